@@ -1,0 +1,8 @@
+# One benchmark program for the whole system: every bench/*.cpp links the same
+# shared code as the plug-ins. Figures are read as ratios within one run.
+find_package(benchmark REQUIRED)
+file(GLOB RAVO_BENCH_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*.cpp)
+if(RAVO_BENCH_SOURCES)
+    add_executable(ravo_bench ${RAVO_BENCH_SOURCES})
+    target_link_libraries(ravo_bench PRIVATE ravo_shared benchmark::benchmark_main)
+endif()

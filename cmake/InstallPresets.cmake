@@ -1,0 +1,17 @@
+# Run at install time: copies resources/presets/*.qnp into the user's presets folder
+# unless a file of that name is already there.
+set(_data "$ENV{XDG_DATA_HOME}")
+if(NOT _data)
+    set(_data "$ENV{HOME}/.local/share")
+endif()
+set(_presets "${_data}/Quenlor/RAVO/Presets")
+get_filename_component(_src "${CMAKE_CURRENT_LIST_DIR}/../resources/presets" ABSOLUTE)
+file(GLOB _files "${_src}/*.qnp")
+foreach(_f IN LISTS _files)
+    get_filename_component(_name "${_f}" NAME)
+    if(NOT EXISTS "${_presets}/${_name}")
+        file(INSTALL "${_f}" DESTINATION "${_presets}")
+    else()
+        message(STATUS "Keeping the user's ${_presets}/${_name}")
+    endif()
+endforeach()

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Set-up from nothing, then the main job: build the plug-ins in Release, install them
+# into ~/.vst3 and ~/.vst with the factory presets, and list what was built.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+bash "$ROOT/scripts/setup.sh"
+BUILD="$ROOT/build/release"
+configure_build "$BUILD" -DCMAKE_BUILD_TYPE=Release -DRAVO_BUILD_TESTS=OFF -DRAVO_BUILD_BENCHMARKS=OFF
+cmake --build "$BUILD" -j "$JOBS"
+cmake --install "$BUILD"
+
+echo
+echo "Built plug-in modules:"
+find "$BUILD/Ravo_artefacts" -maxdepth 3 \( -name '*.vst3' -o -name '*.so' \) -print
