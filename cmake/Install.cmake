@@ -1,8 +1,8 @@
 # Installing puts the plug-ins where Linux hosts look for them (~/.vst3, ~/.vst) and the
 # factory presets into the presets folder, never replacing a preset the user already has.
 set(RAVO_USER_HOME "$ENV{HOME}" CACHE PATH "Home folder that receives the plug-ins")
-install(DIRECTORY "$<TARGET_PROPERTY:Ravo_VST3,JUCE_PLUGIN_ARTEFACT_FILE>"
-    DESTINATION "${RAVO_USER_HOME}/.vst3" USE_SOURCE_PERMISSIONS)
-install(FILES "$<TARGET_PROPERTY:Ravo_VST,JUCE_PLUGIN_ARTEFACT_FILE>"
+install(DIRECTORY "$<TARGET_FILE_DIR:Ravo_VST3>/../../"
+    DESTINATION "${RAVO_USER_HOME}/.vst3/RAVO.vst3" USE_SOURCE_PERMISSIONS)
+install(FILES "$<TARGET_FILE:Ravo_VST>"
     DESTINATION "${RAVO_USER_HOME}/.vst")
 install(SCRIPT "${PROJECT_SOURCE_DIR}/cmake/InstallPresets.cmake")

@@ -3,7 +3,7 @@
 // processors, timers and editors can be created headless.
 #include "support/TestEnvironment.h"
 
-#include <JuceHeader.h>
+#include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
