@@ -1,10 +1,11 @@
 # Run at install time: copies resources/presets/*.qnp into the user's presets folder
+# ("Quenlor/Presets/RAVO" under the XDG data folder, the folder the program reads)
 # unless a file of that name is already there.
 set(_data "$ENV{XDG_DATA_HOME}")
-if(NOT _data)
+if(NOT _data OR NOT IS_ABSOLUTE "${_data}")
     set(_data "$ENV{HOME}/.local/share")
 endif()
-set(_presets "${_data}/Quenlor/RAVO/Presets")
+set(_presets "${_data}/Quenlor/Presets/RAVO")
 get_filename_component(_src "${CMAKE_CURRENT_LIST_DIR}/../resources/presets" ABSOLUTE)
 file(GLOB _files "${_src}/*.qnp")
 foreach(_f IN LISTS _files)

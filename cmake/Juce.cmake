@@ -11,6 +11,8 @@ pkg_check_modules(RAVO_CURL REQUIRED IMPORTED_TARGET libcurl)
 # so two forwarding headers are generated. fst declares the speaker list of
 # VstSpeakerArrangement as an open array, while JUCE's VST2 code writes eight entries
 # into one that it allocates itself: the forwarded name gets a struct with room for eight.
+# fst's VstPinProperties also lacks the reserved tail after the short label, into which
+# JUCE writes the label's terminating byte: the forwarded struct has it.
 set(RAVO_VST2_SDK "${CMAKE_BINARY_DIR}/vst2sdk")
 file(MAKE_DIRECTORY "${RAVO_VST2_SDK}/pluginterfaces/vst2.x")
 file(WRITE "${RAVO_VST2_SDK}/pluginterfaces/vst2.x/aeffect.h"
@@ -27,6 +29,15 @@ struct RavoVstSpeakerArrangement8
     VstSpeakerProperties speakers[8];
 };
 #define VstSpeakerArrangement RavoVstSpeakerArrangement8
+struct RavoVstPinProperties
+{
+    char label[64];
+    int flags;
+    int arrangementType;
+    char shortLabel[8];
+    char future[48];
+};
+#define VstPinProperties RavoVstPinProperties
 ")
 juce_set_vst2_sdk_path("${RAVO_VST2_SDK}")
 

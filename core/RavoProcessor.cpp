@@ -1,10 +1,21 @@
 #include "core/RavoProcessor.h"
 
+#include "core/ProcessorSettings.h"
+#include "core/RavoState.h"
 #include "core/SoftClipper.h"
 
 RavoProcessor::RavoProcessor()
     : AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
 {
+    hissNoise.setSeed(juce::Random().nextInt64());
+    chorusNoise.setSeed(juce::Random().nextInt64());
+
+    loadGlobalSettings();
+    parameters.create(*this, [this](const juce::String& name, float value) { onParameterChanged(name, value); });
+    loadInitPreset();
+
+    // No audio runs yet: the engine takes the values the parameters sent at once.
+    applyPendingEngineChanges();
 }
 
 RavoProcessor::~RavoProcessor() = default;
@@ -17,17 +28,45 @@ bool RavoProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 
 void RavoProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // A host never passes a rate that is not positive; should one arrive, the engine's
+    // construction rate stands in for it.
+    if (! (sampleRate > 0.0))
+        sampleRate = 44100.0;
+
     preparedSampleRate = sampleRate;
     preparedBlockSize = maximumExpectedSamplesPerBlock < 1 ? 256 : maximumExpectedSamplesPerBlock;
+    setRateAndBufferSizeDetails(sampleRate, preparedBlockSize);
     reserveMidiScratch();
 
+    parameters.prepareSmoothers(sampleRate);
+
+    chorus.prepare(sampleRate, preparedBlockSize);
+    chorus.configureForProduct(sampleRate);
+    drive.prepare(sampleRate);
+    echo.prepare(sampleRate);
+    phaser.prepare(sampleRate);
+    spring.prepare(sampleRate, preparedBlockSize);
+
+    engine.engine.prepare(static_cast<float>(sampleRate));
+    engine.engine.reset(true);
+    chorusWet.reset(sampleRate, 0.01);
+
+    applyPendingEngineChanges();
+    pushParametersToEngine();
     reset();
     parametersChanged.exchange(false);
 }
 
-void RavoProcessor::releaseResources() {}
+void RavoProcessor::releaseResources() { engine.engine.reset(true); }
 
-void RavoProcessor::reset() {}
+void RavoProcessor::reset()
+{
+    phaser.reset();
+    drive.reset();
+    echo.reset();
+    spring.reset();
+    chorus.reset();
+}
 
 void RavoProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
@@ -35,52 +74,39 @@ void RavoProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce:
     midi.clear();
 }
 
-void RavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    const juce::ScopedNoDenormals noDenormals;
-
-    const int n = buffer.getNumSamples();
-    const int numChannels = buffer.getNumChannels();
-    for (int ch = 0; ch < numChannels; ++ch)
-        buffer.clear(ch, 0, n);
-
-    if (juce::JUCEApplicationBase::isStandaloneApp())
-        filterMidiChannel(midi, midiChannel.load(std::memory_order_relaxed));
-
-    if (parametersChanged.exchange(false))
-    {
-    }
-
-    if (! isBypassed() && numChannels > 0)
-    {
-        if (allNotesOffRequest.exchange(false))
-            for (int channel = 1; channel <= 16; ++channel)
-                midi.addEvent(juce::MidiMessage::allNotesOff(channel), 0);
-
-        renderVoices(buffer, midi);
-
-        if (softClip.load(std::memory_order_relaxed))
-        {
-            auto* left = buffer.getWritePointer(0);
-            auto* right = numChannels > 1 ? buffer.getWritePointer(1) : nullptr;
-            for (int i = 0; i < n; ++i)
-            {
-                left[i] = softClipSample(left[i]);
-                if (right != nullptr)
-                    right[i] = softClipSample(right[i]);
-            }
-        }
-    }
-
-    midi.clear();
-}
-
-void RavoProcessor::renderVoices(juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
-
 juce::AudioProcessorEditor* RavoProcessor::createEditor() { return nullptr; }
 
-void RavoProcessor::getStateInformation(juce::MemoryBlock&) {}
+void RavoProcessor::getStateInformation(juce::MemoryBlock& destData) { ravo::state::getStateInformation(*this, destData); }
 
-void RavoProcessor::setStateInformation(const void*, int) {}
+void RavoProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    ravo::state::setStateInformation(*this, data, sizeInBytes);
+}
+
+std::unique_ptr<juce::XmlElement> RavoProcessor::createStateXml() { return ravo::state::createStateXml(*this); }
+
+void RavoProcessor::loadStateXml(const juce::XmlElement* element, bool isPreset)
+{
+    ravo::state::loadStateXml(*this, element, isPreset);
+}
+
+juce::String RavoProcessor::savePreset(const juce::File& file) { return ravo::state::savePreset(*this, file); }
+
+void RavoProcessor::loadPreset(const juce::File& file) { ravo::state::loadPreset(*this, file); }
+
+void RavoProcessor::loadInitPreset() { ravo::state::loadInitPreset(*this); }
+
+void RavoProcessor::copyPresetToClipboard() { ravo::state::copyPresetToClipboard(*this); }
+
+void RavoProcessor::pastePresetFromClipboard() { ravo::state::pastePresetFromClipboard(*this); }
+
+void RavoProcessor::loadGlobalSettings()
+{
+    // A stored brightness or contrast regenerates the shared GUI images here, before any
+    // editor opens, once the image store joins the processor.
+    ravo::settings::loadProcessorSettings(*this);
+}
+
+bool RavoProcessor::saveWindowSettings() { return ravo::settings::saveWindowSettings(*this); }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new RavoProcessor(); }

@@ -1,8 +1,23 @@
 #pragma once
 
+#include "core/EngineChangeQueue.h"
+#include "core/GlobalSettings.h"
+#include "core/LinearSmoother.h"
+#include "core/MidiLearnTable.h"
+#include "core/RavoParameters.h"
+#include "core/SynthEngineAdapter.h"
 #include "core/VortelProcessor.h"
+#include "effects/BbdChorus.h"
+#include "effects/Drive.h"
+#include "effects/Echo.h"
+#include "effects/ModuleOrder.h"
+#include "effects/Phaser.h"
+#include "effects/PinkNoise.h"
+#include "effects/SpringReverb.h"
 
 #include <array>
+#include <atomic>
+#include <thread>
 
 // The one audio processor of every deliverable: owns the voice engine, the chorus, the
 // hiss, the four effects, the 83 host parameters and the MIDI-learn table.
@@ -28,16 +43,104 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
+    // The 83 host parameters, by name and in host order. Declared first: the change
+    // callback reads it while the parameters are being created.
+    RavoParameters parameters;
+
+    // The change callback of every parameter, on the thread that changed it: sends the
+    // engine values of the seventeen parameters that are pushed at once, and raises
+    // parametersChanged for the push at the start of the next block.
+    void onParameterChanged(const juce::String& name, float value);
+
+    // Copies the sound parameters into the engine, the chorus and the effects, and the
+    // power state of "Bypass". Audio thread, or prepareToPlay while no block runs.
+    void pushParametersToEngine();
+
+    // State, presets and clipboard (message thread unless noted; see core/RavoState.h).
+    std::unique_ptr<juce::XmlElement> createStateXml();
+    void loadStateXml(const juce::XmlElement* element, bool isPreset);
+    juce::String savePreset(const juce::File& file);
+    void loadPreset(const juce::File& file);
+    void loadInitPreset();
+    void copyPresetToClipboard();
+    void pastePresetFromClipboard();
+
+    // Settings: the load at construction and the save of the window settings.
+    void loadGlobalSettings();
+    bool saveWindowSettings();
+
+    // The settings store of this processor.
+    GlobalSettings globalSettings;
+
+    // Effect order written by the routing window and the state, read by the audio thread.
+    ModuleOrder moduleOrder;
+
+    // MIDI learn: the controller bound to each parameter, and the host index of the
+    // parameter waiting for a controller (-1 when none). Written on the message thread,
+    // read and written by the audio thread's block scan.
+    MidiLearnTable midiLearnControllers;
+    std::atomic<int> midiLearnParameterIndex { -1 };
+
     // Editor-facing fields.
     int panelPage = 0;
     int gainBoost = 0;
     std::atomic<int> backgroundNoise { 1 };
     int envelopePage = 0;
+
+    // Everything that makes sound, in construction order.
+    SynthEngineAdapter engine;
+    BbdChorus chorus;
+    LinearSmoother chorusWet;
+    PinkNoise hissNoise, chorusNoise;
+    Drive drive;
+    Echo echo;
+    SpringReverb spring;
+    Phaser phaser;
+
+    // The effect order one block runs, copied from moduleOrder at its effect stage.
+    std::array<int, ModuleOrder::numSlots> activeModuleOrder { 0, 1, 2, 3 };
+
+    // The on-screen keyboard's state, merged into the MIDI of every running block.
+    juce::MidiKeyboardState keyboardState;
+
+    // The drive, phaser, echo and spring switches remembered by the editor's effects
+    // master button; not part of the state.
     std::array<bool, 4> rememberedEffectEnables {};
 
 private:
     // The block road, in the order processBlock runs it.
-    void renderVoices(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void followHostPosition();
+    void addHiss(float* left, int numSamples) noexcept;
+    void runStereoStages(float* left, float* right, int numSamples) noexcept;
+    void runChorus(float* left, float* right, int numSamples) noexcept;
+    void runEffects(float* left, float* right, int numSamples) noexcept;
+
+    // The parameter push's parts for the chorus and for the four effects.
+    void pushChorusSettings();
+    void pushEffectSettings();
+
+    // Engine values sent by the change callback: applied at once on the audio thread,
+    // queued from any other thread and applied at the start of the next block, so that
+    // voice and note state are only ever touched by the thread that renders.
+    template <typename Emit>
+    bool pushOnChange(const juce::String& name, Emit&& emit);
+    void sendEngineChange(int index, float value);
+    void applyPendingEngineChanges() noexcept;
+    bool isAudioThread() const noexcept;
+
+    static constexpr const char* callbackPushedNames[] = {
+        "Arpeggiator Enable", "Arpeggiator Mode", "Arpeggiator Range", "Arpeggiator Bar Reset",
+        "Arpeggiator Velocity", "Arpeggiator Note Order", "Arpeggiator Sync", "Hold",
+        "LFO Trigger Mode", "Voices", "Octave", "Monophonic", "Legato", "Unison Amount",
+        "Unison Fat", "Age"
+    };
+
+    static constexpr int monoScratchSize = 256;
+    std::array<float, monoScratchSize> monoScratch {};
+
+    EngineChangeQueue engineChanges;
+    std::atomic<bool> engineResyncRequested { false };
+    std::atomic<std::thread::id> audioThreadId {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RavoProcessor)
 };

@@ -7,7 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 bash "$ROOT/scripts/setup.sh"
 
 ASAN_BUILD="$ROOT/build/asan"
-configure_build "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+configure_build "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
     -DRAVO_SANITIZE="address,undefined" -DRAVO_BUILD_BENCHMARKS=OFF -DRAVO_BUILD_TOOLS=OFF
 cmake --build "$ASAN_BUILD" -j "$JOBS"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_odr_violation=0" \
@@ -16,7 +16,7 @@ LSAN_OPTIONS="suppressions=$ROOT/tests/sanitizers/lsan.supp" \
     ctest --test-dir "$ASAN_BUILD" --output-on-failure -j "$JOBS" --timeout 900
 
 TSAN_BUILD="$ROOT/build/tsan"
-configure_build "$TSAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+configure_build "$TSAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
     -DRAVO_SANITIZE="thread" -DRAVO_BUILD_BENCHMARKS=OFF -DRAVO_BUILD_TOOLS=OFF
 cmake --build "$TSAN_BUILD" -j "$JOBS" --target ravo_tests ravo_engine_tests
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/sanitizers/tsan.supp" \

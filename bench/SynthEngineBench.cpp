@@ -1,0 +1,154 @@
+// Cost of the voice engine alone and of the whole processor block, as real-time factors:
+// xRealtime = seconds of audio rendered per second of CPU time. A sustained chord (saw,
+// pulse and sub mixed, resonant filter) of 1, 8 or 32 voices is rendered in 256-sample
+// blocks at 44.1, 48 and 96 kHz. Two references run in the same program so that figures
+// can be quoted as ratios within one run on a busy machine: a plain mix of 8 voice-sized
+// buffers, and the one-voice engine render.
+#include "core/RavoProcessor.h"
+#include "engine/ravo.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <pmmintrin.h>
+#include <xmmintrin.h>
+#endif
+
+namespace
+{
+constexpr int blockSize = 256;
+constexpr int firstKey = 36;
+constexpr int keySpacing = 2; // whole tones, so 32 keys stay within the keyboard
+
+// The plug-in runs the engine with flush-to-zero; so must the measurement.
+void flushDenormals()
+{
+#if defined(__SSE__) || defined(__x86_64__)
+    _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
+    _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
+#endif
+}
+
+void reportRealtime(benchmark::State& state, double hostRate)
+{
+    state.counters["xRealtime"] = benchmark::Counter(static_cast<double>(blockSize) / hostRate,
+                                                     benchmark::Counter::kIsIterationInvariantRate);
+}
+
+uint8_t chordKey(int i) { return static_cast<uint8_t>(firstKey + i * keySpacing); }
+
+// Engine: args are the voice count and the host rate in Hz.
+void engineChord(benchmark::State& state)
+{
+    flushDenormals();
+    const int voices = static_cast<int>(state.range(0));
+    const auto hostRate = static_cast<float>(state.range(1));
+
+    auto engine = std::make_unique<ravo::SynthEngine>();
+    engine->prepare(hostRate);
+    engine->setParameter(ravo::EngineParam::envS, 10.0f);
+    engine->setParameter(ravo::EngineParam::dcoSaw, 1.0f);
+    engine->setParameter(ravo::EngineParam::dcoPulse, 1.0f);
+    engine->setParameter(ravo::EngineParam::dcoSub, 1.0f);
+    engine->setParameter(ravo::EngineParam::dcoSubVol, 5.0f);
+    engine->setParameter(ravo::EngineParam::vcfFreq, 6.0f);
+    engine->setParameter(ravo::EngineParam::vcfRes, 5.0f);
+    engine->setParameter(ravo::EngineParam::poly, static_cast<float>(std::max(voices, 6)));
+    for (int i = 0; i < voices; ++i)
+    {
+        const uint8_t msg[3] = { 0x90, chordKey(i), 100 };
+        engine->handleMidiMessage(msg, true);
+    }
+
+    std::vector<float> left(blockSize), right(blockSize);
+    engine->renderStereo(left.data(), right.data(), blockSize); // past the attack
+    for (auto _ : state)
+    {
+        engine->renderStereo(left.data(), right.data(), blockSize);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::ClobberMemory();
+    }
+    reportRealtime(state, hostRate);
+}
+
+// Reference: the summing an engine does for 8 voices, on plain buffers of a block's size.
+void referenceMix8(benchmark::State& state)
+{
+    constexpr int buffers = 8;
+    std::vector<float> sources(static_cast<size_t>(buffers * blockSize), 0.25f);
+    std::vector<float> out(blockSize);
+    for (auto _ : state)
+    {
+        std::fill(out.begin(), out.end(), 0.0f);
+        for (int b = 0; b < buffers; ++b)
+        {
+            const float* source = sources.data() + b * blockSize;
+            for (int s = 0; s < blockSize; ++s)
+                out[static_cast<size_t>(s)] += source[s];
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    reportRealtime(state, 48000.0);
+}
+
+// The processor reads and writes settings in the user folders: keep them in a temporary
+// folder, and keep the framework initialised for the whole run.
+void initialiseFramework()
+{
+    static const bool done = []
+    {
+        std::string pattern = "/tmp/ravo-bench-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr)
+        {
+            setenv("HOME", pattern.c_str(), 1);
+            setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
+        }
+        static juce::ScopedJuceInitialiser_GUI framework;
+        return true;
+    }();
+    (void) done;
+}
+
+// Whole processor at 48 kHz: arg is the number of notes held from the first block on.
+void processorChord(benchmark::State& state)
+{
+    initialiseFramework();
+    constexpr double hostRate = 48000.0;
+    const int notes = static_cast<int>(state.range(0));
+
+    auto processor = std::make_unique<RavoProcessor>();
+    processor->setPlayConfigDetails(0, 2, hostRate, blockSize);
+    processor->prepareToPlay(hostRate, blockSize);
+
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < notes; ++i)
+        midi.addEvent(juce::MidiMessage::noteOn(1, chordKey(i), static_cast<juce::uint8>(100)), 0);
+    processor->processBlock(buffer, midi);
+
+    for (auto _ : state)
+    {
+        midi.clear();
+        processor->processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        benchmark::ClobberMemory();
+    }
+    reportRealtime(state, hostRate);
+    processor->releaseResources();
+}
+} // namespace
+
+BENCHMARK(referenceMix8);
+BENCHMARK(engineChord)
+    ->ArgNames({ "voices", "rate" })
+    ->ArgsProduct({ { 1, 8, 32 }, { 44100, 48000, 96000 } });
+BENCHMARK(processorChord)->ArgName("notes")->Arg(8)->Arg(32);

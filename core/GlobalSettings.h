@@ -1,0 +1,75 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+// The store of the persistent settings and of the maker's folder layout on disk. It keeps
+// two XML settings files in the maker folder's "Settings" folder: one shared by all of
+// the maker's products and one for this product. Every owner of settings holds its own
+// store; each load reads the disk anew and each save writes the whole file, so the last
+// save wins. No lock: use a store on one thread at a time.
+class GlobalSettings final
+{
+public:
+    // Loads nothing; spaces are removed from both names and the product is capitalised.
+    explicit GlobalSettings(const juce::String& product = "RAVO", const juce::String& maker = "Quenlor");
+
+    // Re-reads the maker-wide file (created empty when missing) and returns the element.
+    juce::XmlElement* loadGlobal();
+    // Re-reads the product file (created empty when missing) and returns the element.
+    juce::XmlElement* loadProduct();
+
+    bool getGlobalBool(const juce::String& key, bool defaultValue);
+    // Held in memory until saveGlobal.
+    void setGlobalInt(const juce::String& key, int value);
+    // Writes the held maker-wide element; the outcome is not reported.
+    void saveGlobal();
+
+    // False when absent.
+    bool getProductBool(const juce::String& key);
+    int getProductInt(const juce::String& key, int defaultValue);
+    double getProductDouble(const juce::String& key, double defaultValue);
+    // Held in memory until saveProduct.
+    void setProductInt(const juce::String& key, int value);
+    void setProductDouble(const juce::String& key, double value);
+    // Writes the held product element; true on success.
+    bool saveProduct();
+
+    // Folders of the layout; each exists afterwards when it can be created.
+    juce::File getBaseFolder() const;
+    juce::File getSettingsFolder() const;
+    juce::File getTempFolder() const;
+    juce::File getNewsFolder() const;
+    juce::File getPresetsFolder() const;
+
+    juce::File getGlobalSettingsFile() const;
+    juce::File getProductSettingsFile() const;
+    juce::File getNotificationsCacheFile() const;
+
+    const juce::String& getProductName() const noexcept { return productName; }
+    const juce::String& getMakerName() const noexcept { return makerName; }
+
+    // The folder rule: a symbolic link is replaced by its target; a path that names
+    // nothing is created as a folder with its parents.
+    static juce::File resolveFolder(const juce::File& folder);
+
+    // How every settings file is written: standard declaration, line wrap 60, "\r\n".
+    static juce::XmlElement::TextFormat fileFormat();
+
+private:
+    juce::String productName;
+    juce::String makerName;
+    std::unique_ptr<juce::XmlElement> productXml;
+    std::unique_ptr<juce::XmlElement> globalXml;
+
+    juce::String globalTag() const;
+    juce::String productTag() const;
+    juce::XmlElement& global();
+    juce::XmlElement& product();
+
+    static std::unique_ptr<juce::XmlElement> loadFile(const juce::File& file, const juce::String& rootTag);
+    static bool saveFile(const juce::XmlElement& element, const juce::File& file);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GlobalSettings)
+};

@@ -1,0 +1,177 @@
+// The audio block: MIDI learn, the deferred parameter push, host tempo and position,
+// the voices, background hiss, the chorus, the four effects and the soft clipper.
+#include "core/RavoProcessor.h"
+
+#include "core/SoftClipper.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double defaultTempoBpm = 120.0;
+constexpr int numMidiChannels = 16;
+} // namespace
+
+void RavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    audioThreadId.store(std::this_thread::get_id(), std::memory_order_relaxed);
+
+    const int n = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+    for (int ch = 0; ch < numChannels; ++ch)
+        buffer.clear(ch, 0, n);
+
+    // Values set since the last block become the smoothers' targets, and engine changes
+    // made on other threads are applied, in the order they were made.
+    parameters.updateSmoothers();
+    applyPendingEngineChanges();
+
+    if (juce::JUCEApplicationBase::isStandaloneApp())
+        filterMidiChannel(midi, midiChannel.load(std::memory_order_relaxed));
+
+    if (n > 0 && ! midi.isEmpty())
+        midiLearnControllers.applyControllers(midi, midiLearnParameterIndex, parameters.all);
+
+    if (parametersChanged.exchange(false))
+    {
+        pushParametersToEngine();
+        // Parameters moved by MIDI learn in this block reach their smoothers now.
+        parameters.updateSmoothers();
+    }
+
+    followHostPosition();
+
+    if (! isBypassed() && numChannels > 0)
+    {
+        if (allNotesOffRequest.exchange(false))
+            for (int channel = 1; channel <= numMidiChannels; ++channel)
+                midi.addEvent(juce::MidiMessage::allNotesOff(channel), 0);
+
+        keyboardState.processNextMidiBuffer(midi, 0, n, true);
+        engine.processBlock(buffer, midi);
+
+        float* left = buffer.getWritePointer(0);
+        addHiss(left, n);
+        activeModuleOrder = moduleOrder.load();
+
+        if (getTotalNumOutputChannels() == 2 && numChannels > 1)
+        {
+            float* right = buffer.getWritePointer(1);
+            if (! buffer.hasBeenCleared())
+                juce::FloatVectorOperations::copy(right, left, n);
+            runStereoStages(left, right, n);
+        }
+        else
+        {
+            // One output channel: the stereo stages run on it and on a copy that stands
+            // in for the right channel, so each runs once per sample and keeps its state.
+            for (int offset = 0; offset < n; offset += monoScratchSize)
+            {
+                const int count = std::min(monoScratchSize, n - offset);
+                std::copy(left + offset, left + offset + count, monoScratch.begin());
+                runStereoStages(left + offset, monoScratch.data(), count);
+            }
+        }
+    }
+
+    midi.clear();
+}
+
+void RavoProcessor::runStereoStages(float* left, float* right, int numSamples) noexcept
+{
+    runChorus(left, right, numSamples);
+    runEffects(left, right, numSamples);
+
+    if (softClip.load(std::memory_order_relaxed))
+        for (int i = 0; i < numSamples; ++i)
+        {
+            left[i] = softClipSample(left[i]);
+            right[i] = softClipSample(right[i]);
+        }
+}
+
+void RavoProcessor::followHostPosition()
+{
+    auto* head = getPlayHead();
+    if (head == nullptr)
+        return;
+    const auto position = head->getPosition();
+    if (! position.hasValue())
+        return;
+
+    const double tempo = position->getBpm().orFallback(defaultTempoBpm);
+    const double ppq = position->getPpqPosition().orFallback(0.0);
+    const bool playing = position->getIsPlaying();
+
+    auto& e = engine.engine;
+    if (parameters.arpeggiatorEnable->get())
+    {
+        const auto loop = position->getLoopPoints();
+        if (position->getIsLooping() && loop.hasValue())
+            e.arpeggiator.setHostLoop(loop->ppqStart, loop->ppqEnd, loop->ppqEnd > loop->ppqStart);
+        else
+            e.arpeggiator.setHostLoop(0.0, 0.0, false);
+        e.arpeggiator.syncToHost(ppq, tempo, playing);
+    }
+
+    if (parameters.lfoSync->get())
+        e.lfo.syncToHost(ppq, tempo, playing);
+
+    echo.setHostTempo(tempo);
+}
+
+void RavoProcessor::addHiss(float* left, int numSamples) noexcept
+{
+    const int level = backgroundNoise.load(std::memory_order_relaxed);
+    if (level <= 0)
+        return;
+
+    auto& age = parameters.age->valueSmoother;
+    auto& volume = parameters.volume->valueSmoother;
+    const auto scale = static_cast<float>(level);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float a0 = age.current;
+        const float a1 = age.next();
+        const float w = volume.next();
+        const float hissLevel = a1 * a0 * 0.0002f + 0.00001f + w * w * 0.00015f;
+        left[i] += scale * (hissNoise.next() * hissLevel);
+    }
+}
+
+void RavoProcessor::runChorus(float* left, float* right, int numSamples) noexcept
+{
+    auto& noise = parameters.chorusNoise->valueSmoother;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float u = chorusWet.next();
+        const float dryLeft = left[i];
+        const float dryRight = right[i];
+        const float c0 = noise.current;
+        const float c1 = noise.next();
+        const float z = chorusNoise.next() * (c1 * c0 * 0.1f);
+
+        const float wetLeft = chorus.processSample(0, dryLeft + z);
+        const float wetRight = chorus.processSample(1, right[i] + z);
+        left[i] = (u * wetLeft + (1.0f - u) * dryLeft) * (1.0f + 2.0f * u);
+        right[i] = (u * wetRight + (1.0f - u) * dryRight) * (1.0f + 2.0f * u);
+    }
+}
+
+void RavoProcessor::runEffects(float* left, float* right, int numSamples) noexcept
+{
+    auto& p = parameters;
+    for (const int id : activeModuleOrder)
+    {
+        switch (id)
+        {
+            case 0: echo.process(left, right, numSamples, *p.echoMix, *p.echoEnable); break;
+            case 1: drive.process(left, right, numSamples, *p.driveMix, *p.driveEnable); break;
+            case 2: phaser.process(left, right, numSamples, *p.phaserMix, *p.phaserEnable); break;
+            case 3: spring.process(left, right, numSamples, *p.springMix, *p.springEnable); break;
+            default: break;
+        }
+    }
+}

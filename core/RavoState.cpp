@@ -1,0 +1,285 @@
+#include "core/RavoState.h"
+
+#include "core/RavoProcessor.h"
+#include "core/SafeXml.h"
+
+#include <cmath>
+
+namespace ravo::state
+{
+namespace
+{
+const char* const stateVersion = "1.0.0";
+const char* const stateTagSuffix = "_SETTINGS";
+const char* const initPresetFileName = "Init.qnp";
+const char* const lockSeparator = "|";
+constexpr int presetLineWrap = 60;
+constexpr int highestPanelPage = 2;
+// Locks name parameters as getName gives them at this length.
+constexpr int maximumNameLength = 50;
+constexpr int highestEnvelopePage = 1;
+
+juce::String moduleAttribute(int slot) { return "Module" + juce::String(slot); }
+
+juce::String midiLearnAttribute(const juce::RangedAudioParameter& parameter)
+{
+    return "MidiLearn" + parameter.getParameterID();
+}
+
+// Suspends processing for its lifetime, so that a host sees silent blocks while a state
+// is applied, and resumes on every path out.
+class ScopedSuspend final
+{
+public:
+    explicit ScopedSuspend(juce::AudioProcessor& p) : processor(p) { processor.suspendProcessing(true); }
+    ~ScopedSuspend() { processor.suspendProcessing(false); }
+
+private:
+    juce::AudioProcessor& processor;
+    JUCE_DECLARE_NON_COPYABLE(ScopedSuspend)
+};
+
+// The normalised value a state element gives one parameter: the parameter's default when
+// the attribute is absent, empty or not a finite number, and never outside 0..1.
+float valueFromElement(const juce::XmlElement& element, const juce::RangedAudioParameter& parameter)
+{
+    const auto id = parameter.getParameterID();
+    const auto fallback = static_cast<double>(parameter.getDefaultValue());
+
+    double value = fallback;
+    if (dynamic_cast<const vortel::VortelParameterChoice*>(&parameter) != nullptr)
+    {
+        const auto label = element.getStringAttribute(id);
+        if (label.isNotEmpty())
+            value = static_cast<double>(parameter.getValueForText(label));
+    }
+    else
+    {
+        value = element.getDoubleAttribute(id, fallback);
+    }
+
+    if (! std::isfinite(value))
+        value = fallback;
+    return static_cast<float>(juce::jlimit(0.0, 1.0, value));
+}
+
+juce::StringArray splitLocks(const juce::String& text)
+{
+    juce::StringArray names;
+    if (text.isEmpty())
+        return names;
+
+    for (int start = 0;;)
+    {
+        const auto end = text.indexOf(start, lockSeparator);
+        if (end < 0)
+        {
+            names.add(text.substring(start));
+            return names;
+        }
+        names.add(text.substring(start, end));
+        start = end + 1;
+    }
+}
+
+// The "Init" sound becomes what hosts, double-clicks and resets return to.
+void makeCurrentValueTheDefault(juce::RangedAudioParameter& parameter)
+{
+    if (auto* continuous = dynamic_cast<vortel::VortelParameterFloat*>(&parameter))
+        continuous->setDefaultValue(continuous->get());
+    else if (auto* twoState = dynamic_cast<vortel::VortelParameterBool*>(&parameter))
+        twoState->setDefaultValue(twoState->getValue());
+    else if (auto* choice = dynamic_cast<vortel::VortelParameterChoice*>(&parameter))
+        choice->setDefaultValue(static_cast<float>(choice->getIndex()));
+}
+
+// loadStateXml, telling whether the element was applied.
+bool applyStateXml(RavoProcessor& processor, const juce::XmlElement* element, bool isPreset)
+{
+    const ScopedSuspend suspend(processor);
+
+    if (element == nullptr || ! element->getTagName().equalsIgnoreCase(tagName()))
+        return false;
+
+    const juce::ScopedLock lock(processor.getCallbackLock());
+    processor.releaseResources();
+
+    // Every version so far shares one layout; the text is read for later formats.
+    const auto version = element->getStringAttribute("Version", "noversion");
+    juce::ignoreUnused(version);
+
+    for (auto* parameter : processor.parameters.all)
+    {
+        if (parameter == nullptr)
+            continue;
+        if (isPreset && (parameter == processor.parameters.bypass
+                         || processor.lockedParameters.contains(parameter->getName(maximumNameLength))))
+            continue;
+
+        const auto value = valueFromElement(*element, *parameter);
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost(value);
+        parameter->endChangeGesture();
+    }
+
+    for (int slot = 0; slot < ModuleOrder::numSlots; ++slot)
+        processor.moduleOrder.set(slot, intAttribute(*element, moduleAttribute(slot), slot));
+
+    // The loaded sound starts its echo afresh: delay line and feedback memory cleared,
+    // the next delay time taken without a glide.
+    processor.echo.reset();
+    return true;
+}
+
+// loadPreset, telling whether the file was applied.
+bool applyPresetFile(RavoProcessor& processor, const juce::File& file)
+{
+    processor.currentPreset = file.getFullPathName();
+
+    if (! file.existsAsFile() || file.getSize() <= 0)
+        return false;
+    const auto start = readFileStart(file, presetCheckBytes);
+    if (start.isEmpty() || ! start.containsIgnoreCase(presetMarker()))
+        return false;
+
+    const auto element = parseXmlFileSafely(file);
+    return applyStateXml(processor, element.get(), true);
+}
+} // namespace
+
+juce::String tagName() { return juce::String("RAVO") + stateTagSuffix; }
+
+juce::String presetMarker() { return tagName(); }
+
+juce::String saveCheckText() { return "<?xml version="; }
+
+juce::XmlElement::TextFormat presetFormat()
+{
+    juce::XmlElement::TextFormat format;
+    format.newLineChars = "\r\n";
+    format.lineWrapLength = presetLineWrap;
+    return format;
+}
+
+std::unique_ptr<juce::XmlElement> createStateXml(RavoProcessor& processor)
+{
+    const juce::ScopedLock lock(processor.getCallbackLock());
+
+    auto element = std::make_unique<juce::XmlElement>(tagName());
+    for (auto* parameter : processor.parameters.all)
+    {
+        if (parameter == nullptr)
+            continue;
+        if (auto* choice = dynamic_cast<vortel::VortelParameterChoice*>(parameter))
+            element->setAttribute(parameter->getParameterID(), choice->choices[choice->getIndex()]);
+        else
+            element->setAttribute(parameter->getParameterID(), static_cast<double>(parameter->getValue()));
+    }
+
+    element->setAttribute("Version", stateVersion);
+    for (int slot = 0; slot < ModuleOrder::numSlots; ++slot)
+        element->setAttribute(moduleAttribute(slot), processor.moduleOrder.get(slot));
+    return element;
+}
+
+void loadStateXml(RavoProcessor& processor, const juce::XmlElement* element, bool isPreset)
+{
+    applyStateXml(processor, element, isPreset);
+}
+
+void getStateInformation(RavoProcessor& processor, juce::MemoryBlock& destination)
+{
+    auto element = createStateXml(processor);
+    element->setAttribute("Preset", processor.currentPreset);
+    element->setAttribute("ParameterLock", processor.parameterLockText);
+    for (int i = 0; i < MidiLearnTable::size; ++i)
+        if (auto* parameter = processor.parameters.all[static_cast<size_t>(i)])
+            element->setAttribute(midiLearnAttribute(*parameter), processor.midiLearnControllers.get(i));
+    element->setAttribute("Envelope", processor.envelopePage);
+    element->setAttribute("Page", processor.panelPage);
+
+    juce::AudioProcessor::copyXmlToBinary(*element, destination);
+}
+
+void setStateInformation(RavoProcessor& processor, const void* data, int sizeInBytes)
+{
+    // A block that holds no state element of ours is left unapplied as a whole, so the
+    // pages, locks and bindings never change without the parameters.
+    const auto element = xmlFromStateBinary(data, sizeInBytes);
+    if (element == nullptr || ! element->getTagName().equalsIgnoreCase(tagName()))
+        return;
+
+    processor.currentPreset = element->getStringAttribute("Preset");
+    processor.parameterLockText = element->getStringAttribute("ParameterLock");
+    processor.lockedParameters = splitLocks(processor.parameterLockText);
+
+    for (int i = 0; i < MidiLearnTable::size; ++i)
+        if (auto* parameter = processor.parameters.all[static_cast<size_t>(i)])
+            processor.midiLearnControllers.set(i, intAttribute(*element, midiLearnAttribute(*parameter), -1));
+
+    // The editor indexes its pages with these, so they are held to the pages it has.
+    processor.envelopePage = juce::jlimit(0, highestEnvelopePage, intAttribute(*element, "Envelope", 0));
+    processor.panelPage = juce::jlimit(0, highestPanelPage, intAttribute(*element, "Page", 0));
+
+    applyStateXml(processor, element.get(), false);
+}
+
+juce::String savePreset(RavoProcessor& processor, const juce::File& file)
+{
+    const auto element = createStateXml(processor);
+    file.getParentDirectory().createDirectory();
+    element->writeTo(file, presetFormat());
+
+    const bool written = file.existsAsFile() && file.getSize() > 0
+                         && readFileStart(file, presetCheckBytes).contains(saveCheckText());
+    if (written)
+        return {};
+    return "The preset could not be written to " + file.getFullPathName()
+           + ". Check that the folder exists and that you may write to it.";
+}
+
+void loadPreset(RavoProcessor& processor, const juce::File& file)
+{
+    applyPresetFile(processor, file);
+}
+
+void loadInitPreset(RavoProcessor& processor)
+{
+    const auto file = processor.globalSettings.getPresetsFolder().getChildFile(initPresetFileName);
+
+    // A refused "Init" file falls back to the coded defaults, so that every change callback
+    // still runs once and the engine starts with the parameters' values.
+    if (file.existsAsFile() && applyPresetFile(processor, file))
+    {
+        for (auto* parameter : processor.parameters.all)
+            if (parameter != nullptr)
+                makeCurrentValueTheDefault(*parameter);
+        return;
+    }
+
+    for (auto* parameter : processor.parameters.all)
+        if (parameter != nullptr)
+            parameter->setValueNotifyingHost(parameter->getDefaultValue());
+}
+
+juce::String createPresetText(RavoProcessor& processor)
+{
+    return createStateXml(processor)->toString(presetFormat());
+}
+
+void loadPresetText(RavoProcessor& processor, const juce::String& text)
+{
+    const auto element = parseXmlSafely(text);
+    applyStateXml(processor, element.get(), false);
+}
+
+void copyPresetToClipboard(RavoProcessor& processor)
+{
+    juce::SystemClipboard::copyTextToClipboard(createPresetText(processor));
+}
+
+void pastePresetFromClipboard(RavoProcessor& processor)
+{
+    loadPresetText(processor, juce::SystemClipboard::getTextFromClipboard());
+}
+} // namespace ravo::state

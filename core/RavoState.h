@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+class RavoProcessor;
+
+// The processor's persistent formats: the state element that hosts keep in their
+// projects, the preset files "*.qnp", the "Init" preset that seeds the parameter
+// defaults and the clipboard copy of a preset. All are one XML element with more or
+// fewer attributes. RavoProcessor's members of the same names forward here.
+namespace ravo::state
+{
+// The tag of the state element; readers compare it ignoring case.
+juce::String tagName();
+
+// A file is taken as a preset only when its first presetCheckBytes contain this text
+// (compared ignoring case).
+juce::String presetMarker();
+// savePreset checks that the file it wrote holds this text in its first presetCheckBytes.
+juce::String saveCheckText();
+constexpr int presetCheckBytes = 4096;
+
+// How presets and clipboard copies are written: standard declaration, wrap 60, "\r\n".
+juce::XmlElement::TextFormat presetFormat();
+
+// Any thread, under the callback lock: every parameter in host order, "Version" and the
+// effect order.
+std::unique_ptr<juce::XmlElement> createStateXml(RavoProcessor& processor);
+
+// Applies a state element (nullptr or another tag changes nothing). A preset
+// (isPreset) leaves "Bypass" and the locked parameters alone. Processing is suspended
+// throughout and the callback lock held while values change.
+void loadStateXml(RavoProcessor& processor, const juce::XmlElement* element, bool isPreset);
+
+// Host state: the element plus the preset path, the locks, the MIDI-learn table and the
+// two editor pages.
+void getStateInformation(RavoProcessor& processor, juce::MemoryBlock& destination);
+// Data from which no state element can be read changes nothing.
+void setStateInformation(RavoProcessor& processor, const void* data, int sizeInBytes);
+
+// Message thread. Empty on success, else a text for the user.
+juce::String savePreset(RavoProcessor& processor, const juce::File& file);
+// Message thread. A missing, empty, oversized or unmarked file is refused silently; the
+// path becomes the current preset in every case.
+void loadPreset(RavoProcessor& processor, const juce::File& file);
+// Construction: "Init.qnp" in the presets folder becomes both the values and the defaults
+// of every parameter; without it every parameter is set to its coded default.
+void loadInitPreset(RavoProcessor& processor);
+
+// The text a clipboard copy holds, and its reader (which, unlike a preset load, changes
+// "Bypass" and the locked parameters too).
+juce::String createPresetText(RavoProcessor& processor);
+void loadPresetText(RavoProcessor& processor, const juce::String& text);
+
+// Message thread: the system clipboard.
+void copyPresetToClipboard(RavoProcessor& processor);
+void pastePresetFromClipboard(RavoProcessor& processor);
+} // namespace ravo::state

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace ravo
+{
+// Readers of the XML that reaches the program from outside: host state blocks, preset
+// files, clipboard text and settings files. Each refuses, by returning nullptr, what no
+// program of ours writes and what could make the framework's parser misbehave: a document
+// above maximumXmlBytes, a document type declaration (its entities expand without limit),
+// more than maximumXmlTags tags (the parser recurses once per nesting level), and bytes
+// that end inside a character. Any thread.
+constexpr size_t maximumXmlBytes = 1024 * 1024;
+constexpr int maximumXmlTags = 256;
+
+// Parses XML text.
+std::unique_ptr<juce::XmlElement> parseXmlSafely(const juce::String& text);
+
+// Parses UTF-8 bytes.
+std::unique_ptr<juce::XmlElement> parseXmlBytesSafely(const void* data, size_t sizeInBytes);
+
+// Reads and parses a whole file; a missing, unreadable or oversized file gives nullptr.
+std::unique_ptr<juce::XmlElement> parseXmlFileSafely(const juce::File& file);
+
+// The element of a host state block written with juce::AudioProcessor::copyXmlToBinary:
+// the magic number, the text length, then the text.
+std::unique_ptr<juce::XmlElement> xmlFromStateBinary(const void* data, int sizeInBytes);
+
+// An integer attribute read like the framework's getter (blanks, a sign, the digits at
+// the start of the text), but held to the range of int instead of wrapping around.
+int intAttribute(const juce::XmlElement& element, juce::StringRef name, int defaultValue);
+
+// The first bytes of a file (at most maximumBytes) as text, for marker checks; empty when
+// the file cannot be read.
+juce::String readFileStart(const juce::File& file, int maximumBytes);
+} // namespace ravo

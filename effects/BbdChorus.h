@@ -1,0 +1,138 @@
+#pragma once
+
+#include "core/LinearSmoother.h"
+#include "effects/BbdLine.h"
+#include "effects/MultiChannelSmoother.h"
+#include "effects/OnePoleFilter.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+
+// A stereo chorus on a bucket-brigade line whose clock an LFO sweeps, in three modes
+// (I, II, I+II) and two models (R6, R60) that differ in LFO rates. processSample returns
+// the wet sample of one channel; the wet/dry mix and the noise injection are the
+// caller's. The mode, model and rate setters may run on another thread than
+// processSample: they store plain values and raise an atomic flag that the audio thread
+// picks up at its next sample. Everything else runs on the audio thread or in prepare.
+class BbdChorus final
+{
+public:
+    enum Mode
+    {
+        modeI = 0,
+        modeII = 1,
+        modeIAndII = 2
+    };
+
+    enum Model
+    {
+        modelR6 = 0,
+        modelR60 = 1
+    };
+
+    static constexpr int numChannels = 2;
+
+    BbdChorus();
+
+    // Sets the rate everywhere, sizes the work buffer and clears the whole chorus.
+    void prepare(double newSampleRate, int blockSize);
+
+    // Clears the line, the filters and the LFO; the configuration is kept.
+    void reset() noexcept;
+
+    // This product's voicing, applied after every prepare: a 256-stage line, the right
+    // LFO half a turn after the left, depth 0.5 and a darker third low-pass at 6020 Hz.
+    void configureForProduct(double newSampleRate) noexcept;
+
+    void setMode(int newMode) noexcept;
+    void setModel(int newModel) noexcept;
+    // "Chorus Rate" 0..1: the LFO rate factor, 0.1 at 0, 1 at 0.5, 4 at 1.
+    void setRate(float v) noexcept;
+    // Marks the LFO for recomputation at the next sample.
+    void markChanged() noexcept { changed.store(true); }
+
+    // Depth of the sweep: 0.5 spans the mode's whole delay range.
+    void setDepth(float newDepth) noexcept { depth = newDepth; }
+    // Offset of the right LFO in half turns (v = 1 gives π) and recomputes the LFO.
+    void setStereoPhase(float v) noexcept;
+    // Number of buckets of the line, on the chorus and its line together.
+    void setStages(int newStages) noexcept;
+    // Corner in Hz of the first output low-pass (the third one-pole of the chain).
+    void setOutputLowPassCutoff(float hz) noexcept { outputLowPass1.setCutoff(hz); }
+
+    // The chorus noise level that the parameter push sets and the audio block reads.
+    void setNoiseLevel(float level) noexcept { noiseLevel.setTargetValue(level); }
+    float getNextNoiseLevel(int channel) noexcept { return noiseLevel.getNextValue(channel); }
+
+    // One wet sample of channel 0 or 1 for the input x.
+    float processSample(int channel, float x) noexcept;
+
+    int getMode() const noexcept { return mode.load(std::memory_order_relaxed); }
+    int getModel() const noexcept { return model.load(std::memory_order_relaxed); }
+    int getStages() const noexcept { return stages; }
+    float getRateFactor() const noexcept { return rateFactor.load(std::memory_order_relaxed); }
+    // LFO rate in Hz in use (the mode's and model's rate times the rate factor).
+    float getLfoRate() const noexcept { return lfoRate; }
+    float getDepth() const noexcept { return depth; }
+    float getStereoPhase() const noexcept { return stereoPhase; }
+    const BbdLine& getLine() const noexcept { return line; }
+    const OnePoleFilter& getOutputLowPass1() const noexcept { return outputLowPass1; }
+    const OnePoleFilter& getOutputLowPass2() const noexcept { return outputLowPass2; }
+    int getWorkBufferSize() const noexcept { return workBuffer.getNumSamples(); }
+
+    // The product's configuration values.
+    static constexpr int productStages = 256;
+    static constexpr float productStereoPhase = 1.0f; // half a turn
+    static constexpr float productDepth = 0.5f;
+    static constexpr float productOutputLowPassHz = 6020.0f;
+
+private:
+    enum LfoShape
+    {
+        negativeCosine = 0,
+        triangle = 1,
+        saw = 2,
+        square = 3
+    };
+
+    void updateLfo() noexcept;
+    void resetState() noexcept;
+    float nextLfoValue(int channel) noexcept;
+    double clockFor(float modulation, double dMin, double dTop) const noexcept;
+
+    // The clock at the centre of the range, 3.3 ms of delay, used before the first sample.
+    static constexpr double initialDelaySeconds = 0.0066 / 2.0;
+    static constexpr double outputGain = 1.4125375446227544; // 10^0.15
+    static constexpr double noiseRampSeconds = 0.05;
+
+    // LFO
+    double sampleRate = 44100.0;
+    float lfoRate = 0.4f; // Hz
+    float lfoSkew = 0.5f; // 0.5 is symmetric
+    int lfoShape = triangle;
+    double lfoIncrement = 0.0;
+    std::array<double, numChannels> phase{};
+    std::array<LinearSmoother, numChannels> amplitude{};
+
+    BbdLine line;
+    OnePoleFilter inputHighPass{OnePoleFilter::highPass, 15.915494f};
+    OnePoleFilter inputLowPass{OnePoleFilter::lowPass, 7234.3154f};
+    OnePoleFilter outputLowPass1{OnePoleFilter::lowPass, 18000.0f};
+    OnePoleFilter outputLowPass2{OnePoleFilter::lowPass, 14500.0f};
+    MultiChannelSmoother<numChannels> noiseLevel;
+    juce::AudioBuffer<float> workBuffer;
+
+    int stages = BbdLine::defaultStages;
+    // Written by the setters on any thread, read by the audio thread.
+    std::atomic<int> mode{modeI};
+    std::atomic<int> model{modelR6};
+    std::atomic<float> rateFactor{1.0f};
+    // 0.5 sweeps the clock exponentially; below blends towards a sweep linear in delay,
+    // above towards one linear in clock.
+    float sweepLaw = 0.5f;
+    float stereoPhase = 1.0f; // right LFO offset in quarter turns
+    float depth = 0.5f;
+    std::atomic<bool> changed{false};
+};

@@ -1,0 +1,101 @@
+#include "effects/BbdLine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double pi = 3.141592653589793;
+
+// Q of section i of an eighth-order Butterworth low-pass: 1 / (2 cos ((2i + 1) π / 16)).
+float butterworthQ(int section)
+{
+    return static_cast<float>(1.0 / (2.0 * std::cos((2.0 * section + 1.0) * pi / 16.0)));
+}
+} // namespace
+
+BbdLine::BbdLine()
+{
+    for (int i = 0; i < static_cast<int>(butterworth.size()); ++i)
+        butterworth[static_cast<size_t>(i)] = SvfSection(butterworthQ(i), SvfSection::lowPass);
+
+    delay.prepare({sampleRate, 512, static_cast<juce::uint32>(numChannels)});
+    designShelf();
+    reset();
+}
+
+void BbdLine::prepare(double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    delay.prepare({sampleRate, 512, static_cast<juce::uint32>(numChannels)});
+    designShelf();
+    reset();
+}
+
+void BbdLine::designShelf() noexcept
+{
+    shelf.designLowShelf(sampleRate, shelfFrequencyAt44k * sampleRate / 44100.0, shelfQ,
+                         std::pow(10.0, -0.3));
+}
+
+void BbdLine::reset() noexcept
+{
+    delay.reset();
+    for (auto& section : butterworth)
+        section.reset();
+    shelf.reset();
+    holdCounter.fill(0);
+    heldValue.fill(0.0f);
+    holdLength.fill(1);
+    delaySamples.fill(1.0f);
+}
+
+void BbdLine::process(int channel) noexcept
+{
+    const auto c = static_cast<size_t>(channel);
+
+    const auto delaySeconds = static_cast<double>(stages) / (2.0 * clock);
+    const auto longestDelay = static_cast<double>(delayCapacitySamples - 1);
+    delaySamples[c] = static_cast<float>(std::clamp(delaySeconds * sampleRate, 1.0, longestDelay));
+
+    const auto upperCutoff = maximumFilterCutoffRatio * sampleRate;
+    const auto cutoff = filterSpan > 0.0
+                            ? std::clamp(clock * 0.5 * filterSpan, minimumFilterCutoffHz, upperCutoff)
+                            : upperCutoff;
+    filterCutoff = static_cast<float>(cutoff);
+    const auto g = static_cast<float>(std::tan(pi * cutoff / sampleRate));
+    for (auto& section : butterworth)
+        section.setG(g);
+
+    // The line holds each bucket for sampleRate / clock samples when the clock is slower
+    // than the sample rate.
+    const auto ratio = clock < sampleRate ? sampleRate / clock : 1.0;
+    holdLength[c] =
+        static_cast<int>(std::floor(std::clamp(ratio, 1.0, static_cast<double>(maximumHoldLength))));
+}
+
+float BbdLine::read(int channel) noexcept
+{
+    const auto c = static_cast<size_t>(channel);
+    auto y = delay.popSample(channel, delaySamples[c]);
+
+    y = butterworth[0].processSample(channel, y);
+
+    if (++holdCounter[c] >= holdLength[c])
+    {
+        holdCounter[c] = 0;
+        heldValue[c] = y;
+    }
+    y = heldValue[c];
+
+    for (size_t i = 1; i < butterworth.size(); ++i)
+        y = butterworth[i].processSample(channel, y);
+    y = shelf.processSample(channel, y);
+
+    return std::atan(y * inputScale) * outputScale;
+}
+
+void BbdLine::push(int channel, float x) noexcept
+{
+    delay.pushSample(channel, x);
+}

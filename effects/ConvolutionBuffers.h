@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+namespace vortel
+{
+// An owning array of samples for the convolvers. resize always leaves it zeroed and
+// reallocates only when the length changes; swap exchanges two arrays without copying.
+template <typename T>
+class Buffer
+{
+public:
+    Buffer() = default;
+    explicit Buffer (std::uint64_t n) { resize (n); }
+    virtual ~Buffer() { delete[] data; }
+
+    Buffer (const Buffer&) = delete;
+    Buffer& operator= (const Buffer&) = delete;
+
+    // Sets the length to n and every entry to zero.
+    void resize (std::uint64_t n)
+    {
+        if (n != length)
+        {
+            delete[] data;
+            data = n > 0 ? new T[n] : nullptr;
+            length = n;
+        }
+
+        clear();
+    }
+
+    // Sets every entry to zero.
+    void clear() noexcept
+    {
+        if (length > 0)
+            std::memset (data, 0, static_cast<std::size_t> (length) * sizeof (T));
+    }
+
+    void swap (Buffer& other) noexcept
+    {
+        std::swap (data, other.data);
+        std::swap (length, other.length);
+    }
+
+    T& operator[] (std::uint64_t i) noexcept { return data[i]; }
+    const T& operator[] (std::uint64_t i) const noexcept { return data[i]; }
+
+    T* data = nullptr;
+    std::uint64_t length = 0;
+};
+
+// A half spectrum in split form: real parts and imaginary parts of `length` bins.
+class ComplexBuffer final
+{
+public:
+    explicit ComplexBuffer (std::uint64_t n) : length (n), re (n), im (n) {}
+
+    // Sets every bin to zero.
+    void clear() noexcept
+    {
+        re.clear();
+        im.clear();
+    }
+
+    std::uint64_t length;
+    Buffer<float> re;
+    Buffer<float> im;
+};
+} // namespace vortel

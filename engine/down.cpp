@@ -1,0 +1,94 @@
+#include "engine/down.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ravo
+{
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr double kernelCentre = 14.5;     // output samples back from the newest tap
+constexpr double windowLength = 30.0;     // output samples spanned by the window
+
+double sinc(double u)
+{
+    return u == 0.0 ? 1.0 : std::sin(pi * u) / (pi * u);
+}
+
+// Four-term cosine window with sidelobes low enough that nothing folded into the audio
+// band remains audible.
+double window(double t)
+{
+    return 0.3839061756645 - 0.4896540480355 * std::cos(2.0 * pi * t) + 0.118186103398 * std::cos(4.0 * pi * t)
+           - 0.0082536729025 * std::cos(6.0 * pi * t);
+}
+
+Downsampler::Table buildTable()
+{
+    Downsampler::Table table {};
+    const double c = Downsampler::cutoff;
+    for (int p = 0; p < Downsampler::phases; ++p)
+        for (int k = 0; k < Downsampler::taps; ++k)
+        {
+            const double tau = k + 1 - p / double(Downsampler::phases);
+            table[size_t(p)][size_t(k)] = float(c * sinc(c * (tau - kernelCentre)) * window((tau + 0.5) / windowLength));
+        }
+    return table;
+}
+} // namespace
+
+const Downsampler::Table& Downsampler::table()
+{
+    static const Table t = buildTable();
+    return t;
+}
+
+Downsampler::Downsampler()
+{
+    table(); // built here, never first on the audio thread
+    setFactor(2);
+}
+
+void Downsampler::setFactor(int f)
+{
+    f = std::min(f, maxFactor);
+    int power = 1;
+    while (power < f)
+        power *= 2;
+    factor = power;
+    stride = phases / factor;
+    gain = 1.0f / float(factor);
+    reset();
+}
+
+void Downsampler::reset() noexcept
+{
+    accumulator.fill(0.0f);
+}
+
+void Downsampler::process(const float* in, float* out) noexcept
+{
+    const auto& h = table();
+    float* const acc = accumulator.data();
+
+    for (int m = 0; m < chunkSize; ++m)
+    {
+        // Each input adds its weighted row into the partial sums of this output and the
+        // 28 after it; output m is then complete.
+        float* __restrict sums = acc + m;
+        const float* x = in + m * factor;
+        for (int r = 0; r < factor; ++r)
+        {
+            const float v = x[r];
+            const float* __restrict row = h[size_t(r * stride)].data();
+            for (int k = 0; k < rowLength; ++k)
+                sums[k] += v * row[k];
+        }
+        out[m] = acc[m] * gain;
+    }
+
+    std::copy(acc + chunkSize, acc + chunkSize + rowLength, acc);
+    std::fill(acc + rowLength, acc + chunkSize + rowLength, 0.0f);
+}
+} // namespace ravo

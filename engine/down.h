@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+
+namespace ravo
+{
+// Returns the engine's oversampled signal to the host rate: F * 16 internal samples in,
+// 16 out, through a polyphase windowed-sinc low-pass (29 taps per phase at the output
+// rate, cutoff 0.9 of the output Nyquist). Keeps its history between calls; the
+// coefficient table is built once and shared by every instance.
+class Downsampler final
+{
+public:
+    static constexpr int chunkSize = 16;  // output samples per process call
+    static constexpr int maxFactor = 32;
+    static constexpr int phases = 32;     // table phases (sub-positions of an input sample)
+    static constexpr int taps = 29;       // taps per phase, at the output rate
+    static constexpr int rowLength = 32;  // taps padded to 32 (29..31 are zero)
+    static constexpr double cutoff = 0.9; // fraction of the output Nyquist frequency
+
+    using Table = std::array<std::array<float, rowLength>, phases>;
+
+    // h[p][k]: weight of an input sample p / 32 of an output sample into the output k later.
+    // Built once (thread-safe) on first use; the constructor forces it.
+    static const Table& table();
+
+    // Factor 2, cleared history.
+    Downsampler();
+
+    // f limited to 32; 1 when f <= 1, else the smallest power of two >= f. Clears history.
+    void setFactor(int f);
+    // Clears the filter history.
+    void reset() noexcept;
+    // Reads factor * 16 samples and writes 16.
+    void process(const float* in, float* out) noexcept;
+
+    int getFactor() const noexcept { return factor; }
+    int getStride() const noexcept { return stride; }
+    float getGain() const noexcept { return gain; }
+
+private:
+    int factor = 2;
+    int stride = 16;
+    float gain = 0.5f;
+    // Partial sums of this chunk's 16 outputs and of the 32 after them.
+    alignas(16) std::array<float, chunkSize + rowLength> accumulator {};
+};
+} // namespace ravo

@@ -1,0 +1,331 @@
+#include "engine/ravo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace ravo
+{
+namespace
+{
+// Oversampling brings the internal rate to at least this, within maxOversampling.
+constexpr float minimumInternalRateHz = 170000.0f;
+
+// Corner points of the cutoff scale: VCFFREQ 0, 1, ..., 10 in Hz. Each interval is
+// divided into ten geometric steps.
+constexpr double cutoffPointsHz[11] = { 10.0, 20.0, 46.0, 107.0, 248.0, 574.0,
+                                        1328.0, 3071.0, 7103.0, 16429.0, 38000.0 };
+
+// Glide time factor r for GLIDERATE 0..10: r(x) = 3^(x - 1) * 1e-6 s at the whole
+// numbers 1..10 (so r(10) = 0.019683), flat at r(1) below 1, interpolated linearly in
+// between. r * internalRate is the glide's sample count per note number, roughly.
+constexpr float glideTimeTable[11] = { 1.0e-6f,    1.0e-6f,    3.0e-6f,    9.0e-6f,
+                                       27.0e-6f,   81.0e-6f,   243.0e-6f,  729.0e-6f,
+                                       2187.0e-6f, 6561.0e-6f, 19683.0e-6f };
+constexpr float glideDistancePerChunk = 2.25f; // note numbers per chunk at r = 0
+constexpr float glideSmoothingOffset = 3.0f;
+
+// The engine high-pass: a one-pole low-pass subtracted from the input. Its pole at
+// 48 kHz is base(h) = 0.9986 - 0.013 * (h^2 + h) for HPF h; raising it to 48000 / rate
+// keeps the corner frequency the same at every internal rate.
+constexpr double hpfReferenceRateHz = 48000.0;
+constexpr double hpfBasePole = 0.9986;
+constexpr double hpfPoleSlope = 0.013;
+
+constexpr float volumeGainPerSquaredStep = 0.02f; // gain = VOLUME^2 * 0.02
+constexpr float volumeRampPerChunk = 4.0f;        // volumeStep = 4 / controlRate
+constexpr float preEmphasisGain = 1.58f;
+
+constexpr double gateAttackSeconds = 0.00045;
+constexpr double gateReleaseSeconds = 0.001475;
+constexpr double smoothingHalfLifeSeconds = 0.002;
+} // namespace
+
+SynthEngine::SynthEngine()
+{
+    for (auto& voice : voices)
+        voice.setParameters(params);
+
+    buildCutoffTable();
+    decimator.setFactor(2);
+    reset(true);
+    prepare(44100.0f);
+
+    for (int i = 0; i < numEngineParameters; ++i)
+        setParameter(i, parameterDefs[i].defaultValue);
+
+    // Starts at half the target so that the first chunks ramp up rather than click.
+    const float volume = params[EngineParam::volume];
+    volumeGain = volume * volume * 0.01f;
+    updateAgeVariations(params[EngineParam::age]);
+}
+
+void SynthEngine::prepare(float hostRate) noexcept
+{
+    if (! (hostRate > 0.0f))
+        hostRate = 44100.0f;
+
+    arpeggiator.setSampleRate(hostRate);
+
+    oversampling = 1;
+    for (float rate = hostRate; rate < minimumInternalRateHz && oversampling < maxOversampling; rate *= 2.0f)
+        oversampling *= 2;
+
+    internalRate = hostRate * static_cast<float>(oversampling);
+    decimator.setFactor(oversampling);
+
+    controlRate = internalRate / static_cast<float>(chunkSize);
+    preEmphasisLast = 0.0f;
+    volumeStep = volumeRampPerChunk / controlRate;
+    smooth2ms = static_cast<float>(1.0 - std::exp2(-1.0 / (smoothingHalfLifeSeconds * internalRate)));
+    outputPos = chunkSize;
+
+    reset(true);
+
+    lfo.prepare(internalRate);
+    for (auto& voice : voices)
+        voice.noise.prepare(internalRate);
+    updateLfoRate();
+
+    // Envelope 1 depends on the rate; the processor's full push after prepare does the rest.
+    for (int i = EngineParam::envA; i <= EngineParam::envR; ++i)
+        setParameter(i, params[i]);
+
+    for (auto& voice : voices)
+    {
+        voice.filter.setSampleRate(internalRate);
+        voice.oscillator.setSampleRate(internalRate);
+        voice.setParameters(params);
+    }
+
+    hpfState = 0.0f;
+    hpfRateRatio = static_cast<float>(hpfReferenceRateHz / internalRate);
+    hpfParam = -1.0f;
+    updateHighPass();
+
+    const double chunk = static_cast<double>(chunkSize);
+    gateAttack = static_cast<float>(1.0 - std::exp2(-chunk / (gateAttackSeconds * internalRate)));
+    gateRelease = static_cast<float>(std::exp2(-chunk / (gateReleaseSeconds * internalRate)));
+}
+
+void SynthEngine::reset(bool hard) noexcept
+{
+    heldNotes.clear();
+
+    if (hard)
+    {
+        sustainedCount = 0;
+        for (auto& voice : voices)
+            voice.silence();
+        return;
+    }
+
+    for (int i = 0; i < voiceCount; ++i)
+        holdOrRelease(voices[i]);
+}
+
+void SynthEngine::renderMono(float* out, int n) noexcept
+{
+    while (n > 0)
+    {
+        if (outputPos >= chunkSize)
+        {
+            renderNextChunk(outputChunk);
+            outputPos = 0;
+        }
+        const int count = std::min(n, chunkSize - outputPos);
+        std::memcpy(out, outputChunk + outputPos, sizeof(float) * static_cast<size_t>(count));
+        outputPos += count;
+        out += count;
+        n -= count;
+    }
+}
+
+void SynthEngine::renderStereo(float* left, float* right, int n) noexcept
+{
+    while (n > 0)
+    {
+        if (outputPos >= chunkSize)
+        {
+            renderNextChunk(outputChunk);
+            outputPos = 0;
+        }
+        const int count = std::min(n, chunkSize - outputPos);
+        const size_t bytes = sizeof(float) * static_cast<size_t>(count);
+        std::memcpy(left, outputChunk + outputPos, bytes);
+        std::memcpy(right, outputChunk + outputPos, bytes);
+        outputPos += count;
+        left += count;
+        right += count;
+        n -= count;
+    }
+}
+
+void SynthEngine::renderNextChunk(float* out) noexcept
+{
+    arpeggiator.tick();
+
+    uint8_t msg[3];
+    while (arpeggiator.popMessage(msg))
+        handleMidiMessage(msg, false);
+
+    if (oversampling <= 1)
+    {
+        renderChunk(out);
+        return;
+    }
+
+    for (int k = 0; k < oversampling; ++k)
+        renderChunk(oversampledBuffer + k * chunkSize);
+    decimator.process(oversampledBuffer, out);
+}
+
+void SynthEngine::renderChunk(float* out) noexcept
+{
+    beginChunk(out);
+
+    SynthVoice* group[voiceGroupSize];
+    float* buffers[voiceGroupSize];
+    for (int j = 0; j < voiceGroupSize; ++j)
+        buffers[j] = groupBuffers[j];
+
+    int i = 0;
+    while (i < voiceCount)
+    {
+        int count = 0;
+        for (; i < voiceCount && count < voiceGroupSize; ++i)
+            if (voices[i].isActive() != 0)
+                group[count++] = &voices[i];
+        if (count == 0)
+            break;
+
+        renderVoiceGroup(group, count, buffers);
+
+        // Summed in voice order, as renderChunkReference does.
+        for (int j = 0; j < count; ++j)
+            for (int s = 0; s < chunkSize; ++s)
+                out[s] += buffers[j][s];
+    }
+
+    endChunk(out);
+}
+
+void SynthEngine::renderChunkReference(float* out) noexcept
+{
+    beginChunk(out);
+
+    for (int i = 0; i < voiceCount; ++i)
+    {
+        SynthVoice& voice = voices[i];
+        if (voice.isActive() == 0)
+            continue;
+
+        renderVoice(voice);
+        for (int s = 0; s < chunkSize; ++s)
+            out[s] += voiceBuffer[s];
+    }
+
+    endChunk(out);
+}
+
+void SynthEngine::beginChunk(float* out) noexcept
+{
+    std::fill(out, out + chunkSize, 0.0f);
+
+    if (glideCurrent != glideTarget && params[EngineParam::glideRate] > 0.0f)
+    {
+        const float step = glideStep();
+        if (glideCurrent < glideTarget)
+            glideCurrent = std::min(glideCurrent + step, glideTarget);
+        else
+            glideCurrent = std::max(glideCurrent - step, glideTarget);
+    }
+    else
+    {
+        glideCurrent = glideTarget;
+    }
+
+    lfoReadThisChunk = false;
+    chunkModWheel = modWheel.load(std::memory_order_relaxed);
+    chunkPitchBend = pitchBend.load(std::memory_order_relaxed);
+}
+
+void SynthEngine::endChunk(float* out) noexcept
+{
+    updateHighPass();
+    const float volume = params[EngineParam::volume];
+    const float volumeTarget = volume * volume * volumeGainPerSquaredStep;
+    const float volumeDelta = (volumeTarget - volumeGain) * volumeStep;
+    const float c = hpfCoefficient;
+    float state = hpfState;
+    float previous = preEmphasisLast;
+    float gain = volumeGain;
+
+    for (int s = 0; s < chunkSize; ++s)
+    {
+        const float x = out[s];
+        const float highPassed = x - state;
+        state += c * (x - state);
+        gain += volumeDelta;
+        out[s] = (preEmphasisGain * highPassed - previous) * gain;
+        previous = highPassed;
+    }
+
+    hpfState = state;
+    preEmphasisLast = previous;
+    volumeGain = gain;
+
+    lfo.advance(paramInt[EngineParam::lfoSync] != 0);
+}
+
+float SynthEngine::glideStep() const noexcept
+{
+    const float x = params[EngineParam::glideRate];
+    float r;
+    if (x >= 10.0f)
+        r = glideTimeTable[10];
+    else if (! (x > 0.0f))
+        r = glideTimeTable[0];
+    else
+    {
+        const int i = static_cast<int>(x);
+        r = glideTimeTable[i] + (glideTimeTable[i + 1] - glideTimeTable[i]) * (x - static_cast<float>(i));
+    }
+    return glideDistancePerChunk / (r * internalRate + glideSmoothingOffset);
+}
+
+void SynthEngine::buildCutoffTable() noexcept
+{
+    for (int segment = 0; segment < 10; ++segment)
+    {
+        const double p = cutoffPointsHz[segment];
+        const double g = std::pow(cutoffPointsHz[segment + 1] / p, 0.1);
+        for (int j = 0; j < 10; ++j)
+            cutoffTable[segment * 10 + j] = static_cast<float>(p * std::pow(g, j));
+    }
+    cutoffTable[100] = static_cast<float>(cutoffPointsHz[10]);
+}
+
+float SynthEngine::cutoffHz(float control) const noexcept
+{
+    const float x = 10.0f * control;
+    if (! (x > 0.0f))
+        return cutoffTable[0];
+    if (x >= 100.0f)
+        return cutoffTable[100];
+    const int i = static_cast<int>(x);
+    return cutoffTable[i] + (cutoffTable[i + 1] - cutoffTable[i]) * (x - static_cast<float>(i));
+}
+
+void SynthEngine::updateHighPass() noexcept
+{
+    const float h = params[EngineParam::hpf];
+    if (h == hpfParam)
+        return;
+
+    hpfParam = h;
+    const double hd = h;
+    const float base = static_cast<float>(hpfBasePole - hpfPoleSlope * (hd * hd + hd));
+    hpfCoefficient = 1.0f - std::pow(base, hpfRateRatio);
+}
+} // namespace ravo

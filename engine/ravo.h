@@ -1,0 +1,174 @@
+#pragma once
+
+#include "engine/HeldNoteStack.h"
+#include "engine/SynthVoice.h"
+#include "engine/arp.h"
+#include "engine/down.h"
+#include "engine/par-def.h"
+#include "engine/renv.h"
+#include "engine/synclfo.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace ravo
+{
+// The polyphonic voice engine: 32 voices, the 66 engine parameters, the held keys, the
+// shared LFO, the arpeggiator and the decimator. Turns MIDI and parameter values into one
+// mono signal at the host rate, computed internally at an oversampled rate in chunks of
+// 16 samples. Framework-free; allocates nothing after construction.
+//
+// Threads: rendering, MIDI, prepare and reset run on the audio thread (or while the host
+// holds processing); setParameter also comes from the thread that changed a parameter;
+// the editor writes modWheel and pitchBend from the message thread.
+class SynthEngine final
+{
+public:
+    static constexpr int maxVoices = 32;
+    static constexpr int chunkSize = 16;
+    static constexpr int maxOversampling = 8;
+    static constexpr int cutoffTableSize = 101;
+    static constexpr int numAgeSets = 6;
+
+    SynthEngine();
+
+    // Sets the host sample rate, chooses the oversampling factor and clears all voices.
+    void prepare(float hostRate) noexcept;
+    // Hard: silences every voice at once. Soft: releases them (or lets the pedal hold them).
+    void reset(bool hard) noexcept;
+
+    // Clamps, stores and applies one engine parameter (index 0..65).
+    void setParameter(int index, float value) noexcept;
+
+    // A three-byte MIDI message; fromOutside is false for the arpeggiator's own notes.
+    void handleMidiMessage(const uint8_t msg[3], bool fromOutside) noexcept;
+
+    void renderMono(float* out, int n) noexcept;
+    // Writes the same mono signal to both channels.
+    void renderStereo(float* left, float* right, int n) noexcept;
+    // One chunk of 16 samples at the host rate.
+    void renderNextChunk(float* out) noexcept;
+    // One chunk of 16 samples at the internal rate. The active voices are rendered in
+    // groups whose filters run side by side; the result is the same, bit for bit, as
+    // renderChunkReference.
+    void renderChunk(float* out) noexcept;
+    // renderChunk rendering one voice after the other: the plain form, kept to check the
+    // grouped one against.
+    void renderChunkReference(float* out) noexcept;
+    // Renders one voice for one internal chunk into voiceBuffer.
+    void renderVoice(SynthVoice& voice) noexcept;
+    // Renders count voices (1..voiceGroupSize) for one internal chunk, each into its buffer.
+    void renderVoiceGroup(SynthVoice* const* group, int count, float* const* buffers) noexcept;
+
+    // Voices whose filters are run together: enough independent work to overlap the
+    // filters' serial chains, few enough to keep their states in registers.
+    static constexpr int voiceGroupSize = 4;
+
+    void updateLfoRate() noexcept;
+    void updateAgeVariations(float age) noexcept;
+    void applyAgeVariation(int set, SynthVoice& voice) noexcept;
+
+    // Per-tick envelope factors for a setting of 0..10 at the current internal rate.
+    float attackCoefficient(float x) const noexcept;
+    float decayCoefficient(float x) const noexcept;
+
+    // Cutoff frequency for a control value in cutoff units (the 0..10 scale of VCFFREQ).
+    float cutoffHz(float control) const noexcept;
+
+    // Glide speed, in note numbers per internal chunk, for the GLIDERATE setting.
+    float glideStep() const noexcept;
+
+    struct AgeSet
+    {
+        float cutoff = 0.0f; // cutoff units
+        float level = 1.0f;  // amplifier factor
+    };
+
+    SynthVoice voices[maxVoices];
+    float params[numEngineParameters] = {};
+    uint8_t paramInt[numEngineParameters] = {};
+    SyncLfo lfo;
+    AdsrEnvelope::Coefficients env1Coefficients {}, env2Coefficients {};
+    std::atomic<float> modWheel { 0.0f };  // 0..127/128; written by MIDI and by the editor
+    std::atomic<float> pitchBend { 0.0f }; // -1..8191/8192; written by MIDI and by the editor
+    float glideCurrent = 60.0f;            // engine-wide glide position, note number
+    float glideTarget = 60.0f;             // the last note that started
+    bool sustainOn = false;
+    int sustainedCount = 0;
+    HeldNoteStack heldNotes;
+    float oversampledBuffer[maxOversampling * chunkSize] = {};
+    float voiceBuffer[chunkSize] = {};
+    float groupBuffers[voiceGroupSize][chunkSize] = {};
+    float outputChunk[chunkSize] = {};
+    float cutoffTable[cutoffTableSize] = {}; // Hz
+    float hpfCoefficient = 0.0f;
+    float hpfRateRatio = 1.0f; // 48000 / internal rate
+    float hpfState = 0.0f;
+    float hpfParam = -1.0f;    // the HPF value the coefficient was computed for
+    int ageSetIndex = 0;
+    AgeSet ageSets[numAgeSets];
+    int outputPos = chunkSize;
+    float internalRate = 44100.0f;
+    float controlRate = 44100.0f / chunkSize;
+    float smooth2ms = 0.0f;
+    float volumeStep = 0.0f;
+    float volumeGain = 0.0f;
+    float preEmphasisLast = 0.0f;
+    float gateAttack = 0.0f;
+    float gateRelease = 0.0f;
+    Downsampler decimator;
+    int oversampling = 1;
+    int voiceCount = maxVoices;
+    int nextVoice = 0;
+    int unisonUsed = 0;
+    float lfoDepthRange = 0.2f; // 1.2 while "DCO LFO Extended" is on
+    Arpeggiator arpeggiator;
+
+private:
+    // A voice's chunk up to the filter (control values, oscillator, noise, filter
+    // settings), and from the filter on (amplifier); the filter runs in between.
+    void startVoiceChunk(SynthVoice& voice, float* buffer) noexcept;
+    void finishVoiceChunk(SynthVoice& voice, float* buffer) noexcept;
+
+    // A voice's amplifier over one chunk: from current towards target, smoothed while the
+    // gate is open, in equal steps once it has closed.
+    struct AmplifierRamp
+    {
+        float current = 0.0f;
+        float target = 0.0f;
+        float step = 0.0f; // per sample, for the equal steps
+        bool smoothed = true;
+    };
+    AmplifierRamp startAmplifier(SynthVoice& voice) noexcept;
+    // Applies the ramps of `lanes` voices to their buffers in one sample loop.
+    template <int lanes>
+    static void applyAmplifiers(AmplifierRamp* ramps, float k, float* const* buffers) noexcept;
+    void endAmplifier(SynthVoice& voice, const AmplifierRamp& ramp) noexcept;
+    // The engine-wide work before and after the voices of a chunk.
+    void beginChunk(float* out) noexcept;
+    void endChunk(float* out) noexcept;
+
+    void noteOn(const uint8_t msg[3]) noexcept;
+    void noteOff(const uint8_t msg[3]) noexcept;
+    void setSustain(bool on) noexcept;
+    void restartHeldNotes() noexcept;
+    int findVoice(int key, const bool* taken) noexcept;
+    void startVoice(SynthVoice& voice, int key, int velocity, float glideStart, float detune) noexcept;
+    void retriggerVoice(SynthVoice& voice, int key, int velocity, bool retrigger) noexcept;
+    void releaseVoice(SynthVoice& voice) noexcept;
+    void killVoice(SynthVoice& voice) noexcept;
+    void holdOrRelease(SynthVoice& voice) noexcept;
+    void killVoicesAbove(int unisonVoices) noexcept;
+    void releaseForMonoSwitch() noexcept;
+    void buildCutoffTable() noexcept;
+    void updateHighPass() noexcept;
+    float unisonDetune(int j, int unison) const noexcept;
+
+    // The LFO is read once per internal chunk, by the first voice that renders.
+    bool lfoReadThisChunk = false;
+    float lfoChunkBipolar = 0.0f;  // shape × fade, scaled by the wheel in wheel mode
+    float lfoChunkUnipolar = 0.0f; // fade + bipolar value, 0..2
+    float chunkModWheel = 0.0f;
+    float chunkPitchBend = 0.0f;
+};
+} // namespace ravo

@@ -1,0 +1,294 @@
+#include "engine/rflt.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace ravo
+{
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr float defaultSampleRate = 44100.0f;
+constexpr float smoothingAt44k = 0.006f; // per-sample smoothing of the coefficients at 44.1 kHz
+constexpr float kickAmount = 0.03125f;
+constexpr float tableSteps = 1024.0f;    // table entries per unit of normalised frequency
+constexpr float maxNormalisedCutoff = 0.25f;
+
+// Each constructed filter starts from a slightly different coefficient, so that voices
+// started together do not sound identical.
+std::atomic<int> filtersConstructed { 0 };
+constexpr double firstStartPhase = 1.0;
+constexpr double startPhaseStep = 0.5;
+
+// Coefficient at which four stages plus the one-sample feedback delay turn the phase by
+// 180 degrees at normalised frequency w: the frequency at which the loop resonates.
+double resonanceCoefficient(double w)
+{
+    const double omega = 2.0 * pi * w;
+    const double t = std::tan((pi - omega) / 4.0);
+    return 1.0 - t / (std::sin(omega) + t * std::cos(omega));
+}
+
+// The voiced tuning: the analytic coefficient scaled by a correction measured at these
+// entries. It leaves the top of the range within a fraction of a percent and lowers the
+// bottom octaves by up to 6 %, where the saturating stages would otherwise ring sharp.
+struct TuningPoint
+{
+    int entry;
+    double coefficient;
+};
+constexpr TuningPoint tuningPoints[] = {
+    { 1, 0.0057399 },   { 2, 0.0116506 },   { 4, 0.0233742 },   { 8, 0.046254 },
+    { 16, 0.0884889 },  { 32, 0.1629966 },  { 64, 0.279881 },   { 96, 0.3667194 },
+    { 128, 0.433013 },  { 160, 0.4848406 }, { 192, 0.5259017 }, { 224, 0.5588889 },
+    { 256, 0.5854255 },
+};
+constexpr int tuningPointCount = int(sizeof(tuningPoints) / sizeof(tuningPoints[0]));
+
+// Monotone cubic (Fritsch-Carlson) interpolation of the correction ratio over log2 of the
+// entry: smooth, exact at the tuning points, without overshoot between them.
+LadderFilter::CoefficientTable buildCoefficientTable()
+{
+    double x[tuningPointCount], y[tuningPointCount], slope[tuningPointCount];
+    double secant[tuningPointCount - 1];
+    for (int k = 0; k < tuningPointCount; ++k)
+    {
+        x[k] = std::log2(double(tuningPoints[k].entry));
+        y[k] = tuningPoints[k].coefficient / resonanceCoefficient(tuningPoints[k].entry / 1024.0);
+    }
+    for (int k = 0; k + 1 < tuningPointCount; ++k)
+        secant[k] = (y[k + 1] - y[k]) / (x[k + 1] - x[k]);
+
+    slope[0] = secant[0];
+    slope[tuningPointCount - 1] = secant[tuningPointCount - 2];
+    for (int k = 1; k + 1 < tuningPointCount; ++k)
+    {
+        if (secant[k - 1] * secant[k] <= 0.0)
+        {
+            slope[k] = 0.0;
+            continue;
+        }
+        const double w1 = 2.0 * (x[k + 1] - x[k]) + (x[k] - x[k - 1]);
+        const double w2 = (x[k + 1] - x[k]) + 2.0 * (x[k] - x[k - 1]);
+        slope[k] = (w1 + w2) / (w1 / secant[k - 1] + w2 / secant[k]);
+    }
+
+    LadderFilter::CoefficientTable table {};
+    table[0] = 0.0f;
+    int segment = 0;
+    for (int i = 1; i < LadderFilter::tableSize; ++i)
+    {
+        const double xi = std::log2(double(i));
+        while (segment + 2 < tuningPointCount && xi > x[segment + 1])
+            ++segment;
+        const double h = x[segment + 1] - x[segment];
+        const double t = (xi - x[segment]) / h;
+        const double t2 = t * t, t3 = t2 * t;
+        const double ratio = (2.0 * t3 - 3.0 * t2 + 1.0) * y[segment] + (t3 - 2.0 * t2 + t) * h * slope[segment]
+                             + (-2.0 * t3 + 3.0 * t2) * y[segment + 1] + (t3 - t2) * h * slope[segment + 1];
+        table[size_t(i)] = float(ratio * resonanceCoefficient(i / 1024.0));
+    }
+    return table;
+}
+} // namespace
+
+const LadderFilter::CoefficientTable& LadderFilter::coefficientTable()
+{
+    static const CoefficientTable table = buildCoefficientTable();
+    return table;
+}
+
+LadderFilter::LadderFilter()
+{
+    coefficientTable(); // built here, never first on the audio thread
+    sampleRate = defaultSampleRate;
+    invSampleRate = 1.0f / defaultSampleRate;
+    smoothing = smoothingAt44k;
+    setCutoffAndResonance(1000.0f, 0.0f);
+
+    const double z = firstStartPhase + startPhaseStep * filtersConstructed.fetch_add(1, std::memory_order_relaxed);
+    coefficient = std::min(float(0.04 + 0.015 * std::sin(z)), targetCoefficient);
+    feedback = targetFeedback;
+    gain = targetGain;
+}
+
+void LadderFilter::setSampleRate(float sr)
+{
+    feedback = targetFeedback;
+    coefficient = targetCoefficient;
+    gain = targetGain;
+    sampleRate = sr;
+    invSampleRate = 1.0f / sr;
+    smoothing = smoothingAt44k * defaultSampleRate / sr;
+    kick();
+}
+
+void LadderFilter::setCutoffAndResonance(float cutoffHz, float resonance)
+{
+    float a = std::min(maxNormalisedCutoff, cutoffHz / sampleRate) * tableSteps;
+    if (!(a >= 0.0f)) // negative or NaN cutoff: the bottom of the table
+        a = 0.0f;
+
+    const auto& table = coefficientTable();
+    const int index = int(a);
+    if (index >= tableSize - 1)
+        targetCoefficient = table[tableSize - 1];
+    else
+        targetCoefficient = table[size_t(index)] + (table[size_t(index) + 1] - table[size_t(index)]) * (a - float(index));
+
+    const float k = 0.03f * a + 4.4f;
+    targetFeedback = k * resonance;
+    targetGain = float(double(k) * double(resonance) * 0.15 + 0.45);
+}
+
+void LadderFilter::startNote() noexcept
+{
+    coefficient = std::min(coefficient, targetCoefficient);
+    feedback = targetFeedback;
+    gain = targetGain;
+}
+
+void LadderFilter::snap() noexcept
+{
+    feedback = targetFeedback;
+    coefficient = targetCoefficient;
+    gain = targetGain;
+    kick();
+}
+
+void LadderFilter::kick() noexcept
+{
+    s1 += kickAmount;
+    previousInput += kickAmount;
+}
+
+void LadderFilter::process(const float* in, float* out) noexcept
+{
+    // Work on locals so that the compiler keeps the whole state in registers.
+    float fb = feedback, g = coefficient, outGain = gain;
+    const float fbTarget = targetFeedback, gTarget = targetCoefficient, gainTarget = targetGain;
+    const float k = smoothing;
+    float y1 = s1, y2 = s2, y3 = s3, y4 = s4, previous = previousInput;
+
+    for (int i = 0; i < chunkSize; ++i)
+    {
+        const float x = in[i];
+        fb += (fbTarget - fb) * k;
+        g += (gTarget - g) * k;
+        outGain += (gainTarget - outGain) * k;
+
+        const float u = saturate(previous + x - fb * y4);
+        previous = x;
+        y1 = saturate(y1 + (u - y1) * g);
+        y2 = saturate(y2 + (y1 - y2) * g);
+        y3 = saturate(y3 + (y2 - y3) * g);
+        y4 = y4 + (y3 - y4) * g;
+        out[i] = y4 * outGain;
+    }
+
+    feedback = fb;
+    coefficient = g;
+    gain = outGain;
+    s1 = y1;
+    s2 = y2;
+    s3 = y3;
+    s4 = y4;
+    previousInput = previous;
+}
+
+// The same arithmetic as process, in the same order. The values that do not depend on the
+// signal (the smoothed feedback, coefficient and gain, and the input plus the previous
+// input) are computed for the whole chunk first, the lanes side by side; the sample loop
+// then carries only the four stage states of each lane.
+template <int lanes>
+void LadderFilter::processLanes(LadderFilter* const* filters, const float* const* in, float* const* out) noexcept
+{
+    float fb[lanes], g[lanes], outGain[lanes], fbTarget[lanes], gTarget[lanes], gainTarget[lanes], k[lanes];
+    float y1[lanes], y2[lanes], y3[lanes], y4[lanes];
+    float drive[lanes][chunkSize];
+    alignas(16) float feedbacks[chunkSize][lanes];
+    alignas(16) float coefficients[chunkSize][lanes];
+    alignas(16) float gains[chunkSize][lanes];
+
+    for (int j = 0; j < lanes; ++j)
+    {
+        LadderFilter& f = *filters[j];
+        fb[j] = f.feedback;
+        g[j] = f.coefficient;
+        outGain[j] = f.gain;
+        fbTarget[j] = f.targetFeedback;
+        gTarget[j] = f.targetCoefficient;
+        gainTarget[j] = f.targetGain;
+        k[j] = f.smoothing;
+        y1[j] = f.s1;
+        y2[j] = f.s2;
+        y3[j] = f.s3;
+        y4[j] = f.s4;
+
+        float previous = f.previousInput;
+        for (int i = 0; i < chunkSize; ++i)
+        {
+            const float x = in[j][i];
+            drive[j][i] = previous + x;
+            previous = x;
+        }
+        f.previousInput = previous;
+    }
+
+    for (int i = 0; i < chunkSize; ++i)
+    {
+#pragma GCC unroll 4
+        for (int j = 0; j < lanes; ++j)
+        {
+            fb[j] += (fbTarget[j] - fb[j]) * k[j];
+            g[j] += (gTarget[j] - g[j]) * k[j];
+            outGain[j] += (gainTarget[j] - outGain[j]) * k[j];
+            feedbacks[i][j] = fb[j];
+            coefficients[i][j] = g[j];
+            gains[i][j] = outGain[j];
+        }
+    }
+
+    for (int i = 0; i < chunkSize; ++i)
+    {
+        // Unrolled, so that the lanes' states stay in registers and their chains interleave.
+#pragma GCC unroll 4
+        for (int j = 0; j < lanes; ++j)
+        {
+            const float c = coefficients[i][j];
+            const float u = saturate(drive[j][i] - feedbacks[i][j] * y4[j]);
+            y1[j] = saturate(y1[j] + (u - y1[j]) * c);
+            y2[j] = saturate(y2[j] + (y1[j] - y2[j]) * c);
+            y3[j] = saturate(y3[j] + (y2[j] - y3[j]) * c);
+            y4[j] = y4[j] + (y3[j] - y4[j]) * c;
+            out[j][i] = y4[j] * gains[i][j];
+        }
+    }
+
+    for (int j = 0; j < lanes; ++j)
+    {
+        LadderFilter& f = *filters[j];
+        f.feedback = fb[j];
+        f.coefficient = g[j];
+        f.gain = outGain[j];
+        f.s1 = y1[j];
+        f.s2 = y2[j];
+        f.s3 = y3[j];
+        f.s4 = y4[j];
+    }
+}
+
+void LadderFilter::processGroup(LadderFilter* const* filters, int count, const float* const* in,
+                                float* const* out) noexcept
+{
+    switch (count)
+    {
+        case 1: processLanes<1>(filters, in, out); break;
+        case 2: processLanes<2>(filters, in, out); break;
+        case 3: processLanes<3>(filters, in, out); break;
+        case 4: processLanes<4>(filters, in, out); break;
+        default: break;
+    }
+}
+} // namespace ravo

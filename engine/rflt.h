@@ -1,0 +1,110 @@
+#pragma once
+
+#include <array>
+#include <cmath>
+
+#if defined(__GNUC__) || defined(__clang__)
+#define RAVO_LIKELY(condition) __builtin_expect(static_cast<bool>(condition), 1)
+#else
+#define RAVO_LIKELY(condition) (condition)
+#endif
+
+namespace ravo
+{
+// The resonant low-pass of one voice: four one-pole stages in series with the fourth
+// stage fed back negatively to the input, an asymmetric quadratic saturation at the input
+// and after each of the first three stages, and coefficients smoothed per sample so that
+// per-chunk parameter changes do not click. Processes 16 samples per call.
+class LadderFilter final
+{
+public:
+    static constexpr int chunkSize = 16;   // samples per process call
+    static constexpr int tableSize = 257;  // coefficient table entries, cutoff 0..fs/4
+
+    // Saturation shape: soft above the knee, flat beyond the hard point.
+    static constexpr float upperKnee = 1.2f;
+    static constexpr float upperLimit = 1.74f;
+    static constexpr float upperHard = 2.28f;
+    static constexpr float upperCurve = 0.46296298f;  // 1 / (2 * (upperHard - upperKnee))
+    static constexpr float lowerKnee = -1.3f;
+    static constexpr float lowerLimit = -1.96f;
+    static constexpr float lowerHard = -2.62f;
+    static constexpr float lowerCurve = -0.37878782f; // 1 / (2 * (lowerHard - lowerKnee))
+
+    // One-pole coefficient for cutoff i / 1024 of the sample rate, i = 0..256; built once
+    // (thread-safe) on first use and shared.
+    using CoefficientTable = std::array<float, tableSize>;
+    static const CoefficientTable& coefficientTable();
+
+    // The asymmetric saturation applied at the input and after stages 1..3. Most samples
+    // lie between the knees: one test lets them through, on a path without a jump.
+    static float saturate(float v) noexcept
+    {
+        static_assert(-lowerKnee >= upperKnee, "the quick test must stay inside both knees");
+        if (RAVO_LIKELY(std::fabs(v) <= upperKnee))
+            return v;
+        if (v > upperKnee)
+        {
+            if (v > upperHard)
+                return upperLimit;
+            const float d = v - upperKnee;
+            return v - d * d * upperCurve;
+        }
+        if (v < lowerKnee)
+        {
+            if (v < lowerHard)
+                return lowerLimit;
+            const float d = v - lowerKnee;
+            return v - d * d * lowerCurve;
+        }
+        return v;
+    }
+
+    // 44.1 kHz, cutoff 1000 Hz, resonance 0, a small state offset and a per-instance
+    // starting coefficient so that voices do not start identically.
+    LadderFilter();
+
+    // Jumps the smoothed values to their targets, stores the rate and kicks the state.
+    void setSampleRate(float sr);
+    // Sets the targets (cutoff in Hz, resonance 0..1); the smoothers reach them per sample.
+    void setCutoffAndResonance(float cutoffHz, float resonance);
+    // At a note start: the coefficient drops to its target if above it, feedback and gain jump.
+    void startNote() noexcept;
+    // Jumps all three smoothed values to their targets, then kicks the state.
+    void snap() noexcept;
+    // Adds a small disturbance from which resonance can build up.
+    void kick() noexcept;
+
+    // Filters 16 samples; in and out may be the same buffer.
+    void process(const float* in, float* out) noexcept;
+
+    // Most filters a processGroup call runs side by side.
+    static constexpr int maxGroup = 4;
+
+    // Filters 16 samples for each of count filters (1..maxGroup) in one sample loop. Each
+    // filter computes exactly what process computes, but the filters' serial chains are
+    // independent, so running them together lets the processor overlap them. in[j] and
+    // out[j] may be the same buffer; different filters must use different buffers.
+    static void processGroup(LadderFilter* const* filters, int count, const float* const* in,
+                             float* const* out) noexcept;
+
+    float getFeedback() const noexcept { return feedback; }
+    float getCoefficient() const noexcept { return coefficient; }
+    float getGain() const noexcept { return gain; }
+    float getTargetFeedback() const noexcept { return targetFeedback; }
+    float getTargetCoefficient() const noexcept { return targetCoefficient; }
+    float getTargetGain() const noexcept { return targetGain; }
+
+private:
+    template <int lanes>
+    static void processLanes(LadderFilter* const* filters, const float* const* in, float* const* out) noexcept;
+
+    float s1 = 0.5f, s2 = -0.25f, s3 = 0.125f, s4 = -0.0625f;
+    float previousInput = 0.03125f;
+    float smoothing = 0.006f;
+    float feedback = 0.0f, coefficient = 0.0f, gain = 0.0f;
+    float targetFeedback = 0.0f, targetCoefficient = 0.0f, targetGain = 0.0f;
+    float sampleRate = 44100.0f;
+    float invSampleRate = 1.0f / 44100.0f;
+};
+} // namespace ravo

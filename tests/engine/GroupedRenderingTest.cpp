@@ -1,0 +1,228 @@
+// The engine renders its voices in groups whose filters run side by side. That must not
+// change a single bit: each case below plays the same busy script into two identical
+// engines, one rendering with renderChunk and one with the voice-by-voice
+// renderChunkReference, and compares every sample exactly.
+#include "EngineTestHelpers.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace ravo;
+using namespace ravo::test;
+
+namespace
+{
+struct Scenario
+{
+    int poly;
+    int unison;
+    bool mono;
+    bool envelopeAmp; // VCAMODE 1: the amplifier follows envelope 1
+    int lfoShape;
+    float hostRate;
+};
+
+void configure(SynthEngine& e, const Scenario& c)
+{
+    const struct
+    {
+        int index;
+        float value;
+    } settings[] = {
+        { EngineParam::poly, static_cast<float>(c.poly) },
+        { EngineParam::unison, static_cast<float>(c.unison) },
+        { EngineParam::mode, c.mono ? 1.0f : 0.0f },
+        { EngineParam::vcaMode, c.envelopeAmp ? 1.0f : 0.0f },
+        { EngineParam::lfoShape, static_cast<float>(c.lfoShape) },
+        { EngineParam::fatness, 7.0f },
+        { EngineParam::dcoPulse, 1.0f },
+        { EngineParam::dcoSaw, 1.0f },
+        { EngineParam::dcoSub, 1.0f },
+        { EngineParam::dcoSubVol, 6.0f },
+        { EngineParam::dcoNoise, 2.0f },
+        { EngineParam::dcoMod, 2.0f }, // pulse width from the LFO
+        { EngineParam::dcoPwm, 6.0f },
+        { EngineParam::dcoLfo, 3.0f },
+        { EngineParam::lfoRate, 8.0f },
+        { EngineParam::vcfFreq, 4.5f },
+        { EngineParam::vcfRes, 9.5f }, // close to self-oscillation: the saturation works hard
+        { EngineParam::vcfEnv, 6.0f },
+        { EngineParam::vcfLfo, 4.0f },
+        { EngineParam::vcfKybd, 5.0f },
+        { EngineParam::envA, 2.0f },
+        { EngineParam::envD, 3.0f },
+        { EngineParam::envS, 5.0f },
+        { EngineParam::envR, 3.0f },
+        { EngineParam::env2A, 1.0f },
+        { EngineParam::env2D, 2.0f },
+        { EngineParam::env2S, 3.0f },
+        { EngineParam::env2R, 2.0f },
+        { EngineParam::glideMode, 0.0f },
+        { EngineParam::glideRate, 4.0f },
+        { EngineParam::vel2Vol, 5.0f },
+        { EngineParam::vel2Cut, 3.0f },
+        { EngineParam::age, 6.0f },
+        { EngineParam::hpf, 1.0f },
+    };
+    for (const auto& s : settings)
+        e.setParameter(s.index, s.value);
+}
+
+// Notes, releases, the pedal, the wheel and the bend at chunks chosen by a fixed generator,
+// so that voices start, steal and end at many different chunks.
+class Script final
+{
+public:
+    void step(SynthEngine& a, SynthEngine& b)
+    {
+        const uint32_t r = next();
+        if ((r & 7u) != 0)
+            return;
+        const int key = 30 + static_cast<int>((r >> 8) % 60u);
+        const int velocity = 1 + static_cast<int>((r >> 16) % 127u);
+        uint8_t msg[3] = { 0x90, static_cast<uint8_t>(key), static_cast<uint8_t>(velocity) };
+        switch ((r >> 3) % 8u)
+        {
+            case 0:
+            case 1:
+            case 2: break; // note on
+            case 3:
+            case 4: msg[0] = 0x80; break;
+            case 5: msg[0] = 0xb0; msg[1] = 64; msg[2] = (r >> 24) & 1u ? 127 : 0; break;
+            case 6: msg[0] = 0xb0; msg[1] = 1; msg[2] = static_cast<uint8_t>(velocity); break;
+            default: msg[0] = 0xe0; msg[1] = static_cast<uint8_t>(key); break;
+        }
+        a.handleMidiMessage(msg, true);
+        b.handleMidiMessage(msg, true);
+    }
+
+private:
+    uint32_t next()
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+
+    uint32_t state = 0x9e3779b9u;
+};
+
+int activeVoices(SynthEngine& e)
+{
+    int n = 0;
+    for (int i = 0; i < e.voiceCount; ++i)
+        n += e.voices[i].isActive() != 0 ? 1 : 0;
+    return n;
+}
+} // namespace
+
+TEST(GroupedRendering, MatchesTheVoiceByVoiceRenderBitForBit)
+{
+    const Scenario cases[] = {
+        { 6, 0, false, false, 0, 44100.0f },  { 7, 1, false, true, 1, 48000.0f },
+        { 13, 2, false, false, 5, 96000.0f }, { 16, 0, false, true, 3, 44100.0f },
+        { 25, 3, false, false, 2, 48000.0f }, { 32, 5, false, false, 5, 44100.0f },
+        { 32, 1, false, true, 4, 192000.0f }, { 32, 5, true, false, 0, 48000.0f },
+    };
+    constexpr int chunks = 6000;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "poly " << c.poly << ", unison " << c.unison << ", mono " << c.mono
+                                        << ", rate " << c.hostRate);
+        const ScopedFlushToZero ftz;
+        auto grouped = makeEngine(c.hostRate);
+        auto reference = makeEngine(c.hostRate);
+        configure(*grouped, c);
+        configure(*reference, c);
+
+        Script script;
+        int mostActive = 0;
+        float loudest = 0.0f;
+        AllocationCounter allocations;
+        allocations.start();
+        for (int k = 0; k < chunks; ++k)
+        {
+            script.step(*grouped, *reference);
+
+            float a[SynthEngine::chunkSize], b[SynthEngine::chunkSize];
+            grouped->renderChunk(a);
+            reference->renderChunkReference(b);
+
+            if (std::memcmp(a, b, sizeof(a)) != 0)
+            {
+                for (int s = 0; s < SynthEngine::chunkSize; ++s)
+                    ASSERT_EQ(a[s], b[s]) << "chunk " << k << ", sample " << s;
+                FAIL() << "chunk " << k << " differs in its bits";
+            }
+            for (float v : a)
+                loudest = std::max(loudest, std::abs(v));
+            if (k % 64 == 0)
+                mostActive = std::max(mostActive, activeVoices(*grouped));
+        }
+
+        allocations.stop();
+        EXPECT_TRUE(allocations.clean());
+        // The script must really fill the voices, or the groups go untested.
+        EXPECT_EQ(mostActive, c.mono ? c.unison + 1 : c.poly);
+        EXPECT_GT(loudest, 0.01f);
+    }
+}
+
+TEST(GroupedRendering, FilterGroupsMatchSingleFiltersAtEveryGroupSize)
+{
+    // Different cutoffs, resonances and drives per filter, large enough to reach the
+    // saturation's hard limits, with in and out the same buffer.
+    for (int count = 1; count <= LadderFilter::maxGroup; ++count)
+    {
+        LadderFilter grouped[LadderFilter::maxGroup], single[LadderFilter::maxGroup];
+        for (int j = 0; j < count; ++j)
+        {
+            grouped[j].setSampleRate(176400.0f);
+            single[j].setSampleRate(176400.0f);
+        }
+
+        for (int chunk = 0; chunk < 200; ++chunk)
+        {
+            float groupBuffers[LadderFilter::maxGroup][LadderFilter::chunkSize];
+            float singleBuffers[LadderFilter::maxGroup][LadderFilter::chunkSize];
+            LadderFilter* filters[LadderFilter::maxGroup];
+            float* buffers[LadderFilter::maxGroup];
+            for (int j = 0; j < count; ++j)
+            {
+                const float cutoff = 200.0f * static_cast<float>((j + 1) * (chunk % 37 + 1));
+                const float resonance = static_cast<float>((chunk + 3 * j) % 11) / 10.0f;
+                grouped[j].setCutoffAndResonance(cutoff, resonance);
+                single[j].setCutoffAndResonance(cutoff, resonance);
+                if (chunk % 50 == 7 * j)
+                {
+                    grouped[j].startNote();
+                    single[j].startNote();
+                }
+                for (int s = 0; s < LadderFilter::chunkSize; ++s)
+                {
+                    const float x = static_cast<float>(((chunk * 16 + s) * (j + 3)) % 23) * 0.4f - 4.0f;
+                    groupBuffers[j][s] = singleBuffers[j][s] = x;
+                }
+                filters[j] = &grouped[j];
+                buffers[j] = groupBuffers[j];
+                single[j].process(singleBuffers[j], singleBuffers[j]);
+            }
+
+            LadderFilter::processGroup(filters, count, buffers, buffers);
+
+            for (int j = 0; j < count; ++j)
+                ASSERT_EQ(std::memcmp(groupBuffers[j], singleBuffers[j], sizeof(groupBuffers[j])), 0)
+                    << "group of " << count << ", filter " << j << ", chunk " << chunk;
+        }
+        for (int j = 0; j < count; ++j)
+        {
+            EXPECT_EQ(grouped[j].getCoefficient(), single[j].getCoefficient());
+            EXPECT_EQ(grouped[j].getFeedback(), single[j].getFeedback());
+            EXPECT_EQ(grouped[j].getGain(), single[j].getGain());
+        }
+    }
+}

@@ -1,0 +1,189 @@
+// Content from outside (host state blocks, preset files, clipboard text and settings
+// files) that no program of ours writes: it never crashes or hangs, never leaves a
+// parameter outside its range, and what cannot be read changes nothing.
+#include "core/GlobalSettings.h"
+#include "core/RavoProcessor.h"
+#include "core/RavoState.h"
+#include "plugin/StateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using ravo::test::everyParameterInRange;
+using ravo::test::ScopedDataFolder;
+using ravo::test::valuesOf;
+
+juce::String repeated(const std::string& text, int times)
+{
+    std::string result;
+    result.reserve(text.size() * static_cast<size_t>(times));
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return juce::String(result);
+}
+
+// Documents a reader must refuse as a whole.
+std::vector<juce::String> unreadableDocuments()
+{
+    return {
+        "",
+        "\x01\x02\x03 binary \xff\xfe",
+        "<RAVO_SETTINGS Volume=\"0.9\"",                       // truncated
+        "<RAVO_SETTINGS Volume=\"0.9\"/> RAVO_SETTINGS",         // text after the element
+        "<RAVO_SETTINGS Volume=\"0.9\" ",                       // cut inside the element
+        "<RAVO_PRESET Volume=\"0.9\"/>",                       // another tag
+        // Entities that expand without end, or into themselves.
+        "<!DOCTYPE RAVO_SETTINGS [<!ENTITY a \"&a;&a;\">]><RAVO_SETTINGS Volume=\"&a;\"/>",
+        "<!DOCTYPE RAVO_SETTINGS SYSTEM \"/etc/passwd\"><RAVO_SETTINGS Preset=\"&x;\"/>",
+        // Deep nesting that would exhaust the parser's stack.
+        "<RAVO_SETTINGS Volume=\"0.9\">" + repeated("<a>", 200000) + "</RAVO_SETTINGS>",
+        // An attribute beyond any size the program writes.
+        "<RAVO_SETTINGS Volume=\"0.9\" Preset=\"" + repeated("x", 2 * 1024 * 1024) + "\"/>",
+    };
+}
+
+// Elements that are read, with every value unusable or out of range.
+const juce::String hostileElement =
+    R"(<RAVO_SETTINGS LFORate="nan" LFOWave="&#1;&#2;" DCOPulse="1e308" DCOSaw="-1e308" Volume="inf"
+                      VCFFrequency="-inf" Voices="999" Octave="-7" Bypass="42" Module0="2147483648"
+                      Module1="-99999999999999999999" Preset=")" + repeated("p", 100000) + R"(" ParameterLock="|||Volume|"
+                      MidiLearnVCFFrequency="1000" MidiLearnVolume="-7" Page="99" Envelope="-4"/>)";
+
+void writeInt32(void* destination, juce::uint32 value)
+{
+    auto* bytes = static_cast<juce::uint8*>(destination);
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<juce::uint8>(value >> (8 * i));
+}
+
+juce::MemoryBlock stateBlockOf(const juce::String& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out(block, false);
+    out.writeInt(0x21324356);
+    out.writeInt(static_cast<int>(text.getNumBytesAsUTF8()));
+    out.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return block;
+}
+
+class BadInput : public ::testing::Test
+{
+protected:
+    ScopedDataFolder data;
+    RavoProcessor processor;
+
+    void expectUnchanged(const std::vector<float>& before, const juce::String& what)
+    {
+        EXPECT_EQ(valuesOf(processor), before) << what.substring(0, 80);
+        EXPECT_FALSE(processor.isSuspended());
+    }
+};
+
+TEST_F(BadInput, UnreadableStateBlocksPresetsAndClipboardTextChangeNothing)
+{
+    processor.panelPage = 1;
+    processor.midiLearnControllers.set(3, 9);
+    const auto before = valuesOf(processor);
+    const auto presetFile = data.folder.getChildFile("bad.qnp");
+
+    for (const auto& document : unreadableDocuments())
+    {
+        const auto block = stateBlockOf(document);
+        processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+        expectUnchanged(before, document);
+
+        ravo::state::loadPresetText(processor, document);
+        expectUnchanged(before, document);
+
+        // The marker up front lets every file past the first check.
+        ASSERT_TRUE(presetFile.replaceWithText("<!-- RAVO_SETTINGS -->" + document));
+        processor.loadPreset(presetFile);
+        expectUnchanged(before, document);
+    }
+    EXPECT_EQ(processor.panelPage, 1);
+    EXPECT_EQ(processor.midiLearnControllers.get(3), 9);
+}
+
+TEST_F(BadInput, MalformedStateBlocksChangeNothing)
+{
+    const auto before = valuesOf(processor);
+    juce::MemoryBlock valid;
+    processor.getStateInformation(valid);
+
+    // Every truncation of a valid block, and headers that promise more than they hold.
+    for (size_t size = 0; size < valid.getSize(); size += 97)
+        processor.setStateInformation(valid.getData(), static_cast<int>(size));
+    processor.setStateInformation(nullptr, 1000);
+    processor.setStateInformation(valid.getData(), -5);
+
+    auto lying = valid;
+    writeInt32(juce::addBytesToPointer(lying.getData(), 4), 0x7fffffff);
+    processor.setStateInformation(lying.getData(), 64);
+    writeInt32(juce::addBytesToPointer(lying.getData(), 4), 0x80000000u);
+    processor.setStateInformation(lying.getData(), static_cast<int>(lying.getSize()));
+
+    juce::Random random(1234);
+    for (int i = 0; i < 200; ++i)
+    {
+        juce::MemoryBlock noise(static_cast<size_t>(random.nextInt(600)));
+        random.fillBitsRandomly(noise.getData(), noise.getSize());
+        if (i % 2 == 0 && noise.getSize() >= 4)
+            writeInt32(noise.getData(), 0x21324356);
+        processor.setStateInformation(noise.getData(), static_cast<int>(noise.getSize()));
+    }
+    EXPECT_TRUE(everyParameterInRange(processor));
+    EXPECT_FALSE(processor.isSuspended());
+    // Truncations that still parse are refused too: a cut element is no element.
+    EXPECT_EQ(valuesOf(processor), before);
+}
+
+TEST_F(BadInput, HostileValuesFallBackOrAreHeldInRange)
+{
+    const auto block = stateBlockOf(hostileElement);
+    processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+
+    EXPECT_TRUE(everyParameterInRange(processor));
+    const auto& p = processor.parameters;
+    EXPECT_EQ(p.lfoRate->getValue(), p.lfoRate->getDefaultValue());
+    EXPECT_EQ(p.volume->getValue(), p.volume->getDefaultValue());
+    EXPECT_EQ(p.vcfFrequency->getValue(), p.vcfFrequency->getDefaultValue());
+    EXPECT_EQ(p.dcoPulse->getValue(), 1.0f);
+    EXPECT_EQ(p.dcoSaw->getValue(), 0.0f);
+    EXPECT_EQ(p.bypass->getValue(), 1.0f);
+    EXPECT_EQ(processor.moduleOrder.get(0), 255); // 2147483647 kept in one byte: no effect runs it
+    EXPECT_EQ(processor.moduleOrder.get(2), 2);
+    EXPECT_EQ(processor.midiLearnControllers.get(17), -1);
+    EXPECT_EQ(processor.panelPage, 2);
+    EXPECT_EQ(processor.envelopePage, 0);
+    EXPECT_EQ(processor.lockedParameters, juce::StringArray({ "", "", "", "Volume", "" }));
+    EXPECT_EQ(processor.currentPreset.length(), 100000);
+}
+
+TEST_F(BadInput, UnreadableSettingsFilesGiveEveryDefault)
+{
+    GlobalSettings store;
+    auto documents = unreadableDocuments();
+    documents.push_back("<RAVO_GLOBAL_SETTINGS WindowSize=\"nan\" MIDIchannel=\"-99999999999\" "
+                        "BackgroundNoise=\"2147483648\" SoftClip=\"\"/>");
+
+    for (const auto& document : documents)
+    {
+        ASSERT_TRUE(store.getProductSettingsFile().replaceWithText(document));
+        ASSERT_TRUE(store.getGlobalSettingsFile().replaceWithText(document));
+
+        RavoProcessor reader;
+        EXPECT_EQ(reader.windowSize, 1.0) << document.substring(0, 80);
+        EXPECT_EQ(reader.midiChannel.load(), -1);
+        EXPECT_FALSE(reader.softClip.load());
+        EXPECT_GE(reader.backgroundNoise.load(), 0);
+        EXPECT_LE(reader.backgroundNoise.load(), 6);
+        EXPECT_EQ(reader.brightness, 0.0f);
+        EXPECT_FALSE(reader.leftHandedMouse);
+
+        // A save afterwards writes a readable file again.
+        EXPECT_TRUE(reader.saveWindowSettings());
+        EXPECT_NE(juce::XmlDocument::parse(store.getProductSettingsFile()), nullptr);
+    }
+}
+} // namespace

@@ -1,0 +1,356 @@
+// The bucket-brigade chorus: the delay sweep each mode and model produces (rate, range,
+// stereo phase), heard as sidebands of a sine, the product configuration, the rate law,
+// the output limit and the line's clock-following stages.
+#include "effects/BbdChorus.h"
+#include "support/AllocationCounter.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr double pi = 3.141592653589793;
+constexpr double sampleRate = 48000.0;
+constexpr double probeHz = 1000.0;
+constexpr int window = 48; // one period of the probe: one delay reading per millisecond
+
+void prepareForProduct(BbdChorus& chorus, double rate = sampleRate)
+{
+    chorus.prepare(rate, 512);
+    chorus.configureForProduct(rate);
+}
+
+// The chorus delay of each channel over time, in seconds (up to a constant offset), read
+// from the phase of a 1 kHz sine at its output, one reading per probe period.
+struct DelayTrack
+{
+    std::vector<double> left, right;
+};
+
+DelayTrack trackDelay(BbdChorus& chorus, double seconds)
+{
+    const auto total = (int) (seconds * sampleRate) / window * window;
+    DelayTrack track;
+    double sinL = 0, cosL = 0, sinR = 0, cosR = 0;
+    double lastL = 0, lastR = 0;
+    double unwrapL = 0, unwrapR = 0;
+    bool first = true;
+
+    auto unwrap = [](double phase, double& last, double& accumulated, bool isFirst)
+    {
+        if (!isFirst)
+        {
+            auto d = phase - last;
+            while (d > pi)
+                d -= 2.0 * pi;
+            while (d < -pi)
+                d += 2.0 * pi;
+            accumulated += d;
+        }
+        else
+        {
+            accumulated = phase;
+        }
+        last = phase;
+        return accumulated;
+    };
+
+    for (int n = 0; n < total; ++n)
+    {
+        const auto phase = 2.0 * pi * probeHz * n / sampleRate;
+        const auto x = (float) (0.25 * std::sin(phase));
+        const auto yL = chorus.processSample(0, x);
+        const auto yR = chorus.processSample(1, x);
+        sinL += yL * std::sin(phase);
+        cosL += yL * std::cos(phase);
+        sinR += yR * std::sin(phase);
+        cosR += yR * std::cos(phase);
+
+        if ((n + 1) % window == 0)
+        {
+            // y ≈ a sin (ωn − φ): φ = atan2 (−Σ y cos, Σ y sin); delay = φ / ω.
+            const auto phiL = unwrap(std::atan2(-cosL, sinL), lastL, unwrapL, first);
+            const auto phiR = unwrap(std::atan2(-cosR, sinR), lastR, unwrapR, first);
+            first = false;
+            track.left.push_back(phiL / (2.0 * pi * probeHz));
+            track.right.push_back(phiR / (2.0 * pi * probeHz));
+            sinL = cosL = sinR = cosR = 0;
+        }
+    }
+    return track;
+}
+
+struct Sweep
+{
+    double periodSeconds;
+    double rangeSeconds;
+};
+
+// Period (from upward crossings of the mid level) and peak-to-peak range of a delay track,
+// skipping its first readings while the filters settle.
+Sweep measureSweep(const std::vector<double>& d, int skip)
+{
+    const auto [lo, hi] = std::minmax_element(d.begin() + skip, d.end());
+    const auto mid = (*lo + *hi) / 2.0;
+    std::vector<double> crossings;
+    for (size_t i = (size_t) skip + 1; i < d.size(); ++i)
+        if (d[i - 1] < mid && d[i] >= mid)
+            crossings.push_back((double) (i - 1) + (mid - d[i - 1]) / (d[i] - d[i - 1]));
+
+    const auto readingSeconds = window / sampleRate;
+    const auto period = crossings.size() >= 2 ? (crossings.back() - crossings.front()) /
+                                                    (double) (crossings.size() - 1) * readingSeconds
+                                              : 0.0;
+    return {period, *hi - *lo};
+}
+
+double correlation(const std::vector<double>& a, const std::vector<double>& b, int skip)
+{
+    double ma = 0, mb = 0;
+    const auto n = (double) (a.size() - (size_t) skip);
+    for (size_t i = (size_t) skip; i < a.size(); ++i)
+    {
+        ma += a[i];
+        mb += b[i];
+    }
+    ma /= n;
+    mb /= n;
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = (size_t) skip; i < a.size(); ++i)
+    {
+        ab += (a[i] - ma) * (b[i] - mb);
+        aa += (a[i] - ma) * (a[i] - ma);
+        bb += (b[i] - mb) * (b[i] - mb);
+    }
+    return ab / std::sqrt(aa * bb);
+}
+
+struct SweepCase
+{
+    int mode, model;
+    float rate;   // "Chorus Rate" 0..1
+    double lfoHz; // expected sweep rate
+    double minDelay, maxDelay;
+    bool inPhase; // both channels sweep together, else half a turn apart
+};
+} // namespace
+
+TEST(BbdChorus, EachModeAndModelSweepsTheDelayAtItsRateOverItsRange)
+{
+    const SweepCase cases[] = {
+        {BbdChorus::modeI, BbdChorus::modelR6, 0.5f, 0.4, 0.00166, 0.00535, false},
+        {BbdChorus::modeI, BbdChorus::modelR60, 0.5f, 0.513, 0.00166, 0.00535, false},
+        {BbdChorus::modeII, BbdChorus::modelR6, 0.5f, 0.67, 0.00166, 0.00535, false},
+        {BbdChorus::modeII, BbdChorus::modelR60, 0.5f, 0.863, 0.00166, 0.00535, false},
+        {BbdChorus::modeIAndII, BbdChorus::modelR6, 0.5f, 8.06, 0.0033, 0.0037, true},
+        {BbdChorus::modeIAndII, BbdChorus::modelR60, 0.5f, 9.75, 0.0033, 0.0037, true},
+        {BbdChorus::modeI, BbdChorus::modelR6, 1.0f, 1.6, 0.00166, 0.00535, false},        // factor 4
+        {BbdChorus::modeIAndII, BbdChorus::modelR60, 0.25f, 5.3625, 0.0033, 0.0037, true}, // factor 0.55
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " model " << c.model << " rate " << c.rate);
+        BbdChorus chorus;
+        prepareForProduct(chorus);
+        chorus.setMode(c.mode);
+        chorus.setModel(c.model);
+        chorus.setRate(c.rate);
+        chorus.reset();
+
+        const auto seconds = std::max(1.0, 3.5 / c.lfoHz) + 0.1;
+        const auto track = trackDelay(chorus, seconds);
+        const auto skip = 100; // 100 ms
+        const auto left = measureSweep(track.left, skip);
+        const auto right = measureSweep(track.right, skip);
+
+        EXPECT_NEAR(left.periodSeconds, 1.0 / c.lfoHz, 0.01 / c.lfoHz);
+        EXPECT_NEAR(right.periodSeconds, 1.0 / c.lfoHz, 0.01 / c.lfoHz);
+        // The reconstruction filter follows the clock, so its own small delay (tens of
+        // microseconds) grows with the bucket delay and widens the measured sweep a little.
+        EXPECT_NEAR(left.rangeSeconds, c.maxDelay - c.minDelay, 0.00005);
+        EXPECT_NEAR(right.rangeSeconds, c.maxDelay - c.minDelay, 0.00005);
+
+        const auto r = correlation(track.left, track.right, skip);
+        if (c.inPhase)
+            EXPECT_GT(r, 0.999);
+        else
+            EXPECT_LT(r, -0.9);
+    }
+}
+
+TEST(BbdChorus, ModesShowSidebandsAtTheirModelsLfoRate)
+{
+    struct Case
+    {
+        int model;
+        double lfoHz;
+    };
+    for (const auto& c : {Case{BbdChorus::modelR6, 8.06}, Case{BbdChorus::modelR60, 9.75}})
+    {
+        SCOPED_TRACE(testing::Message() << "model " << c.model);
+        BbdChorus chorus;
+        prepareForProduct(chorus);
+        chorus.setMode(BbdChorus::modeIAndII);
+        chorus.setModel(c.model);
+        chorus.reset();
+
+        constexpr int order = 17;
+        constexpr int size = 1 << order;
+        for (int n = 0; n < 4800; ++n)
+            chorus.processSample(0, (float) (0.25 * std::sin(2.0 * pi * probeHz * n / sampleRate)));
+
+        std::vector<float> spectrum((size_t) size * 2, 0.0f);
+        for (int n = 0; n < size; ++n)
+            spectrum[(size_t) n] = chorus.processSample(
+                0, (float) (0.25 * std::sin(2.0 * pi * probeHz * (n + 4800) / sampleRate)));
+        juce::dsp::WindowingFunction<float> hann((size_t) size, juce::dsp::WindowingFunction<float>::hann,
+                                                 false);
+        hann.multiplyWithWindowingTable(spectrum.data(), (size_t) size);
+        juce::dsp::FFT(order).performFrequencyOnlyForwardTransform(spectrum.data());
+
+        // Strongest component between 3 and 15 Hz above the carrier.
+        const auto binHz = sampleRate / size;
+        const auto from = (int) ((probeHz + 3.0) / binHz), to = (int) ((probeHz + 15.0) / binHz);
+        int best = from;
+        for (int k = from; k <= to; ++k)
+            if (spectrum[(size_t) k] > spectrum[(size_t) best])
+                best = k;
+
+        EXPECT_NEAR(best * binHz - probeHz, c.lfoHz, 1.5 * binHz);
+        const auto carrier = spectrum[(size_t) std::lround(probeHz / binHz)];
+        EXPECT_GT(spectrum[(size_t) best], 0.3f * carrier); // a clearly audible modulation
+    }
+}
+
+TEST(BbdChorus, ProductConfigurationHoldsAcrossResetAndSetsBothStageCounts)
+{
+    BbdChorus chorus;
+    EXPECT_EQ(chorus.getStages(), 512);
+    prepareForProduct(chorus);
+
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE(pass == 0 ? "after configuring" : "after reset");
+        EXPECT_EQ(chorus.getStages(), 256);
+        EXPECT_EQ(chorus.getLine().getStages(), 256);
+        EXPECT_FLOAT_EQ(chorus.getStereoPhase(), 2.0f); // two quarter turns
+        EXPECT_EQ(chorus.getDepth(), 0.5f);
+        EXPECT_EQ(chorus.getOutputLowPass1().getCutoff(), 6020.0f);
+        EXPECT_NEAR(chorus.getLine().getClock(), 256.0 / 0.0066, 1.0e-6);
+        chorus.reset();
+    }
+}
+
+TEST(BbdChorus, OutputLowPassesKeepBelowHalfTheRate)
+{
+    struct Case
+    {
+        double rate;
+        float first, second; // effective corners of the two output low-passes
+    };
+    const Case cases[] = {
+        {48000.0, 6020.0f, 14500.0f},
+        {44100.0, 6020.0f, 14500.0f},
+        {22050.0, 6020.0f, 11024.0f},
+        {11025.0, 5511.5f, 5511.5f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz");
+        BbdChorus chorus;
+        prepareForProduct(chorus, c.rate);
+        EXPECT_FLOAT_EQ(chorus.getOutputLowPass1().getEffectiveCutoff(), c.first);
+        EXPECT_FLOAT_EQ(chorus.getOutputLowPass2().getEffectiveCutoff(), c.second);
+    }
+}
+
+TEST(BbdChorus, RateParameterMapsToTheLfoRateFactor)
+{
+    BbdChorus chorus;
+    const std::pair<float, float> cases[] = {
+        {0.0f, 0.1f}, {0.25f, 0.55f}, {0.5f, 1.0f}, {0.75f, 2.5f}, {1.0f, 4.0f}};
+    for (const auto& [v, factor] : cases)
+    {
+        chorus.setRate(v);
+        EXPECT_FLOAT_EQ(chorus.getRateFactor(), factor) << v;
+    }
+    // The new rate is taken up at the next sample.
+    chorus.setRate(1.0f);
+    chorus.processSample(0, 0.0f);
+    EXPECT_FLOAT_EQ(chorus.getLfoRate(), 1.6f);
+}
+
+TEST(BbdChorus, FullScaleInputIsLimitedBeforeTheOutputGain)
+{
+    BbdChorus chorus;
+    prepareForProduct(chorus);
+    const auto outputGain = (float) std::pow(10.0, 0.15);
+    float peak = 0.0f;
+    for (int n = 0; n < 48000; ++n)
+    {
+        const auto x = (float) (100.0 * std::sin(2.0 * pi * 200.0 * n / sampleRate));
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto y = chorus.processSample(channel, x);
+            ASSERT_TRUE(std::isfinite(y));
+            peak = std::max(peak, std::abs(y));
+        }
+    }
+    EXPECT_LT(peak, outputGain);
+    EXPECT_GT(peak, 0.9f * outputGain); // the limiter, not the filters, sets the ceiling
+}
+
+TEST(BbdChorus, LineFiltersAndHoldFollowTheClock)
+{
+    struct Case
+    {
+        double clock;
+        float cutoff;
+        int hold;
+        float delaySamples;
+    };
+    // 256 stages at 48 kHz: delay = 256 / (2 clock); cutoff 0.675 clock within 20 .. 23520 Hz;
+    // hold = floor (48000 / clock) within 1 .. 100 while the clock is below the rate.
+    const Case cases[] = {
+        {24000.0, 16200.0f, 2, 256.0f}, {38787.88, 23520.0f, 1, 158.4f}, {96000.0, 23520.0f, 1, 64.0f},
+        {12000.0, 8100.0f, 4, 512.0f},  {20.0, 20.0f, 100, 192001.0f}, // 6.4 s would not fit: the longest
+                                                                       // delay instead
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "clock " << c.clock);
+        BbdLine line;
+        line.prepare(sampleRate);
+        line.setStages(256);
+        line.setClock(c.clock);
+        line.process(1);
+        EXPECT_NEAR(line.getFilterCutoff(), c.cutoff, 0.01f * c.cutoff);
+        EXPECT_EQ(line.getHoldLength(1), c.hold);
+        EXPECT_NEAR(line.getDelaySamples(1), c.delaySamples, 0.01f);
+    }
+}
+
+TEST(BbdChorus, SilenceStaysSilentAndProcessingAllocatesNothing)
+{
+    BbdChorus chorus;
+    prepareForProduct(chorus);
+    chorus.setMode(BbdChorus::modeIAndII);
+
+    ravo::test::AllocationCounter counter;
+    counter.start();
+    float energy = 0.0f;
+    for (int n = 0; n < 4096; ++n)
+        for (int channel = 0; channel < 2; ++channel)
+            energy += std::abs(chorus.processSample(channel, 0.0f));
+    counter.stop();
+
+    EXPECT_TRUE(counter.clean()) << counter.allocations() << " allocations";
+    EXPECT_EQ(energy, 0.0f);
+}

@@ -1,0 +1,209 @@
+// The settings files: folder layout, defaults and limits, the file format, the sorted
+// attributes and the folder rule.
+#include "core/GlobalSettings.h"
+#include "core/RavoProcessor.h"
+#include "plugin/StateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace
+{
+using ravo::test::ScopedDataFolder;
+
+void writeText(const juce::File& file, const juce::String& text)
+{
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE(file.replaceWithText(text, false, false, nullptr));
+}
+
+juce::StringArray attributeNamesOf(const juce::File& file)
+{
+    juce::StringArray names;
+    if (auto xml = juce::XmlDocument::parse(file))
+        for (int i = 0; i < xml->getNumAttributes(); ++i)
+            names.add(xml->getAttributeName(i));
+    return names;
+}
+
+TEST(GlobalSettings, FreshMachineGetsBothFilesEmptyAndEveryDefault)
+{
+    ScopedDataFolder data;
+    RavoProcessor processor;
+
+    EXPECT_TRUE(data.globalFile().existsAsFile());
+    EXPECT_TRUE(data.productFile().existsAsFile());
+    EXPECT_EQ(data.globalFile().getSize(), 0);
+    EXPECT_EQ(data.productFile().getSize(), 0);
+
+    EXPECT_EQ(processor.windowSize, 1.0);
+    EXPECT_EQ(processor.midiChannel.load(), -1);
+    EXPECT_EQ(processor.gainBoost, 0);
+    EXPECT_FALSE(processor.softClip.load());
+    EXPECT_EQ(processor.backgroundNoise.load(), 1);
+    EXPECT_EQ(processor.brightness, 0.0f);
+    EXPECT_EQ(processor.contrast, 0.0f);
+    EXPECT_FALSE(processor.leftHandedMouse);
+    EXPECT_FALSE(processor.accelerateGui);
+
+    GlobalSettings store;
+    EXPECT_TRUE(store.getGlobalBool("QN-pn1", true));
+    EXPECT_EQ(store.getSettingsFolder(), data.settingsFolder());
+    EXPECT_EQ(store.getPresetsFolder(), data.presetsFolder());
+    EXPECT_EQ(store.getNotificationsCacheFile(), data.makerFolder().getChildFile("Temp/News/RAVO.qnn"));
+    EXPECT_TRUE(data.presetsFolder().isDirectory());
+}
+
+struct StoredSettingsCase
+{
+    const char* attributes;
+    double windowSize;
+    float brightness, contrast;
+    int midiChannel, backgroundNoise;
+    bool softClip;
+};
+
+class StoredSettings : public ::testing::TestWithParam<StoredSettingsCase>
+{
+};
+
+TEST_P(StoredSettings, LoadIntoTheProcessorWithinTheirLimits)
+{
+    const auto& c = GetParam();
+    ScopedDataFolder data;
+    writeText(data.productFile(), juce::String("<?xml version=\"1.0\"?>\r\n<RAVO_GLOBAL_SETTINGS ")
+                                      + c.attributes + "/>");
+    RavoProcessor processor;
+
+    EXPECT_EQ(processor.windowSize, c.windowSize);
+    EXPECT_EQ(processor.brightness, c.brightness);
+    EXPECT_EQ(processor.contrast, c.contrast);
+    EXPECT_EQ(processor.midiChannel.load(), c.midiChannel);
+    EXPECT_EQ(processor.backgroundNoise.load(), c.backgroundNoise);
+    EXPECT_EQ(processor.softClip.load(), c.softClip);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoredSettings,
+    ::testing::Values(
+        StoredSettingsCase { R"(WindowSize="3" Brightness="0.8" Contrast="-0.9")", 2.0, 0.5f, -0.5f, -1, 1, false },
+        StoredSettingsCase { R"(WindowSize="0.1" Brightness="-0.25" SoftClip="1")", 0.5, -0.25f, 0.0f, -1, 1, true },
+        StoredSettingsCase { R"(WindowSize="1.5" MIDIchannel="16" BackgroundNoise="0" SoftClip="0")", 1.5, 0.0f, 0.0f, 16, 0, false },
+        StoredSettingsCase { R"(SoftClip="false" MIDIchannel="1" BackgroundNoise="6")", 1.0, 0.0f, 0.0f, 1, 6, false },
+        StoredSettingsCase { R"(SoftClip="yes" MIDIchannel="3.9")", 1.0, 0.0f, 0.0f, 3, 1, true },
+        // Numbers no program of ours writes fall back to what the program can use.
+        StoredSettingsCase { R"(WindowSize="nan" Brightness="inf" MIDIchannel="17" BackgroundNoise="99")", 1.0, 0.0f, 0.0f, -1, 6, false },
+        StoredSettingsCase { R"(MIDIchannel="0" BackgroundNoise="-3" Contrast="-inf")", 1.0, 0.0f, 0.0f, -1, 0, false },
+        StoredSettingsCase { R"(MIDIchannel="99999999999999999999" BackgroundNoise="-99999999999999999999")", 1.0, 0.0f, 0.0f, -1, 0, false }));
+
+TEST(GlobalSettings, MakerWideSwitchesReadAsBooleans)
+{
+    ScopedDataFolder data;
+    writeText(data.globalFile(), R"(<QUENLOR_GLOBAL_SETTINGS QN-LHMouse="1" QN-AccelerateGUI="t" QN-pn1="0"/>)");
+    RavoProcessor processor;
+    EXPECT_TRUE(processor.leftHandedMouse);
+    EXPECT_TRUE(processor.accelerateGui);
+    GlobalSettings store;
+    EXPECT_FALSE(store.getGlobalBool("QN-pn1", true));
+}
+
+TEST(GlobalSettings, SaveWindowSettingsWritesTheSevenKeysSortedInTheFileFormat)
+{
+    ScopedDataFolder data;
+    RavoProcessor processor;
+    processor.windowSize = 3.0;
+    processor.midiChannel = 4;
+    processor.gainBoost = 2;
+    processor.softClip = true;
+    processor.backgroundNoise = 3;
+    processor.brightness = 0.25f;
+    processor.contrast = -0.125f;
+    ASSERT_TRUE(processor.saveWindowSettings());
+
+    const auto text = data.productFile().loadFileAsString();
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n")) << text;
+    EXPECT_FALSE(text.replace("\r\n", "").containsChar('\n')) << "every line ends with \\r\\n";
+    EXPECT_TRUE(text.contains("<RAVO_GLOBAL_SETTINGS"));
+
+    // A second save of the same store sorts the keys that the first one appended.
+    processor.saveWindowSettings();
+    EXPECT_EQ(attributeNamesOf(data.productFile()),
+              juce::StringArray({ "BackgroundNoise", "Brightness", "Contrast", "GainBoost", "MIDIchannel",
+                                  "SoftClip", "WindowSize" }));
+
+    GlobalSettings store;
+    EXPECT_EQ(store.getProductDouble("WindowSize", 0.0), 2.0);
+    EXPECT_EQ(store.getProductInt("MIDIchannel", 0), 4);
+    EXPECT_EQ(store.getProductInt("GainBoost", 0), 2);
+    EXPECT_TRUE(store.getProductBool("SoftClip"));
+    EXPECT_EQ(store.getProductInt("BackgroundNoise", 0), 3);
+    EXPECT_EQ(store.getProductDouble("Brightness", 0.0), 0.25);
+    EXPECT_EQ(store.getProductDouble("Contrast", 0.0), -0.125);
+}
+
+TEST(GlobalSettings, LoadSortsAttributesIgnoringCaseKeepsTheTagAndDropsChildren)
+{
+    ScopedDataFolder data;
+    writeText(data.productFile(), R"(<SOMEONE_ELSES b="2" A="1" C="3"><child x="1"/>text</SOMEONE_ELSES>)");
+
+    GlobalSettings store;
+    store.setProductInt("a2", 7);
+    ASSERT_TRUE(store.saveProduct());
+
+    // Held in sorted order, the new key after them until the next load sorts it in.
+    EXPECT_EQ(attributeNamesOf(data.productFile()), juce::StringArray({ "A", "b", "C", "a2" }));
+    const auto text = data.productFile().loadFileAsString();
+    EXPECT_TRUE(text.contains("<SOMEONE_ELSES"));
+    EXPECT_FALSE(text.contains("child"));
+    EXPECT_FALSE(text.contains("text"));
+
+    store.loadProduct();
+    store.saveProduct();
+    EXPECT_EQ(attributeNamesOf(data.productFile()), juce::StringArray({ "A", "a2", "b", "C" }));
+}
+
+TEST(GlobalSettings, EachLoadReadsTheDiskSoTheLastSaveWins)
+{
+    ScopedDataFolder data;
+    GlobalSettings first, second;
+    first.setGlobalInt("QN-LHMouse", 1);
+    first.saveGlobal();
+
+    EXPECT_FALSE(second.getGlobalBool("QN-AccelerateGUI", false));
+    second.setGlobalInt("QN-AccelerateGUI", 1);
+    second.saveGlobal(); // loaded after the first save, so it keeps the mouse key
+
+    first.loadGlobal();
+    EXPECT_TRUE(first.getGlobalBool("QN-LHMouse", false));
+    EXPECT_TRUE(first.getGlobalBool("QN-AccelerateGUI", false));
+    EXPECT_TRUE(data.globalFile().loadFileAsString().contains("<QUENLOR_GLOBAL_SETTINGS"));
+}
+
+TEST(GlobalSettings, MakerFolderThatIsASymbolicLinkIsFollowed)
+{
+    ScopedDataFolder data;
+    const auto target = data.folder.getChildFile("elsewhere/QuenlorFiles");
+    ASSERT_TRUE(target.createDirectory());
+    ASSERT_TRUE(data.folder.createDirectory());
+    ASSERT_EQ(symlink(target.getFullPathName().toRawUTF8(), data.makerFolder().getFullPathName().toRawUTF8()), 0);
+
+    GlobalSettings store;
+    EXPECT_EQ(store.getBaseFolder(), target);
+    store.setProductInt("GainBoost", 1);
+    ASSERT_TRUE(store.saveProduct());
+    EXPECT_TRUE(target.getChildFile("Settings/RAVO.qns").existsAsFile());
+}
+
+TEST(GlobalSettings, UnwritableFileKeepsTheValueInMemoryAndReportsFailure)
+{
+    ScopedDataFolder data;
+    GlobalSettings store;
+    // A folder where the product file should be: it can be neither read nor replaced.
+    ASSERT_TRUE(data.productFile().getChildFile("occupied").create());
+    store.setProductInt("GainBoost", 5);
+    EXPECT_FALSE(store.saveProduct());
+    EXPECT_EQ(store.getProductInt("GainBoost", 0), 5);
+    store.saveGlobal(); // reports nothing, must not fail
+}
+} // namespace

@@ -1,0 +1,195 @@
+// MIDI learn through the audio block: learning, applying, forgetting, and the table's
+// own rules.
+#include "core/RavoProcessor.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+constexpr int vcfFrequencyIndex = 17;
+constexpr int blockSize = 64;
+
+class MidiLearn : public ::testing::Test
+{
+protected:
+    MidiLearn()
+    {
+        processor.prepareToPlay(44100.0, blockSize);
+        midi.ensureSize(1024);
+    }
+
+    // One block holding controller messages, each at its own sample position.
+    void runBlock(std::initializer_list<std::pair<int, int>> controllers)
+    {
+        midi.clear();
+        int position = 0;
+        for (const auto& [controller, value] : controllers)
+            midi.addEvent(juce::MidiMessage::controllerEvent(1, controller, value), position++);
+        processor.processBlock(audio, midi);
+    }
+
+    void runBlockOfLength(int numSamples, int controller, int value)
+    {
+        juce::AudioBuffer<float> shortAudio(2, juce::jmax(numSamples, 0));
+        midi.clear();
+        midi.addEvent(juce::MidiMessage::controllerEvent(1, controller, value), 0);
+        processor.processBlock(shortAudio, midi);
+    }
+
+    int hostIndexOf(const juce::RangedAudioParameter* parameter) const
+    {
+        const auto& all = processor.parameters.all;
+        return static_cast<int>(std::find(all.begin(), all.end(), parameter) - all.begin());
+    }
+
+    float vcfFrequency() const { return processor.parameters.vcfFrequency->getValue(); }
+
+    RavoProcessor processor;
+    juce::AudioBuffer<float> audio { 2, blockSize };
+    juce::MidiBuffer midi;
+};
+
+TEST_F(MidiLearn, LearnsTheControllerAndAppliesItsValueInTheSameBlock)
+{
+    ASSERT_EQ(processor.parameters.all[vcfFrequencyIndex], processor.parameters.vcfFrequency);
+    processor.midiLearnParameterIndex = vcfFrequencyIndex;
+
+    runBlock({ { 74, 64 } });
+    EXPECT_EQ(processor.midiLearnControllers.get(vcfFrequencyIndex), 74);
+    EXPECT_EQ(processor.midiLearnParameterIndex.load(), -1);
+    EXPECT_FLOAT_EQ(vcfFrequency(), 64.0f / 127.0f);
+
+    runBlock({ { 74, 127 } });
+    EXPECT_EQ(vcfFrequency(), 1.0f);
+    runBlock({ { 74, 0 } });
+    EXPECT_EQ(vcfFrequency(), 0.0f);
+
+    // Other controllers move nothing; every other entry stays unbound.
+    runBlock({ { 75, 100 }, { 1, 100 } });
+    EXPECT_EQ(vcfFrequency(), 0.0f);
+    for (int i = 0; i < MidiLearnTable::size; ++i)
+        if (i != vcfFrequencyIndex)
+            EXPECT_EQ(processor.midiLearnControllers.get(i), -1) << i;
+}
+
+TEST_F(MidiLearn, LearningTakesOnlyTheFirstControllerOfTheBlock)
+{
+    processor.midiLearnParameterIndex = vcfFrequencyIndex;
+    runBlock({ { 20, 10 }, { 21, 127 } });
+    EXPECT_EQ(processor.midiLearnControllers.get(vcfFrequencyIndex), 20);
+    EXPECT_FLOAT_EQ(vcfFrequency(), 10.0f / 127.0f);
+}
+
+TEST_F(MidiLearn, TwoParametersOnOneControllerBothFollowAndTheMessageStaysInTheStream)
+{
+    auto& volume = *processor.parameters.volume;
+    processor.midiLearnControllers.set(vcfFrequencyIndex, 1);
+    processor.midiLearnControllers.set(hostIndexOf(&volume), 1);
+
+    // The scan alone, to see the buffer it leaves for the engine.
+    midi.clear();
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, 32), 5);
+    const auto before = std::vector<juce::uint8>(midi.data.begin(), midi.data.end());
+    processor.midiLearnControllers.applyControllers(midi, processor.midiLearnParameterIndex, processor.parameters.all);
+    EXPECT_EQ(std::vector<juce::uint8>(midi.data.begin(), midi.data.end()), before);
+    EXPECT_FLOAT_EQ(vcfFrequency(), 32.0f / 127.0f);
+    EXPECT_FLOAT_EQ(volume.getValue(), 32.0f / 127.0f);
+
+    runBlock({ { 1, 127 } });
+    EXPECT_EQ(vcfFrequency(), 1.0f);
+    EXPECT_EQ(volume.getValue(), 1.0f);
+}
+
+TEST_F(MidiLearn, ForgettingStopsTheControllerAndBypassedBlocksStillLearn)
+{
+    processor.midiLearnControllers.set(vcfFrequencyIndex, 74);
+    processor.midiLearnControllers.set(vcfFrequencyIndex, -1);
+    const auto before = vcfFrequency();
+    runBlock({ { 74, 3 } });
+    EXPECT_EQ(vcfFrequency(), before);
+
+    processor.setBypassed(true);
+    processor.midiLearnParameterIndex = vcfFrequencyIndex;
+    runBlock({ { 74, 127 } });
+    EXPECT_EQ(processor.midiLearnControllers.get(vcfFrequencyIndex), 74);
+    EXPECT_EQ(vcfFrequency(), 1.0f);
+}
+
+TEST_F(MidiLearn, EmptyBlockLearnsNothing)
+{
+    processor.midiLearnParameterIndex = vcfFrequencyIndex;
+    runBlockOfLength(0, 74, 127);
+    EXPECT_EQ(processor.midiLearnParameterIndex.load(), vcfFrequencyIndex);
+    EXPECT_EQ(processor.midiLearnControllers.get(vcfFrequencyIndex), -1);
+    EXPECT_TRUE(midi.isEmpty());
+}
+
+TEST_F(MidiLearn, ScanAllocatesNothing)
+{
+    processor.midiLearnControllers.set(vcfFrequencyIndex, 74);
+    processor.midiLearnParameterIndex = 3;
+    midi.clear();
+    for (int i = 0; i < 32; ++i)
+        midi.addEvent(juce::MidiMessage::controllerEvent(1, 74, i * 4), i);
+
+    ravo::test::AllocationCounter counter;
+    counter.start();
+    processor.midiLearnControllers.applyControllers(midi, processor.midiLearnParameterIndex, processor.parameters.all);
+    counter.stop();
+    EXPECT_TRUE(counter.clean()) << counter.allocations() << " allocations";
+    EXPECT_EQ(processor.midiLearnControllers.get(3), 74);
+}
+
+TEST(MidiLearnTableRules, PositionsOutsideTheTableAndNonControllersChangeNothing)
+{
+    MidiLearnTable table;
+    table.set(-1, 10);
+    table.set(MidiLearnTable::size, 10);
+    EXPECT_EQ(table.get(-1), -1);
+    EXPECT_EQ(table.get(MidiLearnTable::size), -1);
+
+    table.set(4, 127);
+    EXPECT_EQ(table.get(4), 127);
+    table.set(4, 128);
+    EXPECT_EQ(table.get(4), -1);
+    table.set(5, 0);
+    table.clear();
+    EXPECT_EQ(table.get(5), -1);
+}
+
+// The editor binds and forgets on the message thread while the audio thread learns and
+// applies in its blocks.
+TEST(MidiLearnThreads, EditorAndAudioThreadShareTheTable)
+{
+    RavoProcessor processor;
+    processor.prepareToPlay(44100.0, blockSize);
+    std::atomic<bool> running { true };
+
+    std::thread audioThread([&] {
+        juce::AudioBuffer<float> audio(2, blockSize);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 2000; ++block)
+        {
+            midi.clear();
+            midi.addEvent(juce::MidiMessage::controllerEvent(1, block % 4, block % 128), 0);
+            processor.processBlock(audio, midi);
+        }
+        running = false;
+    });
+
+    for (int i = 0; running; i = (i + 1) % MidiLearnTable::size)
+    {
+        processor.midiLearnParameterIndex = i;
+        processor.midiLearnControllers.set((i + 7) % MidiLearnTable::size, i % 4);
+        processor.midiLearnControllers.set((i + 3) % MidiLearnTable::size, -1);
+        std::this_thread::yield();
+    }
+    audioThread.join();
+
+    for (int i = 0; i < MidiLearnTable::size; ++i)
+        EXPECT_GE(processor.midiLearnControllers.get(i), -1);
+}
+} // namespace

@@ -1,0 +1,315 @@
+// Ravo's 83 host parameters: host order, identity, defaults and the texts of their own,
+// including those that depend on a sync switch.
+#include "core/RavoParameterTexts.h"
+#include "plugin/ParameterTestProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+using ravo::test::ParameterTestProcessor;
+using vortel::VortelParameterBool;
+using vortel::VortelParameterChoice;
+using vortel::VortelParameterFloat;
+
+namespace
+{
+constexpr int continuousSteps = std::numeric_limits<int>::max();
+
+struct Expected
+{
+    const char* name;
+    char kind; // 'F', 'B' or 'C'
+    int version;
+    float defaultValue; // normalised
+    int steps;
+    const char* defaultText;
+};
+
+// The host order, written out independently of the table that creates it.
+const std::vector<Expected> expectedParameters {
+    { "LFO Rate", 'F', 1, 0.5f, continuousSteps, "1.62Hz" },
+    { "LFO Wave", 'C', 1, 0.0f, 6, "SINE" },
+    { "LFO Sync", 'B', 1, 0.0f, 2, "off" },
+    { "LFO Delay", 'F', 1, 0.0f, continuousSteps, "0%" },
+    { "LFO Trigger Mode", 'C', 1, 0.0f, 3, "MOD WHEEL" },
+    { "LFO Trigger", 'B', 1, 0.0f, 2, "off" },
+    { "DCO LFO", 'F', 1, 0.0f, continuousSteps, "0.0st" },
+    { "DCO LFO Extended", 'B', 1, 0.0f, 2, "off" },
+    { "DCO PWM", 'F', 1, 0.0f, continuousSteps, "0%" },
+    { "DCO Modulation", 'C', 1, 1.0f, 4, "LFO" },
+    { "DCO Pulse", 'B', 1, 1.0f, 2, "on" },
+    { "DCO Saw", 'B', 1, 1.0f, 2, "on" },
+    { "DCO Suboscillator", 'B', 1, 0.0f, 2, "off" },
+    { "DCO Suboscillator Octave", 'C', 1, 0.0f, 3, "-12" },
+    { "DCO Suboscillator Volume", 'F', 1, 0.0f, continuousSteps, "0%" },
+    { "DCO Noise", 'F', 1, 0.0f, continuousSteps, "0%" },
+    { "Highpass", 'F', 1, 0.0f, continuousSteps, "0%" },
+    { "VCF Frequency", 'F', 1, 0.66f, continuousSteps, "66%" },
+    { "VCF Resonance", 'F', 1, 0.1f, continuousSteps, "10%" },
+    { "VCF Envelope Mode", 'B', 1, 0.0f, 2, "POSITIVE" },
+    { "VCF Envelope Source", 'B', 1, 0.0f, 2, "ENV1" },
+    { "VCF Envelope", 'F', 1, 0.0f, continuousSteps, "0%" },
+    { "VCF LFO", 'F', 1, 0.0f, continuousSteps, "0%" },
+    { "VCF Keyboard Tracking", 'F', 1, 0.0f, continuousSteps, "0%" },
+    { "VCF Velocity", 'F', 1, 0.0f, continuousSteps, "0%" },
+    { "VCA Mode", 'B', 1, 0.0f, 2, "ENVELOPE" },
+    { "VCA Level", 'F', 1, 0.5f, continuousSteps, "50%" },
+    { "Velocity", 'F', 1, 0.0f, continuousSteps, "0%" },
+    { "ENV1 Attack", 'F', 1, 0.0f, continuousSteps, "0%" },
+    { "ENV1 Decay", 'F', 1, 0.0f, continuousSteps, "0%" },
+    { "ENV1 Sustain", 'F', 1, 1.0f, continuousSteps, "100%" },
+    { "ENV1 Release", 'F', 1, 0.1f, continuousSteps, "10%" },
+    { "ENV2 Attack", 'F', 1, 0.0f, continuousSteps, "0%" },
+    { "ENV2 Decay", 'F', 1, 0.0f, continuousSteps, "0%" },
+    { "ENV2 Sustain", 'F', 1, 1.0f, continuousSteps, "100%" },
+    { "ENV2 Release", 'F', 1, 0.1f, continuousSteps, "10%" },
+    { "Glide Legato", 'B', 1, 0.0f, 2, "ALWAYS" },
+    { "Glide", 'F', 1, 0.0f, continuousSteps, "0%" },
+    { "Chorus I", 'B', 1, 0.0f, 2, "off" },
+    { "Chorus II", 'B', 1, 0.0f, 2, "off" },
+    { "Chorus Rate", 'F', 1, 0.5f, continuousSteps, "1.00x" },
+    { "Chorus Noise", 'F', 1, 0.15f, continuousSteps, "15%" },
+    { "Chorus Model", 'B', 1, 0.0f, 2, "R6" },
+    { "Drive Amount", 'F', 2, 0.5f, continuousSteps, "50%" },
+    { "Drive Mix", 'F', 2, 0.5f, continuousSteps, "50%" },
+    { "Drive Tone", 'F', 2, 1.0f, continuousSteps, "100%" },
+    { "Drive Enable", 'B', 2, 0.0f, 2, "off" },
+    { "Echo Rate", 'F', 1, 0.5f, continuousSteps, "1/8" },
+    { "Echo Feedback", 'F', 1, 0.5f, continuousSteps, "50%" },
+    { "Echo Mix", 'F', 1, 0.5f, continuousSteps, "50%" },
+    { "Echo Sync", 'B', 1, 1.0f, 2, "on" },
+    { "Echo Enable", 'B', 1, 0.0f, 2, "off" },
+    { "Spring PreDelay", 'F', 1, 0.0f, continuousSteps, "0 ms" },
+    { "Spring Tone", 'F', 1, 0.5f, continuousSteps, "50%" },
+    { "Spring Mix", 'F', 1, 0.5f, continuousSteps, "50%" },
+    { "Spring Enable", 'B', 1, 0.0f, 2, "off" },
+    { "Phaser Rate", 'F', 2, 0.5f, continuousSteps, "0.45Hz" },
+    { "Phaser Feedback", 'F', 2, 0.5f, continuousSteps, "off" },
+    { "Phaser Mix", 'F', 2, 0.5f, continuousSteps, "50%" },
+    { "Phaser Enable", 'B', 2, 0.0f, 2, "off" },
+    { "Arpeggiator Mode", 'C', 1, 1.0f, 4, "UP" },
+    { "Arpeggiator Range", 'C', 1, 1.0f, 4, "1 OCT" },
+    { "Arpeggiator Bar Reset", 'C', 1, 1.0f, 4, "OFF" },
+    { "Arpeggiator Rate", 'F', 1, 0.5f, continuousSteps, "1/4" },
+    { "Arpeggiator Sync", 'B', 1, 1.0f, 2, "on" },
+    { "Arpeggiator Enable", 'B', 1, 0.0f, 2, "off" },
+    { "Arpeggiator Note Order", 'C', 1, 0.0f, 3, "CHORD" },
+    { "Arpeggiator Velocity", 'B', 1, 0.0f, 2, "EACH" },
+    { "Bend DCO", 'F', 1, 0.0f, continuousSteps, "0.0st" },
+    { "Bend VCF", 'F', 1, 0.0f, continuousSteps, "0%" },
+    { "Mod DCO", 'F', 1, 0.5f, continuousSteps, "0.0st" },
+    { "Mod VCF", 'F', 1, 0.5f, continuousSteps, "0.0%" },
+    { "Hold", 'B', 1, 0.0f, 2, "off" },
+    { "Volume", 'F', 1, 0.5f, continuousSteps, "50%" },
+    { "Tune", 'F', 1, 0.5f, continuousSteps, "0 st" },
+    { "Octave", 'C', 1, 0.0f, 3, "DOWN" },
+    { "Voices", 'C', 1, 0.0f, 27, "6" },
+    { "Age", 'F', 1, 0.0f, continuousSteps, "0%" },
+    { "Monophonic", 'B', 1, 1.0f, 2, "on" },
+    { "Legato", 'B', 1, 0.0f, 2, "off" },
+    { "Unison Fat", 'F', 1, 0.0f, continuousSteps, "0%" },
+    { "Unison Amount", 'C', 1, 0.0f, 6, "1" },
+    { "Bypass", 'B', 1, 1.0f, 2, "on" },
+};
+
+char kindOf(juce::RangedAudioParameter* p)
+{
+    if (dynamic_cast<VortelParameterFloat*>(p) != nullptr)
+        return 'F';
+    if (dynamic_cast<VortelParameterBool*>(p) != nullptr)
+        return 'B';
+    if (dynamic_cast<VortelParameterChoice*>(p) != nullptr)
+        return 'C';
+    return '?';
+}
+
+class RavoParametersTest : public testing::Test
+{
+protected:
+    RavoParametersTest() { processor.createRavoParameters(); }
+
+    static juce::String textAt(juce::RangedAudioParameter* p, float normalised) { return p->getText(normalised, 1024); }
+
+    ParameterTestProcessor processor;
+    RavoParameters& parameters = processor.parameters;
+};
+
+TEST_F(RavoParametersTest, AreCreatedInHostOrderWithTheirIdentityAndDefaults)
+{
+    const auto& hostList = processor.getParameters();
+    ASSERT_EQ(hostList.size(), static_cast<int>(expectedParameters.size()));
+    ASSERT_EQ(RavoParameters::count, static_cast<int>(expectedParameters.size()));
+
+    for (size_t i = 0; i < expectedParameters.size(); ++i)
+    {
+        const auto& e = expectedParameters[i];
+        SCOPED_TRACE(testing::Message() << "#" << i + 1 << " " << e.name);
+        auto* p = parameters.all[i];
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(hostList[static_cast<int>(i)], p);
+        EXPECT_EQ(p->getName(100), juce::String(e.name));
+        EXPECT_EQ(p->getParameterID(), juce::String(e.name).removeCharacters(" "));
+        EXPECT_EQ(p->getVersionHint(), e.version);
+        EXPECT_EQ(kindOf(p), e.kind);
+        EXPECT_NEAR(p->getDefaultValue(), e.defaultValue, 1.0e-6f);
+        EXPECT_NEAR(p->getValue(), e.defaultValue, 1.0e-6f);
+        EXPECT_EQ(p->getNumSteps(), e.steps);
+        EXPECT_EQ(p->getCurrentValueAsText(), juce::String(e.defaultText));
+        EXPECT_EQ(parameters.find(e.name), p);
+    }
+}
+
+TEST_F(RavoParametersTest, NamedPointersMatchTheirPlaceInHostOrder)
+{
+    struct Case
+    {
+        juce::RangedAudioParameter* parameter;
+        const char* name;
+    };
+    const std::vector<Case> cases {
+        { parameters.lfoRate, "LFO Rate" },
+        { parameters.dcoLfoExtended, "DCO LFO Extended" },
+        { parameters.vcfFrequency, "VCF Frequency" },
+        { parameters.chorus2, "Chorus II" },
+        { parameters.echoSync, "Echo Sync" },
+        { parameters.phaserFeedback, "Phaser Feedback" },
+        { parameters.arpeggiatorRate, "Arpeggiator Rate" },
+        { parameters.arpeggiatorSync, "Arpeggiator Sync" },
+        { parameters.tune, "Tune" },
+        { parameters.unisonAmount, "Unison Amount" },
+        { parameters.bypass, "Bypass" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.parameter, parameters.find(c.name)) << c.name;
+    EXPECT_EQ(parameters.find("No Such Parameter"), nullptr);
+}
+
+TEST_F(RavoParametersTest, EveryParameterReportsToTheChangeCallback)
+{
+    const auto before = processor.changes.load();
+    for (auto* p : parameters.all)
+        p->setValueNotifyingHost(0.3f);
+    EXPECT_EQ(processor.changes.load() - before, RavoParameters::count);
+}
+
+TEST_F(RavoParametersTest, DcoLfoDepthTextFollowsTheExtendedSwitch)
+{
+    parameters.dcoLfo->setValue(0.5f);
+    EXPECT_EQ(parameters.dcoLfo->getCurrentValueAsText(), "1.0st");
+    EXPECT_FLOAT_EQ(parameters.dcoLfo->getValueForText("1.5"), 0.75f);
+
+    parameters.dcoLfoExtended->setValue(1.0f);
+    EXPECT_EQ(parameters.dcoLfo->getCurrentValueAsText(), "6.0st");
+    EXPECT_FLOAT_EQ(parameters.dcoLfo->getValue(), 0.5f);
+    EXPECT_FLOAT_EQ(parameters.dcoLfo->getValueForText("3"), 0.25f);
+    EXPECT_FLOAT_EQ(parameters.dcoLfo->getValueForText("30"), 1.0f);
+}
+
+TEST_F(RavoParametersTest, EchoRateReadsDivisionsWhenSyncedAndMillisecondsWhenFree)
+{
+    auto* rate = parameters.echoRate;
+    ASSERT_TRUE(parameters.echoSync->get());
+    EXPECT_FLOAT_EQ(rate->getValueForText("1/16"), 0.65f);
+    EXPECT_FLOAT_EQ(rate->getValueForText("2 bars"), 0.0f);
+    EXPECT_FLOAT_EQ(rate->getValueForText("dotted"), 0.5f);
+
+    // Each division's value k / 20 selects division k, in the text as in the parse.
+    for (int k = 0; k < 21; ++k)
+    {
+        SCOPED_TRACE(k);
+        const juce::String name(ravo::echoDivisions[static_cast<size_t>(k)]);
+        const auto parsed = rate->getValueForText(name);
+        EXPECT_FLOAT_EQ(parsed, static_cast<float>(k) * 0.05f);
+        EXPECT_EQ(textAt(rate, parsed), name);
+        EXPECT_EQ(textAt(rate, static_cast<float>(k) / 20.0f), name);
+        EXPECT_EQ(ravo::echoDivisionIndex(static_cast<float>(k) / 20.0f), k);
+        EXPECT_EQ(ravo::echoDivisionIndex(parsed), k);
+    }
+
+    parameters.echoSync->setValue(0.0f);
+    const auto v = rate->getValueForText("500");
+    EXPECT_NEAR(1.0f - v * 0.999f, 0.5f, 1.0e-6f);
+    EXPECT_EQ(textAt(rate, 0.0f), "1.0sec");
+    EXPECT_EQ(textAt(rate, 0.5f), "500ms");
+    EXPECT_FLOAT_EQ(rate->getValueForText("1000"), 0.0f);
+}
+
+TEST_F(RavoParametersTest, LfoAndArpeggiatorRatesShowDivisionsOrFreeRates)
+{
+    struct Case
+    {
+        VortelParameterFloat* rate;
+        VortelParameterBool* sync;
+        bool synced;
+        float v;
+        const char* text;
+    };
+    const std::vector<Case> cases {
+        { parameters.lfoRate, parameters.lfoSync, false, 0.0f, "0.125Hz" },
+        { parameters.lfoRate, parameters.lfoSync, false, 0.5f, "1.62Hz" },
+        { parameters.lfoRate, parameters.lfoSync, false, 1.0f, "24.0Hz" },
+        { parameters.lfoRate, parameters.lfoSync, true, 0.0f, "8 BARS" },
+        { parameters.lfoRate, parameters.lfoSync, true, 0.5f, "1/4" },
+        { parameters.lfoRate, parameters.lfoSync, true, 1.0f, "1/64" },
+        { parameters.arpeggiatorRate, parameters.arpeggiatorSync, false, 0.5f, "7.0 Hz" },
+        { parameters.arpeggiatorRate, parameters.arpeggiatorSync, false, 1.0f, "25.0 Hz" },
+        { parameters.arpeggiatorRate, parameters.arpeggiatorSync, true, 0.0f, "2/1D" },
+        { parameters.arpeggiatorRate, parameters.arpeggiatorSync, true, 1.5f / 23.0f, "4/1T" },
+        { parameters.arpeggiatorRate, parameters.arpeggiatorSync, true, 4.5f / 23.0f, "2/1T" },
+        { parameters.arpeggiatorRate, parameters.arpeggiatorSync, true, 0.5f, "1/4" },
+        { parameters.arpeggiatorRate, parameters.arpeggiatorSync, true, 1.0f, "1/64" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.rate->getName(100) << (c.synced ? " synced " : " free ") << c.v);
+        c.sync->setValue(c.synced ? 1.0f : 0.0f);
+        EXPECT_EQ(textAt(c.rate, c.v), juce::String(c.text));
+    }
+    EXPECT_FLOAT_EQ(parameters.lfoRate->getValueForText("25"), 0.25f);
+    EXPECT_FLOAT_EQ(parameters.arpeggiatorRate->getValueForText("25"), 0.25f);
+}
+
+TEST_F(RavoParametersTest, OwnTextsShowAndParseTheirUnits)
+{
+    struct Case
+    {
+        VortelParameterFloat* parameter;
+        float v;
+        const char* text;
+        const char* typed;
+        float parsed;
+    };
+    const std::vector<Case> cases {
+        { parameters.chorusRate, 0.0f, "0.10x", "0.55", 0.25f },
+        { parameters.chorusRate, 1.0f, "4.00x", "2.5", 0.75f },
+        { parameters.chorusRate, 0.5f, "1.00x", "9", 1.0f },
+        { parameters.springPreDelay, 0.5f, "250 ms", "100", 0.2f },
+        { parameters.bendDco, 0.5f, "6.0st", "3", 0.25f },
+        { parameters.modDco, 0.75f, "6.0st", "-6", 0.25f },
+        { parameters.modVcf, 0.25f, "-50.0%", "50", 0.75f },
+        { parameters.tune, 0.75f, "+3.5 st", "3.5", 0.75f },
+        { parameters.tune, 0.25f, "-3.5 st", "-3.5", 0.25f },
+        { parameters.tune, 0.5f, "0 st", "-20", 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.parameter->getName(100) << " " << c.v);
+        EXPECT_EQ(textAt(c.parameter, c.v), juce::String(c.text));
+        EXPECT_NEAR(c.parameter->getValueForText(c.typed), c.parsed, 1.0e-6f);
+    }
+}
+
+TEST(RavoParameterTexts, SyncedTextsBeforeTheirSyncSwitchExists)
+{
+    VortelParameterBool* notYetCreated = nullptr;
+    EXPECT_EQ(ravo::lfoRateTexts(notYetCreated).text(0.5f, 0.5f, 0), "");
+    EXPECT_EQ(ravo::arpeggiatorRateTexts(notYetCreated).text(0.5f, 0.5f, 0), "");
+
+    // The echo acts as if sync were off.
+    const auto echo = ravo::echoRateTexts(notYetCreated);
+    EXPECT_EQ(echo.text(0.0f, 0.0f, 0), "1.0sec");
+    EXPECT_NEAR(echo.parse("500"), 0.5005005f, 1.0e-6f);
+}
+} // namespace

@@ -1,0 +1,259 @@
+// State blocks, preset files and clipboard text: what they keep, what a preset leaves
+// alone, how missing or unusable attributes fall back, and the files a preset save writes.
+#include "core/RavoProcessor.h"
+#include "core/RavoState.h"
+#include "plugin/StateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using ravo::test::ScopedDataFolder;
+using ravo::test::valuesOf;
+
+// Moves every parameter away from its default: the next label, the other state, or a
+// value of its own.
+void setEveryParameterAwayFromItsDefault(RavoProcessor& processor)
+{
+    int i = 0;
+    for (auto* parameter : processor.parameters.all)
+    {
+        float value = 0.0f;
+        if (auto* choice = dynamic_cast<vortel::VortelParameterChoice*>(parameter))
+            value = choice->convertTo0to1(static_cast<float>((choice->getIndex() + 1) % choice->choices.size()));
+        else if (parameter->isBoolean())
+            value = parameter->getValue() >= 0.5f ? 0.0f : 1.0f;
+        else
+            value = 0.013f + 0.0117f * static_cast<float>(i);
+        parameter->setValueNotifyingHost(value);
+        ++i;
+    }
+}
+
+juce::MemoryBlock stateOf(RavoProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation(block);
+    return block;
+}
+
+TEST(RavoState, RoundTripKeepsEverythingAndSavesTheSameBytesAgain)
+{
+    RavoProcessor source;
+    setEveryParameterAwayFromItsDefault(source);
+    source.moduleOrder.setAll(3, 1, 0, 2);
+    source.panelPage = 2;
+    source.envelopePage = 1;
+    source.lockedParameters = { "Volume", "VCF Frequency" };
+    source.parameterLockText = "Volume|VCF Frequency";
+    source.midiLearnControllers.set(17, 74);
+    source.midiLearnControllers.set(0, 1);
+    source.midiLearnControllers.set(82, 127);
+    source.currentPreset = "/presets/Warm Pad.qnp";
+    const auto saved = stateOf(source);
+
+    RavoProcessor restored;
+    restored.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+
+    EXPECT_EQ(valuesOf(restored), valuesOf(source));
+    EXPECT_EQ(restored.moduleOrder.load(), (std::array<int, 4> { 3, 1, 0, 2 }));
+    EXPECT_EQ(restored.panelPage, 2);
+    EXPECT_EQ(restored.envelopePage, 1);
+    EXPECT_EQ(restored.lockedParameters, source.lockedParameters);
+    EXPECT_EQ(restored.parameterLockText, source.parameterLockText);
+    for (int i = 0; i < MidiLearnTable::size; ++i)
+        EXPECT_EQ(restored.midiLearnControllers.get(i), source.midiLearnControllers.get(i)) << i;
+    EXPECT_EQ(restored.currentPreset, source.currentPreset);
+
+    EXPECT_EQ(stateOf(restored), saved);
+}
+
+TEST(RavoState, StateElementListsParametersThenVersionAndOrderThenTheHostExtras)
+{
+    RavoProcessor processor;
+    processor.parameters.lfoWave->setValueNotifyingHost(processor.parameters.lfoWave->convertTo0to1(3.0f));
+    const auto block = stateOf(processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
+    ASSERT_NE(xml, nullptr);
+
+    EXPECT_EQ(xml->getTagName(), "RAVO_SETTINGS");
+    EXPECT_EQ(xml->getAttributeName(0), "LFORate");
+    EXPECT_EQ(xml->getStringAttribute("LFOWave"), "SAW UP");
+    EXPECT_EQ(xml->getAttributeName(82), "Bypass");
+    EXPECT_EQ(xml->getAttributeName(83), "Version");
+    EXPECT_EQ(xml->getStringAttribute("Version"), "1.0.0");
+    EXPECT_EQ(xml->getAttributeName(84), "Module0");
+    EXPECT_EQ(xml->getAttributeName(88), "Preset");
+    EXPECT_EQ(xml->getAttributeName(89), "ParameterLock");
+    EXPECT_EQ(xml->getAttributeName(90), "MidiLearnLFORate");
+    EXPECT_EQ(xml->getIntAttribute("MidiLearnVCFFrequency"), -1);
+    EXPECT_EQ(xml->getAttributeName(173), "Envelope");
+    EXPECT_EQ(xml->getAttributeName(174), "Page");
+    EXPECT_EQ(xml->getNumAttributes(), 175);
+}
+
+TEST(RavoState, OldStateWithoutHostExtrasRestoresTheirDefaults)
+{
+    RavoProcessor processor;
+    processor.midiLearnControllers.set(17, 74);
+    processor.panelPage = 1;
+    processor.lockedParameters = { "Volume" };
+    processor.parameterLockText = "Volume";
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(juce::XmlElement("RAVO_SETTINGS"), block);
+    processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+
+    EXPECT_EQ(processor.midiLearnControllers.get(17), -1);
+    EXPECT_EQ(processor.panelPage, 0);
+    EXPECT_TRUE(processor.lockedParameters.isEmpty());
+    EXPECT_EQ(processor.currentPreset, "");
+    EXPECT_EQ(processor.parameters.volume->getValue(), processor.parameters.volume->getDefaultValue());
+}
+
+class PresetFiles : public ::testing::Test
+{
+protected:
+    ScopedDataFolder data;
+    juce::File presetFile() const { return data.presetsFolder().getChildFile("Test/Bright Lead.qnp"); }
+};
+
+TEST_F(PresetFiles, PresetLoadSkipsBypassAndLockedParametersWhilePasteReplacesThem)
+{
+    RavoProcessor source;
+    source.parameters.volume->setValueNotifyingHost(0.9f);
+    source.parameters.vcfResonance->setValueNotifyingHost(0.7f);
+    source.parameters.bypass->setValueNotifyingHost(0.0f);
+    source.moduleOrder.setAll(2, 3, 0, 1);
+    ASSERT_EQ(source.savePreset(presetFile()), "");
+
+    RavoProcessor target;
+    target.parameters.volume->setValueNotifyingHost(0.2f);
+    target.lockedParameters = { "Volume" };
+    target.parameterLockText = "Volume";
+    target.loadPreset(presetFile());
+
+    EXPECT_EQ(target.currentPreset, presetFile().getFullPathName());
+    EXPECT_FLOAT_EQ(target.parameters.volume->getValue(), 0.2f);
+    EXPECT_EQ(target.parameters.bypass->getValue(), 1.0f);
+    EXPECT_FLOAT_EQ(target.parameters.vcfResonance->getValue(), 0.7f);
+    EXPECT_EQ(target.moduleOrder.load(), (std::array<int, 4> { 2, 3, 0, 1 }));
+
+    ravo::state::loadPresetText(target, ravo::state::createPresetText(source));
+    EXPECT_FLOAT_EQ(target.parameters.volume->getValue(), 0.9f);
+    EXPECT_EQ(target.parameters.bypass->getValue(), 0.0f);
+}
+
+TEST_F(PresetFiles, SavedPresetHasTheFileFormatAndItsMarkersEarly)
+{
+    RavoProcessor processor;
+    ASSERT_EQ(processor.savePreset(presetFile()), "");
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(presetFile().loadFileAsData(bytes));
+    const auto text = bytes.toString();
+    const auto start = text.substring(0, ravo::state::presetCheckBytes);
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_FALSE(text.replace("\r\n", "").containsChar('\n'));
+    EXPECT_TRUE(start.containsIgnoreCase(ravo::state::presetMarker()));
+    EXPECT_TRUE(start.contains(ravo::state::saveCheckText()));
+    EXPECT_GT(juce::StringArray::fromLines(text).size(), 20) << "attributes wrap onto lines of their own";
+    EXPECT_EQ(text, ravo::state::createPresetText(processor));
+}
+
+TEST_F(PresetFiles, SaveIntoAFileThatCannotBeWrittenReturnsAnErrorText)
+{
+    RavoProcessor processor;
+    const auto blocker = data.folder.getChildFile("not-a-folder");
+    ASSERT_TRUE(data.folder.createDirectory());
+    ASSERT_TRUE(blocker.replaceWithText("x"));
+    EXPECT_NE(processor.savePreset(blocker.getChildFile("Lead.qnp")), "");
+}
+
+TEST_F(PresetFiles, RefusedFilesChangeNothingButThePresetPath)
+{
+    const char* const contents[] = {
+        "",                                                   // empty
+        "<OTHER_SETTINGS Volume=\"0.9\"/>",                   // unmarked
+        "RAVO_SETTINGS is mentioned, but this is no XML <<<", // marked, not XML
+        "<RAVO_PRESET Volume=\"0.9\"/> RAVO_SETTINGS",        // marked, wrong tag
+    };
+    RavoProcessor processor;
+    processor.moduleOrder.setAll(1, 0, 3, 2);
+    const auto before = valuesOf(processor);
+
+    for (const auto* content : contents)
+    {
+        const auto file = data.folder.getChildFile("refused.qnp");
+        ASSERT_TRUE(file.replaceWithText(content));
+        processor.loadPreset(file);
+        EXPECT_EQ(valuesOf(processor), before) << content;
+        EXPECT_EQ(processor.moduleOrder.load(), (std::array<int, 4> { 1, 0, 3, 2 }));
+        EXPECT_EQ(processor.currentPreset, file.getFullPathName());
+    }
+
+    processor.loadPreset(data.folder.getChildFile("missing.qnp"));
+    EXPECT_EQ(processor.currentPreset, data.folder.getChildFile("missing.qnp").getFullPathName());
+    EXPECT_EQ(valuesOf(processor), before);
+    EXPECT_FALSE(processor.isSuspended());
+}
+
+struct PastedCase
+{
+    const char* text;
+    float volume;    // expected normalised "Volume"; negative: its default
+    float lfoWave;   // expected normalised "LFO Wave"
+    std::array<int, 4> order;
+};
+
+class PastedElements : public ::testing::TestWithParam<PastedCase>
+{
+};
+
+TEST_P(PastedElements, MissingOrUnusableAttributesFallBackToDefaults)
+{
+    const auto& c = GetParam();
+    RavoProcessor processor;
+    processor.parameters.volume->setValueNotifyingHost(0.3f);
+    processor.parameters.lfoWave->setValueNotifyingHost(0.2f);
+    processor.moduleOrder.setAll(3, 3, 3, 3);
+
+    ravo::state::loadPresetText(processor, c.text);
+
+    const auto volume = c.volume < 0.0f ? processor.parameters.volume->getDefaultValue() : c.volume;
+    EXPECT_FLOAT_EQ(processor.parameters.volume->getValue(), volume);
+    EXPECT_FLOAT_EQ(processor.parameters.lfoWave->getValue(), c.lfoWave);
+    EXPECT_EQ(processor.moduleOrder.load(), c.order);
+    EXPECT_TRUE(ravo::test::everyParameterInRange(processor));
+    EXPECT_FALSE(processor.isSuspended());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PastedElements,
+    ::testing::Values(
+        PastedCase { R"(<RAVO_SETTINGS Volume="0.75" LFOWave="SAW UP"/>)", 0.75f, 0.6f, { 0, 1, 2, 3 } },
+        PastedCase { R"(<ravo_settings Volume="0.75" Module0="3" Module3="0"/>)", 0.75f, 0.0f, { 3, 1, 2, 0 } },
+        PastedCase { R"(<RAVO_SETTINGS LFOWave="S&amp;H"/>)", -1.0f, 1.0f, { 0, 1, 2, 3 } },
+        PastedCase { R"(<RAVO_SETTINGS Volume="nan" LFOWave="NO SUCH WAVE"/>)", -1.0f, 0.0f, { 0, 1, 2, 3 } },
+        PastedCase { R"(<RAVO_SETTINGS Volume="inf" LFOWave=""/>)", -1.0f, 0.0f, { 0, 1, 2, 3 } },
+        PastedCase { R"(<RAVO_SETTINGS Volume="-inf"/>)", -1.0f, 0.0f, { 0, 1, 2, 3 } },
+        PastedCase { R"(<RAVO_SETTINGS Volume="7.5" Module1="-1" Module2="300"/>)", 1.0f, 0.0f, { 0, 255, 44, 3 } },
+        PastedCase { R"(<RAVO_SETTINGS Volume="-2"/>)", 0.0f, 0.0f, { 0, 1, 2, 3 } },
+        PastedCase { R"(<RAVO_SETTINGS Volume="1e999"/>)", -1.0f, 0.0f, { 0, 1, 2, 3 } },
+        // Not a state element: nothing changes.
+        PastedCase { R"(<RAVO_PRESET Volume="0.75"/>)", 0.3f, 0.2f, { 3, 3, 3, 3 } },
+        PastedCase { "just some words on the clipboard", 0.3f, 0.2f, { 3, 3, 3, 3 } },
+        PastedCase { "", 0.3f, 0.2f, { 3, 3, 3, 3 } }));
+
+TEST(RavoState, ClipboardCopyAndPasteUseTheSystemClipboard)
+{
+    RavoProcessor source, target;
+    source.parameters.vcfFrequency->setValueNotifyingHost(0.25f);
+    source.copyPresetToClipboard();
+    if (juce::SystemClipboard::getTextFromClipboard().isEmpty())
+        GTEST_SKIP() << "no system clipboard in this session";
+
+    target.pastePresetFromClipboard();
+    EXPECT_FLOAT_EQ(target.parameters.vcfFrequency->getValue(), 0.25f);
+}
+} // namespace

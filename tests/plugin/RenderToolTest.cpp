@@ -1,0 +1,631 @@
+// The offline render tool: its tempo map, MIDI reading, block splitting and play head,
+// state loading, WAV writing, option parsing, and the built ravo-render run as a user
+// would run it. Compiled only when the tool is built (RAVO_RENDER_EXE names it).
+#ifdef RAVO_RENDER_EXE
+
+#include "core/RavoProcessor.h"
+#include "support/AllocationCounter.h"
+#include "support/TestEnvironment.h"
+#include "tools/render/DemoPhrase.h"
+#include "tools/render/MidiSong.h"
+#include "tools/render/OfflineRenderer.h"
+#include "tools/render/RenderOptions.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace
+{
+using namespace ravo::render;
+
+juce::File dataFile(const char* name) { return juce::File(RAVO_TEST_DATA_DIR).getChildFile(name); }
+
+juce::File scratchFolder()
+{
+    auto folder = juce::File(ravo::test::testHome()).getChildFile("render-tool");
+    folder.createDirectory();
+    return folder;
+}
+
+// The probe writes its own sample clock into the output, so every frame shows where it
+// was rendered.
+float probeValue(juce::int64 sample) { return static_cast<float>(sample) * 1.0e-4f; }
+
+// A stand-in processor that records what a host hands it.
+class ProbeProcessor final : public juce::AudioProcessor
+{
+public:
+    struct Block
+    {
+        juce::int64 firstSample;
+        int length;
+        juce::AudioPlayHead::PositionInfo position;
+    };
+
+    ProbeProcessor()
+        : AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
+    {
+    }
+
+    void prepareToPlay(double rate, int block) override
+    {
+        preparedRate = rate;
+        preparedBlock = block;
+        clock = 0;
+    }
+    void releaseResources() override {}
+
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        const int n = buffer.getNumSamples();
+        const auto position = getPlayHead() != nullptr ? getPlayHead()->getPosition() : juce::nullopt;
+        blocks.push_back({ clock, n, position.hasValue() ? *position : juce::AudioPlayHead::PositionInfo {} });
+        for (const auto event : midi)
+            events.push_back({ clock + event.samplePosition, event.getMessage().getNoteNumber() });
+        for (int i = 0; i < n; ++i)
+        {
+            buffer.setSample(0, i, probeValue(clock + i));
+            buffer.setSample(1, i, -probeValue(clock + i));
+        }
+        clock += n;
+        midi.clear();
+    }
+    using AudioProcessor::processBlock;
+
+    void setStateInformation(const void* data, int size) override
+    {
+        receivedState.replaceAll(data, static_cast<size_t>(size));
+        ++stateLoads;
+    }
+    void getStateInformation(juce::MemoryBlock&) override {}
+
+    const juce::String getName() const override { return "Probe"; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool hasEditor() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+
+    double preparedRate = 0.0;
+    int preparedBlock = 0;
+    juce::int64 clock = 0;
+    std::vector<Block> blocks;
+    std::vector<std::pair<juce::int64, int>> events; // absolute sample, note number
+    juce::MemoryBlock receivedState;
+    int stateLoads = 0;
+};
+
+struct ProbeRig
+{
+    ProbeRig() : probe(new ProbeProcessor()), renderer(std::unique_ptr<juce::AudioProcessor>(probe)) {}
+    ProbeProcessor* probe;
+    OfflineRenderer renderer;
+};
+
+juce::MidiMessageSequence notesAt(std::initializer_list<std::pair<double, int>> secondsAndKeys)
+{
+    juce::MidiMessageSequence sequence;
+    for (const auto& [seconds, key] : secondsAndKeys)
+        sequence.addEvent(juce::MidiMessage::noteOn(1, key, static_cast<juce::uint8>(100)), seconds);
+    sequence.sort();
+    return sequence;
+}
+
+TEST(RenderTempoMap, ConvertsBetweenSecondsAndBeatsAcrossTempoChanges)
+{
+    TempoMap map(120.0);
+    map.addChange(4.0, 90.0);
+    map.addChange(4.0, 60.0);  // same position: replaces 90
+    map.addChange(2.0, 30.0);  // earlier than the last change: ignored
+    map.addChange(6.0, 240.0);
+    map.addChange(8.0, 0.0);   // no tempo: ignored
+    EXPECT_EQ(map.numSegments(), 3);
+    EXPECT_EQ(map.initialBpm(), 120.0);
+
+    struct Case { double seconds, ppq, bpm; };
+    for (const auto& c : { Case { 0.0, 0.0, 120.0 }, Case { 1.0, 2.0, 120.0 }, Case { 2.0, 4.0, 60.0 },
+                           Case { 3.0, 5.0, 60.0 }, Case { 4.0, 6.0, 240.0 }, Case { 4.5, 8.0, 240.0 } })
+    {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_DOUBLE_EQ(map.ppqAt(c.seconds), c.ppq);
+        EXPECT_DOUBLE_EQ(map.bpmAt(c.seconds), c.bpm);
+        EXPECT_DOUBLE_EQ(map.secondsAt(c.ppq), c.seconds);
+    }
+}
+
+TEST(RenderMidiSong, FollowsTheFilesTempoChangesUnlessATempoIsGiven)
+{
+    // Track 0: tempo 100 from the start, 50 from beat 2. Track 1: three notes, a system
+    // exclusive message and a track name, which a host does not pass to an instrument.
+    juce::MidiMessageSequence tempoTrack, noteTrack;
+    tempoTrack.addEvent(juce::MidiMessage::tempoMetaEvent(600000), 0.0);
+    tempoTrack.addEvent(juce::MidiMessage::tempoMetaEvent(1200000), 192.0);
+    noteTrack.addEvent(juce::MidiMessage::textMetaEvent(3, "lead"), 0.0);
+    const juce::uint8 sysex[] = { 0x7e, 0x7f, 0x09, 0x01 };
+    noteTrack.addEvent(juce::MidiMessage::createSysExMessage(sysex, 4), 0.0);
+    const std::pair<int, int> notes[] = { { 0, 60 }, { 96, 64 }, { 288, 67 } };
+    for (const auto& [tick, key] : notes)
+    {
+        noteTrack.addEvent(juce::MidiMessage::noteOn(1, key, static_cast<juce::uint8>(90)), tick);
+        noteTrack.addEvent(juce::MidiMessage::noteOff(1, key), tick + 96.0);
+    }
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote(96);
+    midi.addTrack(tempoTrack);
+    midi.addTrack(noteTrack);
+    const auto file = scratchFolder().getChildFile("tempo-change.mid");
+    file.deleteFile();
+    {
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(midi.writeTo(out));
+    }
+
+    struct Case { double overrideBpm; double noteOnSeconds[3]; double length; double bpmAtEnd; };
+    for (const auto& c : { Case { 0.0, { 0.0, 0.6, 2.4 }, 3.6, 50.0 }, Case { 120.0, { 0.0, 0.5, 1.5 }, 2.0, 120.0 } })
+    {
+        SCOPED_TRACE(c.overrideBpm);
+        MidiSong song;
+        ASSERT_EQ(MidiSong::load(file, c.overrideBpm, song), "");
+        const auto& events = song.getEvents();
+        ASSERT_EQ(events.getNumEvents(), 6); // the notes only
+        int found = 0;
+        for (const auto* holder : events)
+        {
+            ASSERT_TRUE(holder->message.isNoteOnOrOff());
+            if (holder->message.isNoteOn())
+            {
+                EXPECT_NEAR(holder->message.getTimeStamp(), c.noteOnSeconds[found], 1.0e-9);
+                EXPECT_NE(holder->noteOffObject, nullptr);
+                ++found;
+            }
+        }
+        EXPECT_EQ(found, 3);
+        EXPECT_NEAR(song.getLengthSeconds(), c.length, 1.0e-9);
+        EXPECT_DOUBLE_EQ(song.getTempo().initialBpm(), c.overrideBpm > 0.0 ? c.overrideBpm : 100.0);
+        EXPECT_DOUBLE_EQ(song.getTempo().bpmAt(c.length), c.bpmAtEnd);
+    }
+
+    // The committed file the tool tests play: 100 beats per minute, two beats long.
+    MidiSong song;
+    ASSERT_EQ(MidiSong::load(dataFile("render-short.mid"), 0.0, song), "");
+    EXPECT_DOUBLE_EQ(song.getTempo().initialBpm(), 100.0);
+    EXPECT_NEAR(song.getLengthSeconds(), 1.2, 1.0e-9);
+}
+
+TEST(RenderMidiSong, RejectsMissingAndMalformedFilesNamingThem)
+{
+    const auto folder = scratchFolder();
+    const auto empty = folder.getChildFile("empty.mid");
+    const auto text = folder.getChildFile("text.mid");
+    const auto noDivision = folder.getChildFile("no-division.mid");
+    empty.replaceWithText("");
+    text.replaceWithText("This is not a MIDI file.\n");
+    const char header[] = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 0, 0, 0 }; // type 1, no tracks
+    noDivision.replaceWithData(header, sizeof(header));
+
+    struct Case { juce::File file; const char* message; };
+    for (const auto& c : { Case { folder.getChildFile("absent.mid"), "MIDI file not found" },
+                           Case { empty, "malformed MIDI file" }, Case { text, "malformed MIDI file" },
+                           Case { dataFile("render-truncated.mid"), "malformed MIDI file" },
+                           Case { noDivision, "time division is 0" } })
+    {
+        SCOPED_TRACE(c.file.getFileName());
+        MidiSong song;
+        const auto error = MidiSong::load(c.file, 0.0, song);
+        EXPECT_TRUE(error.contains(c.message)) << error;
+        EXPECT_TRUE(error.contains(c.file.getFileName())) << error;
+    }
+}
+
+TEST(RenderDemoPhrase, IsEightBarsOfMatchedPolyphonicNotes)
+{
+    const double bpm = 96.0;
+    const auto phrase = makeDemoPhrase(bpm);
+    const double end = demoPhraseBeats * 60.0 / bpm;
+
+    int sounding = 0, mostSounding = 0;
+    std::set<int> velocities;
+    for (const auto* holder : phrase)
+    {
+        const auto& message = holder->message;
+        EXPECT_GE(message.getTimeStamp(), 0.0);
+        EXPECT_LE(message.getTimeStamp(), end);
+        if (message.isNoteOn())
+        {
+            ASSERT_NE(holder->noteOffObject, nullptr);
+            velocities.insert(message.getVelocity());
+            mostSounding = std::max(mostSounding, ++sounding);
+        }
+        else if (message.isNoteOff())
+            --sounding;
+    }
+    EXPECT_EQ(sounding, 0);
+    EXPECT_GE(mostSounding, 5);
+    EXPECT_GE(velocities.size(), 8u);
+}
+
+TEST(OfflineRendererProbe, HandsEachEventToTheBlockHoldingItsSample)
+{
+    ProbeRig rig;
+    // At 1000 Hz: sample 0 (also for a slightly early event), 63, 64 and 299 are inside
+    // the 300-frame rendering; 300 and later are not.
+    const auto events = notesAt({ { -0.01, 1 }, { 0.0, 2 }, { 0.063, 3 }, { 0.0637, 4 }, { 0.299, 5 },
+                                  { 0.3, 6 }, { 5.0, 7 } });
+    rig.renderer.prepare({ 1000.0, 64 }, TempoMap(120.0), events);
+    EXPECT_EQ(rig.probe->preparedRate, 1000.0);
+    EXPECT_EQ(rig.probe->preparedBlock, 64);
+
+    // Two calls: the second continues where the first stopped.
+    juce::AudioBuffer<float> first(2, 200), second(2, 100);
+    rig.renderer.render(events, first);
+    rig.renderer.render(events, second);
+    EXPECT_EQ(rig.renderer.getRenderedFrames(), 300);
+
+    const std::vector<int> expectedLengths { 64, 64, 64, 8, 64, 36 };
+    ASSERT_EQ(rig.probe->blocks.size(), expectedLengths.size());
+    for (size_t b = 0; b < expectedLengths.size(); ++b)
+    {
+        SCOPED_TRACE(b);
+        const auto& block = rig.probe->blocks[b];
+        EXPECT_EQ(block.length, expectedLengths[b]);
+        const auto& position = block.position;
+        EXPECT_EQ(position.getTimeInSamples().orFallback(-1), block.firstSample);
+        EXPECT_DOUBLE_EQ(position.getPpqPosition().orFallback(-1.0), static_cast<double>(block.firstSample) * 0.002);
+        EXPECT_EQ(position.getBpm().orFallback(0.0), 120.0);
+        EXPECT_TRUE(position.getIsPlaying());
+        const auto signature = position.getTimeSignature().orFallback(juce::AudioPlayHead::TimeSignature { 0, 0 });
+        EXPECT_EQ(signature.numerator, 4);
+        EXPECT_EQ(signature.denominator, 4);
+    }
+
+    const std::vector<std::pair<juce::int64, int>> expectedEvents { { 0, 1 }, { 0, 2 }, { 63, 3 }, { 64, 4 }, { 299, 5 } };
+    EXPECT_EQ(rig.probe->events, expectedEvents);
+
+    for (int i = 0; i < 300; ++i)
+    {
+        const auto& buffer = i < 200 ? first : second;
+        const int at = i < 200 ? i : i - 200;
+        ASSERT_EQ(buffer.getSample(0, at), probeValue(i)) << i;
+        ASSERT_EQ(buffer.getSample(1, at), -probeValue(i)) << i;
+    }
+}
+
+TEST(OfflineRendererProbe, PlayHeadFollowsTheTempoMapFromBlockToBlock)
+{
+    ProbeRig rig;
+    TempoMap tempo(120.0);
+    tempo.addChange(4.0, 60.0);
+    rig.renderer.prepare({ 1000.0, 500 }, tempo, {});
+    juce::AudioBuffer<float> audio(2, 5000);
+    rig.renderer.render({}, audio);
+
+    struct Expected { double ppq, bpm, barStart; juce::int64 bar; };
+    const Expected expected[] = { { 0.0, 120, 0, 0 }, { 1.0, 120, 0, 0 }, { 2.0, 120, 0, 0 }, { 3.0, 120, 0, 0 },
+                                  { 4.0, 60, 4, 1 },  { 4.5, 60, 4, 1 },  { 5.0, 60, 4, 1 },  { 5.5, 60, 4, 1 },
+                                  { 6.0, 60, 4, 1 },  { 6.5, 60, 4, 1 } };
+    ASSERT_EQ(rig.probe->blocks.size(), std::size(expected));
+    for (size_t b = 0; b < std::size(expected); ++b)
+    {
+        SCOPED_TRACE(b);
+        const auto& position = rig.probe->blocks[b].position;
+        EXPECT_DOUBLE_EQ(position.getPpqPosition().orFallback(-1.0), expected[b].ppq);
+        EXPECT_DOUBLE_EQ(position.getBpm().orFallback(0.0), expected[b].bpm);
+        EXPECT_DOUBLE_EQ(position.getPpqPositionOfLastBarStart().orFallback(-1.0), expected[b].barStart);
+        EXPECT_EQ(position.getBarCount().orFallback(-1), expected[b].bar);
+    }
+}
+
+TEST(OfflineRendererProbe, RenderToWavWritesWholeBlocksAndReadsBackTheSameAudio)
+{
+    ProbeRig rig;
+    rig.renderer.prepare({ 1000.0, 64 }, TempoMap(120.0), {});
+
+    // A longer file already there must be replaced, not appended to.
+    const auto file = scratchFolder().getChildFile("probe.wav");
+    file.replaceWithText(juce::String::repeatedString("old", 100000));
+
+    std::vector<juce::int64> progress;
+    const auto error = rig.renderer.renderToWav({}, 2500, file,
+                                                [&](juce::int64 done, juce::int64 total)
+                                                {
+                                                    EXPECT_EQ(total, 2500);
+                                                    progress.push_back(done);
+                                                });
+    ASSERT_EQ(error, "");
+
+    // Stretches of whole blocks: the processor sees the same 64-sample blocks as in one
+    // run, only the very last one is short.
+    for (size_t b = 0; b + 1 < rig.probe->blocks.size(); ++b)
+        ASSERT_EQ(rig.probe->blocks[b].length, 64) << b;
+    EXPECT_EQ(rig.probe->blocks.back().length, 2500 % 64);
+    EXPECT_EQ(progress, (std::vector<juce::int64> { 1024, 2048, 2500 }));
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(file.createInputStream().release(), true));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->numChannels, 2u);
+    EXPECT_EQ(reader->bitsPerSample, 24u);
+    EXPECT_EQ(reader->sampleRate, 1000.0);
+    ASSERT_EQ(reader->lengthInSamples, 2500);
+
+    juce::AudioBuffer<float> back(2, 2500);
+    ASSERT_TRUE(reader->read(&back, 0, 2500, 0, true, true));
+    const float step = 1.0f / 8388608.0f; // one 24-bit step
+    for (int i = 0; i < 2500; ++i)
+    {
+        ASSERT_NEAR(back.getSample(0, i), probeValue(i), step) << i;
+        ASSERT_NEAR(back.getSample(1, i), -probeValue(i), step) << i;
+    }
+}
+
+TEST(OfflineRendererProbe, LoadsStateBlocksAndXmlPresetsAndReportsBadFiles)
+{
+    const auto folder = scratchFolder();
+
+    // A preset as a text editor may leave it: byte-order mark and blank line first.
+    const auto preset = folder.getChildFile("lead.qnp");
+    const char presetText[] = "\xef\xbb\xbf\r\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                              "<RAVO_SETTINGS Volume=\"0.25\" Module0=\"3\"/>\r\n";
+    preset.replaceWithData(presetText, sizeof(presetText) - 1);
+    {
+        ProbeRig rig;
+        ASSERT_EQ(rig.renderer.loadStateFile(preset), "");
+        const auto xml = juce::AudioProcessor::getXmlFromBinary(rig.probe->receivedState.getData(),
+                                                                static_cast<int>(rig.probe->receivedState.getSize()));
+        ASSERT_NE(xml, nullptr);
+        EXPECT_TRUE(xml->hasTagName("RAVO_SETTINGS"));
+        EXPECT_EQ(xml->getDoubleAttribute("Volume"), 0.25);
+        EXPECT_EQ(xml->getIntAttribute("Module0"), 3);
+    }
+
+    // A host state block goes to the processor byte for byte.
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary(juce::XmlElement("RAVO_SETTINGS"), blob);
+    blob.append("\x01\x02", 2);
+    const auto state = folder.getChildFile("saved.state");
+    state.replaceWithData(blob.getData(), blob.getSize());
+    {
+        ProbeRig rig;
+        ASSERT_EQ(rig.renderer.loadStateFile(state), "");
+        EXPECT_EQ(rig.probe->receivedState, blob);
+    }
+
+    const auto broken = folder.getChildFile("broken.qnp");
+    broken.replaceWithText("<RAVO_SETTINGS Volume=\"0.2");
+    const auto cut = folder.getChildFile("cut.qnp");
+    cut.replaceWithText("<RAVO");
+    const auto empty = folder.getChildFile("empty.state");
+    empty.replaceWithText("");
+    struct Case { juce::File file; const char* message; };
+    for (const auto& c : { Case { broken, "malformed XML" }, Case { cut, "malformed XML" }, Case { empty, "empty" },
+                           Case { folder.getChildFile("absent.qnp"), "not found" } })
+    {
+        SCOPED_TRACE(c.file.getFileName());
+        ProbeRig rig;
+        const auto error = rig.renderer.loadStateFile(c.file);
+        EXPECT_TRUE(error.contains(c.message)) << error;
+        EXPECT_TRUE(error.contains(c.file.getFileName())) << error;
+        EXPECT_EQ(rig.probe->stateLoads, 0);
+    }
+}
+
+TEST(OfflineRendererRavo, RendersTheDemoPhraseThroughTheProcessorWithoutAllocating)
+{
+    const double rate = 48000.0, bpm = 140.0;
+    const auto phrase = makeDemoPhrase(bpm);
+    OfflineRenderer renderer;
+    ASSERT_NE(dynamic_cast<RavoProcessor*>(&renderer.getProcessor()), nullptr);
+    renderer.prepare({ rate, 256 }, TempoMap(bpm), phrase);
+
+    const int frames = static_cast<int>(std::ceil((demoPhraseBeats * 60.0 / bpm + 0.5) * rate));
+    juce::AudioBuffer<float> audio(2, frames);
+    audio.clear();
+
+    ravo::test::AllocationCounter counter;
+    counter.start();
+    renderer.render(phrase, audio);
+    counter.stop();
+    EXPECT_TRUE(counter.clean()) << counter.allocations() << " allocations, " << counter.frees() << " frees";
+
+    EXPECT_EQ(renderer.getRenderedFrames(), frames);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < frames; ++i)
+            ASSERT_TRUE(std::isfinite(audio.getSample(ch, i))) << ch << " " << i;
+}
+
+TEST(RenderOptions, FillsDefaultsAndTakesPathsFromTheWorkingFolder)
+{
+    const juce::File cwd("/work/songs");
+    RenderOptions options;
+
+    ASSERT_EQ(RenderOptions::parse({}, cwd, options), "");
+    EXPECT_FALSE(options.hasMidiFile);
+    EXPECT_FALSE(options.hasStateFile);
+    EXPECT_FALSE(options.showHelp);
+    EXPECT_EQ(options.outputFile, cwd.getChildFile("ravo-demo.wav"));
+    EXPECT_EQ(options.sampleRate, 48000.0);
+    EXPECT_EQ(options.blockSize, 256);
+    EXPECT_EQ(options.tempoBpm, 0.0);
+    EXPECT_EQ(options.seconds, 0.0);
+
+    // Named after the MIDI file, but written to the working folder.
+    ASSERT_EQ(RenderOptions::parse({ "--midi", "takes/verse.mid" }, cwd, options), "");
+    EXPECT_EQ(options.midiFile, cwd.getChildFile("takes/verse.mid"));
+    EXPECT_EQ(options.outputFile, cwd.getChildFile("verse.wav"));
+
+    ASSERT_EQ(RenderOptions::parse({ "--midi=/tmp/a.mid", "--out", "mix/b.wav", "--rate=44100", "--block", "100",
+                                     "--tempo", "92.5", "--seconds=2.5", "--state", "lead.qnp", "--help" },
+                                   cwd, options),
+              "");
+    EXPECT_EQ(options.midiFile, juce::File("/tmp/a.mid"));
+    EXPECT_EQ(options.outputFile, cwd.getChildFile("mix/b.wav"));
+    EXPECT_EQ(options.stateFile, cwd.getChildFile("lead.qnp"));
+    EXPECT_TRUE(options.hasStateFile);
+    EXPECT_EQ(options.sampleRate, 44100.0);
+    EXPECT_EQ(options.blockSize, 100);
+    EXPECT_EQ(options.tempoBpm, 92.5);
+    EXPECT_EQ(options.seconds, 2.5);
+    EXPECT_TRUE(options.showHelp);
+}
+
+TEST(RenderOptions, RejectsBadOptionsWithAClearMessage)
+{
+    struct Case { juce::StringArray arguments; const char* message; };
+    const Case cases[] = {
+        { { "--frobnicate" }, "unknown option --frobnicate" },
+        { { "song.mid" }, "unexpected argument song.mid" },
+        { { "--midi" }, "--midi needs a value" },
+        { { "--out=" }, "--out needs a value" },
+        { { "--rate", "fast" }, "--rate needs a number, not fast" },
+        { { "--rate", "48000x" }, "--rate needs a number" },
+        { { "--rate", "100" }, "--rate must be between 8000 and 384000" },
+        { { "--rate", "44100.5" }, "--rate must be a whole number" },
+        { { "--block", "0" }, "--block must be between 1 and 65536" },
+        { { "--block", "12.5" }, "--block must be a whole number" },
+        { { "--tempo", "-5" }, "--tempo must be between 1 and 999" },
+        { { "--tempo", "nan" }, "--tempo needs a number" },
+        { { "--seconds", "0" }, "--seconds must be above 0" },
+        { { "--seconds", "7200" }, "--seconds must be between 0 and 3600" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arguments.joinIntoString(" "));
+        RenderOptions options;
+        const auto error = RenderOptions::parse(c.arguments, juce::File("/tmp"), options);
+        EXPECT_TRUE(error.startsWith(c.message)) << error;
+    }
+}
+
+// The built tool, run as a user runs it.
+struct ToolRun
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+ToolRun runTool(const juce::StringArray& arguments)
+{
+    juce::StringArray command { RAVO_RENDER_EXE };
+    command.addArray(arguments);
+    juce::ChildProcess process;
+    if (! process.start(command))
+        return { -1, "could not start " RAVO_RENDER_EXE };
+    ToolRun run;
+    run.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish(120000);
+    run.exitCode = static_cast<int>(process.getExitCode());
+    return run;
+}
+
+struct WavHeader
+{
+    bool riffWave = false;
+    int channels = 0, bitsPerSample = 0, blockAlign = 0;
+    juce::uint32 sampleRate = 0;
+    juce::int64 frames = -1;
+};
+
+// Reads the header fields by hand, the way any other program would see the file.
+WavHeader readWavHeader(const juce::File& file)
+{
+    juce::MemoryBlock data;
+    WavHeader header;
+    if (! file.loadFileAsData(data) || data.getSize() < 12)
+        return header;
+    const auto* bytes = static_cast<const char*>(data.getData());
+    header.riffWave = std::memcmp(bytes, "RIFF", 4) == 0 && std::memcmp(bytes + 8, "WAVE", 4) == 0;
+
+    for (size_t at = 12; at + 8 <= data.getSize();)
+    {
+        const auto size = juce::ByteOrder::littleEndianInt(bytes + at + 4);
+        const char* body = bytes + at + 8;
+        if (std::memcmp(bytes + at, "fmt ", 4) == 0)
+        {
+            header.channels = juce::ByteOrder::littleEndianShort(body + 2);
+            header.sampleRate = juce::ByteOrder::littleEndianInt(body + 4);
+            header.blockAlign = juce::ByteOrder::littleEndianShort(body + 12);
+            header.bitsPerSample = juce::ByteOrder::littleEndianShort(body + 14);
+        }
+        else if (std::memcmp(bytes + at, "data", 4) == 0 && header.blockAlign > 0)
+            header.frames = static_cast<juce::int64>(size) / header.blockAlign;
+        at += 8 + size + (size & 1);
+    }
+    return header;
+}
+
+TEST(RenderToolProgram, WritesA24BitStereoWavOfTheRequestedLength)
+{
+    const auto folder = scratchFolder();
+    const auto shortMidi = dataFile("render-short.mid").getFullPathName();
+
+    struct Case { const char* name; juce::StringArray arguments; juce::uint32 rate; juce::int64 frames; };
+    const Case cases[] = {
+        // The file's own tempo (100 bpm, two beats) plus the 3 s tail: 4.2 s.
+        { "short.wav", { "--midi", shortMidi, "--rate", "22050", "--block", "100" }, 22050, 92610 },
+        // Given a tempo, the file plays at it: two beats at 50 bpm plus the tail, 5.4 s.
+        { "slow.wav", { "--midi", shortMidi, "--tempo", "50" }, 48000, 259200 },
+        { "demo.wav", { "--seconds", "0.5", "--rate", "44100" }, 44100, 22050 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto out = folder.getChildFile(c.name);
+        out.deleteFile();
+        auto arguments = c.arguments;
+        arguments.addArray({ "--out", out.getFullPathName() });
+
+        const auto run = runTool(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(run.output.contains(out.getFullPathName())) << run.output;
+
+        const auto header = readWavHeader(out);
+        EXPECT_TRUE(header.riffWave);
+        EXPECT_EQ(header.channels, 2);
+        EXPECT_EQ(header.bitsPerSample, 24);
+        EXPECT_EQ(header.blockAlign, 6);
+        EXPECT_EQ(header.sampleRate, c.rate);
+        EXPECT_EQ(header.frames, c.frames);
+    }
+}
+
+TEST(RenderToolProgram, FailsWithExitCode2AndAMessageOnBadInput)
+{
+    const auto out = scratchFolder().getChildFile("never.wav");
+    out.deleteFile();
+    const auto outArgument = "--out=" + out.getFullPathName();
+
+    struct Case { juce::StringArray arguments; const char* message; };
+    const Case cases[] = {
+        { { "--midi", dataFile("render-truncated.mid").getFullPathName(), outArgument }, "malformed MIDI file" },
+        { { "--midi", scratchFolder().getChildFile("absent.mid").getFullPathName(), outArgument }, "MIDI file not found" },
+        { { "--rate", "banana", outArgument }, "--rate needs a number" },
+        { { "--state", scratchFolder().getChildFile("absent.qnp").getFullPathName(), outArgument }, "state file not found" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arguments.joinIntoString(" "));
+        const auto run = runTool(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.output.contains("ravo-render: ")) << run.output;
+        EXPECT_TRUE(run.output.contains(c.message)) << run.output;
+        EXPECT_FALSE(out.exists());
+    }
+
+    const auto help = runTool({ "--help" });
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.output.startsWith("Usage: ravo-render")) << help.output;
+}
+} // namespace
+
+#endif // RAVO_RENDER_EXE

@@ -1,0 +1,226 @@
+#include "tools/render/OfflineRenderer.h"
+
+#include "core/RavoProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ravo::render
+{
+namespace
+{
+constexpr int wavBitsPerSample = 24;
+constexpr int wavChannels = 2;
+// Room for events the processor adds to a block itself (all-notes-off on 16 channels,
+// the on-screen keyboard's notes), on top of the busiest block of the rendering.
+constexpr size_t spareMidiBytes = 4096;
+
+bool looksLikeXml(const juce::MemoryBlock& data)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data.getData());
+    size_t i = 0;
+    const size_t size = data.getSize();
+    if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+        i = 3;
+    while (i < size && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
+        ++i;
+    return i < size && bytes[i] == '<';
+}
+
+// Opens a 24-bit stereo WAV writer on a new file, replacing any file there.
+juce::String openWavWriter(const juce::File& file, double sampleRate, std::unique_ptr<juce::AudioFormatWriter>& writer)
+{
+    const auto name = file.getFullPathName();
+    if (! file.getParentDirectory().createDirectory())
+        return "cannot create the folder for " + name;
+    if (file.exists() && ! file.deleteFile())
+        return "cannot replace " + name;
+
+    auto stream = file.createOutputStream();
+    if (stream == nullptr || stream->failedToOpen())
+        return "cannot write " + name;
+
+    juce::WavAudioFormat wav;
+    writer.reset(wav.createWriterFor(stream.get(), sampleRate, wavChannels, wavBitsPerSample, {}, 0));
+    if (writer == nullptr)
+        return "cannot write a WAV file at " + juce::String(sampleRate) + " Hz: " + name;
+    stream.release(); // the writer owns it now
+    return {};
+}
+} // namespace
+
+OfflineRenderer::OfflineRenderer() : OfflineRenderer(std::make_unique<RavoProcessor>()) {}
+
+OfflineRenderer::OfflineRenderer(std::unique_ptr<juce::AudioProcessor> processorToUse)
+    : processor(std::move(processorToUse))
+{
+    jassert(processor != nullptr);
+    processor->setNonRealtime(true);
+    processor->setPlayHead(&playHead);
+}
+
+OfflineRenderer::~OfflineRenderer()
+{
+    if (prepared)
+        processor->releaseResources();
+    processor->setPlayHead(nullptr);
+}
+
+juce::String OfflineRenderer::loadStateFile(const juce::File& file)
+{
+    const auto name = file.getFullPathName();
+    if (! file.existsAsFile())
+        return "state file not found: " + name;
+
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData(data))
+        return "cannot read the state file " + name;
+    if (data.isEmpty())
+        return "the state file is empty: " + name;
+
+    if (looksLikeXml(data))
+    {
+        // The parser forgives a tag cut short at the end of the text, so a file that does
+        // not end with a tag is refused here.
+        const auto text = juce::String::createStringFromData(data.getData(), static_cast<int>(data.getSize()));
+        juce::XmlDocument document(text);
+        const auto xml = document.getDocumentElement();
+        if (xml == nullptr || document.getLastParseError().isNotEmpty() || ! text.trimEnd().endsWithChar('>'))
+            return "malformed XML in the state file " + name;
+        return loadStateXml(*xml);
+    }
+
+    processor->setStateInformation(data.getData(), static_cast<int>(data.getSize()));
+    return {};
+}
+
+juce::String OfflineRenderer::loadStateXml(const juce::XmlElement& state)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(state, block);
+    processor->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+    return {};
+}
+
+juce::int64 OfflineRenderer::sampleOf(double seconds) const noexcept
+{
+    return std::max<juce::int64>(0, std::llround(seconds * settings.sampleRate));
+}
+
+void OfflineRenderer::prepare(const Settings& newSettings, const TempoMap& tempo,
+                              const juce::MidiMessageSequence& events)
+{
+    settings = newSettings;
+    settings.blockSize = std::max(1, settings.blockSize);
+
+    if (prepared)
+        processor->releaseResources();
+
+    const int outputs = std::clamp(processor->getTotalNumOutputChannels(), 1, 2);
+    processor->setPlayConfigDetails(0, outputs, settings.sampleRate, settings.blockSize);
+    processor->setRateAndBufferSizeDetails(settings.sampleRate, settings.blockSize);
+    processor->prepareToPlay(settings.sampleRate, settings.blockSize);
+    prepared = true;
+
+    playHead.prepare(settings.sampleRate, tempo);
+    renderedFrames = 0;
+    nextEvent = 0;
+
+    // The busiest block decides the MIDI buffer's size: rendering itself never grows it.
+    size_t busiest = 0, current = 0;
+    juce::int64 currentBlock = -1;
+    for (const auto* holder : events)
+    {
+        const auto block = sampleOf(holder->message.getTimeStamp()) / settings.blockSize;
+        if (block != currentBlock)
+        {
+            currentBlock = block;
+            current = 0;
+        }
+        current += static_cast<size_t>(holder->message.getRawDataSize()) + sizeof(juce::int32) + sizeof(juce::uint16);
+        busiest = std::max(busiest, current);
+    }
+    blockMidi.clear();
+    blockMidi.ensureSize(busiest + spareMidiBytes);
+}
+
+void OfflineRenderer::render(const juce::MidiMessageSequence& events, juce::AudioBuffer<float>& destination)
+{
+    jassert(prepared && destination.getNumChannels() >= 2);
+    const int frames = destination.getNumSamples();
+    const int outputs = std::clamp(processor->getTotalNumOutputChannels(), 1, 2);
+    const int numEvents = events.getNumEvents();
+
+    for (int offset = 0; offset < frames;)
+    {
+        const int blockLength = std::min(settings.blockSize, frames - offset);
+        const juce::int64 blockStart = renderedFrames;
+        const juce::int64 blockEnd = blockStart + blockLength;
+
+        blockMidi.clear();
+        for (; nextEvent < numEvents; ++nextEvent)
+        {
+            const auto& message = events.getEventPointer(nextEvent)->message;
+            const auto sample = sampleOf(message.getTimeStamp());
+            if (sample >= blockEnd)
+                break;
+            blockMidi.addEvent(message, static_cast<int>(std::max<juce::int64>(0, sample - blockStart)));
+        }
+
+        float* channels[2] = { destination.getWritePointer(0, offset), destination.getWritePointer(1, offset) };
+        juce::AudioBuffer<float> block(channels, outputs, blockLength);
+        playHead.setSamplePosition(blockStart);
+        {
+            const juce::ScopedLock lock(processor->getCallbackLock());
+            processor->processBlock(block, blockMidi);
+        }
+        if (outputs == 1)
+            destination.copyFrom(1, offset, destination, 0, offset, blockLength);
+
+        offset += blockLength;
+        renderedFrames = blockEnd;
+    }
+}
+
+juce::String OfflineRenderer::renderToWav(const juce::MidiMessageSequence& events, juce::int64 totalFrames,
+                                          const juce::File& file, const Progress& progress)
+{
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    if (const auto error = openWavWriter(file, settings.sampleRate, writer); error.isNotEmpty())
+        return error;
+
+    // Whole blocks per stretch, so that the processor sees the same blocks as in one run.
+    const int blocksPerSecond = static_cast<int>(std::ceil(settings.sampleRate / settings.blockSize));
+    const int stretchFrames = blocksPerSecond * settings.blockSize;
+    juce::AudioBuffer<float> stretch(wavChannels, stretchFrames);
+
+    for (juce::int64 done = 0; done < totalFrames;)
+    {
+        const int frames = static_cast<int>(std::min<juce::int64>(stretchFrames, totalFrames - done));
+        stretch.setSize(wavChannels, frames, false, false, true);
+        render(events, stretch);
+        if (! writer->writeFromAudioSampleBuffer(stretch, 0, frames))
+            return "writing failed (disk full?): " + file.getFullPathName();
+        done += frames;
+        if (progress)
+            progress(done, totalFrames);
+    }
+
+    if (! writer->flush())
+        return "writing failed (disk full?): " + file.getFullPathName();
+    return {};
+}
+
+juce::String OfflineRenderer::writeWav(const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& file)
+{
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    if (const auto error = openWavWriter(file, sampleRate, writer); error.isNotEmpty())
+        return error;
+
+    if (! writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()) || ! writer->flush())
+        return "writing failed (disk full?): " + file.getFullPathName();
+    return {};
+}
+} // namespace ravo::render
