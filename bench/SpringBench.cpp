@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 #if RAVO_BENCH_FFTW
@@ -48,16 +49,26 @@ double threadCpuSeconds() noexcept
 }
 
 // Times each iteration's body by hand as well, to report the worst block.
+// paced: each block starts at its own time in a real-time stream, as a host's audio
+// thread would call it, so the background tail jobs get the time they have in use.
 template <typename Body>
-void runTimed (benchmark::State& state, int blockSize, Body&& body)
+void runTimed (benchmark::State& state, int blockSize, Body&& body, bool paced = false)
 {
     using clock = std::chrono::steady_clock;
     std::vector<double> times;
     times.reserve (static_cast<std::size_t> (state.max_iterations));
     double worstCpu = 0.0;
+    const auto blockDuration = std::chrono::duration_cast<clock::duration> (std::chrono::duration<double> (blockSize / benchRate));
+    auto nextBlock = clock::now();
 
     for (auto _ : state)
     {
+        if (paced)
+        {
+            nextBlock += blockDuration;
+            std::this_thread::sleep_until (nextBlock);
+        }
+
         const auto cpuStart = threadCpuSeconds();
         const auto start = clock::now();
         body();
@@ -86,7 +97,7 @@ void runTimed (benchmark::State& state, int blockSize, Body&& body)
     state.counters["worst_cpu_of_block"] = worstCpu / blockSeconds;
 }
 
-void springReverb (benchmark::State& state, int preparedBlock, int calledBlock)
+void springReverb (benchmark::State& state, int preparedBlock, int calledBlock, bool paced = false)
 {
     vortel::VortelParameterFloat mix { juce::ParameterID { "Spring Mix", 1 }, 0.5f, nullptr, vortel::percent, 0.0f, 1.0f };
     vortel::VortelParameterBool enable { juce::ParameterID { "Spring Enable", 1 }, true, nullptr };
@@ -108,7 +119,7 @@ void springReverb (benchmark::State& state, int preparedBlock, int calledBlock)
         block.makeCopyOf (input.buffer, true);
         spring.process (block.getWritePointer (0), block.getWritePointer (1), calledBlock, mix, enable);
         benchmark::DoNotOptimize (block.getReadPointer (0));
-    });
+    }, paced);
 }
 
 void frameworkConvolution (benchmark::State& state, int blockSize)
@@ -149,6 +160,11 @@ void BM_SpringReverb (benchmark::State& state)
     springReverb (state, static_cast<int> (state.range (0)), static_cast<int> (state.range (0)));
 }
 
+void BM_SpringReverbPacedInRealTime (benchmark::State& state)
+{
+    springReverb (state, static_cast<int> (state.range (0)), static_cast<int> (state.range (0)), true);
+}
+
 void BM_SpringReverbPreparedFor4096CalledWith64 (benchmark::State& state)
 {
     springReverb (state, 4096, 64);
@@ -176,6 +192,7 @@ void BM_OouraRealFFT (benchmark::State& state)
 }
 
 BENCHMARK (BM_SpringReverb)->Arg (64)->Arg (256)->Arg (1024)->Iterations (20000)->UseRealTime();
+BENCHMARK (BM_SpringReverbPacedInRealTime)->Arg (64)->Iterations (6000)->UseRealTime();
 BENCHMARK (BM_SpringReverbPreparedFor4096CalledWith64)->Iterations (20000)->UseRealTime();
 BENCHMARK (BM_FrameworkConvolution)->Arg (64)->Arg (256)->Arg (1024)->Iterations (20000)->UseRealTime();
 BENCHMARK (BM_OouraRealFFT)->Arg (1024)->Arg (16384);

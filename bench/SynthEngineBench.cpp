@@ -118,6 +118,15 @@ void initialiseFramework()
     (void) done;
 }
 
+int soundingVoices(RavoProcessor& processor)
+{
+    int n = 0;
+    auto& engine = processor.engine.engine;
+    for (int i = 0; i < engine.voiceCount; ++i)
+        n += engine.voices[i].isActive() != 0 ? 1 : 0;
+    return n;
+}
+
 // Whole processor at 48 kHz: arg is the number of notes held from the first block on.
 void processorChord(benchmark::State& state)
 {
@@ -126,6 +135,16 @@ void processorChord(benchmark::State& state)
     const int notes = static_cast<int>(state.range(0));
 
     auto processor = std::make_unique<RavoProcessor>();
+    // The default sound, played polyphonically with every voice available, so that each
+    // held note sounds.
+    for (auto* parameter : processor->getParameters())
+    {
+        const auto name = parameter->getName(64);
+        if (name == "Voices")
+            parameter->setValueNotifyingHost(1.0f);
+        else if (name == "Monophonic")
+            parameter->setValueNotifyingHost(0.0f);
+    }
     processor->setPlayConfigDetails(0, 2, hostRate, blockSize);
     processor->prepareToPlay(hostRate, blockSize);
 
@@ -134,6 +153,7 @@ void processorChord(benchmark::State& state)
     for (int i = 0; i < notes; ++i)
         midi.addEvent(juce::MidiMessage::noteOn(1, chordKey(i), static_cast<juce::uint8>(100)), 0);
     processor->processBlock(buffer, midi);
+    state.counters["voicesSounding"] = static_cast<double>(soundingVoices(*processor));
 
     for (auto _ : state)
     {

@@ -5,4 +5,11 @@ file(GLOB RAVO_BENCH_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*.cpp
 if(RAVO_BENCH_SOURCES)
     add_executable(ravo_bench ${RAVO_BENCH_SOURCES})
     target_link_libraries(ravo_bench PRIVATE ravo_shared benchmark::benchmark_main)
+
+    # FFTW is only a yardstick for the real FFT's speed; nothing else links it.
+    pkg_check_modules(RAVO_FFTW IMPORTED_TARGET fftw3)
+    if(RAVO_FFTW_FOUND)
+        target_link_libraries(ravo_bench PRIVATE PkgConfig::RAVO_FFTW)
+        target_compile_definitions(ravo_bench PRIVATE RAVO_BENCH_FFTW=1)
+    endif()
 endif()

@@ -18,7 +18,7 @@ endif()
 # are large, rarely hot in the tests, and optimising instrumented code is what makes
 # these builds slow. Our own code keeps the build type's flags.
 function(ravo_fast_instrumented_framework)
-    if(NOT RAVO_SANITIZE)
+    if(NOT RAVO_SANITIZE AND NOT RAVO_FUZZ)
         return()
     endif()
     file(GLOB _juce_module_sources ${JUCE_MODULES_DIR}/*/*.cpp ${JUCE_MODULES_DIR}/*/*.mm)

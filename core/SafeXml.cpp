@@ -10,8 +10,37 @@ namespace
 constexpr juce::uint32 stateBinaryMagic = 0x21324356;
 constexpr int stateBinaryHeaderBytes = 8;
 
+// Whether the bytes are well-formed UTF-8 up to their terminating zero. The framework's
+// parser reads past the end of its text when a character is cut short.
+bool isWellFormedUtf8(const char* text)
+{
+    for (auto* p = reinterpret_cast<const juce::uint8*>(text); *p != 0;)
+    {
+        const auto lead = *p++;
+        int continuations = 0;
+        if (lead < 0x80)
+            continuations = 0;
+        else if (lead >= 0xc2 && lead <= 0xdf)
+            continuations = 1;
+        else if (lead >= 0xe0 && lead <= 0xef)
+            continuations = 2;
+        else if (lead >= 0xf0 && lead <= 0xf4)
+            continuations = 3;
+        else
+            return false;
+
+        for (; continuations > 0; --continuations, ++p)
+            if ((*p & 0xc0) != 0x80)
+                return false;
+    }
+    return true;
+}
+
 bool looksSafe(const juce::String& text)
 {
+    if (! isWellFormedUtf8(text.toRawUTF8()))
+        return false;
+
     // Every document of ours ends with its element's closing bracket; the parser would
     // otherwise hand back a cut-off element with whatever attributes it got to.
     if (! text.trimEnd().endsWithChar('>'))

@@ -9,9 +9,11 @@ namespace ravo
 // Readers of the XML that reaches the program from outside: host state blocks, preset
 // files, clipboard text and settings files. Each refuses, by returning nullptr, what no
 // program of ours writes and what could make the framework's parser misbehave: a document
-// above maximumXmlBytes, a document type declaration (its entities expand without limit),
-// more than maximumXmlTags tags (the parser recurses once per nesting level), and bytes
-// that end inside a character. Any thread.
+// above maximumXmlBytes, one that does not end with ">" (cut off: the parser would hand
+// back the part it read), a document type declaration (its entities expand without limit),
+// more than maximumXmlTags tags (the parser recurses once per nesting level), and text that
+// is not well-formed UTF-8 (the parser reads past the end of a cut-short character). Any
+// thread.
 constexpr size_t maximumXmlBytes = 1024 * 1024;
 constexpr int maximumXmlTags = 256;
 

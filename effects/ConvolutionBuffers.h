@@ -6,6 +6,15 @@
 
 namespace vortel
 {
+// The smallest power of two that is n or more (1 for n of 1 or less): partition sizes.
+inline int nextPowerOfTwo (int n) noexcept
+{
+    int p = 1;
+    while (p < n)
+        p <<= 1;
+    return p;
+}
+
 // An owning array of samples for the convolvers. resize always leaves it zeroed and
 // reallocates only when the length changes; swap exchanges two arrays without copying.
 template <typename T>

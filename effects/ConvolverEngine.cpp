@@ -14,14 +14,6 @@ namespace vortel
 {
 namespace
 {
-int nextPowerOfTwo (int n) noexcept
-{
-    int p = 1;
-    while (p < n)
-        p <<= 1;
-    return p;
-}
-
 // Sizes a buffer to a shape, reallocating only when the shape differs, and clears it.
 void sizeAndClear (juce::AudioBuffer<float>& buffer, int channels, int frames)
 {

@@ -6,17 +6,6 @@
 
 namespace vortel
 {
-namespace
-{
-int nextPowerOfTwo (int n) noexcept
-{
-    int p = 1;
-    while (p < n)
-        p <<= 1;
-    return p;
-}
-} // namespace
-
 bool DoubleConvolver::init (int newHeadBlockSize, int newTailBlockSize, const float* ir, int newIrLength)
 {
     initialised = false;

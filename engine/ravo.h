@@ -61,8 +61,9 @@ public:
     void renderVoiceGroup(SynthVoice* const* group, int count, float* const* buffers) noexcept;
 
     // Voices whose filters are run together: enough independent work to overlap the
-    // filters' serial chains, few enough to keep their states in registers.
+    // filters' serial chains, few enough to keep most of their states in registers.
     static constexpr int voiceGroupSize = 4;
+    static_assert(voiceGroupSize <= LadderFilter::maxGroup, "the filter runs at most maxGroup together");
 
     void updateLfoRate() noexcept;
     void updateAgeVariations(float age) noexcept;
@@ -139,7 +140,7 @@ private:
         float step = 0.0f; // per sample, for the equal steps
         bool smoothed = true;
     };
-    AmplifierRamp startAmplifier(SynthVoice& voice) noexcept;
+    void startAmplifier(SynthVoice& voice, AmplifierRamp& ramp) noexcept;
     // Applies the ramps of `lanes` voices to their buffers in one sample loop.
     template <int lanes>
     static void applyAmplifiers(AmplifierRamp* ramps, float k, float* const* buffers) noexcept;

@@ -52,14 +52,15 @@ void SynthEngine::renderVoiceGroup(SynthVoice* const* group, int count, float* c
 
     AmplifierRamp ramps[voiceGroupSize];
     for (int j = 0; j < count; ++j)
-        ramps[j] = startAmplifier(*group[j]);
+        startAmplifier(*group[j], ramps[j]);
 
+    static_assert(voiceGroupSize == 4, "one case per group size");
     switch (count)
     {
         case 1: applyAmplifiers<1>(ramps, smooth2ms, buffers); break;
         case 2: applyAmplifiers<2>(ramps, smooth2ms, buffers); break;
         case 3: applyAmplifiers<3>(ramps, smooth2ms, buffers); break;
-        default: applyAmplifiers<voiceGroupSize>(ramps, smooth2ms, buffers); break;
+        default: applyAmplifiers<4>(ramps, smooth2ms, buffers); break;
     }
 
     for (int j = 0; j < count; ++j)
@@ -169,12 +170,13 @@ void SynthEngine::startVoiceChunk(SynthVoice& voice, float* buffer) noexcept
 
 void SynthEngine::finishVoiceChunk(SynthVoice& voice, float* buffer) noexcept
 {
-    AmplifierRamp ramp = startAmplifier(voice);
+    AmplifierRamp ramp;
+    startAmplifier(voice, ramp);
     applyAmplifiers<1>(&ramp, smooth2ms, &buffer);
     endAmplifier(voice, ramp);
 }
 
-SynthEngine::AmplifierRamp SynthEngine::startAmplifier(SynthVoice& voice) noexcept
+void SynthEngine::startAmplifier(SynthVoice& voice, AmplifierRamp& ramp) noexcept
 {
     const float* p = params;
     const float e1 = voice.env1.level;
@@ -186,12 +188,10 @@ SynthEngine::AmplifierRamp SynthEngine::startAmplifier(SynthVoice& voice) noexce
         voice.gateSmoothed *= gateRelease;
 
     const float amp = paramInt[EngineParam::vcaMode] == 1 ? e1 : voice.gateSmoothed;
-    AmplifierRamp ramp;
     ramp.target = amp * voice.velocityGain * p[EngineParam::vcaLevel] * 0.1f * voice.ageLevel;
     ramp.current = voice.vcaCurrent;
     ramp.smoothed = voice.gate > 0.0f;
     ramp.step = ramp.smoothed ? 0.0f : (ramp.target - ramp.current) / static_cast<float>(chunkSize);
-    return ramp;
 }
 
 template <int lanes>

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <array>
-#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__GNUC__) || defined(__clang__)
 #define RAVO_LIKELY(condition) __builtin_expect(static_cast<bool>(condition), 1)
@@ -36,12 +37,19 @@ public:
     using CoefficientTable = std::array<float, tableSize>;
     static const CoefficientTable& coefficientTable();
 
+    // The bits of upperKnee with the sign cleared: |v| <= upperKnee exactly when v's bits
+    // with the sign cleared are at most these (NaN is above them).
+    static constexpr std::uint32_t upperKneeMagnitudeBits = 0x3f99999au;
+
     // The asymmetric saturation applied at the input and after stages 1..3. Most samples
-    // lie between the knees: one test lets them through, on a path without a jump.
+    // lie between the knees: one integer test, off the filter's chain of float operations,
+    // lets them through on a path without a jump.
     static float saturate(float v) noexcept
     {
         static_assert(-lowerKnee >= upperKnee, "the quick test must stay inside both knees");
-        if (RAVO_LIKELY(std::fabs(v) <= upperKnee))
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, sizeof(bits));
+        if (RAVO_LIKELY((bits & 0x7fffffffu) <= upperKneeMagnitudeBits))
             return v;
         if (v > upperKnee)
         {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Set-up from nothing, then the main job: build the plug-ins in Release, install them
-# into ~/.vst3 and ~/.vst with the factory presets, and list what was built.
+# Set-up from nothing, then the main job: build the plug-ins and the render tool in
+# Release, install the plug-ins into ~/.vst3 and ~/.vst with the factory presets, and
+# render the demo phrase through the real processor to a WAV file.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -13,3 +14,6 @@ cmake --install "$BUILD"
 echo
 echo "Built plug-in modules:"
 find "$BUILD/Ravo_artefacts" -maxdepth 3 \( -name '*.vst3' -o -name '*.so' \) -print
+
+mkdir -p "$ROOT/out"
+"$BUILD/tools/render/ravo-render" --out "$ROOT/out/ravo-demo.wav"

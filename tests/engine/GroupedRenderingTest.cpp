@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 using namespace ravo;
 using namespace ravo::test;
@@ -225,4 +228,49 @@ TEST(GroupedRendering, FilterGroupsMatchSingleFiltersAtEveryGroupSize)
             EXPECT_EQ(grouped[j].getGain(), single[j].getGain());
         }
     }
+}
+
+TEST(GroupedRendering, SaturationQuickTestAgreesWithBothKnees)
+{
+    // The two-knee definition, written out plainly.
+    const auto plain = [](float v)
+    {
+        if (v > LadderFilter::upperKnee)
+        {
+            if (v > LadderFilter::upperHard)
+                return LadderFilter::upperLimit;
+            const float d = v - LadderFilter::upperKnee;
+            return v - d * d * LadderFilter::upperCurve;
+        }
+        if (v < LadderFilter::lowerKnee)
+        {
+            if (v < LadderFilter::lowerHard)
+                return LadderFilter::lowerLimit;
+            const float d = v - LadderFilter::lowerKnee;
+            return v - d * d * LadderFilter::lowerCurve;
+        }
+        return v;
+    };
+
+    uint32_t kneeBits;
+    std::memcpy(&kneeBits, &LadderFilter::upperKnee, sizeof(kneeBits));
+    EXPECT_EQ(kneeBits, LadderFilter::upperKneeMagnitudeBits);
+
+    const float inf = std::numeric_limits<float>::infinity();
+    const float knees[] = { LadderFilter::upperKnee, -LadderFilter::upperKnee, LadderFilter::lowerKnee,
+                            LadderFilter::upperHard, LadderFilter::lowerHard };
+    std::vector<float> values = { 0.0f, -0.0f, std::numeric_limits<float>::denorm_min(), -1.0e-40f, inf, -inf };
+    for (float k : knees)
+        for (float v = std::nextafter(std::nextafter(k, -inf), -inf), end = std::nextafter(std::nextafter(k, inf), inf);
+             v <= end; v = std::nextafter(v, inf))
+            values.push_back(v);
+    for (int i = -4000; i <= 4000; ++i)
+        values.push_back(static_cast<float>(i) * 0.001f);
+
+    for (float v : values)
+    {
+        const float a = LadderFilter::saturate(v), b = plain(v);
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof(a)), 0) << v;
+    }
+    EXPECT_TRUE(std::isnan(LadderFilter::saturate(std::numeric_limits<float>::quiet_NaN())));
 }

@@ -38,6 +38,8 @@ std::vector<juce::String> unreadableDocuments()
         "<!DOCTYPE RAVO_SETTINGS SYSTEM \"/etc/passwd\"><RAVO_SETTINGS Preset=\"&x;\"/>",
         // Deep nesting that would exhaust the parser's stack.
         "<RAVO_SETTINGS Volume=\"0.9\">" + repeated("<a>", 200000) + "</RAVO_SETTINGS>",
+        // Characters cut short inside an attribute value.
+        juce::String::fromUTF8("<ravo_settings LFOWave=\"S&am\xc3\xc3\xc3\xc3\xc3\xc3p;H\"/>"),
         // An attribute beyond any size the program writes.
         "<RAVO_SETTINGS Volume=\"0.9\" Preset=\"" + repeated("x", 2 * 1024 * 1024) + "\"/>",
     };

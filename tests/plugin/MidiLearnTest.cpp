@@ -101,6 +101,7 @@ TEST_F(MidiLearn, TwoParametersOnOneControllerBothFollowAndTheMessageStaysInTheS
     runBlock({ { 1, 127 } });
     EXPECT_EQ(vcfFrequency(), 1.0f);
     EXPECT_EQ(volume.getValue(), 1.0f);
+    EXPECT_GT(processor.engine.engine.modWheel.load(), 0.9f) << "the engine still receives the wheel";
 }
 
 TEST_F(MidiLearn, ForgettingStopsTheControllerAndBypassedBlocksStillLearn)

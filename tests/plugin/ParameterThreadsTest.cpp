@@ -102,15 +102,3 @@ TEST(ParameterThreads, BlockHandOverAllocatesNothing)
     EXPECT_GT(sum, 0.0f);
 }
 } // namespace
-namespace
-{
-TEST(ParameterThreadsProbe, OldBehaviourRaces)
-{
-    vortel::VortelParameterFloat* self = nullptr;
-    vortel::VortelParameterFloat p({ "Probe", 1 }, 0.0f, [&](const juce::String&, float) { if (self) self->updateSmoother(); }, vortel::percent, 0, 0);
-    self = &p;
-    std::thread audio([&] { for (int i = 0; i < 200000; ++i) p.valueSmoother.next(); });
-    for (int i = 0; i < 20000; ++i) p.setValue((float) (i % 7) / 7.0f);
-    audio.join();
-}
-} // namespace

@@ -268,7 +268,12 @@ TEST (SpringReverbThreads, ManyBlocksRunCleanAt64And512)
 
 TEST (SpringReverbThreads, DestroyingTheSpringStopsBothBackgroundThreads)
 {
-    const int before = countThreads();
+    // A first spring built and destroyed lets any helper thread of the runtime (a
+    // sanitizer's, the framework's) start before the count is taken.
+    {
+        SpringReverb warmUp;
+    }
+    const int before = countThreadsSettlingTo (countThreads());
     {
         SpringReverb spring;
         spring.prepare (96000.0, 128); // a reload replaces both threads

@@ -5,7 +5,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace ravo::test
 {

@@ -98,6 +98,13 @@ juce::String OfflineRenderer::loadStateFile(const juce::File& file)
 
 juce::String OfflineRenderer::loadStateXml(const juce::XmlElement& state)
 {
+    // Ravo's own processor loads XML the way its preset menu does; any other processor
+    // gets it through the host's state call.
+    if (auto* ravo = dynamic_cast<RavoProcessor*>(processor.get()))
+    {
+        ravo->loadStateXml(&state, true);
+        return {};
+    }
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary(state, block);
     processor->setStateInformation(block.getData(), static_cast<int>(block.getSize()));

@@ -10,9 +10,8 @@
 // recording's noise floor. The channels differ in their springs' lengths, dispersion and
 // decay, which decorrelates them. Fixed seed: the same file every time.
 //
-// Build and run from the repository root:
-//   g++ -O2 -std=c++17 tools/make_spring_ir.cpp -o /tmp/make_spring_ir
-//   /tmp/make_spring_ir resources/Coilvane_stereo.wav
+// Built as ravo-make-spring-ir; run from the repository root:
+//   build/<dir>/tools/spring_ir/ravo-make-spring-ir resources/Coilvane_stereo.wav
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,42 @@
+// Settings files: both files hold the input, then the store and the processor's settings
+// load read them, and a save writes a file that parses again.
+#include "core/GlobalSettings.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+#include <cmath>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    ravo::fuzz::initialise();
+    ravo::fuzz::processor();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static GlobalSettings store;
+    auto& processor = ravo::fuzz::processor();
+
+    if (! store.getProductSettingsFile().replaceWithData(data, size)
+        || ! store.getGlobalSettingsFile().replaceWithData(data, size))
+        return 0;
+
+    store.loadGlobal();
+    store.getGlobalBool("QN-pn1", true);
+    store.loadProduct();
+    store.getProductInt("GainBoost", 0);
+    store.getProductDouble("WindowSize", 1.0);
+
+    processor.loadGlobalSettings();
+    if (! (processor.windowSize >= 0.5 && processor.windowSize <= 2.0)
+        || ! (std::abs(processor.brightness) <= 0.5f && std::abs(processor.contrast) <= 0.5f)
+        || processor.backgroundNoise.load() < 0 || processor.backgroundNoise.load() > 6)
+        __builtin_trap();
+    const auto channel = processor.midiChannel.load();
+    if (channel != -1 && (channel < 1 || channel > 16))
+        __builtin_trap();
+
+    if (! processor.saveWindowSettings() || juce::XmlDocument::parse(store.getProductSettingsFile()) == nullptr)
+        __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,64 @@
+#include "tests/fuzz/FuzzSupport.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace ravo::fuzz
+{
+namespace
+{
+std::string& folderPath()
+{
+    static std::string path;
+    return path;
+}
+
+void removeDataFolder()
+{
+    if (! folderPath().empty())
+        juce::File(folderPath()).deleteRecursively();
+}
+} // namespace
+
+void initialise()
+{
+    if (! folderPath().empty())
+        return;
+
+    std::string pattern = "/tmp/ravo-fuzz-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        std::abort();
+    folderPath() = pattern;
+    setenv("XDG_DATA_HOME", pattern.c_str(), 1);
+    setenv("HOME", pattern.c_str(), 1);
+    std::atexit(removeDataFolder);
+
+    // Kept for the whole run: the framework stays initialised until the process ends.
+    static juce::ScopedJuceInitialiser_GUI framework;
+}
+
+juce::File dataFolder() { return juce::File(folderPath()); }
+
+RavoProcessor& processor()
+{
+    static auto* instance = new RavoProcessor();
+    return *instance;
+}
+
+void checkProcessor(RavoProcessor& p)
+{
+    for (auto* parameter : p.parameters.all)
+    {
+        const auto value = parameter->getValue();
+        const auto fallback = parameter->getDefaultValue();
+        if (! std::isfinite(value) || value < 0.0f || value > 1.0f || ! std::isfinite(fallback))
+            __builtin_trap();
+    }
+    if (p.isSuspended())
+        __builtin_trap();
+}
+} // namespace ravo::fuzz

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/RavoProcessor.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Shared by the fuzz targets: one processor for the whole run, made in a data folder of
+// its own so that no fuzz input ever touches the user's settings or presets.
+namespace ravo::fuzz
+{
+// Points XDG_DATA_HOME at a fresh temporary folder (removed at exit) and starts the
+// framework. Call once, from LLVMFuzzerInitialize.
+void initialise();
+
+// The run's processor, created on first use.
+RavoProcessor& processor();
+
+// Stops the run (a crash for the fuzzer) when a parameter left 0..1 or is not finite, or
+// when processing was left suspended.
+void checkProcessor(RavoProcessor& processor);
+
+// The run's temporary data folder.
+juce::File dataFolder();
+} // namespace ravo::fuzz

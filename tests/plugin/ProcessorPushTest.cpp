@@ -1,0 +1,270 @@
+// Host parameter values reach the engine, the chorus and the effects: the values the
+// push and the change callback deliver, the chorus switches, the echo timing and the
+// power switch.
+#include "ProcessorTestSupport.h"
+
+namespace
+{
+using ravo::test::ProcessorRig;
+using ravo::test::ScriptedPlayHead;
+
+// One host setting: a normalised value, or a choice index when `isIndex`.
+struct Setting
+{
+    const char* name;
+    float value;
+    bool isIndex = false;
+};
+
+Setting value(const char* name, float v) { return { name, v, false }; }
+Setting index(const char* name, int k) { return { name, static_cast<float>(k), true }; }
+
+struct EngineValue
+{
+    int index;
+    float expected;
+};
+
+struct PushCase
+{
+    const char* label;
+    std::vector<Setting> settings;
+    std::vector<EngineValue> expected;
+};
+
+void PrintTo(const PushCase& c, std::ostream* os) { *os << c.label; }
+
+void apply(ProcessorRig& rig, const std::vector<Setting>& settings)
+{
+    for (const auto& s : settings)
+    {
+        if (s.isIndex)
+            rig.setIndex(s.name, static_cast<int>(s.value));
+        else
+            rig.set(s.name, s.value);
+    }
+}
+
+class ParameterPush : public ::testing::TestWithParam<PushCase>
+{
+};
+
+// The value is set off the audio thread, before any block: both roads (the push at the
+// block start, and the change callback's queue) must have delivered it after one block.
+TEST_P(ParameterPush, DeliversTheScaledEngineValue)
+{
+    ProcessorRig rig;
+    apply(rig, GetParam().settings);
+    rig.renderBlock();
+
+    const auto& params = rig.engine().params;
+    for (const auto& e : GetParam().expected)
+        EXPECT_NEAR(params[e.index], e.expected, 1e-5f) << "engine index " << e.index;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostToEngine, ParameterPush,
+    ::testing::Values(
+        PushCase { "VcfFrequency", { value("VCF Frequency", 0.66f) }, { { 18, 6.6f } } },
+        PushCase { "HighpassTop", { value("Highpass", 1.0f) }, { { 17, 3.0f } } },
+        PushCase { "DcoModulationEnv2", { index("DCO Modulation", 0) }, { { 11, 3.0f } } },
+        PushCase { "DcoModulationManual", { index("DCO Modulation", 2) }, { { 11, 1.0f } } },
+        PushCase { "DcoModulationLfo", { index("DCO Modulation", 3) }, { { 11, 2.0f } } },
+        PushCase { "VcaModeGate", { value("VCA Mode", 1.0f) }, { { 24, 0.0f } } },
+        PushCase { "VcfEnvelopeNegative", { value("VCF Envelope Mode", 1.0f) }, { { 20, 0.0f } } },
+        PushCase { "SubOctave", { index("DCO Suboscillator Octave", 2) }, { { 41, 2.0f } } },
+        PushCase { "LfoWaveSampleAndHold", { index("LFO Wave", 5) }, { { 39, 5.0f } } },
+        PushCase { "LfoSynced", { value("LFO Sync", 1.0f), value("LFO Rate", 0.5f) }, { { 37, 1.0f }, { 38, 11.5f } } },
+        PushCase { "LfoFree", { value("LFO Sync", 0.0f), value("LFO Rate", 0.37f) }, { { 37, 0.0f }, { 6, 3.7f } } },
+        PushCase { "Env2Release", { value("ENV2 Release", 0.9f) }, { { 52, 9.0f } } },
+        PushCase { "ModDco", { value("Mod DCO", 0.2f) }, { { 63, 2.0f } } },
+        PushCase { "TuneTop", { value("Tune", 1.0f) }, { { 65, 10.0f } } },
+        PushCase { "VolumeBottom", { value("Volume", 0.0f) }, { { 35, 0.0f } } },
+        // Pushed by the change callback.
+        PushCase { "VoicesMost", { index("Voices", 26) }, { { 62, 32.0f } } },
+        PushCase { "VoicesFewest", { index("Voices", 0) }, { { 62, 6.0f } } },
+        PushCase { "BarResetOff", { index("Arpeggiator Bar Reset", 3) }, { { 55, 0.0f } } },
+        PushCase { "BarResetFourBars", { index("Arpeggiator Bar Reset", 0) }, { { 55, 3.0f } } },
+        PushCase { "ArpRateSynced", { value("Arpeggiator Sync", 1.0f), value("Arpeggiator Rate", 0.3f) },
+                   { { 58, 2.0f }, { 59, 6.9f } } },
+        PushCase { "ArpRateFree", { value("Arpeggiator Sync", 0.0f), value("Arpeggiator Rate", 0.3f) },
+                   { { 58, 0.0f }, { 5, 3.0f } } },
+        PushCase { "ArpModeRandom", { index("Arpeggiator Mode", 0) }, { { 3, 3.0f } } },
+        PushCase { "ArpModeUp", { index("Arpeggiator Mode", 3) }, { { 3, 2.0f } } },
+        PushCase { "ArpRangeThreeOctaves", { index("Arpeggiator Range", 1) }, { { 4, 1.0f } } },
+        PushCase { "ArpOrderChord", { index("Arpeggiator Note Order", 0) }, { { 57, 2.0f } } },
+        PushCase { "ArpVelocityLast", { value("Arpeggiator Velocity", 1.0f) }, { { 56, 0.0f } } },
+        PushCase { "LfoTriggerModWheel", { index("LFO Trigger Mode", 0) }, { { 8, 2.0f } } },
+        PushCase { "LfoTriggerAuto", { index("LFO Trigger Mode", 2) }, { { 8, 1.0f } } },
+        PushCase { "OctaveUp", { index("Octave", 2) }, { { 36, 2.0f } } },
+        PushCase { "MonophonicOn", { value("Monophonic", 1.0f) }, { { 42, 1.0f } } },
+        PushCase { "LegatoOn", { value("Legato", 1.0f) }, { { 61, 0.0f } } },
+        PushCase { "UnisonSix", { index("Unison Amount", 5) }, { { 43, 5.0f } } },
+        PushCase { "UnisonFat", { value("Unison Fat", 0.7f) }, { { 44, 7.0f } } },
+        PushCase { "Age", { value("Age", 0.4f) }, { { 48, 4.0f } } },
+        PushCase { "HoldOn", { value("Hold", 1.0f) }, { { 1, 1.0f } } },
+        PushCase { "ArpOn", { value("Arpeggiator Enable", 1.0f) }, { { 2, 1.0f } } }),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ParameterPushRoads, BlockPushLeavesCallbackOnlyEngineValuesAlone)
+{
+    ProcessorRig rig;
+    rig.renderBlock();
+
+    // Values the block push must not overwrite: it would undo the engine's own state
+    // (voice count, octave, age) on every parameter change.
+    auto& engine = rig.engine();
+    engine.setParameter(62, 20.0f);
+    engine.setParameter(36, 2.0f);
+    engine.setParameter(48, 7.0f);
+
+    rig.set("VCF Frequency", 0.25f);
+    rig.renderBlock();
+
+    EXPECT_FLOAT_EQ(engine.params[18], 2.5f);
+    EXPECT_FLOAT_EQ(engine.params[62], 20.0f);
+    EXPECT_FLOAT_EQ(engine.params[36], 2.0f);
+    EXPECT_FLOAT_EQ(engine.params[48], 7.0f);
+}
+
+TEST(ParameterPushRoads, DcoLfoExtendedWidensTheDepthRange)
+{
+    ProcessorRig rig;
+    rig.setOn("DCO LFO Extended", true);
+    rig.renderBlock();
+    EXPECT_FLOAT_EQ(rig.engine().lfoDepthRange, 1.2f);
+    rig.setOn("DCO LFO Extended", false);
+    rig.renderBlock();
+    EXPECT_FLOAT_EQ(rig.engine().lfoDepthRange, 0.2f);
+}
+
+// The chorus switches, in sequence: each mode ramps the wet amount to 0.5; switching
+// both off keeps the last mode and ramps to dry.
+TEST(ParameterPushRoads, ChorusSwitchesSelectModeAndWetTarget)
+{
+    struct Step
+    {
+        bool one, two;
+        int mode;
+        float wet;
+    };
+    ProcessorRig rig;
+    for (const auto s : { Step { true, false, 0, 0.5f }, Step { false, true, 1, 0.5f }, Step { true, true, 2, 0.5f },
+                          Step { false, false, 2, 0.0f }, Step { false, true, 1, 0.5f },
+                          Step { false, false, 1, 0.0f } })
+    {
+        rig.setOn("Chorus I", s.one);
+        rig.setOn("Chorus II", s.two);
+        rig.renderBlock();
+        EXPECT_EQ(rig.proc().chorus.getMode(), s.mode) << s.one << s.two;
+        EXPECT_EQ(rig.proc().chorusWet.target, s.wet) << s.one << s.two;
+    }
+}
+
+struct EchoCase
+{
+    bool sync;
+    float rate;
+    double bpm;
+    int division;
+    float storedRate;
+    float delaySeconds;
+};
+
+class EchoTimingPush : public ::testing::TestWithParam<EchoCase>
+{
+};
+
+TEST_P(EchoTimingPush, SetsDivisionRateAndDelay)
+{
+    const auto c = GetParam();
+    ProcessorRig rig;
+    ScriptedPlayHead head;
+    head.bpm = c.bpm;
+    head.playing = false;
+    rig.usePlayHead(head);
+    // The echo takes the host tempo first; a later tempo change re-times the delay from
+    // the stored rate, which is not what this case is about.
+    rig.renderBlock();
+
+    rig.setOn("Echo Sync", c.sync);
+    rig.set("Echo Rate", c.rate);
+    rig.renderBlock();
+
+    auto& echo = rig.proc().echo;
+    EXPECT_EQ(echo.isSynced(), c.sync);
+    EXPECT_EQ(echo.getDivisionIndex(), c.division);
+    EXPECT_FLOAT_EQ(echo.getRate(), c.storedRate);
+    EXPECT_NEAR(echo.getDelayTime(), c.delaySeconds, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EchoTimingPush,
+    ::testing::Values(EchoCase { false, 0.0f, 120.0, 0, 0.001f, 1.0f },  // rate 0 is stored as 0.001
+                      EchoCase { false, 1.0f, 120.0, 20, 1.0f, 0.001f },
+                      EchoCase { true, 0.0f, 120.0, 0, 0.001f, 4.0f },   // two bars of 4 beats
+                      EchoCase { true, 0.0f, 90.0, 0, 0.001f, 8.0f * 60.0f / 90.0f },
+                      EchoCase { true, 0.0f, 0.0, 0, 0.001f, 4.0f })); // tempo 0 counts as 120
+
+// A tempo change from the host re-times the echo from its stored rate: the synced
+// length at the new tempo, or the free time of the stored rate (0.001 for a rate of 0).
+TEST(ParameterPushRoads, HostTempoChangeRetimesTheEcho)
+{
+    for (const bool sync : { true, false })
+    {
+        ProcessorRig rig;
+        ScriptedPlayHead head;
+        rig.usePlayHead(head);
+        rig.setOn("Echo Sync", sync);
+        rig.set("Echo Rate", 0.0f);
+        rig.renderBlock();
+
+        head.bpm = 100.0;
+        rig.renderBlock();
+        EXPECT_EQ(rig.proc().echo.getTempo(), 100.0);
+        EXPECT_NEAR(rig.proc().echo.getDelayTime(), sync ? 4.8f : 1.0f - 0.999f * 0.001f, 1e-5f) << sync;
+    }
+}
+
+// "Bypass" off: the block is silent and its notes are dropped, but learned controllers
+// still move their parameters (and the push still reaches the engine); a request for all
+// notes off made meanwhile is carried out once the processor sounds again.
+TEST(ParameterPushRoads, BypassSilencesButMidiLearnStillWorks)
+{
+    ProcessorRig rig;
+    auto& proc = rig.proc();
+    const auto hostIndex = [&](const char* name)
+    {
+        const auto& all = rig.params().all;
+        return static_cast<int>(std::find(all.begin(), all.end(), rig.params().find(name)) - all.begin());
+    };
+    proc.midiLearnControllers.set(hostIndex("VCF Frequency"), 20);
+    proc.midiLearnControllers.set(hostIndex("Octave"), 21);
+
+    rig.noteOn(60);
+    rig.render(rig.samples(0.1));
+    ASSERT_FALSE(rig.gatedNotes().empty());
+
+    rig.setOn("Bypass", false);
+    rig.renderBlock();
+    EXPECT_TRUE(proc.isBypassed());
+
+    proc.allNotesOffRequest = true;
+    rig.controller(20, 127);
+    rig.controller(21, 127);
+    rig.noteOn(72);
+    const auto out = rig.render(rig.samples(0.1));
+    EXPECT_EQ(ravo::test::peak(out), 0.0f);
+    EXPECT_FLOAT_EQ(rig.params().vcfFrequency->getValue(), 1.0f);
+    EXPECT_EQ(rig.params().octave->getIndex(), 2);
+    EXPECT_FLOAT_EQ(rig.engine().params[18], 10.0f);
+    EXPECT_FLOAT_EQ(rig.engine().params[36], 2.0f);
+    EXPECT_TRUE(proc.allNotesOffRequest.load()) << "the request waits for the sound to return";
+
+    rig.setOn("Bypass", true);
+    rig.renderBlock();
+    EXPECT_FALSE(proc.isBypassed());
+    EXPECT_FALSE(proc.allNotesOffRequest.load());
+    EXPECT_TRUE(rig.gatedNotes().empty()) << "the held note was stopped and the bypassed one never started";
+}
+} // namespace
