@@ -177,14 +177,29 @@ float BbdChorus::nextLfoValue(int channel) noexcept
     return static_cast<float>(value) * amplitude[c].next();
 }
 
-double BbdChorus::clockFor(float modulation, double dMin, double dTop) const noexcept
+double BbdChorus::clockFor(float modulation, double dMin, double dTop) noexcept
 {
     const auto m = static_cast<double>(modulation);
     const auto n = static_cast<double>(stages);
-    const auto cSlow = n / (2.0 * dTop);
-    const auto cFast = n / (2.0 * dMin);
-    const auto logFast = std::log10(cFast);
-    const auto cLog = std::pow(10.0, logFast + (std::log10(cSlow) - logFast) * m);
+
+    // The sweep's end clocks and their logarithms change only with the mode, the depth
+    // and the stage count, so they are kept between samples (the same values, computed
+    // the same way, only less often).
+    auto& ends = sweepEnds;
+    if (dMin != ends.dMin || dTop != ends.dTop || stages != ends.stages)
+    {
+        ends.dMin = dMin;
+        ends.dTop = dTop;
+        ends.stages = stages;
+        ends.cSlow = n / (2.0 * dTop);
+        ends.cFast = n / (2.0 * dMin);
+        ends.logFast = std::log10(ends.cFast);
+        ends.logSlow = std::log10(ends.cSlow);
+    }
+    const auto cSlow = ends.cSlow;
+    const auto cFast = ends.cFast;
+    const auto logFast = ends.logFast;
+    const auto cLog = std::pow(10.0, logFast + (ends.logSlow - logFast) * m);
     const auto p = static_cast<double>(sweepLaw);
 
     if (p <= 0.5)

@@ -100,7 +100,15 @@ private:
     void updateLfo() noexcept;
     void resetState() noexcept;
     float nextLfoValue(int channel) noexcept;
-    double clockFor(float modulation, double dMin, double dTop) const noexcept;
+    double clockFor(float modulation, double dMin, double dTop) noexcept;
+
+    struct SweepEnds
+    {
+        double dMin = -1.0, dTop = -1.0;
+        int stages = -1;
+        double cSlow = 0.0, cFast = 0.0, logFast = 0.0, logSlow = 0.0;
+    };
+    SweepEnds sweepEnds;
 
     // The clock at the centre of the range, 3.3 ms of delay, used before the first sample.
     static constexpr double initialDelaySeconds = 0.0066 / 2.0;

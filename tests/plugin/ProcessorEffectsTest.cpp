@@ -72,29 +72,37 @@ TEST_P(ProcessorHiss, LevelFollowsAgeVolumeAndSetting)
 {
     const auto c = GetParam();
 
-    // The pink noise's own level, measured on a generator of the same kind.
-    PinkNoise pink;
-    pink.setSeed(99);
-    std::vector<float> reference(480000);
-    for (auto& x : reference)
-        x = pink.next();
-    const double pinkRms = ravo::test::rms(reference, 48000);
-
     ProcessorRig rig;
     rig.proc().softClip = false;
     rig.set("Age", c.age);
     rig.set("Volume", c.volume);
     rig.prepare(); // the smoothers start at these values
     rig.proc().backgroundNoise = c.backgroundNoise;
-    rig.render(rig.samples(0.1));
+
+    // The hiss source and a reference generator start from the same seed, so the level is
+    // compared over the very same noise: pink noise's slow rows make the loudness of a few
+    // seconds of it vary by about a decibel from one seed to the next.
+    constexpr juce::int64 seed = 99;
+    rig.proc().hissNoise.setSeed(seed);
+    PinkNoise pink;
+    pink.setSeed(seed);
+    const int settle = rig.samples(0.1), measured = rig.samples(4.0);
+    std::vector<float> reference(static_cast<size_t>(measured));
+    for (int i = 0; i < settle; ++i)
+        pink.next();
+    for (auto& x : reference)
+        x = pink.next();
+    const double pinkRms = ravo::test::rms(reference);
+
+    rig.render(settle);
 
     std::vector<float> right;
-    const auto left = rig.render(rig.samples(4.0), &right);
+    const auto left = rig.render(measured, &right);
     EXPECT_EQ(left, right) << "the hiss is added before the left channel is copied";
 
     const double level = c.age * c.age * 0.0002 + 0.00001 + c.volume * c.volume * 0.00015;
     const double expected = c.backgroundNoise * level * pinkRms;
-    EXPECT_NEAR(ravo::test::decibels(ravo::test::rms(left) / expected), 0.0, 1.0)
+    EXPECT_NEAR(ravo::test::decibels(ravo::test::rms(left) / expected), 0.0, 0.05)
         << "measured " << ravo::test::rms(left) << ", expected " << expected;
 }
 
