@@ -1,5 +1,6 @@
 // Loads the built plug-in modules through JUCE's own hosting code, as a host would:
 // scan, instantiate, prepare, play MIDI, save and restore state, destroy.
+#include "support/ExpectedParameters.h"
 #include "support/TestEnvironment.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -84,6 +85,14 @@ TEST_P(HostedModule, LoadsPlaysAndRestoresState)
     // pins rather than one stereo bus; the channel count is what matters.)
     EXPECT_EQ(plugin->getTotalNumOutputChannels(), 2);
     EXPECT_EQ(plugin->getTotalNumInputChannels(), 0);
+
+    // The host sees the 83 parameters in host order under their names (VST3 adds the
+    // framework's own bypass parameter after them).
+    const auto& hosted = plugin->getParameters();
+    const auto& expected = ravo::test::expectedParameters;
+    ASSERT_GE(hosted.size(), (int) expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(hosted[(int) i]->getName(100), juce::String(expected[i].name)) << "parameter " << i;
 
     plugin->setPlayConfigDetails(0, 2, 48000.0, 256);
     plugin->prepareToPlay(48000.0, 256);
