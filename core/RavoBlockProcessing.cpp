@@ -143,20 +143,36 @@ void RavoProcessor::addHiss(float* left, int numSamples) noexcept
 
 void RavoProcessor::runChorus(float* left, float* right, int numSamples) noexcept
 {
+    // Per sample: the wet amount, the noise into the chorus input (never into the dry
+    // path), the chorus, then the mix. Each smoother and generator advances once per
+    // sample as before; the chorus takes a piece at a time, which is cheaper.
     auto& noise = parameters.chorusNoise->valueSmoother;
-    for (int i = 0; i < numSamples; ++i)
+    constexpr int piece = BbdChorus::blockPiece;
+    for (int start = 0; start < numSamples; start += piece)
     {
-        const float u = chorusWet.next();
-        const float dryLeft = left[i];
-        const float dryRight = right[i];
-        const float c0 = noise.current;
-        const float c1 = noise.next();
-        const float z = chorusNoise.next() * (c1 * c0 * 0.1f);
+        const int count = std::min(piece, numSamples - start);
+        float* const l = left + start;
+        float* const r = right + start;
+        float wetAmount[piece], inLeft[piece], inRight[piece], wetLeft[piece], wetRight[piece];
 
-        const float wetLeft = chorus.processSample(0, dryLeft + z);
-        const float wetRight = chorus.processSample(1, right[i] + z);
-        left[i] = (u * wetLeft + (1.0f - u) * dryLeft) * (1.0f + 2.0f * u);
-        right[i] = (u * wetRight + (1.0f - u) * dryRight) * (1.0f + 2.0f * u);
+        for (int i = 0; i < count; ++i)
+        {
+            wetAmount[i] = chorusWet.next();
+            const float c0 = noise.current;
+            const float c1 = noise.next();
+            const float z = chorusNoise.next() * (c1 * c0 * 0.1f);
+            inLeft[i] = l[i] + z;
+            inRight[i] = r[i] + z;
+        }
+
+        chorus.processBlock(inLeft, inRight, wetLeft, wetRight, count);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const float u = wetAmount[i];
+            l[i] = (u * wetLeft[i] + (1.0f - u) * l[i]) * (1.0f + 2.0f * u);
+            r[i] = (u * wetRight[i] + (1.0f - u) * r[i]) * (1.0f + 2.0f * u);
+        }
     }
 }
 

@@ -32,8 +32,19 @@ const ModeSettings& settingsFor(int mode) noexcept
     return modeTable[std::clamp(mode, 0, 2)];
 }
 
+// The upper end of the delay sweep for the mode and depth.
+double topDelay(const ModeSettings& settings, float depth) noexcept
+{
+    const auto dMin = settings.minDelaySeconds;
+    const auto dMax = settings.maxDelaySeconds;
+    return dMin + (dMax - dMin) / 2.0 * static_cast<double>(depth) * 4.0;
+}
+
 double wrapPhase(double p) noexcept
 {
+    // fmod leaves a phase already in range unchanged, exactly; skip it there.
+    if (p >= 0.0 && p < twoPi)
+        return p;
     p = std::fmod(p, twoPi);
     return p < 0.0 ? p + twoPi : p;
 }
@@ -177,17 +188,15 @@ float BbdChorus::nextLfoValue(int channel) noexcept
     return static_cast<float>(value) * amplitude[c].next();
 }
 
-double BbdChorus::clockFor(float modulation, double dMin, double dTop) noexcept
+const BbdChorus::SweepEnds& BbdChorus::sweepEndsFor(double dMin, double dTop) noexcept
 {
-    const auto m = static_cast<double>(modulation);
-    const auto n = static_cast<double>(stages);
-
     // The sweep's end clocks and their logarithms change only with the mode, the depth
     // and the stage count, so they are kept between samples (the same values, computed
     // the same way, only less often).
     auto& ends = sweepEnds;
     if (dMin != ends.dMin || dTop != ends.dTop || stages != ends.stages)
     {
+        const auto n = static_cast<double>(stages);
         ends.dMin = dMin;
         ends.dTop = dTop;
         ends.stages = stages;
@@ -196,10 +205,14 @@ double BbdChorus::clockFor(float modulation, double dMin, double dTop) noexcept
         ends.logFast = std::log10(ends.cFast);
         ends.logSlow = std::log10(ends.cSlow);
     }
-    const auto cSlow = ends.cSlow;
-    const auto cFast = ends.cFast;
-    const auto logFast = ends.logFast;
-    const auto cLog = std::pow(10.0, logFast + (ends.logSlow - logFast) * m);
+    return ends;
+}
+
+double BbdChorus::clockFromSweep(double m, double logClock, double dMin, double dTop, double cSlow,
+                                 double cFast) const noexcept
+{
+    const auto n = static_cast<double>(stages);
+    const auto cLog = logClock;
     const auto p = static_cast<double>(sweepLaw);
 
     if (p <= 0.5)
@@ -212,21 +225,69 @@ double BbdChorus::clockFor(float modulation, double dMin, double dTop) noexcept
     return cLog + (cLinClock - cLog) * 2.0 * (p - 0.5);
 }
 
-float BbdChorus::processSample(int channel, float x) noexcept
+double BbdChorus::clockFor(float modulation, double dMin, double dTop) noexcept
 {
-    if (changed.exchange(false))
-        updateLfo();
+    const auto m = static_cast<double>(modulation);
+    const auto& ends = sweepEndsFor(dMin, dTop);
+    const auto cLog = std::pow(10.0, ends.logFast + (ends.logSlow - ends.logFast) * m);
+    return clockFromSweep(m, cLog, dMin, dTop, ends.cSlow, ends.cFast);
+}
 
-    const auto& settings = settingsFor(mode.load(std::memory_order_relaxed));
+BbdLine::Control BbdChorus::nextControl(int channel) noexcept
+{
+    const auto& settings = settingsFor(nextMode());
     const auto dMin = settings.minDelaySeconds;
-    const auto dMax = settings.maxDelaySeconds;
-    const auto dTop = dMin + (dMax - dMin) / 2.0 * static_cast<double>(depth) * 4.0;
-
-    const auto u = inputLowPass.processSample(channel, inputHighPass.processSample(channel, x));
+    const auto dTop = topDelay(settings, depth);
     const auto m = nextLfoValue(channel) * 0.5f + 0.5f;
-
     line.setClock(clockFor(m, dMin, dTop));
-    line.process(channel);
+    return line.nextControl();
+}
+
+int BbdChorus::nextMode() noexcept
+{
+    // A plain load first: the exchange is a locked instruction, too dear for every sample.
+    if (changed.load(std::memory_order_acquire) && changed.exchange(false, std::memory_order_acq_rel))
+        updateLfo();
+    return mode.load(std::memory_order_relaxed);
+}
+
+void BbdChorus::sweepControls(int count, BbdLine::Control* controls) noexcept
+{
+    // nextControl for each sample and channel in turn, taken apart into loops whose steps
+    // do not wait for each other: the LFO and the sweep's ends, the logarithmic clocks,
+    // the clocks, and the line's values.
+    constexpr int maxElements = blockPiece * numChannels;
+    static_assert(maxElements <= BbdLine::maxControls, "the line works out a whole piece");
+    const int elements = count * numChannels;
+    double m[maxElements], exponent[maxElements], clocks[maxElements];
+    double dMin[maxElements], dTop[maxElements], cSlow[maxElements], cFast[maxElements];
+
+    for (int e = 0; e < elements; ++e)
+    {
+        const auto& settings = settingsFor(nextMode());
+        dMin[e] = settings.minDelaySeconds;
+        dTop[e] = topDelay(settings, depth);
+        m[e] = static_cast<double>(nextLfoValue(e % numChannels) * 0.5f + 0.5f);
+        const auto& ends = sweepEndsFor(dMin[e], dTop[e]);
+        exponent[e] = ends.logFast + (ends.logSlow - ends.logFast) * m[e];
+        cSlow[e] = ends.cSlow;
+        cFast[e] = ends.cFast;
+    }
+
+    for (int e = 0; e < elements; ++e)
+        clocks[e] = std::pow(10.0, exponent[e]);
+
+    for (int e = 0; e < elements; ++e)
+        clocks[e] = clockFromSweep(m[e], clocks[e], dMin[e], dTop[e], cSlow[e], cFast[e]);
+
+    line.controlsFor(clocks, controls, elements);
+}
+
+float BbdChorus::processAudio(int channel, float x, const BbdLine::Control& control) noexcept
+{
+    const auto u = inputLowPass.processSample(channel, inputHighPass.processSample(channel, x));
+
+    line.apply(channel, control);
     auto y = line.read(channel);
 
     y = outputLowPass2.processSample(channel, outputLowPass1.processSample(channel, y));
@@ -234,4 +295,28 @@ float BbdChorus::processSample(int channel, float x) noexcept
 
     line.push(channel, u);
     return y;
+}
+
+float BbdChorus::processSample(int channel, float x) noexcept
+{
+    return processAudio(channel, x, nextControl(channel));
+}
+
+void BbdChorus::processBlock(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                             int numSamples) noexcept
+{
+    // The LFO, the clock and all that follows from it do not depend on the audio, so a
+    // piece's worth is worked out first, in one tight loop, then the audio runs.
+    for (int start = 0; start < numSamples; start += blockPiece)
+    {
+        const int count = std::min(blockPiece, numSamples - start);
+        BbdLine::Control controls[blockPiece][numChannels];
+        sweepControls(count, &controls[0][0]);
+
+        for (int i = 0; i < count; ++i)
+        {
+            outLeft[start + i] = processAudio(0, inLeft[start + i], controls[i][0]);
+            outRight[start + i] = processAudio(1, inRight[start + i], controls[i][1]);
+        }
+    }
 }

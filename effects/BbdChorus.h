@@ -69,6 +69,13 @@ public:
     // One wet sample of channel 0 or 1 for the input x.
     float processSample(int channel, float x) noexcept;
 
+    // The wet samples of a block: the same, bit for bit, as processSample on channel 0
+    // and then on channel 1 for each sample in turn. Inputs and outputs may be the same.
+    void processBlock(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                      int numSamples) noexcept;
+    // processBlock works through a block in pieces of this many samples.
+    static constexpr int blockPiece = 64;
+
     int getMode() const noexcept { return mode.load(std::memory_order_relaxed); }
     int getModel() const noexcept { return model.load(std::memory_order_relaxed); }
     int getStages() const noexcept { return stages; }
@@ -101,6 +108,14 @@ private:
     void resetState() noexcept;
     float nextLfoValue(int channel) noexcept;
     double clockFor(float modulation, double dMin, double dTop) noexcept;
+    // A sample of a channel in two halves: the LFO and the line's clock-dependent values,
+    // then the audio through the line.
+    BbdLine::Control nextControl(int channel) noexcept;
+    float processAudio(int channel, float x, const BbdLine::Control& control) noexcept;
+    // nextControl for count samples of both channels, into controls[2 i + channel].
+    void sweepControls(int count, BbdLine::Control* controls) noexcept;
+    // Picks up a raised change flag, then gives the mode in use.
+    int nextMode() noexcept;
 
     struct SweepEnds
     {
@@ -109,6 +124,10 @@ private:
         double cSlow = 0.0, cFast = 0.0, logFast = 0.0, logSlow = 0.0;
     };
     SweepEnds sweepEnds;
+    const SweepEnds& sweepEndsFor(double dMin, double dTop) noexcept;
+    // The clock for the modulation m (0..1), given the logarithmic sweep's clock.
+    double clockFromSweep(double m, double logClock, double dMin, double dTop, double cSlow,
+                          double cFast) const noexcept;
 
     // The clock at the centre of the range, 3.3 ms of delay, used before the first sample.
     static constexpr double initialDelaySeconds = 0.0066 / 2.0;

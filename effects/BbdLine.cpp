@@ -1,5 +1,7 @@
 #include "effects/BbdLine.h"
 
+#include "effects/FloatTan.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -43,6 +45,8 @@ void BbdLine::reset() noexcept
     delay.reset();
     for (auto& section : butterworth)
         section.reset();
+    tangentCutoff = -1.0;
+    sectionG = -1.0f;
     shelf.reset();
     holdCounter.fill(0);
     heldValue.fill(0.0f);
@@ -50,28 +54,79 @@ void BbdLine::reset() noexcept
     delaySamples.fill(1.0f);
 }
 
-void BbdLine::process(int channel) noexcept
+BbdLine::Control BbdLine::controlWithoutTangent(double clockHz, double& cutoff) const noexcept
 {
-    const auto c = static_cast<size_t>(channel);
+    Control control;
 
-    const auto delaySeconds = static_cast<double>(stages) / (2.0 * clock);
+    const auto delaySeconds = static_cast<double>(stages) / (2.0 * clockHz);
     const auto longestDelay = static_cast<double>(delayCapacitySamples - 1);
-    delaySamples[c] = static_cast<float>(std::clamp(delaySeconds * sampleRate, 1.0, longestDelay));
+    control.delaySamples = static_cast<float>(std::clamp(delaySeconds * sampleRate, 1.0, longestDelay));
 
     const auto upperCutoff = maximumFilterCutoffRatio * sampleRate;
-    const auto cutoff = filterSpan > 0.0
-                            ? std::clamp(clock * 0.5 * filterSpan, minimumFilterCutoffHz, upperCutoff)
-                            : upperCutoff;
-    filterCutoff = static_cast<float>(cutoff);
-    const auto g = static_cast<float>(std::tan(pi * cutoff / sampleRate));
-    for (auto& section : butterworth)
-        section.setG(g);
+    cutoff = filterSpan > 0.0 ? std::clamp(clockHz * 0.5 * filterSpan, minimumFilterCutoffHz, upperCutoff)
+                              : upperCutoff;
+    control.filterCutoff = static_cast<float>(cutoff);
 
     // The line holds each bucket for sampleRate / clock samples when the clock is slower
     // than the sample rate.
-    const auto ratio = clock < sampleRate ? sampleRate / clock : 1.0;
-    holdLength[c] =
+    const auto ratio = clockHz < sampleRate ? sampleRate / clockHz : 1.0;
+    control.holdLength =
         static_cast<int>(std::floor(std::clamp(ratio, 1.0, static_cast<double>(maximumHoldLength))));
+    return control;
+}
+
+float BbdLine::tangentFor(double cutoff) noexcept
+{
+    // Often the cutoff sits at its upper limit, or stays on the value of the last sample.
+    if (cutoff != tangentCutoff)
+    {
+        tangentCutoff = cutoff;
+        tangent = floatTan(pi * cutoff / sampleRate);
+    }
+    return tangent;
+}
+
+BbdLine::Control BbdLine::nextControl() noexcept
+{
+    double cutoff = 0.0;
+    auto control = controlWithoutTangent(clock, cutoff);
+    control.g = tangentFor(cutoff);
+    return control;
+}
+
+void BbdLine::controlsFor(const double* clocks, Control* controls, int count) noexcept
+{
+    if (count <= 0)
+        return;
+
+    // Two passes, each a loop of independent steps that the processor can overlap.
+    double cutoffs[maxControls];
+    for (int i = 0; i < count; ++i)
+        controls[i] = controlWithoutTangent(clocks[i], cutoffs[i]);
+    for (int i = 0; i < count; ++i)
+        controls[i].g = tangentFor(cutoffs[i]);
+
+    clock = clocks[count - 1];
+}
+
+void BbdLine::apply(int channel, const Control& control) noexcept
+{
+    const auto c = static_cast<size_t>(channel);
+    delaySamples[c] = control.delaySamples;
+    filterCutoff = control.filterCutoff;
+    holdLength[c] = control.holdLength;
+    // The two channels often share the coefficients: then they are already in place.
+    if (control.g != sectionG)
+    {
+        sectionG = control.g;
+        for (auto& section : butterworth)
+            section.setG(control.g);
+    }
+}
+
+void BbdLine::process(int channel) noexcept
+{
+    apply(channel, nextControl());
 }
 
 float BbdLine::read(int channel) noexcept

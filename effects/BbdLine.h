@@ -42,6 +42,24 @@ public:
     // reconstruction filter's cutoff and the hold length follow it.
     void process(int channel) noexcept;
 
+    // What process sets for the current clock, split in two so that a block's clock
+    // sweep can be worked out ahead of its audio: nextControl computes the values (it
+    // touches nothing the audio path reads), apply sets them for the channel's next read.
+    struct Control
+    {
+        float delaySamples = 1.0f;
+        float filterCutoff = 0.0f;
+        float g = 0.0f; // tan (π cutoff / sampleRate), the Butterworth sections' coefficient
+        int holdLength = 1;
+    };
+    Control nextControl() noexcept;
+    void apply(int channel, const Control& control) noexcept;
+
+    // nextControl for each of count clocks (at most maxControls) in turn; the line's clock
+    // is the last of them afterwards, as if each had been set in turn.
+    static constexpr int maxControls = 128;
+    void controlsFor(const double* clocks, Control* controls, int count) noexcept;
+
     // The delayed, filtered and limited sample of this channel.
     float read(int channel) noexcept;
 
@@ -68,6 +86,10 @@ private:
     static constexpr float outputScale = 0.63661977f; // 2/π: output within ±1
 
     void designShelf() noexcept;
+    // A control's values except the coefficient, and the cutoff it asks for.
+    Control controlWithoutTangent(double clockHz, double& cutoff) const noexcept;
+    // tan (π cutoff / sampleRate) in single precision, computed only when the cutoff moves.
+    float tangentFor(double cutoff) noexcept;
 
     double sampleRate = 44100.0;
     int stages = defaultStages;
@@ -77,6 +99,9 @@ private:
     std::array<SvfSection, 4> butterworth;
     BiquadFilter shelf;
     float filterCutoff = 0.0f;
+    double tangentCutoff = -1.0; // the cutoff the tangent was last computed for
+    float tangent = 0.0f;
+    float sectionG = -1.0f;      // the coefficient the sections hold
     std::array<float, numChannels> delaySamples{};
     std::array<int, numChannels> holdLength{};
     std::array<int, numChannels> holdCounter{};

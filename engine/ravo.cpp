@@ -199,12 +199,8 @@ void SynthEngine::renderChunk(float* out) noexcept
         if (count == 0)
             break;
 
-        renderVoiceGroup(group, count, buffers);
-
         // Summed in voice order, as renderChunkReference does.
-        for (int j = 0; j < count; ++j)
-            for (int s = 0; s < chunkSize; ++s)
-                out[s] += buffers[j][s];
+        renderVoiceGroup(group, count, buffers, out);
     }
 
     endChunk(out);

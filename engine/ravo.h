@@ -57,12 +57,13 @@ public:
     void renderChunkReference(float* out) noexcept;
     // Renders one voice for one internal chunk into voiceBuffer.
     void renderVoice(SynthVoice& voice) noexcept;
-    // Renders count voices (1..voiceGroupSize) for one internal chunk, each into its buffer.
-    void renderVoiceGroup(SynthVoice* const* group, int count, float* const* buffers) noexcept;
+    // Renders count voices (1..voiceGroupSize) for one internal chunk and adds them, in
+    // group order, to out; buffers (one per voice) hold the oscillators' output.
+    void renderVoiceGroup(SynthVoice* const* group, int count, float* const* buffers, float* out) noexcept;
 
     // Voices whose filters are run together: enough independent work to overlap the
-    // filters' serial chains, few enough to keep most of their states in registers.
-    static constexpr int voiceGroupSize = 4;
+    // filters' serial chains, few enough to keep their states in registers.
+    static constexpr int voiceGroupSize = 8;
     static_assert(voiceGroupSize <= LadderFilter::maxGroup, "the filter runs at most maxGroup together");
 
     void updateLfoRate() noexcept;
@@ -133,18 +134,8 @@ private:
 
     // A voice's amplifier over one chunk: from current towards target, smoothed while the
     // gate is open, in equal steps once it has closed.
-    struct AmplifierRamp
-    {
-        float current = 0.0f;
-        float target = 0.0f;
-        float step = 0.0f; // per sample, for the equal steps
-        bool smoothed = true;
-    };
-    void startAmplifier(SynthVoice& voice, AmplifierRamp& ramp) noexcept;
-    // Applies the ramps of `lanes` voices to their buffers in one sample loop.
-    template <int lanes>
-    static void applyAmplifiers(AmplifierRamp* ramps, float k, float* const* buffers) noexcept;
-    void endAmplifier(SynthVoice& voice, const AmplifierRamp& ramp) noexcept;
+    void startAmplifier(SynthVoice& voice, LadderFilter::OutputRamp& ramp) noexcept;
+    void endAmplifier(SynthVoice& voice, const LadderFilter::OutputRamp& ramp) noexcept;
     // The engine-wide work before and after the voices of a chunk.
     void beginChunk(float* out) noexcept;
     void endChunk(float* out) noexcept;

@@ -39,29 +39,23 @@ void SynthEngine::renderVoice(SynthVoice& voice) noexcept
     finishVoiceChunk(voice, voiceBuffer);
 }
 
-void SynthEngine::renderVoiceGroup(SynthVoice* const* group, int count, float* const* buffers) noexcept
+void SynthEngine::renderVoiceGroup(SynthVoice* const* group, int count, float* const* buffers,
+                                   float* out) noexcept
 {
-    LadderFilter* filters[LadderFilter::maxGroup] = {};
+    LadderFilter* filters[voiceGroupSize] = {};
+    LadderFilter::OutputRamp ramps[voiceGroupSize];
     for (int j = 0; j < count; ++j)
     {
         startVoiceChunk(*group[j], buffers[j]);
         filters[j] = &group[j]->filter;
     }
 
-    LadderFilter::processGroup(filters, count, buffers, buffers);
-
-    AmplifierRamp ramps[voiceGroupSize];
+    // The amplifiers do not depend on the filters' outputs, so they are set up first and
+    // run inside the filters' sample loop.
     for (int j = 0; j < count; ++j)
         startAmplifier(*group[j], ramps[j]);
 
-    static_assert(voiceGroupSize == 4, "one case per group size");
-    switch (count)
-    {
-        case 1: applyAmplifiers<1>(ramps, smooth2ms, buffers); break;
-        case 2: applyAmplifiers<2>(ramps, smooth2ms, buffers); break;
-        case 3: applyAmplifiers<3>(ramps, smooth2ms, buffers); break;
-        default: applyAmplifiers<4>(ramps, smooth2ms, buffers); break;
-    }
+    LadderFilter::processGroupAndSum(filters, count, buffers, ramps, smooth2ms, out);
 
     for (int j = 0; j < count; ++j)
         endAmplifier(*group[j], ramps[j]);
@@ -170,13 +164,13 @@ void SynthEngine::startVoiceChunk(SynthVoice& voice, float* buffer) noexcept
 
 void SynthEngine::finishVoiceChunk(SynthVoice& voice, float* buffer) noexcept
 {
-    AmplifierRamp ramp;
+    LadderFilter::OutputRamp ramp;
     startAmplifier(voice, ramp);
-    applyAmplifiers<1>(&ramp, smooth2ms, &buffer);
+    LadderFilter::applyRamp(ramp, smooth2ms, buffer);
     endAmplifier(voice, ramp);
 }
 
-void SynthEngine::startAmplifier(SynthVoice& voice, AmplifierRamp& ramp) noexcept
+void SynthEngine::startAmplifier(SynthVoice& voice, LadderFilter::OutputRamp& ramp) noexcept
 {
     const float* p = params;
     const float e1 = voice.env1.level;
@@ -194,38 +188,7 @@ void SynthEngine::startAmplifier(SynthVoice& voice, AmplifierRamp& ramp) noexcep
     ramp.step = ramp.smoothed ? 0.0f : (ramp.target - ramp.current) / static_cast<float>(chunkSize);
 }
 
-template <int lanes>
-void SynthEngine::applyAmplifiers(AmplifierRamp* ramps, float k, float* const* buffers) noexcept
-{
-    // Locals, so that the buffer writes cannot be taken to alias the ramp values.
-    float vca[lanes], target[lanes], step[lanes];
-    bool smoothed[lanes];
-    for (int j = 0; j < lanes; ++j)
-    {
-        vca[j] = ramps[j].current;
-        target[j] = ramps[j].target;
-        step[j] = ramps[j].step;
-        smoothed[j] = ramps[j].smoothed;
-    }
-
-    for (int s = 0; s < chunkSize; ++s)
-    {
-#pragma GCC unroll 4
-        for (int j = 0; j < lanes; ++j)
-        {
-            if (smoothed[j])
-                vca[j] += (target[j] - vca[j]) * k;
-            else
-                vca[j] += step[j];
-            buffers[j][s] *= vca[j];
-        }
-    }
-
-    for (int j = 0; j < lanes; ++j)
-        ramps[j].current = vca[j];
-}
-
-void SynthEngine::endAmplifier(SynthVoice& voice, const AmplifierRamp& ramp) noexcept
+void SynthEngine::endAmplifier(SynthVoice& voice, const LadderFilter::OutputRamp& ramp) noexcept
 {
     // Rounding must not leave a released voice hovering just off its target.
     voice.vcaCurrent = ramp.smoothed ? ramp.current : ramp.target;

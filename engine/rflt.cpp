@@ -279,16 +279,288 @@ void LadderFilter::processLanes(LadderFilter* const* filters, const float* const
     }
 }
 
+#if RAVO_LADDER_VECTORS
+namespace
+{
+// The saturation on four lanes at once, each lane given exactly the value the scalar form
+// gives. With four voices in a vector some lane is nearly always past a knee, so there
+// is no quick path: both curves are computed and the masks, found alongside, pick.
+inline __m128 saturateFour(__m128 v) noexcept
+{
+    const __m128 du = _mm_sub_ps(v, _mm_set1_ps(LadderFilter::upperKnee));
+    const __m128 dl = _mm_sub_ps(v, _mm_set1_ps(LadderFilter::lowerKnee));
+    const __m128 upperSoft = _mm_sub_ps(v, _mm_mul_ps(_mm_mul_ps(du, du), _mm_set1_ps(LadderFilter::upperCurve)));
+    const __m128 lowerSoft = _mm_sub_ps(v, _mm_mul_ps(_mm_mul_ps(dl, dl), _mm_set1_ps(LadderFilter::lowerCurve)));
+
+    // NaN fails every compare and passes through, as in the scalar form.
+    const __m128 aboveKnee = _mm_cmpgt_ps(v, _mm_set1_ps(LadderFilter::upperKnee));
+    const __m128 aboveHard = _mm_cmpgt_ps(v, _mm_set1_ps(LadderFilter::upperHard));
+    const __m128 belowKnee = _mm_cmplt_ps(v, _mm_set1_ps(LadderFilter::lowerKnee));
+    const __m128 belowHard = _mm_cmplt_ps(v, _mm_set1_ps(LadderFilter::lowerHard));
+    const __m128 upperSoftMask = _mm_andnot_ps(aboveHard, aboveKnee);
+    const __m128 lowerSoftMask = _mm_andnot_ps(belowHard, belowKnee);
+    const __m128 throughMask = _mm_andnot_ps(_mm_or_ps(aboveKnee, belowKnee), _mm_castsi128_ps(_mm_set1_epi32(-1)));
+    const __m128 limits = _mm_or_ps(_mm_and_ps(aboveHard, _mm_set1_ps(LadderFilter::upperLimit)),
+                                    _mm_and_ps(belowHard, _mm_set1_ps(LadderFilter::lowerLimit)));
+    const __m128 fixed = _mm_or_ps(limits, _mm_and_ps(throughMask, v));
+
+    return _mm_or_ps(_mm_or_ps(_mm_and_ps(upperSoftMask, upperSoft), _mm_and_ps(lowerSoftMask, lowerSoft)), fixed);
+}
+} // namespace
+
+// The same arithmetic as process, in the same order, on vectors of four filters: the
+// signal-independent values for the whole chunk first, then the sample loop, whose
+// vectors' chains are independent of each other and overlap. Lanes beyond count hold
+// a silent filter whose results are dropped.
+template <int vectors, bool withRamps>
+void LadderFilter::processVectors(LadderFilter* const* filters, int count, const float* const* in,
+                                  float* const* out, OutputRamp* ramps, float rampSmoothing,
+                                  float* sum) noexcept
+{
+    constexpr int lanes = 4 * vectors;
+    alignas(16) float fb[lanes] = {}, g[lanes] = {}, outGain[lanes] = {};
+    alignas(16) float fbTarget[lanes] = {}, gTarget[lanes] = {}, gainTarget[lanes] = {}, k[lanes] = {};
+    alignas(16) float y1[lanes] = {}, y2[lanes] = {}, y3[lanes] = {}, y4[lanes] = {}, previous[lanes] = {};
+    alignas(16) float vca[lanes] = {}, vcaTarget[lanes] = {}, vcaStep[lanes] = {};
+    alignas(16) std::uint32_t vcaSmoothed[lanes] = {};
+    alignas(16) float result[chunkSize][lanes];
+    __m128 input[chunkSize][vectors];
+
+    static constexpr float silence[chunkSize] = {};
+    const float* source[lanes];
+    for (int j = 0; j < lanes; ++j)
+        source[j] = silence;
+
+    for (int j = 0; j < count; ++j)
+    {
+        const LadderFilter& f = *filters[j];
+        fb[j] = f.feedback;
+        g[j] = f.coefficient;
+        outGain[j] = f.gain;
+        fbTarget[j] = f.targetFeedback;
+        gTarget[j] = f.targetCoefficient;
+        gainTarget[j] = f.targetGain;
+        k[j] = f.smoothing;
+        y1[j] = f.s1;
+        y2[j] = f.s2;
+        y3[j] = f.s3;
+        y4[j] = f.s4;
+        previous[j] = f.previousInput;
+        source[j] = in[j];
+
+        if constexpr (withRamps)
+        {
+            vca[j] = ramps[j].current;
+            vcaTarget[j] = ramps[j].target;
+            vcaStep[j] = ramps[j].step;
+            vcaSmoothed[j] = ramps[j].smoothed ? 0xffffffffu : 0u;
+        }
+    }
+
+    // The inputs, four samples of four filters at a time, turned so that one vector holds
+    // one sample of four filters.
+    for (int v = 0; v < vectors; ++v)
+        for (int q = 0; q < chunkSize; q += 4)
+        {
+            __m128 r0 = _mm_loadu_ps(source[4 * v] + q);
+            __m128 r1 = _mm_loadu_ps(source[4 * v + 1] + q);
+            __m128 r2 = _mm_loadu_ps(source[4 * v + 2] + q);
+            __m128 r3 = _mm_loadu_ps(source[4 * v + 3] + q);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            input[q][v] = r0;
+            input[q + 1][v] = r1;
+            input[q + 2][v] = r2;
+            input[q + 3][v] = r3;
+        }
+
+    __m128 vfb[vectors], vg[vectors], vgain[vectors], fbT[vectors], gT[vectors], gainT[vectors], kv[vectors];
+    __m128 s1[vectors], s2[vectors], s3[vectors], s4[vectors], last[vectors];
+    __m128 amp[vectors], ampTarget[vectors], ampStep[vectors], ampSmoothed[vectors];
+    const __m128 ampK = _mm_set1_ps(rampSmoothing);
+    for (int v = 0; v < vectors; ++v)
+    {
+        vfb[v] = _mm_load_ps(fb + 4 * v);
+        vg[v] = _mm_load_ps(g + 4 * v);
+        vgain[v] = _mm_load_ps(outGain + 4 * v);
+        kv[v] = _mm_load_ps(k + 4 * v);
+        fbT[v] = _mm_load_ps(fbTarget + 4 * v);
+        gT[v] = _mm_load_ps(gTarget + 4 * v);
+        gainT[v] = _mm_load_ps(gainTarget + 4 * v);
+        s1[v] = _mm_load_ps(y1 + 4 * v);
+        s2[v] = _mm_load_ps(y2 + 4 * v);
+        s3[v] = _mm_load_ps(y3 + 4 * v);
+        s4[v] = _mm_load_ps(y4 + 4 * v);
+        last[v] = _mm_load_ps(previous + 4 * v);
+        amp[v] = _mm_load_ps(vca + 4 * v);
+        ampTarget[v] = _mm_load_ps(vcaTarget + 4 * v);
+        ampStep[v] = _mm_load_ps(vcaStep + 4 * v);
+        ampSmoothed[v] = _mm_load_ps(reinterpret_cast<const float*>(vcaSmoothed + 4 * v));
+    }
+
+    // First the values that do not depend on the signal's path through the stages (the
+    // smoothed coefficients and the input sum), all vectors side by side; then the stages.
+    alignas(16) float drives[chunkSize][lanes];
+    alignas(16) float feedbacks[chunkSize][lanes];
+    alignas(16) float coefficients[chunkSize][lanes];
+    alignas(16) float gains[chunkSize][lanes];
+    for (int i = 0; i < chunkSize; ++i)
+    {
+#pragma GCC unroll 2
+        for (int v = 0; v < vectors; ++v)
+        {
+            vfb[v] = _mm_add_ps(vfb[v], _mm_mul_ps(_mm_sub_ps(fbT[v], vfb[v]), kv[v]));
+            vg[v] = _mm_add_ps(vg[v], _mm_mul_ps(_mm_sub_ps(gT[v], vg[v]), kv[v]));
+            vgain[v] = _mm_add_ps(vgain[v], _mm_mul_ps(_mm_sub_ps(gainT[v], vgain[v]), kv[v]));
+            _mm_store_ps(feedbacks[i] + 4 * v, vfb[v]);
+            _mm_store_ps(coefficients[i] + 4 * v, vg[v]);
+            _mm_store_ps(gains[i] + 4 * v, vgain[v]);
+            const __m128 x = input[i][v];
+            _mm_store_ps(drives[i] + 4 * v, _mm_add_ps(last[v], x));
+            last[v] = x;
+        }
+    }
+
+    for (int i = 0; i < chunkSize; ++i)
+    {
+#pragma GCC unroll 2
+        for (int v = 0; v < vectors; ++v)
+        {
+            const __m128 c = _mm_load_ps(coefficients[i] + 4 * v);
+            const __m128 u = saturateFour(
+                _mm_sub_ps(_mm_load_ps(drives[i] + 4 * v), _mm_mul_ps(_mm_load_ps(feedbacks[i] + 4 * v), s4[v])));
+            s1[v] = saturateFour(_mm_add_ps(s1[v], _mm_mul_ps(_mm_sub_ps(u, s1[v]), c)));
+            s2[v] = saturateFour(_mm_add_ps(s2[v], _mm_mul_ps(_mm_sub_ps(s1[v], s2[v]), c)));
+            s3[v] = saturateFour(_mm_add_ps(s3[v], _mm_mul_ps(_mm_sub_ps(s2[v], s3[v]), c)));
+            s4[v] = _mm_add_ps(s4[v], _mm_mul_ps(_mm_sub_ps(s3[v], s4[v]), c));
+            __m128 y = _mm_mul_ps(s4[v], _mm_load_ps(gains[i] + 4 * v));
+            if constexpr (withRamps)
+            {
+                const __m128 smoothedNext = _mm_add_ps(amp[v], _mm_mul_ps(_mm_sub_ps(ampTarget[v], amp[v]), ampK));
+                const __m128 steppedNext = _mm_add_ps(amp[v], ampStep[v]);
+                amp[v] = _mm_or_ps(_mm_and_ps(ampSmoothed[v], smoothedNext), _mm_andnot_ps(ampSmoothed[v], steppedNext));
+                y = _mm_mul_ps(y, amp[v]);
+            }
+            _mm_store_ps(result[i] + 4 * v, y);
+        }
+    }
+
+    for (int v = 0; v < vectors; ++v)
+    {
+        _mm_store_ps(fb + 4 * v, vfb[v]);
+        _mm_store_ps(g + 4 * v, vg[v]);
+        _mm_store_ps(outGain + 4 * v, vgain[v]);
+        _mm_store_ps(y1 + 4 * v, s1[v]);
+        _mm_store_ps(y2 + 4 * v, s2[v]);
+        _mm_store_ps(y3 + 4 * v, s3[v]);
+        _mm_store_ps(y4 + 4 * v, s4[v]);
+        _mm_store_ps(previous + 4 * v, last[v]);
+        _mm_store_ps(vca + 4 * v, amp[v]);
+    }
+
+    if constexpr (withRamps)
+    {
+        for (int i = 0; i < chunkSize; ++i)
+        {
+            float total = sum[i];
+            for (int j = 0; j < count; ++j)
+                total += result[i][j];
+            sum[i] = total;
+        }
+    }
+    else
+    {
+        for (int j = 0; j < count; ++j)
+            for (int i = 0; i < chunkSize; ++i)
+                out[j][i] = result[i][j];
+    }
+
+    for (int j = 0; j < count; ++j)
+    {
+        LadderFilter& f = *filters[j];
+        f.feedback = fb[j];
+        f.coefficient = g[j];
+        f.gain = outGain[j];
+        f.s1 = y1[j];
+        f.s2 = y2[j];
+        f.s3 = y3[j];
+        f.s4 = y4[j];
+        f.previousInput = previous[j];
+        if constexpr (withRamps)
+            ramps[j].current = vca[j];
+    }
+}
+#endif
+
 void LadderFilter::processGroup(LadderFilter* const* filters, int count, const float* const* in,
                                 float* const* out) noexcept
 {
+#if RAVO_LADDER_VECTORS
+    if (count <= 0)
+        return;
+    if (count <= 4)
+        processVectors<1, false>(filters, count, in, out, nullptr, 0.0f, nullptr);
+    else if (count <= maxGroup)
+        processVectors<2, false>(filters, count, in, out, nullptr, 0.0f, nullptr);
+#else
     switch (count)
     {
         case 1: processLanes<1>(filters, in, out); break;
         case 2: processLanes<2>(filters, in, out); break;
         case 3: processLanes<3>(filters, in, out); break;
         case 4: processLanes<4>(filters, in, out); break;
+        case 5: processLanes<5>(filters, in, out); break;
+        case 6: processLanes<6>(filters, in, out); break;
+        case 7: processLanes<7>(filters, in, out); break;
+        case 8: processLanes<8>(filters, in, out); break;
         default: break;
     }
+#endif
+}
+
+void LadderFilter::applyRamp(OutputRamp& ramp, float rampSmoothing, float* buffer) noexcept
+{
+    float current = ramp.current;
+    if (ramp.smoothed)
+    {
+        for (int i = 0; i < chunkSize; ++i)
+        {
+            current += (ramp.target - current) * rampSmoothing;
+            buffer[i] *= current;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < chunkSize; ++i)
+        {
+            current += ramp.step;
+            buffer[i] *= current;
+        }
+    }
+    ramp.current = current;
+}
+
+void LadderFilter::processGroupAndSum(LadderFilter* const* filters, int count, const float* const* in,
+                                      OutputRamp* ramps, float rampSmoothing, float* sum) noexcept
+{
+#if RAVO_LADDER_VECTORS
+    if (count <= 0)
+        return;
+    if (count <= 4)
+        processVectors<1, true>(filters, count, in, nullptr, ramps, rampSmoothing, sum);
+    else if (count <= maxGroup)
+        processVectors<2, true>(filters, count, in, nullptr, ramps, rampSmoothing, sum);
+#else
+    float buffers[maxGroup][chunkSize];
+    float* out[maxGroup];
+    for (int j = 0; j < count && j < maxGroup; ++j)
+        out[j] = buffers[j];
+    processGroup(filters, count, in, out);
+    for (int j = 0; j < count && j < maxGroup; ++j)
+    {
+        applyRamp(ramps[j], rampSmoothing, buffers[j]);
+        for (int i = 0; i < chunkSize; ++i)
+            sum[i] += buffers[j][i];
+    }
+#endif
 }
 } // namespace ravo

@@ -4,6 +4,13 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define RAVO_LADDER_VECTORS 1
+#else
+#define RAVO_LADDER_VECTORS 0
+#endif
+
 #if defined(__GNUC__) || defined(__clang__)
 #define RAVO_LIKELY(condition) __builtin_expect(static_cast<bool>(condition), 1)
 #else
@@ -86,8 +93,8 @@ public:
     // Filters 16 samples; in and out may be the same buffer.
     void process(const float* in, float* out) noexcept;
 
-    // Most filters a processGroup call runs side by side.
-    static constexpr int maxGroup = 4;
+    // Most filters a group call runs side by side.
+    static constexpr int maxGroup = 8;
 
     // Filters 16 samples for each of count filters (1..maxGroup) in one sample loop. Each
     // filter computes exactly what process computes, but the filters' serial chains are
@@ -95,6 +102,28 @@ public:
     // out[j] may be the same buffer; different filters must use different buffers.
     static void processGroup(LadderFilter* const* filters, int count, const float* const* in,
                              float* const* out) noexcept;
+
+    // A gain applied to a filter's output, sample by sample: it moves from current
+    // towards target either as a one-pole (current += (target - current) * smoothing) or
+    // in equal steps (current += step), and each output sample is multiplied by it.
+    struct OutputRamp
+    {
+        float current = 0.0f;
+        float target = 0.0f;
+        float step = 0.0f;
+        bool smoothed = true;
+    };
+
+    // processGroup, then each filter's output ramp, then the outputs added to sum in
+    // filter order (sum[i] += out0[i], then out1[i], ...), all in the filters' sample
+    // loop, where the ramps' own serial chains cost nothing extra. The results are the
+    // same, bit for bit, as those steps run one after the other; ramps[j].current ends
+    // where the ramp ends.
+    static void processGroupAndSum(LadderFilter* const* filters, int count, const float* const* in,
+                                   OutputRamp* ramps, float rampSmoothing, float* sum) noexcept;
+
+    // Advances a ramp over 16 samples of buffer, multiplying each.
+    static void applyRamp(OutputRamp& ramp, float rampSmoothing, float* buffer) noexcept;
 
     float getFeedback() const noexcept { return feedback; }
     float getCoefficient() const noexcept { return coefficient; }
@@ -106,6 +135,12 @@ public:
 private:
     template <int lanes>
     static void processLanes(LadderFilter* const* filters, const float* const* in, float* const* out) noexcept;
+#if RAVO_LADDER_VECTORS
+    // With ramps, the ramped outputs are added to sum; without, the outputs go to out.
+    template <int vectors, bool withRamps>
+    static void processVectors(LadderFilter* const* filters, int count, const float* const* in,
+                               float* const* out, OutputRamp* ramps, float rampSmoothing, float* sum) noexcept;
+#endif
 
     float s1 = 0.5f, s2 = -0.25f, s3 = 0.125f, s4 = -0.0625f;
     float previousInput = 0.03125f;

@@ -354,3 +354,52 @@ TEST(BbdChorus, SilenceStaysSilentAndProcessingAllocatesNothing)
     EXPECT_TRUE(counter.clean()) << counter.allocations() << " allocations";
     EXPECT_EQ(energy, 0.0f);
 }
+
+TEST(BbdChorus, BlockProcessingMatchesSampleBySampleBitForBit)
+{
+    // Block sizes around the internal piece size, every mode and model, a rate change
+    // between blocks, and the rates where the line's cutoff and hold limits take turns.
+    const int blockSizes[] = { 1, 63, 64, 65, 200, 1024 };
+    const double rates[] = { 22050.0, 48000.0, 96000.0 };
+    for (const double rate : rates)
+        for (int mode = 0; mode < 3; ++mode)
+        {
+            BbdChorus byBlock, bySample;
+            for (auto* chorus : { &byBlock, &bySample })
+            {
+                prepareForProduct(*chorus, rate);
+                chorus->setMode(mode);
+                chorus->setModel(mode == 1 ? BbdChorus::modelR60 : BbdChorus::modelR6);
+            }
+
+            juce::Random random(mode + 7);
+            std::vector<float> inLeft(1024), inRight(1024), outLeft(1024), outRight(1024);
+            ravo::test::AllocationCounter counter;
+            for (int round = 0; round < 12; ++round)
+            {
+                const int n = blockSizes[round % 6];
+                for (int i = 0; i < n; ++i)
+                {
+                    inLeft[(size_t) i] = random.nextFloat() * 2.0f - 1.0f;
+                    inRight[(size_t) i] = std::sin(0.01f * (float) (round * 1024 + i));
+                }
+                if (round == 6)
+                    for (auto* chorus : { &byBlock, &bySample })
+                        chorus->setRate(0.9f);
+
+                counter.start();
+                byBlock.processBlock(inLeft.data(), inRight.data(), outLeft.data(), outRight.data(), n);
+                counter.stop();
+                for (int i = 0; i < n; ++i)
+                {
+                    const float left = bySample.processSample(0, inLeft[(size_t) i]);
+                    const float right = bySample.processSample(1, inRight[(size_t) i]);
+                    ASSERT_EQ(left, outLeft[(size_t) i]) << rate << " Hz, mode " << mode << ", round " << round << ", sample " << i;
+                    ASSERT_EQ(right, outRight[(size_t) i]) << rate << " Hz, mode " << mode << ", round " << round << ", sample " << i;
+                }
+            }
+            EXPECT_TRUE(counter.clean());
+            EXPECT_EQ(byBlock.getLine().getClock(), bySample.getLine().getClock());
+            EXPECT_EQ(byBlock.getLine().getFilterCutoff(), bySample.getLine().getFilterCutoff());
+        }
+}
