@@ -313,10 +313,27 @@ void BbdChorus::processBlock(const float* inLeft, const float* inRight, float* o
         BbdLine::Control controls[blockPiece][numChannels];
         sweepControls(count, &controls[0][0]);
 
+#if RAVO_STEREO_LANES
+        // Both channels side by side; each computes what processAudio computes.
+        const __m128 gain = _mm_set1_ps(static_cast<float>(outputGain));
+        for (int i = 0; i < count; ++i)
+        {
+            const __m128 x = stereolanes::pair(inLeft[start + i], inRight[start + i]);
+            const __m128 u = inputLowPass.processPair(inputHighPass.processPair(x));
+            __m128 y = line.readPair(controls[i][0], controls[i][1]);
+            y = _mm_mul_ps(outputLowPass2.processPair(outputLowPass1.processPair(y)), gain);
+            outLeft[start + i] = stereolanes::left(y);
+            outRight[start + i] = stereolanes::right(y);
+            line.push(0, stereolanes::left(u));
+            line.push(1, stereolanes::right(u));
+        }
+        line.settleCoefficients(controls[count - 1][1].g);
+#else
         for (int i = 0; i < count; ++i)
         {
             outLeft[start + i] = processAudio(0, inLeft[start + i], controls[i][0]);
             outRight[start + i] = processAudio(1, inRight[start + i], controls[i][1]);
         }
+#endif
     }
 }

@@ -47,6 +47,7 @@ void BbdLine::reset() noexcept
         section.reset();
     tangentCutoff = -1.0;
     sectionG = -1.0f;
+    pairG[0] = pairG[1] = -1.0f;
     shelf.reset();
     holdCounter.fill(0);
     heldValue.fill(0.0f);
@@ -154,3 +155,54 @@ void BbdLine::push(int channel, float x) noexcept
 {
     delay.pushSample(channel, x);
 }
+
+#if RAVO_STEREO_LANES
+__m128 BbdLine::readPair(const Control& left, const Control& right) noexcept
+{
+    delaySamples[0] = left.delaySamples;
+    holdLength[0] = left.holdLength;
+    delaySamples[1] = right.delaySamples;
+    holdLength[1] = right.holdLength;
+    filterCutoff = right.filterCutoff;
+
+    const __m128 g = stereolanes::pair(left.g, right.g);
+    if (left.g != pairG[0] || right.g != pairG[1])
+    {
+        pairG[0] = left.g;
+        pairG[1] = right.g;
+        for (size_t i = 0; i < butterworth.size(); ++i)
+            _mm_storeu_ps(pairH[i].data(), butterworth[i].hFor(g));
+    }
+
+    __m128 y = stereolanes::pair(delay.popSample(0, delaySamples[0]), delay.popSample(1, delaySamples[1]));
+    y = butterworth[0].processLowPassPair(y, g, _mm_loadu_ps(pairH[0].data()));
+
+    float held[numChannels] = {stereolanes::left(y), stereolanes::right(y)};
+    for (size_t c = 0; c < numChannels; ++c)
+    {
+        if (++holdCounter[c] >= holdLength[c])
+        {
+            holdCounter[c] = 0;
+            heldValue[c] = held[c];
+        }
+    }
+    y = stereolanes::load(heldValue.data());
+
+    for (size_t i = 1; i < butterworth.size(); ++i)
+        y = butterworth[i].processLowPassPair(y, g, _mm_loadu_ps(pairH[i].data()));
+    y = shelf.processPair(y);
+
+    const float scaled[numChannels] = {stereolanes::left(y) * inputScale, stereolanes::right(y) * inputScale};
+    return stereolanes::pair(std::atan(scaled[0]) * outputScale, std::atan(scaled[1]) * outputScale);
+}
+
+void BbdLine::settleCoefficients(float lastG) noexcept
+{
+    if (lastG != sectionG)
+    {
+        sectionG = lastG;
+        for (auto& section : butterworth)
+            section.setG(lastG);
+    }
+}
+#endif

@@ -66,6 +66,14 @@ public:
     // Writes the channel's next input sample.
     void push(int channel, float x) noexcept;
 
+#if RAVO_STEREO_LANES
+    // apply and read for channel 0 and then channel 1, both at once: lane 0 of the result
+    // is channel 0's sample, lane 1 channel 1's. The sections' own coefficients are left
+    // alone; settleCoefficients puts them where the scalar calls would have left them.
+    __m128 readPair(const Control& left, const Control& right) noexcept;
+    void settleCoefficients(float lastG) noexcept;
+#endif
+
     // Delay in samples that the next read of the channel uses.
     float getDelaySamples(int channel) const noexcept { return delaySamples[static_cast<size_t>(channel)]; }
     // Hold length in samples that the next read of the channel uses.
@@ -102,6 +110,9 @@ private:
     double tangentCutoff = -1.0; // the cutoff the tangent was last computed for
     float tangent = 0.0f;
     float sectionG = -1.0f;      // the coefficient the sections hold
+    // Per-lane coefficients of the sections for readPair, and the gs they were made for.
+    float pairG[numChannels] = {-1.0f, -1.0f};
+    std::array<std::array<float, 4>, 4> pairH{};
     std::array<float, numChannels> delaySamples{};
     std::array<int, numChannels> holdLength{};
     std::array<int, numChannels> holdCounter{};

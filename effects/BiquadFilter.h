@@ -1,5 +1,7 @@
 #pragma once
 
+#include "effects/StereoLanes.h"
+
 // A second-order filter (transposed direct form II, double precision so that shelves a
 // few hertz above DC stay exact) with the state of two channels, and the cookbook
 // designer for the responses the chorus line uses.
@@ -16,6 +18,20 @@ public:
     void reset() noexcept;
 
     float processSample(int channel, float x) noexcept;
+
+#if RAVO_STEREO_LANES
+    // processSample for both channels at once (see StereoLanes.h).
+    __m128 processPair(__m128 x) noexcept
+    {
+        const __m128d in = _mm_cvtps_pd(x);
+        const __m128d state1 = _mm_loadu_pd(z1);
+        const __m128d state2 = _mm_loadu_pd(z2);
+        const __m128d y = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(b0), in), state1);
+        _mm_storeu_pd(z1, _mm_add_pd(_mm_sub_pd(_mm_mul_pd(_mm_set1_pd(b1), in), _mm_mul_pd(_mm_set1_pd(a1), y)), state2));
+        _mm_storeu_pd(z2, _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(b2), in), _mm_mul_pd(_mm_set1_pd(a2), y)));
+        return _mm_cvtpd_ps(y);
+    }
+#endif
 
     // Magnitude of the response at frequencyHz, for checks.
     double magnitudeAt(double frequencyHz, double sampleRate) const noexcept;

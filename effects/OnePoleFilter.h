@@ -1,5 +1,7 @@
 #pragma once
 
+#include "effects/StereoLanes.h"
+
 #include <cmath>
 
 // A trapezoidal one-pole filter with the state of two channels, used around the chorus's
@@ -53,6 +55,23 @@ public:
             return 2.0f * lp - x;
         return lp;
     }
+
+#if RAVO_STEREO_LANES
+    // processSample for both channels at once (see StereoLanes.h).
+    __m128 processPair(__m128 x) noexcept
+    {
+        const __m128 s = stereolanes::load(state);
+        const __m128 v = _mm_mul_ps(_mm_sub_ps(x, s), _mm_set1_ps(coefficient));
+        const __m128 lp = _mm_add_ps(v, s);
+        stereolanes::store(state, _mm_add_ps(lp, v));
+
+        if (type == highPass)
+            return _mm_sub_ps(x, lp);
+        if (type == allPass)
+            return _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), lp), x);
+        return lp;
+    }
+#endif
 
 private:
     // Rates below this keep every cutoff at least 1 Hz below half the rate.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "effects/StereoLanes.h"
+
 #include <cmath>
 
 // One trapezoidal state-variable section with the state of two channels; the chorus's
@@ -59,6 +61,30 @@ public:
             return lp;
         }
     }
+
+#if RAVO_STEREO_LANES
+    // The h that setG computes, for each lane's own g.
+    __m128 hFor(__m128 laneG) const noexcept
+    {
+        const __m128 one = _mm_set1_ps(1.0f);
+        return _mm_div_ps(one, _mm_add_ps(one, _mm_mul_ps(laneG, _mm_add_ps(laneG, _mm_set1_ps(k)))));
+    }
+
+    // The low-pass output of processSample for both channels at once (see StereoLanes.h),
+    // each lane with its own coefficients laneG and laneH (from hFor).
+    __m128 processLowPassPair(__m128 x, __m128 laneG, __m128 laneH) noexcept
+    {
+        const __m128 state1 = stereolanes::load(s1);
+        const __m128 state2 = stereolanes::load(s2);
+        const __m128 kPlusG = _mm_add_ps(_mm_set1_ps(k), laneG);
+        const __m128 hp = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(x, _mm_mul_ps(kPlusG, state1)), state2), laneH);
+        const __m128 bp = _mm_add_ps(_mm_mul_ps(laneG, hp), state1);
+        stereolanes::store(s1, _mm_add_ps(bp, _mm_mul_ps(laneG, hp)));
+        const __m128 lp = _mm_add_ps(_mm_mul_ps(laneG, bp), state2);
+        stereolanes::store(s2, _mm_add_ps(_mm_mul_ps(laneG, bp), lp));
+        return lp;
+    }
+#endif
 
 private:
     Type type;
