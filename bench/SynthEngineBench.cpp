@@ -1,9 +1,11 @@
 // Cost of the voice engine alone and of the whole processor block, as real-time factors:
-// xRealtime = seconds of audio rendered per second of CPU time. A sustained chord (saw,
-// pulse and sub mixed, resonant filter) of 1, 8 or 32 voices is rendered in 256-sample
-// blocks at 44.1, 48 and 96 kHz. Two references run in the same program so that figures
-// can be quoted as ratios within one run on a busy machine: a plain mix of 8 voice-sized
-// buffers, and the one-voice engine render.
+// xRealtime = seconds of audio rendered per second of CPU time. A sustained chord of 1, 8
+// or 32 voices is rendered in 256-sample blocks at 44.1, 48 and 96 kHz: through the engine
+// with saw, pulse and sub mixed into a resonant filter, and through the processor with
+// the default sound (saw and pulse; the chorus, which runs even when off, and the effects
+// off). Two references run in the same program so that figures can be quoted as ratios
+// within one run on a busy machine: a plain mix of 8 voice-sized buffers, and the
+// one-voice engine render.
 #include "core/RavoProcessor.h"
 #include "engine/ravo.h"
 
@@ -127,12 +129,13 @@ int soundingVoices(RavoProcessor& processor)
     return n;
 }
 
-// Whole processor at 48 kHz: arg is the number of notes held from the first block on.
+// Whole processor: args are the number of notes held from the first block on and the
+// host rate in Hz.
 void processorChord(benchmark::State& state)
 {
     initialiseFramework();
-    constexpr double hostRate = 48000.0;
     const int notes = static_cast<int>(state.range(0));
+    const auto hostRate = static_cast<double>(state.range(1));
 
     auto processor = std::make_unique<RavoProcessor>();
     // The default sound, played polyphonically with every voice available, so that each
@@ -171,4 +174,6 @@ BENCHMARK(referenceMix8);
 BENCHMARK(engineChord)
     ->ArgNames({ "voices", "rate" })
     ->ArgsProduct({ { 1, 8, 32 }, { 44100, 48000, 96000 } });
-BENCHMARK(processorChord)->ArgName("notes")->Arg(8)->Arg(32);
+BENCHMARK(processorChord)
+    ->ArgNames({ "notes", "rate" })
+    ->ArgsProduct({ { 1, 8, 32 }, { 44100, 48000, 96000 } });

@@ -491,17 +491,9 @@ void LadderFilter::processVectors(LadderFilter* const* filters, int count, const
 }
 #endif
 
-void LadderFilter::processGroup(LadderFilter* const* filters, int count, const float* const* in,
-                                float* const* out) noexcept
+void LadderFilter::processGroupScalar(LadderFilter* const* filters, int count, const float* const* in,
+                                      float* const* out) noexcept
 {
-#if RAVO_LADDER_VECTORS
-    if (count <= 0)
-        return;
-    if (count <= 4)
-        processVectors<1, false>(filters, count, in, out, nullptr, 0.0f, nullptr);
-    else if (count <= maxGroup)
-        processVectors<2, false>(filters, count, in, out, nullptr, 0.0f, nullptr);
-#else
     switch (count)
     {
         case 1: processLanes<1>(filters, in, out); break;
@@ -514,6 +506,21 @@ void LadderFilter::processGroup(LadderFilter* const* filters, int count, const f
         case 8: processLanes<8>(filters, in, out); break;
         default: break;
     }
+}
+
+void LadderFilter::processGroup(LadderFilter* const* filters, int count, const float* const* in,
+                                float* const* out) noexcept
+{
+#if RAVO_LADDER_VECTORS
+    if (count <= 0)
+        return;
+    static_assert(largestScalarGroup >= 4 && maxGroup <= 8, "two vectors take the larger groups");
+    if (count <= largestScalarGroup)
+        processGroupScalar(filters, count, in, out);
+    else if (count <= maxGroup)
+        processVectors<2, false>(filters, count, in, out, nullptr, 0.0f, nullptr);
+#else
+    processGroupScalar(filters, count, in, out);
 #endif
 }
 
@@ -539,28 +546,34 @@ void LadderFilter::applyRamp(OutputRamp& ramp, float rampSmoothing, float* buffe
     ramp.current = current;
 }
 
-void LadderFilter::processGroupAndSum(LadderFilter* const* filters, int count, const float* const* in,
-                                      OutputRamp* ramps, float rampSmoothing, float* sum) noexcept
+void LadderFilter::processGroupAndSumScalar(LadderFilter* const* filters, int count, const float* const* in,
+                                            OutputRamp* ramps, float rampSmoothing, float* sum) noexcept
 {
-#if RAVO_LADDER_VECTORS
-    if (count <= 0)
-        return;
-    if (count <= 4)
-        processVectors<1, true>(filters, count, in, nullptr, ramps, rampSmoothing, sum);
-    else if (count <= maxGroup)
-        processVectors<2, true>(filters, count, in, nullptr, ramps, rampSmoothing, sum);
-#else
     float buffers[maxGroup][chunkSize];
     float* out[maxGroup];
     for (int j = 0; j < count && j < maxGroup; ++j)
         out[j] = buffers[j];
-    processGroup(filters, count, in, out);
+    processGroupScalar(filters, count, in, out);
     for (int j = 0; j < count && j < maxGroup; ++j)
     {
         applyRamp(ramps[j], rampSmoothing, buffers[j]);
         for (int i = 0; i < chunkSize; ++i)
             sum[i] += buffers[j][i];
     }
+}
+
+void LadderFilter::processGroupAndSum(LadderFilter* const* filters, int count, const float* const* in,
+                                      OutputRamp* ramps, float rampSmoothing, float* sum) noexcept
+{
+#if RAVO_LADDER_VECTORS
+    if (count <= 0)
+        return;
+    if (count <= largestScalarGroup)
+        processGroupAndSumScalar(filters, count, in, ramps, rampSmoothing, sum);
+    else if (count <= maxGroup)
+        processVectors<2, true>(filters, count, in, nullptr, ramps, rampSmoothing, sum);
+#else
+    processGroupAndSumScalar(filters, count, in, ramps, rampSmoothing, sum);
 #endif
 }
 } // namespace ravo

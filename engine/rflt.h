@@ -95,6 +95,10 @@ public:
 
     // Most filters a group call runs side by side.
     static constexpr int maxGroup = 8;
+    // Groups up to this size run lane by lane, each lane's saturation taking its own
+    // branch: few chains leave time for that, and a lane between the knees skips the
+    // curve. Larger groups run four lanes to a vector, which computes both curves.
+    static constexpr int largestScalarGroup = 4;
 
     // Filters 16 samples for each of count filters (1..maxGroup) in one sample loop. Each
     // filter computes exactly what process computes, but the filters' serial chains are
@@ -135,6 +139,10 @@ public:
 private:
     template <int lanes>
     static void processLanes(LadderFilter* const* filters, const float* const* in, float* const* out) noexcept;
+    static void processGroupScalar(LadderFilter* const* filters, int count, const float* const* in,
+                                   float* const* out) noexcept;
+    static void processGroupAndSumScalar(LadderFilter* const* filters, int count, const float* const* in,
+                                         OutputRamp* ramps, float rampSmoothing, float* sum) noexcept;
 #if RAVO_LADDER_VECTORS
     // With ramps, the ramped outputs are added to sum; without, the outputs go to out.
     template <int vectors, bool withRamps>
