@@ -201,11 +201,69 @@ void LadderFilter::process(const float* in, float* out) noexcept
 // signal (the smoothed feedback, coefficient and gain, and the input plus the previous
 // input) are computed for the whole chunk first, the lanes side by side; the sample loop
 // then carries only the four stage states of each lane.
+// The values a group loop carries for each of its filters, one entry per lane; lanes
+// without a filter hold zeros, a silent filter.
+template <int lanes>
+struct LadderFilter::LaneStates
+{
+    alignas(16) float fb[lanes] = {}, g[lanes] = {}, outGain[lanes] = {};
+    alignas(16) float fbTarget[lanes] = {}, gTarget[lanes] = {}, gainTarget[lanes] = {}, k[lanes] = {};
+    alignas(16) float y1[lanes] = {}, y2[lanes] = {}, y3[lanes] = {}, y4[lanes] = {}, previous[lanes] = {};
+
+    void load(LadderFilter* const* filters, int count) noexcept
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            const LadderFilter& f = *filters[j];
+            fb[j] = f.feedback;
+            g[j] = f.coefficient;
+            outGain[j] = f.gain;
+            fbTarget[j] = f.targetFeedback;
+            gTarget[j] = f.targetCoefficient;
+            gainTarget[j] = f.targetGain;
+            k[j] = f.smoothing;
+            y1[j] = f.s1;
+            y2[j] = f.s2;
+            y3[j] = f.s3;
+            y4[j] = f.s4;
+            previous[j] = f.previousInput;
+        }
+    }
+
+    void store(LadderFilter* const* filters, int count) const noexcept
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            LadderFilter& f = *filters[j];
+            f.feedback = fb[j];
+            f.coefficient = g[j];
+            f.gain = outGain[j];
+            f.s1 = y1[j];
+            f.s2 = y2[j];
+            f.s3 = y3[j];
+            f.s4 = y4[j];
+            f.previousInput = previous[j];
+        }
+    }
+};
+
 template <int lanes>
 void LadderFilter::processLanes(LadderFilter* const* filters, const float* const* in, float* const* out) noexcept
 {
-    float fb[lanes], g[lanes], outGain[lanes], fbTarget[lanes], gTarget[lanes], gainTarget[lanes], k[lanes];
-    float y1[lanes], y2[lanes], y3[lanes], y4[lanes];
+    LaneStates<lanes> state;
+    state.load(filters, lanes);
+    auto& fb = state.fb;
+    auto& g = state.g;
+    auto& outGain = state.outGain;
+    const auto& fbTarget = state.fbTarget;
+    const auto& gTarget = state.gTarget;
+    const auto& gainTarget = state.gainTarget;
+    const auto& k = state.k;
+    auto& y1 = state.y1;
+    auto& y2 = state.y2;
+    auto& y3 = state.y3;
+    auto& y4 = state.y4;
+
     float drive[lanes][chunkSize];
     alignas(16) float feedbacks[chunkSize][lanes];
     alignas(16) float coefficients[chunkSize][lanes];
@@ -213,27 +271,14 @@ void LadderFilter::processLanes(LadderFilter* const* filters, const float* const
 
     for (int j = 0; j < lanes; ++j)
     {
-        LadderFilter& f = *filters[j];
-        fb[j] = f.feedback;
-        g[j] = f.coefficient;
-        outGain[j] = f.gain;
-        fbTarget[j] = f.targetFeedback;
-        gTarget[j] = f.targetCoefficient;
-        gainTarget[j] = f.targetGain;
-        k[j] = f.smoothing;
-        y1[j] = f.s1;
-        y2[j] = f.s2;
-        y3[j] = f.s3;
-        y4[j] = f.s4;
-
-        float previous = f.previousInput;
+        float previous = state.previous[j];
         for (int i = 0; i < chunkSize; ++i)
         {
             const float x = in[j][i];
             drive[j][i] = previous + x;
             previous = x;
         }
-        f.previousInput = previous;
+        state.previous[j] = previous;
     }
 
     for (int i = 0; i < chunkSize; ++i)
@@ -266,17 +311,7 @@ void LadderFilter::processLanes(LadderFilter* const* filters, const float* const
         }
     }
 
-    for (int j = 0; j < lanes; ++j)
-    {
-        LadderFilter& f = *filters[j];
-        f.feedback = fb[j];
-        f.coefficient = g[j];
-        f.gain = outGain[j];
-        f.s1 = y1[j];
-        f.s2 = y2[j];
-        f.s3 = y3[j];
-        f.s4 = y4[j];
-    }
+    state.store(filters, lanes);
 }
 
 #if RAVO_LADDER_VECTORS
@@ -318,9 +353,16 @@ void LadderFilter::processVectors(LadderFilter* const* filters, int count, const
                                   float* sum) noexcept
 {
     constexpr int lanes = 4 * vectors;
-    alignas(16) float fb[lanes] = {}, g[lanes] = {}, outGain[lanes] = {};
-    alignas(16) float fbTarget[lanes] = {}, gTarget[lanes] = {}, gainTarget[lanes] = {}, k[lanes] = {};
-    alignas(16) float y1[lanes] = {}, y2[lanes] = {}, y3[lanes] = {}, y4[lanes] = {}, previous[lanes] = {};
+    LaneStates<lanes> state;
+    state.load(filters, count);
+    auto& fb = state.fb;
+    auto& g = state.g;
+    auto& outGain = state.outGain;
+    auto& y1 = state.y1;
+    auto& y2 = state.y2;
+    auto& y3 = state.y3;
+    auto& y4 = state.y4;
+    auto& previous = state.previous;
     alignas(16) float vca[lanes] = {}, vcaTarget[lanes] = {}, vcaStep[lanes] = {};
     alignas(16) std::uint32_t vcaSmoothed[lanes] = {};
     alignas(16) float result[chunkSize][lanes];
@@ -329,25 +371,10 @@ void LadderFilter::processVectors(LadderFilter* const* filters, int count, const
     static constexpr float silence[chunkSize] = {};
     const float* source[lanes];
     for (int j = 0; j < lanes; ++j)
-        source[j] = silence;
+        source[j] = j < count ? in[j] : silence;
 
     for (int j = 0; j < count; ++j)
     {
-        const LadderFilter& f = *filters[j];
-        fb[j] = f.feedback;
-        g[j] = f.coefficient;
-        outGain[j] = f.gain;
-        fbTarget[j] = f.targetFeedback;
-        gTarget[j] = f.targetCoefficient;
-        gainTarget[j] = f.targetGain;
-        k[j] = f.smoothing;
-        y1[j] = f.s1;
-        y2[j] = f.s2;
-        y3[j] = f.s3;
-        y4[j] = f.s4;
-        previous[j] = f.previousInput;
-        source[j] = in[j];
-
         if constexpr (withRamps)
         {
             vca[j] = ramps[j].current;
@@ -382,10 +409,10 @@ void LadderFilter::processVectors(LadderFilter* const* filters, int count, const
         vfb[v] = _mm_load_ps(fb + 4 * v);
         vg[v] = _mm_load_ps(g + 4 * v);
         vgain[v] = _mm_load_ps(outGain + 4 * v);
-        kv[v] = _mm_load_ps(k + 4 * v);
-        fbT[v] = _mm_load_ps(fbTarget + 4 * v);
-        gT[v] = _mm_load_ps(gTarget + 4 * v);
-        gainT[v] = _mm_load_ps(gainTarget + 4 * v);
+        kv[v] = _mm_load_ps(state.k + 4 * v);
+        fbT[v] = _mm_load_ps(state.fbTarget + 4 * v);
+        gT[v] = _mm_load_ps(state.gTarget + 4 * v);
+        gainT[v] = _mm_load_ps(state.gainTarget + 4 * v);
         s1[v] = _mm_load_ps(y1 + 4 * v);
         s2[v] = _mm_load_ps(y2 + 4 * v);
         s3[v] = _mm_load_ps(y3 + 4 * v);
@@ -474,20 +501,10 @@ void LadderFilter::processVectors(LadderFilter* const* filters, int count, const
                 out[j][i] = result[i][j];
     }
 
-    for (int j = 0; j < count; ++j)
-    {
-        LadderFilter& f = *filters[j];
-        f.feedback = fb[j];
-        f.coefficient = g[j];
-        f.gain = outGain[j];
-        f.s1 = y1[j];
-        f.s2 = y2[j];
-        f.s3 = y3[j];
-        f.s4 = y4[j];
-        f.previousInput = previous[j];
-        if constexpr (withRamps)
+    state.store(filters, count);
+    if constexpr (withRamps)
+        for (int j = 0; j < count; ++j)
             ramps[j].current = vca[j];
-    }
 }
 #endif
 

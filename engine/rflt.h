@@ -119,10 +119,10 @@ public:
     };
 
     // processGroup, then each filter's output ramp, then the outputs added to sum in
-    // filter order (sum[i] += out0[i], then out1[i], ...), all in the filters' sample
-    // loop, where the ramps' own serial chains cost nothing extra. The results are the
-    // same, bit for bit, as those steps run one after the other; ramps[j].current ends
-    // where the ramp ends.
+    // filter order (sum[i] += out0[i], then out1[i], ...). The vector form runs the ramps
+    // inside the filters' sample loop, where their own serial chains cost nothing extra.
+    // The results are the same, bit for bit, as those steps run one after the other;
+    // ramps[j].current ends where the ramp ends.
     static void processGroupAndSum(LadderFilter* const* filters, int count, const float* const* in,
                                    OutputRamp* ramps, float rampSmoothing, float* sum) noexcept;
 
@@ -137,6 +137,8 @@ public:
     float getTargetGain() const noexcept { return targetGain; }
 
 private:
+    template <int lanes>
+    struct LaneStates;
     template <int lanes>
     static void processLanes(LadderFilter* const* filters, const float* const* in, float* const* out) noexcept;
     static void processGroupScalar(LadderFilter* const* filters, int count, const float* const* in,
