@@ -47,6 +47,7 @@ bool looksSafe(const juce::String& text)
         return false;
 
     int tags = 0;
+    bool inElement = false;
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         if (p.getAndAdvance() != '<')
@@ -57,6 +58,12 @@ bool looksSafe(const juce::String& text)
         // comments ("<!--") and character data ("<![CDATA[") are harmless.
         if (*p == '!' && juce::CharacterFunctions::isLetter(*(p + 1)))
             return false;
+        // A processing instruction ("<?...?>") belongs before the element: inside it, with
+        // text after it, the parser goes round the same place for ever.
+        if (*p == '?' && inElement)
+            return false;
+        if (*p != '?' && *p != '!')
+            inElement = true;
     }
     return true;
 }

@@ -11,9 +11,10 @@ namespace ravo
 // program of ours writes and what could make the framework's parser misbehave: a document
 // above maximumXmlBytes, one that does not end with ">" (cut off: the parser would hand
 // back the part it read), a document type declaration (its entities expand without limit),
-// more than maximumXmlTags tags (the parser recurses once per nesting level), and text that
-// is not well-formed UTF-8 (the parser reads past the end of a cut-short character). Any
-// thread.
+// more than maximumXmlTags tags (the parser recurses once per nesting level), a processing
+// instruction after the element has begun (the parser loops for ever on one followed by
+// text), and text that is not well-formed UTF-8 (the parser reads past the end of a
+// cut-short character). Any thread.
 constexpr size_t maximumXmlBytes = 1024 * 1024;
 constexpr int maximumXmlTags = 256;
 

@@ -40,6 +40,10 @@ std::vector<juce::String> unreadableDocuments()
         "<RAVO_SETTINGS Volume=\"0.9\">" + repeated("<a>", 200000) + "</RAVO_SETTINGS>",
         // Characters cut short inside an attribute value.
         juce::String::fromUTF8("<ravo_settings LFOWave=\"S&am\xc3\xc3\xc3\xc3\xc3\xc3p;H\"/>"),
+        // A processing instruction followed by text inside the element, on which the
+        // framework's parser never returns.
+        "<RAVO_SETTINGS Volume=\"0.9\">e LLOW<?xml version=\"1.0\"?>\r\ntext<a/></RAVO_SETTINGS>",
+        "<ravo_>e\"inf\" LLOW<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\nduleq=\"0\" M />odule0=\"1\"/>\r\n",
         // An attribute beyond any size the program writes.
         "<RAVO_SETTINGS Volume=\"0.9\" Preset=\"" + repeated("x", 2 * 1024 * 1024) + "\"/>",
     };
