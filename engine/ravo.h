@@ -124,6 +124,7 @@ public:
     int nextVoice = 0;
     int unisonUsed = 0;
     float lfoDepthRange = 0.2f; // 1.2 while "DCO LFO Extended" is on
+    LadderFilter::SaturationHistory saturationHistory; // how hard the sound drives the filters
     Arpeggiator arpeggiator;
 
 private:

@@ -55,7 +55,7 @@ void SynthEngine::renderVoiceGroup(SynthVoice* const* group, int count, float* c
     for (int j = 0; j < count; ++j)
         startAmplifier(*group[j], ramps[j]);
 
-    LadderFilter::processGroupAndSum(filters, count, buffers, ramps, smooth2ms, out);
+    LadderFilter::processGroupAndSum(filters, count, buffers, ramps, smooth2ms, out, saturationHistory);
 
     for (int j = 0; j < count; ++j)
         endAmplifier(*group[j], ramps[j]);

@@ -318,9 +318,8 @@ void LadderFilter::processLanes(LadderFilter* const* filters, const float* const
 namespace
 {
 // The saturation on four lanes at once, each lane given exactly the value the scalar form
-// gives. With four voices in a vector some lane is nearly always past a knee, so there
-// is no quick path: both curves are computed and the masks, found alongside, pick.
-inline __m128 saturateFour(__m128 v) noexcept
+// gives: both curves are computed and masks, found alongside, pick.
+inline __m128 saturateFourAlways(__m128 v) noexcept
 {
     const __m128 du = _mm_sub_ps(v, _mm_set1_ps(LadderFilter::upperKnee));
     const __m128 dl = _mm_sub_ps(v, _mm_set1_ps(LadderFilter::lowerKnee));
@@ -341,17 +340,41 @@ inline __m128 saturateFour(__m128 v) noexcept
 
     return _mm_or_ps(_mm_or_ps(_mm_and_ps(upperSoftMask, upperSoft), _mm_and_ps(lowerSoftMask, lowerSoft)), fixed);
 }
+
+// Whether any of the four lanes lies beyond a knee (or is NaN): one test, off the chain.
+inline bool anyBeyondKnee(__m128 v) noexcept
+{
+    static_assert(-LadderFilter::lowerKnee >= LadderFilter::upperKnee, "the test must stay inside both knees");
+    const __m128 magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+    return _mm_movemask_ps(_mm_cmpnle_ps(magnitude, _mm_set1_ps(LadderFilter::upperKnee))) != 0;
+}
+
+// The saturation in either form, counting the calls that needed the curves. Skipping the
+// curves when all four lanes lie between the knees saves their latency on the filters'
+// chain, but the jump costs when its outcome keeps changing; computing them always costs
+// the same every time.
+template <bool always>
+inline __m128 saturateFour(__m128 v, int& curvesNeeded) noexcept
+{
+    const bool beyond = anyBeyondKnee(v);
+    curvesNeeded += beyond ? 1 : 0;
+    if constexpr (always)
+        return saturateFourAlways(v);
+    else
+        return RAVO_LIKELY(! beyond) ? v : saturateFourAlways(v);
+}
 } // namespace
 
 // The same arithmetic as process, in the same order, on vectors of four filters: the
 // signal-independent values for the whole chunk first, then the sample loop, whose
 // vectors' chains are independent of each other and overlap. Lanes beyond count hold
 // a silent filter whose results are dropped.
-template <int vectors, bool withRamps>
-void LadderFilter::processVectors(LadderFilter* const* filters, int count, const float* const* in,
-                                  float* const* out, OutputRamp* ramps, float rampSmoothing,
-                                  float* sum) noexcept
+template <int vectors, bool withRamps, bool curvesAlways>
+int LadderFilter::processVectors(LadderFilter* const* filters, int count, const float* const* in,
+                                 float* const* out, OutputRamp* ramps, float rampSmoothing,
+                                 float* sum) noexcept
 {
+    int curvesNeeded = 0;
     constexpr int lanes = 4 * vectors;
     LaneStates<lanes> state;
     state.load(filters, count);
@@ -453,11 +476,12 @@ void LadderFilter::processVectors(LadderFilter* const* filters, int count, const
         for (int v = 0; v < vectors; ++v)
         {
             const __m128 c = _mm_load_ps(coefficients[i] + 4 * v);
-            const __m128 u = saturateFour(
-                _mm_sub_ps(_mm_load_ps(drives[i] + 4 * v), _mm_mul_ps(_mm_load_ps(feedbacks[i] + 4 * v), s4[v])));
-            s1[v] = saturateFour(_mm_add_ps(s1[v], _mm_mul_ps(_mm_sub_ps(u, s1[v]), c)));
-            s2[v] = saturateFour(_mm_add_ps(s2[v], _mm_mul_ps(_mm_sub_ps(s1[v], s2[v]), c)));
-            s3[v] = saturateFour(_mm_add_ps(s3[v], _mm_mul_ps(_mm_sub_ps(s2[v], s3[v]), c)));
+            const __m128 u = saturateFour<curvesAlways>(
+                _mm_sub_ps(_mm_load_ps(drives[i] + 4 * v), _mm_mul_ps(_mm_load_ps(feedbacks[i] + 4 * v), s4[v])),
+                curvesNeeded);
+            s1[v] = saturateFour<curvesAlways>(_mm_add_ps(s1[v], _mm_mul_ps(_mm_sub_ps(u, s1[v]), c)), curvesNeeded);
+            s2[v] = saturateFour<curvesAlways>(_mm_add_ps(s2[v], _mm_mul_ps(_mm_sub_ps(s1[v], s2[v]), c)), curvesNeeded);
+            s3[v] = saturateFour<curvesAlways>(_mm_add_ps(s3[v], _mm_mul_ps(_mm_sub_ps(s2[v], s3[v]), c)), curvesNeeded);
             s4[v] = _mm_add_ps(s4[v], _mm_mul_ps(_mm_sub_ps(s3[v], s4[v]), c));
             __m128 y = _mm_mul_ps(s4[v], _mm_load_ps(gains[i] + 4 * v));
             if constexpr (withRamps)
@@ -505,6 +529,7 @@ void LadderFilter::processVectors(LadderFilter* const* filters, int count, const
     if constexpr (withRamps)
         for (int j = 0; j < count; ++j)
             ramps[j].current = vca[j];
+    return curvesNeeded;
 }
 #endif
 
@@ -526,7 +551,7 @@ void LadderFilter::processGroupScalar(LadderFilter* const* filters, int count, c
 }
 
 void LadderFilter::processGroup(LadderFilter* const* filters, int count, const float* const* in,
-                                float* const* out) noexcept
+                                float* const* out, bool curvesAlways) noexcept
 {
 #if RAVO_LADDER_VECTORS
     if (count <= 0)
@@ -534,9 +559,12 @@ void LadderFilter::processGroup(LadderFilter* const* filters, int count, const f
     static_assert(largestScalarGroup >= 4 && maxGroup <= 8, "two vectors take the larger groups");
     if (count <= largestScalarGroup)
         processGroupScalar(filters, count, in, out);
+    else if (count <= maxGroup && curvesAlways)
+        processVectors<2, false, true>(filters, count, in, out, nullptr, 0.0f, nullptr);
     else if (count <= maxGroup)
-        processVectors<2, false>(filters, count, in, out, nullptr, 0.0f, nullptr);
+        processVectors<2, false, false>(filters, count, in, out, nullptr, 0.0f, nullptr);
 #else
+    (void) curvesAlways;
     processGroupScalar(filters, count, in, out);
 #endif
 }
@@ -580,16 +608,25 @@ void LadderFilter::processGroupAndSumScalar(LadderFilter* const* filters, int co
 }
 
 void LadderFilter::processGroupAndSum(LadderFilter* const* filters, int count, const float* const* in,
-                                      OutputRamp* ramps, float rampSmoothing, float* sum) noexcept
+                                      OutputRamp* ramps, float rampSmoothing, float* sum,
+                                      SaturationHistory& history) noexcept
 {
 #if RAVO_LADDER_VECTORS
     if (count <= 0)
         return;
     if (count <= largestScalarGroup)
+    {
         processGroupAndSumScalar(filters, count, in, ramps, rampSmoothing, sum);
-    else if (count <= maxGroup)
-        processVectors<2, true>(filters, count, in, nullptr, ramps, rampSmoothing, sum);
+        return;
+    }
+    if (count > maxGroup)
+        return;
+    const int curvesNeeded =
+        history.curvesAlways ? processVectors<2, true, true>(filters, count, in, nullptr, ramps, rampSmoothing, sum)
+                             : processVectors<2, true, false>(filters, count, in, nullptr, ramps, rampSmoothing, sum);
+    history.update(curvesNeeded, saturationsPerVectorCall);
 #else
+    (void) history;
     processGroupAndSumScalar(filters, count, in, ramps, rampSmoothing, sum);
 #endif
 }

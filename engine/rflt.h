@@ -104,8 +104,31 @@ public:
     // filter computes exactly what process computes, but the filters' serial chains are
     // independent, so running them together lets the processor overlap them. in[j] and
     // out[j] may be the same buffer; different filters must use different buffers.
+    // curvesAlways picks the form of the vector saturation (see SaturationHistory); both
+    // give the same results.
     static void processGroup(LadderFilter* const* filters, int count, const float* const* in,
-                             float* const* out) noexcept;
+                             float* const* out, bool curvesAlways = false) noexcept;
+
+    // Which form of saturation the vector loop uses. Testing four lanes at once for the
+    // knees and skipping the curves when all lie between them takes the curves' latency
+    // off the filters' chain, but costs when the test's outcome keeps changing; computing
+    // the curves always costs the same every time. A caller keeps one history per sound:
+    // each call records how often the curves were needed, and the next call computes them
+    // always while that was most of the time.
+    struct SaturationHistory
+    {
+        bool curvesAlways = false;
+
+        void update(int curvesNeeded, int saturations) noexcept
+        {
+            curvesAlways = curvesNeeded * curvesAlwaysDenominator > saturations * curvesAlwaysNumerator;
+        }
+    };
+    // The share of saturations needing the curves above which they are computed always.
+    static constexpr int curvesAlwaysNumerator = 1;
+    static constexpr int curvesAlwaysDenominator = 2;
+    // Saturations per vector call: four per sample and vector.
+    static constexpr int saturationsPerVectorCall = 4 * 2 * chunkSize;
 
     // A gain applied to a filter's output, sample by sample: it moves from current
     // towards target either as a one-pole (current += (target - current) * smoothing) or
@@ -124,7 +147,8 @@ public:
     // The results are the same, bit for bit, as those steps run one after the other;
     // ramps[j].current ends where the ramp ends.
     static void processGroupAndSum(LadderFilter* const* filters, int count, const float* const* in,
-                                   OutputRamp* ramps, float rampSmoothing, float* sum) noexcept;
+                                   OutputRamp* ramps, float rampSmoothing, float* sum,
+                                   SaturationHistory& history) noexcept;
 
     // Advances a ramp over 16 samples of buffer, multiplying each.
     static void applyRamp(OutputRamp& ramp, float rampSmoothing, float* buffer) noexcept;
@@ -147,9 +171,10 @@ private:
                                          OutputRamp* ramps, float rampSmoothing, float* sum) noexcept;
 #if RAVO_LADDER_VECTORS
     // With ramps, the ramped outputs are added to sum; without, the outputs go to out.
-    template <int vectors, bool withRamps>
-    static void processVectors(LadderFilter* const* filters, int count, const float* const* in,
-                               float* const* out, OutputRamp* ramps, float rampSmoothing, float* sum) noexcept;
+    // Returns how many of its saturations needed the curves.
+    template <int vectors, bool withRamps, bool curvesAlways>
+    static int processVectors(LadderFilter* const* filters, int count, const float* const* in,
+                              float* const* out, OutputRamp* ramps, float rampSmoothing, float* sum) noexcept;
 #endif
 
     float s1 = 0.5f, s2 = -0.25f, s3 = 0.125f, s4 = -0.0625f;

@@ -178,7 +178,9 @@ TEST(GroupedRendering, MatchesTheVoiceByVoiceRenderBitForBit)
 TEST(GroupedRendering, FilterGroupsMatchSingleFiltersAtEveryGroupSize)
 {
     // Different cutoffs, resonances and drives per filter, large enough to reach the
-    // saturation's hard limits, with in and out the same buffer.
+    // saturation's hard limits, with in and out the same buffer; both forms of the vector
+    // saturation.
+    for (const bool curvesAlways : { false, true })
     for (int count = 1; count <= LadderFilter::maxGroup; ++count)
     {
         LadderFilter grouped[LadderFilter::maxGroup], single[LadderFilter::maxGroup];
@@ -215,11 +217,12 @@ TEST(GroupedRendering, FilterGroupsMatchSingleFiltersAtEveryGroupSize)
                 single[j].process(singleBuffers[j], singleBuffers[j]);
             }
 
-            LadderFilter::processGroup(filters, count, buffers, buffers);
+            LadderFilter::processGroup(filters, count, buffers, buffers, curvesAlways);
 
             for (int j = 0; j < count; ++j)
                 ASSERT_EQ(std::memcmp(groupBuffers[j], singleBuffers[j], sizeof(groupBuffers[j])), 0)
-                    << "group of " << count << ", filter " << j << ", chunk " << chunk;
+                    << "group of " << count << ", filter " << j << ", chunk " << chunk
+                    << (curvesAlways ? ", curves always" : "");
         }
         for (int j = 0; j < count; ++j)
         {
