@@ -21,7 +21,7 @@
 #include <vector>
 
 #if RAVO_BENCH_FFTW
-    #include <fftw3.h>
+#include <fftw3.h>
 #endif
 
 namespace
@@ -32,33 +32,34 @@ struct NoiseBlock
 {
     juce::AudioBuffer<float> buffer;
 
-    explicit NoiseBlock (int numSamples) : buffer (2, numSamples)
+    explicit NoiseBlock(int numSamples) : buffer(2, numSamples)
     {
-        juce::Random random (1);
+        juce::Random random(1);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < numSamples; ++i)
-                buffer.setSample (ch, i, 0.25f * (random.nextFloat() - 0.5f));
+                buffer.setSample(ch, i, 0.25f * (random.nextFloat() - 0.5f));
     }
 };
 
 double threadCpuSeconds() noexcept
 {
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double> (t.tv_sec) + 1e-9 * static_cast<double> (t.tv_nsec);
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 // Times each iteration's body by hand as well, to report the worst block.
 // paced: each block starts at its own time in a real-time stream, as a host's audio
 // thread would call it, so the background tail jobs get the time they have in use.
 template <typename Body>
-void runTimed (benchmark::State& state, int blockSize, Body&& body, bool paced = false)
+void runTimed(benchmark::State& state, int blockSize, Body&& body, bool paced = false)
 {
     using clock = std::chrono::steady_clock;
     std::vector<double> times;
-    times.reserve (static_cast<std::size_t> (state.max_iterations));
+    times.reserve(static_cast<std::size_t>(state.max_iterations));
     double worstCpu = 0.0;
-    const auto blockDuration = std::chrono::duration_cast<clock::duration> (std::chrono::duration<double> (blockSize / benchRate));
+    const auto blockDuration =
+        std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(blockSize / benchRate));
     auto nextBlock = clock::now();
 
     for (auto _ : state)
@@ -66,14 +67,14 @@ void runTimed (benchmark::State& state, int blockSize, Body&& body, bool paced =
         if (paced)
         {
             nextBlock += blockDuration;
-            std::this_thread::sleep_until (nextBlock);
+            std::this_thread::sleep_until(nextBlock);
         }
 
         const auto cpuStart = threadCpuSeconds();
         const auto start = clock::now();
         body();
-        times.push_back (std::chrono::duration<double> (clock::now() - start).count());
-        worstCpu = std::max (worstCpu, threadCpuSeconds() - cpuStart);
+        times.push_back(std::chrono::duration<double>(clock::now() - start).count());
+        worstCpu = std::max(worstCpu, threadCpuSeconds() - cpuStart);
     }
 
     if (times.empty())
@@ -82,11 +83,11 @@ void runTimed (benchmark::State& state, int blockSize, Body&& body, bool paced =
     double total = 0.0;
     for (const auto t : times)
         total += t;
-    std::sort (times.begin(), times.end());
+    std::sort(times.begin(), times.end());
 
     const double blockSeconds = blockSize / benchRate;
-    const double mean = total / static_cast<double> (times.size());
-    const double p999 = times[static_cast<std::size_t> (0.999 * static_cast<double> (times.size() - 1))];
+    const double mean = total / static_cast<double>(times.size());
+    const double p999 = times[static_cast<std::size_t>(0.999 * static_cast<double>(times.size() - 1))];
     const double worst = times.back();
     state.counters["mean_us"] = 1e6 * mean;
     state.counters["p999_us"] = 1e6 * p999;
@@ -97,141 +98,147 @@ void runTimed (benchmark::State& state, int blockSize, Body&& body, bool paced =
     state.counters["worst_cpu_of_block"] = worstCpu / blockSeconds;
 }
 
-void springReverb (benchmark::State& state, int preparedBlock, int calledBlock, bool paced = false)
+void springReverb(benchmark::State& state, int preparedBlock, int calledBlock, bool paced = false)
 {
-    vortel::VortelParameterFloat mix { juce::ParameterID { "Spring Mix", 1 }, 0.5f, nullptr, vortel::percent, 0.0f, 1.0f };
-    vortel::VortelParameterBool enable { juce::ParameterID { "Spring Enable", 1 }, true, nullptr };
+    vortel::VortelParameterFloat mix{
+        juce::ParameterID{"Spring Mix", 1}, 0.5f, nullptr, vortel::percent, 0.0f, 1.0f};
+    vortel::VortelParameterBool enable{juce::ParameterID{"Spring Enable", 1}, true, nullptr};
     mix.updateSmoother();
     enable.updateSmoother();
-    jumpTo (mix.valueSmoother, 0.5f);
-    jumpTo (enable.valueSmoother, 1.0f);
+    jumpTo(mix.valueSmoother, 0.5f);
+    jumpTo(enable.valueSmoother, 1.0f);
 
     SpringReverb spring;
-    spring.prepare (benchRate, preparedBlock);
-    spring.setTone (0.5f);
-    spring.setPreDelay (0.0f);
+    spring.prepare(benchRate, preparedBlock);
+    spring.setTone(0.5f);
+    spring.setPreDelay(0.0f);
     spring.reset();
 
-    NoiseBlock input (calledBlock);
-    juce::AudioBuffer<float> block (2, calledBlock);
+    NoiseBlock input(calledBlock);
+    juce::AudioBuffer<float> block(2, calledBlock);
 
-    runTimed (state, calledBlock, [&] {
-        block.makeCopyOf (input.buffer, true);
-        spring.process (block.getWritePointer (0), block.getWritePointer (1), calledBlock, mix, enable);
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-    }, paced);
+    runTimed(
+        state, calledBlock,
+        [&]
+        {
+            block.makeCopyOf(input.buffer, true);
+            spring.process(block.getWritePointer(0), block.getWritePointer(1), calledBlock, mix, enable);
+            benchmark::DoNotOptimize(block.getReadPointer(0));
+        },
+        paced);
 }
 
-void frameworkConvolution (benchmark::State& state, int blockSize)
+void frameworkConvolution(benchmark::State& state, int blockSize)
 {
     // The same normalised response at 48 kHz, as the spring's engine holds it.
     vortel::ConvolverEngine engine;
-    engine.loadEmbeddedImpulseResponse (benchRate, blockSize, -1.0f);
-    juce::AudioBuffer<float> response (engine.processedBuffer);
+    engine.loadEmbeddedImpulseResponse(benchRate, blockSize, -1.0f);
+    juce::AudioBuffer<float> response(engine.processedBuffer);
 
-    juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { blockSize } };
-    convolution.prepare ({ benchRate, static_cast<juce::uint32> (blockSize), 2 });
-    convolution.loadImpulseResponse (std::move (response), benchRate, juce::dsp::Convolution::Stereo::yes,
-                                     juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+    juce::dsp::Convolution convolution{juce::dsp::Convolution::NonUniform{blockSize}};
+    convolution.prepare({benchRate, static_cast<juce::uint32>(blockSize), 2});
+    convolution.loadImpulseResponse(std::move(response), benchRate, juce::dsp::Convolution::Stereo::yes,
+                                    juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
 
-    NoiseBlock input (blockSize);
-    juce::AudioBuffer<float> block (2, blockSize);
-    auto processOnce = [&] {
-        block.makeCopyOf (input.buffer, true);
-        juce::dsp::AudioBlock<float> audio (block);
-        convolution.process (juce::dsp::ProcessContextReplacing<float> (audio));
-        benchmark::DoNotOptimize (block.getReadPointer (0));
+    NoiseBlock input(blockSize);
+    juce::AudioBuffer<float> block(2, blockSize);
+    auto processOnce = [&]
+    {
+        block.makeCopyOf(input.buffer, true);
+        juce::dsp::AudioBlock<float> audio(block);
+        convolution.process(juce::dsp::ProcessContextReplacing<float>(audio));
+        benchmark::DoNotOptimize(block.getReadPointer(0));
     };
 
     // The response is installed by the framework's loader thread; then let its crossfade end.
     for (int attempt = 0; attempt < 500 && convolution.getCurrentIRSize() == 0; ++attempt)
     {
         processOnce();
-        juce::Thread::sleep (10);
+        juce::Thread::sleep(10);
     }
     for (int i = 0; i < 200 * 1024 / blockSize; ++i)
         processOnce();
 
-    runTimed (state, blockSize, processOnce);
+    runTimed(state, blockSize, processOnce);
 }
 
-void BM_SpringReverb (benchmark::State& state)
+void BM_SpringReverb(benchmark::State& state)
 {
-    springReverb (state, static_cast<int> (state.range (0)), static_cast<int> (state.range (0)));
+    springReverb(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(0)));
 }
 
-void BM_SpringReverbPacedInRealTime (benchmark::State& state)
+void BM_SpringReverbPacedInRealTime(benchmark::State& state)
 {
-    springReverb (state, static_cast<int> (state.range (0)), static_cast<int> (state.range (0)), true);
+    springReverb(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(0)), true);
 }
 
-void BM_SpringReverbPreparedFor4096CalledWith64 (benchmark::State& state)
+void BM_SpringReverbPreparedFor4096CalledWith64(benchmark::State& state)
 {
-    springReverb (state, 4096, 64);
+    springReverb(state, 4096, 64);
 }
 
-void BM_FrameworkConvolution (benchmark::State& state)
+void BM_FrameworkConvolution(benchmark::State& state)
 {
-    frameworkConvolution (state, static_cast<int> (state.range (0)));
+    frameworkConvolution(state, static_cast<int>(state.range(0)));
 }
 
-void BM_OouraRealFFT (benchmark::State& state)
+void BM_OouraRealFFT(benchmark::State& state)
 {
-    const auto n = static_cast<int> (state.range (0));
+    const auto n = static_cast<int>(state.range(0));
     vortel::details::OouraFFT fft;
-    fft.init (static_cast<std::size_t> (n));
-    std::vector<float> x (static_cast<std::size_t> (n), 0.1f), re (static_cast<std::size_t> (n / 2 + 1)),
-        im (static_cast<std::size_t> (n / 2 + 1));
+    fft.init(static_cast<std::size_t>(n));
+    std::vector<float> x(static_cast<std::size_t>(n), 0.1f), re(static_cast<std::size_t>(n / 2 + 1)),
+        im(static_cast<std::size_t>(n / 2 + 1));
 
     for (auto _ : state)
     {
-        fft.fft (x.data(), re.data(), im.data());
-        fft.ifft (x.data(), re.data(), im.data());
-        benchmark::DoNotOptimize (x.data());
+        fft.fft(x.data(), re.data(), im.data());
+        fft.ifft(x.data(), re.data(), im.data());
+        benchmark::DoNotOptimize(x.data());
     }
 }
 
-BENCHMARK (BM_SpringReverb)->Arg (64)->Arg (256)->Arg (1024)->Iterations (20000)->UseRealTime();
-BENCHMARK (BM_SpringReverbPacedInRealTime)->Arg (64)->Iterations (6000)->UseRealTime();
-BENCHMARK (BM_SpringReverbPreparedFor4096CalledWith64)->Iterations (20000)->UseRealTime();
-BENCHMARK (BM_FrameworkConvolution)->Arg (64)->Arg (256)->Arg (1024)->Iterations (20000)->UseRealTime();
-BENCHMARK (BM_OouraRealFFT)->Arg (1024)->Arg (16384);
+BENCHMARK(BM_SpringReverb)->Arg(64)->Arg(256)->Arg(1024)->Iterations(20000)->UseRealTime();
+BENCHMARK(BM_SpringReverbPacedInRealTime)->Arg(64)->Iterations(6000)->UseRealTime();
+BENCHMARK(BM_SpringReverbPreparedFor4096CalledWith64)->Iterations(20000)->UseRealTime();
+BENCHMARK(BM_FrameworkConvolution)->Arg(64)->Arg(256)->Arg(1024)->Iterations(20000)->UseRealTime();
+BENCHMARK(BM_OouraRealFFT)->Arg(1024)->Arg(16384);
 
 #if RAVO_BENCH_FFTW
 // FFTW's real transform in double precision, forward and back, with the same float
 // conversions at each end as the convolution's transform.
-void BM_FftwRealFFT (benchmark::State& state)
+void BM_FftwRealFFT(benchmark::State& state)
 {
-    const auto n = static_cast<int> (state.range (0));
-    std::vector<float> x (static_cast<std::size_t> (n), 0.1f);
-    auto* buffer = fftw_alloc_real (static_cast<std::size_t> (n));
-    auto* spectrum = fftw_alloc_complex (static_cast<std::size_t> (n / 2 + 1));
-    auto forward = fftw_plan_dft_r2c_1d (n, buffer, spectrum, FFTW_MEASURE);
-    auto backward = fftw_plan_dft_c2r_1d (n, spectrum, buffer, FFTW_MEASURE);
-    std::vector<float> re (static_cast<std::size_t> (n / 2 + 1)), im (static_cast<std::size_t> (n / 2 + 1));
+    const auto n = static_cast<int>(state.range(0));
+    std::vector<float> x(static_cast<std::size_t>(n), 0.1f);
+    auto* buffer = fftw_alloc_real(static_cast<std::size_t>(n));
+    auto* spectrum = fftw_alloc_complex(static_cast<std::size_t>(n / 2 + 1));
+    auto forward = fftw_plan_dft_r2c_1d(n, buffer, spectrum, FFTW_MEASURE);
+    auto backward = fftw_plan_dft_c2r_1d(n, spectrum, buffer, FFTW_MEASURE);
+    std::vector<float> re(static_cast<std::size_t>(n / 2 + 1)), im(static_cast<std::size_t>(n / 2 + 1));
 
     for (auto _ : state)
     {
         for (int i = 0; i < n; ++i)
-            buffer[i] = x[static_cast<std::size_t> (i)];
-        fftw_execute (forward);
+            buffer[i] = x[static_cast<std::size_t>(i)];
+        fftw_execute(forward);
         for (int k = 0; k <= n / 2; ++k)
         {
-            re[static_cast<std::size_t> (k)] = static_cast<float> (spectrum[k][0]);
-            im[static_cast<std::size_t> (k)] = static_cast<float> (spectrum[k][1]);
+            re[static_cast<std::size_t>(k)] = static_cast<float>(spectrum[k][0]);
+            im[static_cast<std::size_t>(k)] = static_cast<float>(spectrum[k][1]);
         }
-        fftw_execute (backward);
+        fftw_execute(backward);
         for (int i = 0; i < n; ++i)
-            x[static_cast<std::size_t> (i)] = static_cast<float> (buffer[i] / n);
-        benchmark::DoNotOptimize (x.data());
+            x[static_cast<std::size_t>(i)] = static_cast<float>(buffer[i] / n);
+        benchmark::DoNotOptimize(x.data());
     }
 
-    fftw_destroy_plan (forward);
-    fftw_destroy_plan (backward);
-    fftw_free (buffer);
-    fftw_free (spectrum);
+    fftw_destroy_plan(forward);
+    fftw_destroy_plan(backward);
+    fftw_free(buffer);
+    fftw_free(spectrum);
 }
 
-BENCHMARK (BM_FftwRealFFT)->Arg (1024)->Arg (16384);
+BENCHMARK(BM_FftwRealFFT)->Arg(1024)->Arg(16384);
 #endif
 } // namespace

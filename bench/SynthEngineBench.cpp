@@ -44,7 +44,10 @@ void reportRealtime(benchmark::State& state, double hostRate)
                                                      benchmark::Counter::kIsIterationInvariantRate);
 }
 
-uint8_t chordKey(int i) { return static_cast<uint8_t>(firstKey + i * keySpacing); }
+uint8_t chordKey(int i)
+{
+    return static_cast<uint8_t>(firstKey + i * keySpacing);
+}
 
 // Engine: args are the voice count and the host rate in Hz.
 void engineChord(benchmark::State& state)
@@ -65,7 +68,7 @@ void engineChord(benchmark::State& state)
     engine->setParameter(ravo::EngineParam::poly, static_cast<float>(std::max(voices, 6)));
     for (int i = 0; i < voices; ++i)
     {
-        const uint8_t msg[3] = { 0x90, chordKey(i), 100 };
+        const uint8_t msg[3] = {0x90, chordKey(i), 100};
         engine->handleMidiMessage(msg, true);
     }
 
@@ -171,9 +174,5 @@ void processorChord(benchmark::State& state)
 } // namespace
 
 BENCHMARK(referenceMix8);
-BENCHMARK(engineChord)
-    ->ArgNames({ "voices", "rate" })
-    ->ArgsProduct({ { 1, 8, 32 }, { 44100, 48000, 96000 } });
-BENCHMARK(processorChord)
-    ->ArgNames({ "notes", "rate" })
-    ->ArgsProduct({ { 1, 8, 32 }, { 44100, 48000, 96000 } });
+BENCHMARK(engineChord)->ArgNames({"voices", "rate"})->ArgsProduct({{1, 8, 32}, {44100, 48000, 96000}});
+BENCHMARK(processorChord)->ArgNames({"notes", "rate"})->ArgsProduct({{1, 8, 32}, {44100, 48000, 96000}});

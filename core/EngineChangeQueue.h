@@ -38,7 +38,7 @@ public:
             {
                 if (enqueuePos.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed))
                 {
-                    cell.change = { index, value };
+                    cell.change = {index, value};
                     cell.sequence.store(pos + 1, std::memory_order_release);
                     return true;
                 }
@@ -72,11 +72,11 @@ private:
 
     struct Cell
     {
-        std::atomic<std::uint32_t> sequence { 0 };
+        std::atomic<std::uint32_t> sequence{0};
         Change change;
     };
 
     std::array<Cell, capacity> cells;
-    alignas(64) std::atomic<std::uint32_t> enqueuePos { 0 };
+    alignas(64) std::atomic<std::uint32_t> enqueuePos{0};
     alignas(64) std::uint32_t dequeuePos = 0;
 };

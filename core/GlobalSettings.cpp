@@ -34,8 +34,7 @@ std::unique_ptr<juce::XmlElement> sortedCopy(const juce::XmlElement& source)
 } // namespace
 
 GlobalSettings::GlobalSettings(const juce::String& product, const juce::String& maker)
-    : productName(product.removeCharacters(" ").toUpperCase()),
-      makerName(maker.removeCharacters(" "))
+    : productName(product.removeCharacters(" ").toUpperCase()), makerName(maker.removeCharacters(" "))
 {
 }
 
@@ -44,7 +43,7 @@ juce::File GlobalSettings::resolveFolder(const juce::File& folder)
     auto resolved = folder;
     if (resolved.isSymbolicLink())
         resolved = resolved.getLinkedTarget();
-    if (resolved.getFullPathName().isEmpty() || ! resolved.exists())
+    if (resolved.getFullPathName().isEmpty() || !resolved.exists())
         resolved.createDirectory();
     return resolved;
 }
@@ -99,14 +98,21 @@ juce::File GlobalSettings::getNotificationsCacheFile() const
     return getNewsFolder().getChildFile(productName + notificationsExtension);
 }
 
-juce::String GlobalSettings::globalTag() const { return makerName.toUpperCase() + rootTagSuffix; }
+juce::String GlobalSettings::globalTag() const
+{
+    return makerName.toUpperCase() + rootTagSuffix;
+}
 
-juce::String GlobalSettings::productTag() const { return productName + rootTagSuffix; }
+juce::String GlobalSettings::productTag() const
+{
+    return productName + rootTagSuffix;
+}
 
-std::unique_ptr<juce::XmlElement> GlobalSettings::loadFile(const juce::File& file, const juce::String& rootTag)
+std::unique_ptr<juce::XmlElement> GlobalSettings::loadFile(const juce::File& file,
+                                                           const juce::String& rootTag)
 {
     // The first load on a machine leaves an empty file; its content comes with the first save.
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         file.create();
 
     auto parsed = ravo::parseXmlFileSafely(file);

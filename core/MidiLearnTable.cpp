@@ -27,8 +27,9 @@ void MidiLearnTable::clear() noexcept
         entry.store(none, std::memory_order_relaxed);
 }
 
-void MidiLearnTable::applyControllers(const juce::MidiBuffer& midi, std::atomic<int>& learningIndex,
-                                      const std::array<juce::RangedAudioParameter*, size>& parameters) noexcept
+void MidiLearnTable::applyControllers(
+    const juce::MidiBuffer& midi, std::atomic<int>& learningIndex,
+    const std::array<juce::RangedAudioParameter*, size>& parameters) noexcept
 {
     for (const auto event : midi)
     {

@@ -8,8 +8,14 @@
 
 namespace
 {
-float clampf(float x, float lo, float hi) noexcept { return std::min(std::max(x, lo), hi); }
-float onOff(const vortel::VortelParameterBool& p) noexcept { return p.get() ? 1.0f : 0.0f; }
+float clampf(float x, float lo, float hi) noexcept
+{
+    return std::min(std::max(x, lo), hi);
+}
+float onOff(const vortel::VortelParameterBool& p) noexcept
+{
+    return p.get() ? 1.0f : 0.0f;
+}
 float scaled(const juce::RangedAudioParameter& p, float range) noexcept
 {
     return clampf(p.getValue() * range, 0.0f, range);
@@ -19,9 +25,9 @@ float scaled(const juce::RangedAudioParameter& p, float range) noexcept
 namespace idx
 {
 constexpr int hold = 1, arpOn = 2, arpMode = 3, arpRange = 4, arpFreeRate = 5, lfoTriggerMode = 8,
-              octave = 36, monophonic = 42, unisonAmount = 43, unisonFat = 44, age = 48,
-              arpBarReset = 55, arpVelocity = 56, arpNoteOrder = 57, arpClock = 58, arpSyncedRate = 59,
-              legato = 61, voiceCount = 62;
+              octave = 36, monophonic = 42, unisonAmount = 43, unisonFat = 44, age = 48, arpBarReset = 55,
+              arpVelocity = 56, arpNoteOrder = 57, arpClock = 58, arpSyncedRate = 59, legato = 61,
+              voiceCount = 62;
 }
 } // namespace
 
@@ -37,7 +43,7 @@ void RavoProcessor::sendEngineChange(int index, float value)
         engine.engine.setParameter(index, value);
         return;
     }
-    if (! engineChanges.push(index, value))
+    if (!engineChanges.push(index, value))
         engineResyncRequested.store(true, std::memory_order_release);
 }
 
@@ -54,15 +60,14 @@ void RavoProcessor::applyPendingEngineChanges() noexcept
             pushOnChange(name, [this](int index, float value) { engine.engine.setParameter(index, value); });
 }
 
-template <typename Emit>
-bool RavoProcessor::pushOnChange(const juce::String& name, Emit&& emit)
+template <typename Emit> bool RavoProcessor::pushOnChange(const juce::String& name, Emit&& emit)
 {
     auto& p = parameters;
     if (name == "Arpeggiator Enable")
         emit(idx::arpOn, onOff(*p.arpeggiatorEnable));
     else if (name == "Arpeggiator Mode")
     {
-        static constexpr float modes[] = { 3.0f, 0.0f, 1.0f, 2.0f };
+        static constexpr float modes[] = {3.0f, 0.0f, 1.0f, 2.0f};
         const int k = p.arpeggiatorMode->getIndex();
         if (k >= 0 && k <= 3)
             emit(idx::arpMode, modes[k]);
@@ -93,7 +98,7 @@ bool RavoProcessor::pushOnChange(const juce::String& name, Emit&& emit)
         emit(idx::hold, onOff(*p.hold));
     else if (name == "LFO Trigger Mode")
     {
-        static constexpr float modes[] = { 2.0f, 0.0f, 1.0f };
+        static constexpr float modes[] = {2.0f, 0.0f, 1.0f};
         const int k = p.lfoTriggerMode->getIndex();
         if (k >= 0 && k <= 2)
             emit(idx::lfoTriggerMode, modes[k]);
@@ -137,7 +142,7 @@ void RavoProcessor::pushParametersToEngine()
     set(9, scaled(*p.dcoLfo, 10.0f));
     set(10, scaled(*p.dcoPwm, 10.0f));
     {
-        static constexpr float sources[] = { 3.0f, 0.0f, 1.0f, 2.0f };
+        static constexpr float sources[] = {3.0f, 0.0f, 1.0f, 2.0f};
         const int k = p.dcoModulation->getIndex();
         if (k >= 0 && k <= 3)
             set(11, sources[k]);
@@ -193,7 +198,7 @@ void RavoProcessor::pushParametersToEngine()
     pushChorusSettings();
     pushEffectSettings();
 
-    setBypassed(! p.bypass->get());
+    setBypassed(!p.bypass->get());
 }
 
 void RavoProcessor::pushChorusSettings()

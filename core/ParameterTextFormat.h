@@ -10,7 +10,7 @@ namespace vortel
 inline juce::String formatFixed(double number, int decimals)
 {
     char buffer[64];
-    std::snprintf(buffer, sizeof (buffer), "%.*f", decimals, number);
+    std::snprintf(buffer, sizeof(buffer), "%.*f", decimals, number);
     return juce::String(buffer);
 }
 } // namespace vortel

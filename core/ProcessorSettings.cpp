@@ -30,7 +30,8 @@ bool loadProcessorSettings(RavoProcessor& processor)
     processor.accelerateGui = store.getGlobalBool("QN-AccelerateGUI", false);
 
     store.loadProduct();
-    processor.windowSize = limited(store.getProductDouble("WindowSize", 1.0), smallestWindowSize, largestWindowSize, 1.0);
+    processor.windowSize =
+        limited(store.getProductDouble("WindowSize", 1.0), smallestWindowSize, largestWindowSize, 1.0);
 
     // A channel the filter cannot match would silence the standalone program: listen to all.
     const auto channel = store.getProductInt("MIDIchannel", -1);
@@ -39,7 +40,8 @@ bool loadProcessorSettings(RavoProcessor& processor)
     processor.gainBoost = store.getProductInt("GainBoost", 0);
     processor.softClip = store.getProductBool("SoftClip");
     // The hiss level multiplies the noise sample: held to the levels the menu offers.
-    processor.backgroundNoise = juce::jlimit(0, loudestBackgroundNoise, store.getProductInt("BackgroundNoise", 1));
+    processor.backgroundNoise =
+        juce::jlimit(0, loudestBackgroundNoise, store.getProductInt("BackgroundNoise", 1));
 
     processor.brightness = static_cast<float>(
         limited(store.getProductDouble("Brightness", 0.0), -imageAdjustmentLimit, imageAdjustmentLimit, 0.0));
@@ -54,7 +56,8 @@ bool saveWindowSettings(RavoProcessor& processor)
     auto& store = processor.globalSettings;
 
     store.loadProduct();
-    store.setProductDouble("WindowSize", limited(processor.windowSize, smallestWindowSize, largestWindowSize, 1.0));
+    store.setProductDouble("WindowSize",
+                           limited(processor.windowSize, smallestWindowSize, largestWindowSize, 1.0));
     store.setProductInt("MIDIchannel", processor.midiChannel.load());
     store.setProductInt("GainBoost", processor.gainBoost);
     store.setProductInt("SoftClip", processor.softClip.load() ? 1 : 0);

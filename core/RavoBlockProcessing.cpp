@@ -31,7 +31,7 @@ void RavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     if (juce::JUCEApplicationBase::isStandaloneApp())
         filterMidiChannel(midi, midiChannel.load(std::memory_order_relaxed));
 
-    if (n > 0 && ! midi.isEmpty())
+    if (n > 0 && !midi.isEmpty())
         midiLearnControllers.applyControllers(midi, midiLearnParameterIndex, parameters.all);
 
     if (parametersChanged.exchange(false))
@@ -43,7 +43,7 @@ void RavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
     followHostPosition();
 
-    if (! isBypassed() && numChannels > 0)
+    if (!isBypassed() && numChannels > 0)
     {
         if (allNotesOffRequest.exchange(false))
             for (int channel = 1; channel <= numMidiChannels; ++channel)
@@ -59,7 +59,7 @@ void RavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
         if (getTotalNumOutputChannels() == 2 && numChannels > 1)
         {
             float* right = buffer.getWritePointer(1);
-            if (! buffer.hasBeenCleared())
+            if (!buffer.hasBeenCleared())
                 juce::FloatVectorOperations::copy(right, left, n);
             runStereoStages(left, right, n);
         }
@@ -98,7 +98,7 @@ void RavoProcessor::followHostPosition()
     if (head == nullptr)
         return;
     const auto position = head->getPosition();
-    if (! position.hasValue())
+    if (!position.hasValue())
         return;
 
     const double tempo = position->getBpm().orFallback(defaultTempoBpm);
@@ -183,11 +183,20 @@ void RavoProcessor::runEffects(float* left, float* right, int numSamples) noexce
     {
         switch (id)
         {
-            case 0: echo.process(left, right, numSamples, *p.echoMix, *p.echoEnable); break;
-            case 1: drive.process(left, right, numSamples, *p.driveMix, *p.driveEnable); break;
-            case 2: phaser.process(left, right, numSamples, *p.phaserMix, *p.phaserEnable); break;
-            case 3: spring.process(left, right, numSamples, *p.springMix, *p.springEnable); break;
-            default: break;
+        case 0:
+            echo.process(left, right, numSamples, *p.echoMix, *p.echoEnable);
+            break;
+        case 1:
+            drive.process(left, right, numSamples, *p.driveMix, *p.driveEnable);
+            break;
+        case 2:
+            phaser.process(left, right, numSamples, *p.phaserMix, *p.phaserEnable);
+            break;
+        case 3:
+            spring.process(left, right, numSamples, *p.springMix, *p.springEnable);
+            break;
+        default:
+            break;
         }
     }
 }

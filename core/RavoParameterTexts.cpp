@@ -7,22 +7,20 @@ namespace ravo
 using vortel::formatFixed;
 using vortel::VortelParameterBool;
 
-const std::array<const char*, 24> lfoDivisions {
-    "1/64", "1/64T", "1/64D", "1/32", "1/32T", "1/32D", "1/16", "1/16T", "1/16D", "1/8", "1/8T", "1/8D",
-    "1/4", "1/4T", "1/4D", "1/2", "1/2T", "1/2D", "1 BAR", "2 BARS", "3 BARS", "4 BARS", "6 BARS", "8 BARS"
-};
+const std::array<const char*, 24> lfoDivisions{"1/64",  "1/64T",  "1/64D",  "1/32",   "1/32T",  "1/32D",
+                                               "1/16",  "1/16T",  "1/16D",  "1/8",    "1/8T",   "1/8D",
+                                               "1/4",   "1/4T",   "1/4D",   "1/2",    "1/2T",   "1/2D",
+                                               "1 BAR", "2 BARS", "3 BARS", "4 BARS", "6 BARS", "8 BARS"};
 
-const std::array<const char*, 21> echoDivisions {
-    "2 BARS", "1 BAR", "1/2D", "1/1T", "1/2", "1/4D", "1/2T", "1/4", "1/8D", "1/4T", "1/8",
-    "1/16D", "1/8T", "1/16", "1/32D", "1/16T", "1/32", "1/64D", "1/32T", "1/64", "1/64T"
-};
+const std::array<const char*, 21> echoDivisions{"2 BARS", "1 BAR", "1/2D", "1/1T",  "1/2",   "1/4D", "1/2T",
+                                                "1/4",    "1/8D",  "1/4T", "1/8",   "1/16D", "1/8T", "1/16",
+                                                "1/32D",  "1/16T", "1/32", "1/64D", "1/32T", "1/64", "1/64T"};
 
 // Index 1 and 4 are the triplets of four and of two whole notes: 1024 and 512 ticks at
 // 96 ticks per quarter note (10 2/3 and 5 1/3 quarter notes).
-const std::array<const char*, 24> arpeggiatorDivisions {
-    "2/1D", "4/1T", "2/1", "1/1D", "2/1T", "1/1", "1/2D", "1/1T", "1/2", "1/4D", "1/2T", "1/4",
-    "1/8D", "1/4T", "1/8", "1/16D", "1/8T", "1/16", "1/32D", "1/16T", "1/32", "1/64D", "1/32T", "1/64"
-};
+const std::array<const char*, 24> arpeggiatorDivisions{
+    "2/1D", "4/1T", "2/1", "1/1D",  "2/1T", "1/1",  "1/2D",  "1/1T",  "1/2",  "1/4D",  "1/2T",  "1/4",
+    "1/8D", "1/4T", "1/8", "1/16D", "1/8T", "1/16", "1/32D", "1/16T", "1/32", "1/64D", "1/32T", "1/64"};
 
 namespace
 {

@@ -34,7 +34,7 @@ public:
     juce::RangedAudioParameter* find(const juce::String& name) const noexcept;
 
     // Every parameter in host order (empty until create).
-    std::array<juce::RangedAudioParameter*, count> all {};
+    std::array<juce::RangedAudioParameter*, count> all{};
 
     vortel::VortelParameterFloat* lfoRate = nullptr;
     vortel::VortelParameterChoice* lfoWave = nullptr;
@@ -123,8 +123,8 @@ public:
 private:
     class Creator;
 
-    std::array<vortel::VortelParameterFloat*, count> floats {};
-    std::array<vortel::VortelParameterBool*, count> bools {};
+    std::array<vortel::VortelParameterFloat*, count> floats{};
+    std::array<vortel::VortelParameterBool*, count> bools{};
     int numFloats = 0;
     int numBools = 0;
 

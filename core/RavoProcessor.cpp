@@ -11,7 +11,8 @@ RavoProcessor::RavoProcessor()
     chorusNoise.setSeed(juce::Random().nextInt64());
 
     loadGlobalSettings();
-    parameters.create(*this, [this](const juce::String& name, float value) { onParameterChanged(name, value); });
+    parameters.create(*this,
+                      [this](const juce::String& name, float value) { onParameterChanged(name, value); });
     loadInitPreset();
 
     // No audio runs yet: the engine takes the values the parameters sent at once.
@@ -30,7 +31,7 @@ void RavoProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
 {
     // A host never passes a rate that is not positive; should one arrive, the engine's
     // construction rate stands in for it.
-    if (! (sampleRate > 0.0))
+    if (!(sampleRate > 0.0))
         sampleRate = 44100.0;
 
     preparedSampleRate = sampleRate;
@@ -57,7 +58,10 @@ void RavoProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     parametersChanged.exchange(false);
 }
 
-void RavoProcessor::releaseResources() { engine.engine.reset(true); }
+void RavoProcessor::releaseResources()
+{
+    engine.engine.reset(true);
+}
 
 void RavoProcessor::reset()
 {
@@ -74,31 +78,55 @@ void RavoProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce:
     midi.clear();
 }
 
-juce::AudioProcessorEditor* RavoProcessor::createEditor() { return nullptr; }
+juce::AudioProcessorEditor* RavoProcessor::createEditor()
+{
+    return nullptr;
+}
 
-void RavoProcessor::getStateInformation(juce::MemoryBlock& destData) { ravo::state::getStateInformation(*this, destData); }
+void RavoProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    ravo::state::getStateInformation(*this, destData);
+}
 
 void RavoProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
     ravo::state::setStateInformation(*this, data, sizeInBytes);
 }
 
-std::unique_ptr<juce::XmlElement> RavoProcessor::createStateXml() { return ravo::state::createStateXml(*this); }
+std::unique_ptr<juce::XmlElement> RavoProcessor::createStateXml()
+{
+    return ravo::state::createStateXml(*this);
+}
 
 void RavoProcessor::loadStateXml(const juce::XmlElement* element, bool isPreset)
 {
     ravo::state::loadStateXml(*this, element, isPreset);
 }
 
-juce::String RavoProcessor::savePreset(const juce::File& file) { return ravo::state::savePreset(*this, file); }
+juce::String RavoProcessor::savePreset(const juce::File& file)
+{
+    return ravo::state::savePreset(*this, file);
+}
 
-void RavoProcessor::loadPreset(const juce::File& file) { ravo::state::loadPreset(*this, file); }
+void RavoProcessor::loadPreset(const juce::File& file)
+{
+    ravo::state::loadPreset(*this, file);
+}
 
-void RavoProcessor::loadInitPreset() { ravo::state::loadInitPreset(*this); }
+void RavoProcessor::loadInitPreset()
+{
+    ravo::state::loadInitPreset(*this);
+}
 
-void RavoProcessor::copyPresetToClipboard() { ravo::state::copyPresetToClipboard(*this); }
+void RavoProcessor::copyPresetToClipboard()
+{
+    ravo::state::copyPresetToClipboard(*this);
+}
 
-void RavoProcessor::pastePresetFromClipboard() { ravo::state::pastePresetFromClipboard(*this); }
+void RavoProcessor::pastePresetFromClipboard()
+{
+    ravo::state::pastePresetFromClipboard(*this);
+}
 
 void RavoProcessor::loadGlobalSettings()
 {
@@ -107,6 +135,12 @@ void RavoProcessor::loadGlobalSettings()
     ravo::settings::loadProcessorSettings(*this);
 }
 
-bool RavoProcessor::saveWindowSettings() { return ravo::settings::saveWindowSettings(*this); }
+bool RavoProcessor::saveWindowSettings()
+{
+    return ravo::settings::saveWindowSettings(*this);
+}
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new RavoProcessor(); }
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new RavoProcessor();
+}

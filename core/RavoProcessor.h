@@ -79,12 +79,12 @@ public:
     // parameter waiting for a controller (-1 when none). Written on the message thread,
     // read and written by the audio thread's block scan.
     MidiLearnTable midiLearnControllers;
-    std::atomic<int> midiLearnParameterIndex { -1 };
+    std::atomic<int> midiLearnParameterIndex{-1};
 
     // Editor-facing fields.
     int panelPage = 0;
     int gainBoost = 0;
-    std::atomic<int> backgroundNoise { 1 };
+    std::atomic<int> backgroundNoise{1};
     int envelopePage = 0;
 
     // Everything that makes sound, in construction order.
@@ -98,14 +98,14 @@ public:
     Phaser phaser;
 
     // The effect order one block runs, copied from moduleOrder at its effect stage.
-    std::array<int, ModuleOrder::numSlots> activeModuleOrder { 0, 1, 2, 3 };
+    std::array<int, ModuleOrder::numSlots> activeModuleOrder{0, 1, 2, 3};
 
     // The on-screen keyboard's state, merged into the MIDI of every running block.
     juce::MidiKeyboardState keyboardState;
 
     // The drive, phaser, echo and spring switches remembered by the editor's effects
     // master button; not part of the state.
-    std::array<bool, 4> rememberedEffectEnables {};
+    std::array<bool, 4> rememberedEffectEnables{};
 
 private:
     // The block road, in the order processBlock runs it.
@@ -122,25 +122,34 @@ private:
     // Engine values sent by the change callback: applied at once on the audio thread,
     // queued from any other thread and applied at the start of the next block, so that
     // voice and note state are only ever touched by the thread that renders.
-    template <typename Emit>
-    bool pushOnChange(const juce::String& name, Emit&& emit);
+    template <typename Emit> bool pushOnChange(const juce::String& name, Emit&& emit);
     void sendEngineChange(int index, float value);
     void applyPendingEngineChanges() noexcept;
     bool isAudioThread() const noexcept;
 
-    static constexpr const char* callbackPushedNames[] = {
-        "Arpeggiator Enable", "Arpeggiator Mode", "Arpeggiator Range", "Arpeggiator Bar Reset",
-        "Arpeggiator Velocity", "Arpeggiator Note Order", "Arpeggiator Sync", "Hold",
-        "LFO Trigger Mode", "Voices", "Octave", "Monophonic", "Legato", "Unison Amount",
-        "Unison Fat", "Age"
-    };
+    static constexpr const char* callbackPushedNames[] = {"Arpeggiator Enable",
+                                                          "Arpeggiator Mode",
+                                                          "Arpeggiator Range",
+                                                          "Arpeggiator Bar Reset",
+                                                          "Arpeggiator Velocity",
+                                                          "Arpeggiator Note Order",
+                                                          "Arpeggiator Sync",
+                                                          "Hold",
+                                                          "LFO Trigger Mode",
+                                                          "Voices",
+                                                          "Octave",
+                                                          "Monophonic",
+                                                          "Legato",
+                                                          "Unison Amount",
+                                                          "Unison Fat",
+                                                          "Age"};
 
     static constexpr int monoScratchSize = 256;
-    std::array<float, monoScratchSize> monoScratch {};
+    std::array<float, monoScratchSize> monoScratch{};
 
     EngineChangeQueue engineChanges;
-    std::atomic<bool> engineResyncRequested { false };
-    std::atomic<std::thread::id> audioThreadId {};
+    std::atomic<bool> engineResyncRequested{false};
+    std::atomic<std::thread::id> audioThreadId{};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RavoProcessor)
 };

@@ -19,7 +19,10 @@ constexpr int highestPanelPage = 2;
 constexpr int maximumNameLength = 50;
 constexpr int highestEnvelopePage = 1;
 
-juce::String moduleAttribute(int slot) { return "Module" + juce::String(slot); }
+juce::String moduleAttribute(int slot)
+{
+    return "Module" + juce::String(slot);
+}
 
 juce::String midiLearnAttribute(const juce::RangedAudioParameter& parameter)
 {
@@ -58,7 +61,7 @@ float valueFromElement(const juce::XmlElement& element, const juce::RangedAudioP
         value = element.getDoubleAttribute(id, fallback);
     }
 
-    if (! std::isfinite(value))
+    if (!std::isfinite(value))
         value = fallback;
     return static_cast<float>(juce::jlimit(0.0, 1.0, value));
 }
@@ -98,7 +101,7 @@ bool applyStateXml(RavoProcessor& processor, const juce::XmlElement* element, bo
 {
     const ScopedSuspend suspend(processor);
 
-    if (element == nullptr || ! element->getTagName().equalsIgnoreCase(tagName()))
+    if (element == nullptr || !element->getTagName().equalsIgnoreCase(tagName()))
         return false;
 
     const juce::ScopedLock lock(processor.getCallbackLock());
@@ -112,8 +115,8 @@ bool applyStateXml(RavoProcessor& processor, const juce::XmlElement* element, bo
     {
         if (parameter == nullptr)
             continue;
-        if (isPreset && (parameter == processor.parameters.bypass
-                         || processor.lockedParameters.contains(parameter->getName(maximumNameLength))))
+        if (isPreset && (parameter == processor.parameters.bypass ||
+                         processor.lockedParameters.contains(parameter->getName(maximumNameLength))))
             continue;
 
         const auto value = valueFromElement(*element, *parameter);
@@ -136,10 +139,10 @@ bool applyPresetFile(RavoProcessor& processor, const juce::File& file)
 {
     processor.currentPreset = file.getFullPathName();
 
-    if (! file.existsAsFile() || file.getSize() <= 0)
+    if (!file.existsAsFile() || file.getSize() <= 0)
         return false;
     const auto start = readFileStart(file, presetCheckBytes);
-    if (start.isEmpty() || ! start.containsIgnoreCase(presetMarker()))
+    if (start.isEmpty() || !start.containsIgnoreCase(presetMarker()))
         return false;
 
     const auto element = parseXmlFileSafely(file);
@@ -147,11 +150,20 @@ bool applyPresetFile(RavoProcessor& processor, const juce::File& file)
 }
 } // namespace
 
-juce::String tagName() { return juce::String("RAVO") + stateTagSuffix; }
+juce::String tagName()
+{
+    return juce::String("RAVO") + stateTagSuffix;
+}
 
-juce::String presetMarker() { return tagName(); }
+juce::String presetMarker()
+{
+    return tagName();
+}
 
-juce::String saveCheckText() { return "<?xml version="; }
+juce::String saveCheckText()
+{
+    return "<?xml version=";
+}
 
 juce::XmlElement::TextFormat presetFormat()
 {
@@ -206,7 +218,7 @@ void setStateInformation(RavoProcessor& processor, const void* data, int sizeInB
     // A block that holds no state element of ours is left unapplied as a whole, so the
     // pages, locks and bindings never change without the parameters.
     const auto element = xmlFromStateBinary(data, sizeInBytes);
-    if (element == nullptr || ! element->getTagName().equalsIgnoreCase(tagName()))
+    if (element == nullptr || !element->getTagName().equalsIgnoreCase(tagName()))
         return;
 
     processor.currentPreset = element->getStringAttribute("Preset");
@@ -230,12 +242,12 @@ juce::String savePreset(RavoProcessor& processor, const juce::File& file)
     file.getParentDirectory().createDirectory();
     element->writeTo(file, presetFormat());
 
-    const bool written = file.existsAsFile() && file.getSize() > 0
-                         && readFileStart(file, presetCheckBytes).contains(saveCheckText());
+    const bool written = file.existsAsFile() && file.getSize() > 0 &&
+                         readFileStart(file, presetCheckBytes).contains(saveCheckText());
     if (written)
         return {};
-    return "The preset could not be written to " + file.getFullPathName()
-           + ". Check that the folder exists and that you may write to it.";
+    return "The preset could not be written to " + file.getFullPathName() +
+           ". Check that the folder exists and that you may write to it.";
 }
 
 void loadPreset(RavoProcessor& processor, const juce::File& file)

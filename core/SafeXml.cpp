@@ -38,17 +38,17 @@ bool isWellFormedUtf8(const char* text)
 
 bool looksSafe(const juce::String& text)
 {
-    if (! isWellFormedUtf8(text.toRawUTF8()))
+    if (!isWellFormedUtf8(text.toRawUTF8()))
         return false;
 
     // Every document of ours ends with its element's closing bracket; the parser would
     // otherwise hand back a cut-off element with whatever attributes it got to.
-    if (! text.trimEnd().endsWithChar('>'))
+    if (!text.trimEnd().endsWithChar('>'))
         return false;
 
     int tags = 0;
     bool inElement = false;
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
     {
         if (p.getAndAdvance() != '<')
             continue;
@@ -80,7 +80,7 @@ juce::String textFromBytes(const void* data, size_t sizeInBytes)
 
 std::unique_ptr<juce::XmlElement> parseXmlSafely(const juce::String& text)
 {
-    if (text.getNumBytesAsUTF8() > maximumXmlBytes || ! looksSafe(text))
+    if (text.getNumBytesAsUTF8() > maximumXmlBytes || !looksSafe(text))
         return nullptr;
     return juce::XmlDocument::parse(text);
 }
@@ -95,11 +95,11 @@ std::unique_ptr<juce::XmlElement> parseXmlBytesSafely(const void* data, size_t s
 std::unique_ptr<juce::XmlElement> parseXmlFileSafely(const juce::File& file)
 {
     const auto size = file.getSize();
-    if (! file.existsAsFile() || size <= 0 || size > static_cast<juce::int64>(maximumXmlBytes))
+    if (!file.existsAsFile() || size <= 0 || size > static_cast<juce::int64>(maximumXmlBytes))
         return nullptr;
 
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData(bytes) || bytes.getSize() > maximumXmlBytes)
+    if (!file.loadFileAsData(bytes) || bytes.getSize() > maximumXmlBytes)
         return nullptr;
     return parseXmlBytesSafely(bytes.getData(), bytes.getSize());
 }
@@ -111,17 +111,19 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBinary(const void* data, int sizeI
     if (juce::ByteOrder::littleEndianInt(data) != stateBinaryMagic)
         return nullptr;
 
-    const auto textLength = static_cast<int>(juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4)));
+    const auto textLength =
+        static_cast<int>(juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4)));
     if (textLength <= 0)
         return nullptr;
 
     const auto available = juce::jmin(sizeInBytes - stateBinaryHeaderBytes, textLength);
-    return parseXmlBytesSafely(juce::addBytesToPointer(data, stateBinaryHeaderBytes), static_cast<size_t>(available));
+    return parseXmlBytesSafely(juce::addBytesToPointer(data, stateBinaryHeaderBytes),
+                               static_cast<size_t>(available));
 }
 
 int intAttribute(const juce::XmlElement& element, juce::StringRef name, int defaultValue)
 {
-    if (! element.hasAttribute(name))
+    if (!element.hasAttribute(name))
         return defaultValue;
 
     const auto text = element.getStringAttribute(name);
@@ -130,20 +132,20 @@ int intAttribute(const juce::XmlElement& element, juce::StringRef name, int defa
     if (negative)
         ++p;
 
-    constexpr juce::int64 limit = juce::int64 { std::numeric_limits<int>::max() } + 1;
+    constexpr juce::int64 limit = juce::int64{std::numeric_limits<int>::max()} + 1;
     juce::int64 magnitude = 0;
     for (auto c = *p; c >= '0' && c <= '9'; c = *++p)
         magnitude = juce::jmin(limit, magnitude * 10 + (c - '0'));
 
     const auto value = negative ? -magnitude : magnitude;
-    return static_cast<int>(juce::jlimit(juce::int64 { std::numeric_limits<int>::min() },
-                                         juce::int64 { std::numeric_limits<int>::max() }, value));
+    return static_cast<int>(juce::jlimit(juce::int64{std::numeric_limits<int>::min()},
+                                         juce::int64{std::numeric_limits<int>::max()}, value));
 }
 
 juce::String readFileStart(const juce::File& file, int maximumBytes)
 {
     juce::FileInputStream stream(file);
-    if (! stream.openedOk() || maximumBytes <= 0)
+    if (!stream.openedOk() || maximumBytes <= 0)
         return {};
 
     juce::MemoryBlock bytes(static_cast<size_t>(maximumBytes));

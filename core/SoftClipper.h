@@ -10,9 +10,9 @@ inline float softClipSample(float sample) noexcept
     const double x = sample;
     const double ax = std::abs(x);
     const double x2 = x * x;
-    const double numerator = x * (2.45550750702956 * (1.0 + ax)
-                                  + (0.893229853513558 + 0.821226666969744 * ax) * x2);
-    const double denominator = 2.44506634652299
-                               + (2.44506634652299 + x2) * std::abs(x + 0.814642734961073 * x * ax);
+    const double numerator =
+        x * (2.45550750702956 * (1.0 + ax) + (0.893229853513558 + 0.821226666969744 * ax) * x2);
+    const double denominator =
+        2.44506634652299 + (2.44506634652299 + x2) * std::abs(x + 0.814642734961073 * x * ax);
     return static_cast<float>(numerator / denominator);
 }

@@ -9,7 +9,7 @@ namespace
 // channel pressure) are copied into a zeroed buffer so that nothing past their end is read.
 void handleEvent(ravo::SynthEngine& engine, const juce::MidiMessageMetadata& event)
 {
-    uint8_t msg[3] = { 0, 0, 0 };
+    uint8_t msg[3] = {0, 0, 0};
     const int size = std::clamp(event.numBytes, 0, 3);
     if (size > 0)
         std::memcpy(msg, event.data, static_cast<size_t>(size));

@@ -14,7 +14,8 @@ bool isOneOf(const juce::String& word, std::initializer_list<const char*> words)
 } // namespace
 
 VortelParameterBool::VortelParameterBool(const juce::ParameterID& nameAndVersion, bool defaultState,
-                                         ParameterChangeCallback changeCallback, const juce::StringArray& labels)
+                                         ParameterChangeCallback changeCallback,
+                                         const juce::StringArray& labels)
     : juce::RangedAudioParameter(parameterIdOf(nameAndVersion), nameAndVersion.getParamID())
 {
     jassert(labels.size() >= 2);
@@ -31,9 +32,9 @@ VortelParameterBool::VortelParameterBool(const juce::ParameterID& nameAndVersion
     textToValue = [offWord = offLabel.toLowerCase(), onWord = onLabel.toLowerCase()](const juce::String& text)
     {
         const auto word = text.toLowerCase();
-        if (isOneOf(word, { "on", "yes", "true", "enable", "enabled" }) || word == onWord)
+        if (isOneOf(word, {"on", "yes", "true", "enable", "enabled"}) || word == onWord)
             return true;
-        if (isOneOf(word, { "off", "no", "false", "disable", "disabled" }) || word == offWord)
+        if (isOneOf(word, {"off", "no", "false", "disable", "disabled"}) || word == offWord)
             return false;
         return text.getIntValue() != 0;
     };

@@ -22,7 +22,7 @@ public:
 
     VortelParameterBool(const juce::ParameterID& nameAndVersion, bool defaultState,
                         ParameterChangeCallback changeCallback,
-                        const juce::StringArray& labels = { "off", "on" });
+                        const juce::StringArray& labels = {"off", "on"});
 
     ~VortelParameterBool() override;
 
@@ -53,8 +53,8 @@ public:
     LinearSmoother valueSmoother;
 
 private:
-    juce::NormalisableRange<float> range { 0.0f, 1.0f, 1.0f };
-    std::atomic<float> value { 0.0f };
+    juce::NormalisableRange<float> range{0.0f, 1.0f, 1.0f};
+    std::atomic<float> value{0.0f};
     float defaultValue = 0.0f;
     ValueToText valueToText;
     TextToValue textToValue;

@@ -21,6 +21,6 @@ inline juce::String callbackName(const juce::String& name)
 // removed ("LFO Rate" becomes "LFORate"), the version hint is kept.
 inline juce::ParameterID parameterIdOf(const juce::ParameterID& nameAndVersion)
 {
-    return { nameAndVersion.getParamID().removeCharacters(" "), nameAndVersion.getVersionHint() };
+    return {nameAndVersion.getParamID().removeCharacters(" "), nameAndVersion.getVersionHint()};
 }
 } // namespace vortel

@@ -31,9 +31,9 @@ juce::NormalisableRange<float> indexRange(int numberOfLabels)
 } // namespace
 
 VortelParameterChoice::VortelParameterChoice(const juce::ParameterID& nameAndVersion, float normalisedDefault,
-                                             ParameterChangeCallback changeCallback, const juce::StringArray& labels)
-    : juce::RangedAudioParameter(parameterIdOf(nameAndVersion), nameAndVersion.getParamID()),
-      choices(labels),
+                                             ParameterChangeCallback changeCallback,
+                                             const juce::StringArray& labels)
+    : juce::RangedAudioParameter(parameterIdOf(nameAndVersion), nameAndVersion.getParamID()), choices(labels),
       range(indexRange(labels.size()))
 {
     jassert(choices.size() >= 2);

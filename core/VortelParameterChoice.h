@@ -37,7 +37,10 @@ public:
 
     // Message thread, while the processor is being built (the "Init" sound): the index
     // that hosts and resets return to.
-    void setDefaultValue(float newDefaultIndex) noexcept { defaultValue = range.snapToLegalValue(newDefaultIndex); }
+    void setDefaultValue(float newDefaultIndex) noexcept
+    {
+        defaultValue = range.snapToLegalValue(newDefaultIndex);
+    }
 
     // The selected index.
     int getIndex() const noexcept { return juce::roundToInt(value.load()); }
@@ -47,7 +50,7 @@ public:
 
 private:
     juce::NormalisableRange<float> range;
-    std::atomic<float> value { 0.0f };
+    std::atomic<float> value{0.0f};
     float defaultValue = 0.0f;
     ValueToText valueToText;
     TextToValue textToValue;

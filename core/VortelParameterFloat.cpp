@@ -23,7 +23,8 @@ Range logarithmicRange(float s, float e)
 {
     return makeRange(
         s, e,
-        [](float start, float end, float v) { return std::exp(std::log(start) + (std::log(end) - std::log(start)) * v); },
+        [](float start, float end, float v)
+        { return std::exp(std::log(start) + (std::log(end) - std::log(start)) * v); },
         [](float start, float end, float x)
         {
             if (x <= 0.0f)
@@ -71,24 +72,22 @@ Range gainRange(float s, float e)
 Range powerRange(float s, float e, float power)
 {
     return makeRange(
-        s, e,
-        [power](float start, float end, float v) { return start + (end - start) * std::pow(v, power); },
-        [power](float start, float end, float x) { return std::pow((x - start) / (end - start), 1.0f / power); });
+        s, e, [power](float start, float end, float v) { return start + (end - start) * std::pow(v, power); },
+        [power](float start, float end, float x)
+        { return std::pow((x - start) / (end - start), 1.0f / power); });
 }
 
 Range linearRange(float s, float e)
 {
     return makeRange(
-        s, e,
-        [](float start, float end, float v) { return start + (end - start) * v; },
+        s, e, [](float start, float end, float v) { return start + (end - start) * v; },
         [](float start, float end, float x) { return (x - start) / (end - start); });
 }
 
 Range bipolarHundredRange()
 {
     return makeRange(
-        -100.0f, 100.0f,
-        [](float, float, float v) { return 200.0f * v - 100.0f; },
+        -100.0f, 100.0f, [](float, float, float v) { return 200.0f * v - 100.0f; },
         [](float, float, float x) { return (x + 100.0f) * 0.005f; });
 }
 
@@ -96,28 +95,28 @@ Range rangeOfKind(RangeKind kind, float s, float e)
 {
     switch (kind)
     {
-        case gain:
-            return gainRange(s, e);
-        case decibels:
-        case frequency:
-            return logarithmicRange(s, e);
-        case frequencyQuartic:
-            return powerRange(s, e, 4.0f);
-        case signedLinear:
-            return linearRange(s, e);
-        case squareLaw:
-            return powerRange(s, e, 2.0f);
-        case pan:
-        case bipolarHundred:
-            return bipolarHundredRange();
-        case negativeHundreds:
-            // Linear over its whole travel, so every value of the range can be reached.
-            return linearRange(-200.0f, 0.0f);
-        case percent:
-        case bipolarPercent:
-        case stereoWidth:
-        default:
-            return linearRange(0.0f, 1.0f);
+    case gain:
+        return gainRange(s, e);
+    case decibels:
+    case frequency:
+        return logarithmicRange(s, e);
+    case frequencyQuartic:
+        return powerRange(s, e, 4.0f);
+    case signedLinear:
+        return linearRange(s, e);
+    case squareLaw:
+        return powerRange(s, e, 2.0f);
+    case pan:
+    case bipolarHundred:
+        return bipolarHundredRange();
+    case negativeHundreds:
+        // Linear over its whole travel, so every value of the range can be reached.
+        return linearRange(-200.0f, 0.0f);
+    case percent:
+    case bipolarPercent:
+    case stereoWidth:
+    default:
+        return linearRange(0.0f, 1.0f);
     }
 }
 
@@ -157,43 +156,43 @@ juce::String textOfKind(RangeKind kind, float x)
 {
     switch (kind)
     {
-        case percent:
-            return juce::String(static_cast<int>(x * 100.0f)) + "%";
-        case bipolarPercent:
-            if (x > 0.5f)
-                return "+" + juce::String(static_cast<int>((x - 0.5f) * 200.0f)) + "%";
-            if (x < 0.5f)
-                return "-" + juce::String(static_cast<int>((1.0f - 2.0f * x) * 100.0f)) + "%";
+    case percent:
+        return juce::String(static_cast<int>(x * 100.0f)) + "%";
+    case bipolarPercent:
+        if (x > 0.5f)
+            return "+" + juce::String(static_cast<int>((x - 0.5f) * 200.0f)) + "%";
+        if (x < 0.5f)
+            return "-" + juce::String(static_cast<int>((1.0f - 2.0f * x) * 100.0f)) + "%";
+        return "off";
+    case gain:
+        return x == 0.0f ? juce::String("-inf") : decibelText(x);
+    case decibels:
+        return decibelText(x);
+    case frequency:
+    case frequencyQuartic:
+        return hertzText(x);
+    case signedLinear:
+        return x > 0.0f ? "+" + formatFixed(x, 1) : formatFixed(x, 1);
+    case squareLaw:
+        return formatFixed(x, 1);
+    case pan:
+        if (x > 0.0f)
+            return juce::String(static_cast<int>(x)) + "R";
+        if (x < 0.0f)
+            return juce::String(static_cast<int>(-x)) + "L";
+        return "Center";
+    case stereoWidth:
+        if (x == 0.0f)
+            return "mono";
+        if (x == 0.5f)
             return "off";
-        case gain:
-            return x == 0.0f ? juce::String("-inf") : decibelText(x);
-        case decibels:
-            return decibelText(x);
-        case frequency:
-        case frequencyQuartic:
-            return hertzText(x);
-        case signedLinear:
-            return x > 0.0f ? "+" + formatFixed(x, 1) : formatFixed(x, 1);
-        case squareLaw:
-            return formatFixed(x, 1);
-        case pan:
-            if (x > 0.0f)
-                return juce::String(static_cast<int>(x)) + "R";
-            if (x < 0.0f)
-                return juce::String(static_cast<int>(-x)) + "L";
-            return "Center";
-        case stereoWidth:
-            if (x == 0.0f)
-                return "mono";
-            if (x == 0.5f)
-                return "off";
-            if (x == 1.0f)
-                return "wide";
-            return juce::String(static_cast<int>(x * 100.0f)) + "%";
-        case bipolarHundred:
-        case negativeHundreds:
-        default:
-            return bipolarHundredText(x);
+        if (x == 1.0f)
+            return "wide";
+        return juce::String(static_cast<int>(x * 100.0f)) + "%";
+    case bipolarHundred:
+    case negativeHundreds:
+    default:
+        return bipolarHundredText(x);
     }
 }
 
@@ -203,31 +202,31 @@ float parseOfKind(RangeKind kind, const juce::String& text)
 
     switch (kind)
     {
-        case percent:
-        case stereoWidth:
-            return y / 100.0f;
-        case bipolarPercent:
-            return 0.5f + y / 200.0f;
-        case gain:
-        case decibels:
-            return decibelParse(text);
-        case frequency:
-        case frequencyQuartic:
-            return text.contains("k") ? y * 1000.0f : y;
-        case pan:
-            return text.contains("L") ? -y : y;
-        case bipolarHundred:
-        case negativeHundreds:
-            // The nudge keeps a typed whole number from truncating to the one below.
-            if (y > 0.0f)
-                return y + 0.0001f;
-            if (y < 0.0f)
-                return y - 0.0001f;
-            return 0.0f;
-        case signedLinear:
-        case squareLaw:
-        default:
-            return y;
+    case percent:
+    case stereoWidth:
+        return y / 100.0f;
+    case bipolarPercent:
+        return 0.5f + y / 200.0f;
+    case gain:
+    case decibels:
+        return decibelParse(text);
+    case frequency:
+    case frequencyQuartic:
+        return text.contains("k") ? y * 1000.0f : y;
+    case pan:
+        return text.contains("L") ? -y : y;
+    case bipolarHundred:
+    case negativeHundreds:
+        // The nudge keeps a typed whole number from truncating to the one below.
+        if (y > 0.0f)
+            return y + 0.0001f;
+        if (y < 0.0f)
+            return y - 0.0001f;
+        return 0.0f;
+    case signedLinear:
+    case squareLaw:
+    default:
+        return y;
     }
 }
 

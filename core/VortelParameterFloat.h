@@ -43,8 +43,8 @@ public:
 
     // Range form: the creator's range and texts; empty text functions get plain numbers.
     VortelParameterFloat(const juce::ParameterID& nameAndVersion, float normalisedDefault,
-                         juce::NormalisableRange<float> valueRange, ValueToText toText,
-                         TextToValue fromText, ParameterChangeCallback changeCallback);
+                         juce::NormalisableRange<float> valueRange, ValueToText toText, TextToValue fromText,
+                         ParameterChangeCallback changeCallback);
 
     ~VortelParameterFloat() override;
 
@@ -77,7 +77,7 @@ public:
 
 private:
     juce::NormalisableRange<float> range;
-    std::atomic<float> value { 0.0f };
+    std::atomic<float> value{0.0f};
     float defaultValue = 0.0f;
     ValueToText valueToText;
     TextToValue textToValue;

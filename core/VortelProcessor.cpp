@@ -7,10 +7,16 @@ void VortelProcessor::setBypassed(bool shouldBeBypassed)
     bypassed.store(shouldBeBypassed, std::memory_order_relaxed);
 }
 
-const juce::String VortelProcessor::getName() const { return "RAVO"; }
+const juce::String VortelProcessor::getName() const
+{
+    return "RAVO";
+}
 
 // Hosts and validators reject a program without a name, so the one program has one.
-const juce::String VortelProcessor::getProgramName(int) { return "Default"; }
+const juce::String VortelProcessor::getProgramName(int)
+{
+    return "Default";
+}
 
 bool VortelProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {

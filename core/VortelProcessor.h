@@ -40,18 +40,18 @@ public:
 
     // Fields shared with the editor and the audio thread. Those that the audio thread
     // reads while another thread writes them are atomics.
-    std::atomic<bool> bypassed { false };
+    std::atomic<bool> bypassed{false};
     juce::String currentPreset;
     double windowSize = 1.0;
     float brightness = 0.0f, contrast = 0.0f;
-    std::atomic<int> midiChannel { -1 };
-    std::atomic<bool> allNotesOffRequest { false };
+    std::atomic<int> midiChannel{-1};
+    std::atomic<bool> allNotesOffRequest{false};
     juce::StringArray lockedParameters;
     juce::String parameterLockText;
     double preparedSampleRate = 44100.0;
     int preparedBlockSize = 256;
-    std::atomic<bool> parametersChanged { false };
-    std::atomic<bool> softClip { true };
+    std::atomic<bool> parametersChanged{false};
+    std::atomic<bool> softClip{true};
     int refreshPeriodMs = 55;
     bool leftHandedMouse = false;
     bool accelerateGui = false;

@@ -22,9 +22,11 @@ struct ModeSettings
 
 // Modes I, II and I+II.
 constexpr ModeSettings modeTable[] = {
+    // clang-format off
     {0.4f, 0.513f, false, true, 0.00166, 0.00535},
     {0.67f, 0.863f, false, true, 0.00166, 0.00535},
     {8.06f, 9.75f, true, false, 0.0033, 0.0037},
+    // clang-format on
 };
 
 const ModeSettings& settingsFor(int mode) noexcept

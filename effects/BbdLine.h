@@ -75,11 +75,20 @@ public:
 #endif
 
     // Delay in samples that the next read of the channel uses.
-    float getDelaySamples(int channel) const noexcept { return delaySamples[static_cast<size_t>(channel)]; }
+    float getDelaySamples(int channel) const noexcept
+    {
+        return delaySamples[static_cast<size_t>(channel)];
+    }
     // Hold length in samples that the next read of the channel uses.
-    int getHoldLength(int channel) const noexcept { return holdLength[static_cast<size_t>(channel)]; }
+    int getHoldLength(int channel) const noexcept
+    {
+        return holdLength[static_cast<size_t>(channel)];
+    }
     // Cutoff of the reconstruction filter in Hz, as last set.
-    float getFilterCutoff() const noexcept { return filterCutoff; }
+    float getFilterCutoff() const noexcept
+    {
+        return filterCutoff;
+    }
 
 private:
     // The reconstruction filter's cutoff sits this factor above half the clock.
@@ -109,7 +118,7 @@ private:
     float filterCutoff = 0.0f;
     double tangentCutoff = -1.0; // the cutoff the tangent was last computed for
     float tangent = 0.0f;
-    float sectionG = -1.0f;      // the coefficient the sections hold
+    float sectionG = -1.0f; // the coefficient the sections hold
     // Per-lane coefficients of the sections for readPair, and the gs they were made for.
     float pairG[numChannels] = {-1.0f, -1.0f};
     std::array<std::array<float, 4>, 4> pairH{};

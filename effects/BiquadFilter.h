@@ -27,7 +27,9 @@ public:
         const __m128d state1 = _mm_loadu_pd(z1);
         const __m128d state2 = _mm_loadu_pd(z2);
         const __m128d y = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(b0), in), state1);
-        _mm_storeu_pd(z1, _mm_add_pd(_mm_sub_pd(_mm_mul_pd(_mm_set1_pd(b1), in), _mm_mul_pd(_mm_set1_pd(a1), y)), state2));
+        _mm_storeu_pd(
+            z1,
+            _mm_add_pd(_mm_sub_pd(_mm_mul_pd(_mm_set1_pd(b1), in), _mm_mul_pd(_mm_set1_pd(a1), y)), state2));
         _mm_storeu_pd(z2, _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(b2), in), _mm_mul_pd(_mm_set1_pd(a2), y)));
         return _mm_cvtpd_ps(y);
     }

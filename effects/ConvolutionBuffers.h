@@ -7,7 +7,7 @@
 namespace vortel
 {
 // The smallest power of two that is n or more (1 for n of 1 or less): partition sizes.
-inline int nextPowerOfTwo (int n) noexcept
+inline int nextPowerOfTwo(int n) noexcept
 {
     int p = 1;
     while (p < n)
@@ -17,19 +17,18 @@ inline int nextPowerOfTwo (int n) noexcept
 
 // An owning array of samples for the convolvers. resize always leaves it zeroed and
 // reallocates only when the length changes; swap exchanges two arrays without copying.
-template <typename T>
-class Buffer
+template <typename T> class Buffer
 {
 public:
     Buffer() = default;
-    explicit Buffer (std::uint64_t n) { resize (n); }
+    explicit Buffer(std::uint64_t n) { resize(n); }
     virtual ~Buffer() { delete[] data; }
 
-    Buffer (const Buffer&) = delete;
-    Buffer& operator= (const Buffer&) = delete;
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
 
     // Sets the length to n and every entry to zero.
-    void resize (std::uint64_t n)
+    void resize(std::uint64_t n)
     {
         if (n != length)
         {
@@ -45,17 +44,17 @@ public:
     void clear() noexcept
     {
         if (length > 0)
-            std::memset (data, 0, static_cast<std::size_t> (length) * sizeof (T));
+            std::memset(data, 0, static_cast<std::size_t>(length) * sizeof(T));
     }
 
-    void swap (Buffer& other) noexcept
+    void swap(Buffer& other) noexcept
     {
-        std::swap (data, other.data);
-        std::swap (length, other.length);
+        std::swap(data, other.data);
+        std::swap(length, other.length);
     }
 
-    T& operator[] (std::uint64_t i) noexcept { return data[i]; }
-    const T& operator[] (std::uint64_t i) const noexcept { return data[i]; }
+    T& operator[](std::uint64_t i) noexcept { return data[i]; }
+    const T& operator[](std::uint64_t i) const noexcept { return data[i]; }
 
     T* data = nullptr;
     std::uint64_t length = 0;
@@ -65,7 +64,7 @@ public:
 class ComplexBuffer final
 {
 public:
-    explicit ComplexBuffer (std::uint64_t n) : length (n), re (n), im (n) {}
+    explicit ComplexBuffer(std::uint64_t n) : length(n), re(n), im(n) {}
 
     // Sets every bin to zero.
     void clear() noexcept

@@ -2,8 +2,8 @@
 
 namespace vortel
 {
-ConvolverBackgroundThread::ConvolverBackgroundThread (Convolver& convolverToServe)
-    : juce::Thread ("ConvolutionBackground"), owner (&convolverToServe)
+ConvolverBackgroundThread::ConvolverBackgroundThread(Convolver& convolverToServe)
+    : juce::Thread("ConvolutionBackground"), owner(&convolverToServe)
 {
 }
 
@@ -11,14 +11,14 @@ ConvolverBackgroundThread::~ConvolverBackgroundThread()
 {
     signalThreadShouldExit();
     notify();
-    stopThread (stopTimeoutMs);
+    stopThread(stopTimeoutMs);
 }
 
 void ConvolverBackgroundThread::run()
 {
-    while (! threadShouldExit())
+    while (!threadShouldExit())
     {
-        wait (-1);
+        wait(-1);
 
         if (threadShouldExit())
             return;
@@ -29,10 +29,10 @@ void ConvolverBackgroundThread::run()
 
 Convolver::Convolver()
 {
-    backgroundThread = std::make_unique<ConvolverBackgroundThread> (*this);
+    backgroundThread = std::make_unique<ConvolverBackgroundThread>(*this);
 
-    if (! backgroundThread->isThreadRunning())
-        backgroundThread->startThread (juce::Thread::Priority::highest);
+    if (!backgroundThread->isThreadRunning())
+        backgroundThread->startThread(juce::Thread::Priority::highest);
 
     tailDoneEvent.signal();
 }
@@ -44,7 +44,7 @@ Convolver::~Convolver()
 
 void Convolver::beginTailJob() noexcept
 {
-    tailDone.exchange (0);
+    tailDone.exchange(0);
     tailDoneEvent.reset();
     backgroundThread->notify();
 }
@@ -54,20 +54,20 @@ void Convolver::awaitTailJob() noexcept
     if (tailDone.load() == 1)
         return;
 
-    if (! isBackgroundThreadRunning())
+    if (!isBackgroundThreadRunning())
     {
         // Nobody else will run the job: do it on this thread rather than wait forever.
         runBackgroundJob();
         return;
     }
 
-    tailDoneEvent.wait (-1);
+    tailDoneEvent.wait(-1);
 }
 
 void Convolver::runBackgroundJob() noexcept
 {
     runTailJob();
-    tailDone.exchange (1);
+    tailDone.exchange(1);
     tailDoneEvent.signal();
 }
 } // namespace vortel

@@ -16,7 +16,7 @@ class Convolver;
 class ConvolverBackgroundThread final : public juce::Thread
 {
 public:
-    explicit ConvolverBackgroundThread (Convolver& convolverToServe);
+    explicit ConvolverBackgroundThread(Convolver& convolverToServe);
     // Signals the thread to exit, wakes it and waits up to stopTimeoutMs for it.
     ~ConvolverBackgroundThread() override;
 
@@ -56,7 +56,7 @@ public:
     }
 
     std::unique_ptr<ConvolverBackgroundThread> backgroundThread;
-    std::atomic<int> tailDone { 1 };                      // 1 when no tail job is outstanding
-    juce::WaitableEvent tailDoneEvent { true };           // manual reset; signalled between jobs
+    std::atomic<int> tailDone{1};            // 1 when no tail job is outstanding
+    juce::WaitableEvent tailDoneEvent{true}; // manual reset; signalled between jobs
 };
 } // namespace vortel

@@ -3,7 +3,7 @@
 #include "effects/EffectRamp.h"
 
 #if RAVO_HAS_BINARY_DATA
-    #include "RavoBinaryData.h"
+#include "RavoBinaryData.h"
 #endif
 
 #include <algorithm>
@@ -15,17 +15,17 @@ namespace vortel
 namespace
 {
 // Sizes a buffer to a shape, reallocating only when the shape differs, and clears it.
-void sizeAndClear (juce::AudioBuffer<float>& buffer, int channels, int frames)
+void sizeAndClear(juce::AudioBuffer<float>& buffer, int channels, int frames)
 {
     if (buffer.getNumChannels() != channels || buffer.getNumSamples() != frames)
-        buffer.setSize (channels, frames);
+        buffer.setSize(channels, frames);
     buffer.clear();
 }
 } // namespace
 
-ConvolverEngine::ConvolverEngine() : juce::Thread ("ConvolverEngineParameters")
+ConvolverEngine::ConvolverEngine() : juce::Thread("ConvolverEngineParameters")
 {
-    jumpTo (wetGain, 1.0f);
+    jumpTo(wetGain, 1.0f);
     formatManager.registerBasicFormats();
     left = std::make_unique<Convolver>();
     right = std::make_unique<Convolver>();
@@ -34,7 +34,7 @@ ConvolverEngine::ConvolverEngine() : juce::Thread ("ConvolverEngineParameters")
 ConvolverEngine::~ConvolverEngine()
 {
     if (isThreadRunning())
-        stopThread (threadStopTimeoutMs);
+        stopThread(threadStopTimeoutMs);
 
     formatManager.clearFormats();
     reader.reset();
@@ -42,19 +42,19 @@ ConvolverEngine::~ConvolverEngine()
     left.reset();
 }
 
-void ConvolverEngine::loadEmbeddedImpulseResponse (double newHostSampleRate, int blockSize, float gain)
+void ConvolverEngine::loadEmbeddedImpulseResponse(double newHostSampleRate, int blockSize, float gain)
 {
-    if (! waitWhileLoading())
+    if (!waitWhileLoading())
         return;
 
     ready = false;
     loading = true;
 
 #if RAVO_HAS_BINARY_DATA
-    auto stream = std::make_unique<juce::MemoryInputStream> (RavoBinaryData::Coilvane_stereo_wav,
-                                                             static_cast<size_t> (RavoBinaryData::Coilvane_stereo_wavSize),
-                                                             false);
-    reader.reset (formatManager.createReaderFor (std::move (stream)));
+    auto stream = std::make_unique<juce::MemoryInputStream>(
+        RavoBinaryData::Coilvane_stereo_wav, static_cast<size_t>(RavoBinaryData::Coilvane_stereo_wavSize),
+        false);
+    reader.reset(formatManager.createReaderFor(std::move(stream)));
 #else
     reader.reset();
 #endif
@@ -65,39 +65,39 @@ void ConvolverEngine::loadEmbeddedImpulseResponse (double newHostSampleRate, int
         return;
     }
 
-    const auto channels = static_cast<int> (reader->numChannels);
-    const auto frames = static_cast<int> (reader->lengthInSamples);
-    sizeAndClear (fileBuffer, channels, frames);
-    reader->read (&fileBuffer, 0, frames, 0, true, true);
+    const auto channels = static_cast<int>(reader->numChannels);
+    const auto frames = static_cast<int>(reader->lengthInSamples);
+    sizeAndClear(fileBuffer, channels, frames);
+    reader->read(&fileBuffer, 0, frames, 0, true, true);
 
     loading = false;
-    loadImpulseResponse (fileBuffer, reader->sampleRate, newHostSampleRate, blockSize, gain);
+    loadImpulseResponse(fileBuffer, reader->sampleRate, newHostSampleRate, blockSize, gain);
     loading = false;
 }
 
-void ConvolverEngine::loadImpulseResponse (const juce::AudioBuffer<float>& buffer, double newFileSampleRate,
-                                           double newHostSampleRate, int blockSize, float gain)
+void ConvolverEngine::loadImpulseResponse(const juce::AudioBuffer<float>& buffer, double newFileSampleRate,
+                                          double newHostSampleRate, int blockSize, float gain)
 {
-    if (! waitWhileLoading())
+    if (!waitWhileLoading())
         return;
 
     ready = false;
     loading = true;
 
-    wetGain.reset (newHostSampleRate, wetGainRampSeconds);
+    wetGain.reset(newHostSampleRate, wetGainRampSeconds);
 
     if (blockSize < 0)
         headBlockSize = 128;
     else if (blockSize <= 1)
         headBlockSize = 1;
     else
-        headBlockSize = nextPowerOfTwo (blockSize);
+        headBlockSize = nextPowerOfTwo(blockSize);
 
-    tailBlockSize = std::max (minimumTailBlockSize, 2 * headBlockSize);
+    tailBlockSize = std::max(minimumTailBlockSize, 2 * headBlockSize);
 
     if (blockSize > workBuffer.getNumSamples())
     {
-        workBuffer.setSize (2, blockSize + 1);
+        workBuffer.setSize(2, blockSize + 1);
         workBuffer.clear();
     }
 
@@ -106,14 +106,14 @@ void ConvolverEngine::loadImpulseResponse (const juce::AudioBuffer<float>& buffe
     fileSampleRate = newFileSampleRate;
     irLength = buffer.getNumSamples();
 
-    sizeAndClear (irBuffer, channelCount, irLength);
-    const int copiedChannels = std::min (channelCount, 2);
+    sizeAndClear(irBuffer, channelCount, irLength);
+    const int copiedChannels = std::min(channelCount, 2);
     for (int ch = 0; ch < copiedChannels; ++ch)
-        irBuffer.copyFrom (ch, 0, buffer, ch, 0, irLength);
+        irBuffer.copyFrom(ch, 0, buffer, ch, 0, irLength);
 
     if (gain > 0.0f)
     {
-        irBuffer.applyGain (gain);
+        irBuffer.applyGain(gain);
     }
     else
     {
@@ -121,17 +121,17 @@ void ConvolverEngine::loadImpulseResponse (const juce::AudioBuffer<float>& buffe
 
         for (int ch = 0; ch < copiedChannels; ++ch)
         {
-            const float* x = irBuffer.getReadPointer (ch);
+            const float* x = irBuffer.getReadPointer(ch);
             double energy = 0.0;
             for (int i = 0; i < irLength; ++i)
-                energy += static_cast<double> (x[i] * x[i]);
+                energy += static_cast<double>(x[i] * x[i]);
 
-            const double channelGain = energy > 0.0 ? 1.0 / std::sqrt (energy)
-                                                    : std::numeric_limits<double>::infinity();
-            g = std::min (g, channelGain);
+            const double channelGain =
+                energy > 0.0 ? 1.0 / std::sqrt(energy) : std::numeric_limits<double>::infinity();
+            g = std::min(g, channelGain);
         }
 
-        irBuffer.applyGain (juce::jlimit (minimumAutoGain, maximumAutoGain, static_cast<float> (g)));
+        irBuffer.applyGain(juce::jlimit(minimumAutoGain, maximumAutoGain, static_cast<float>(g)));
     }
 
     resampleImpulseResponse();
@@ -141,9 +141,9 @@ void ConvolverEngine::loadImpulseResponse (const juce::AudioBuffer<float>& buffe
     right = std::make_unique<Convolver>();
 
     const int length = processedBuffer.getNumSamples();
-    const bool leftDone = left->init (headBlockSize, tailBlockSize, processedBuffer.getReadPointer (0), length);
-    const bool rightDone = right->init (headBlockSize, tailBlockSize,
-                                        processedBuffer.getReadPointer (channelCount > 1 ? 1 : 0), length);
+    const bool leftDone = left->init(headBlockSize, tailBlockSize, processedBuffer.getReadPointer(0), length);
+    const bool rightDone = right->init(headBlockSize, tailBlockSize,
+                                       processedBuffer.getReadPointer(channelCount > 1 ? 1 : 0), length);
 
     if (leftDone && rightDone)
     {
@@ -154,42 +154,44 @@ void ConvolverEngine::loadImpulseResponse (const juce::AudioBuffer<float>& buffe
 
 void ConvolverEngine::resampleImpulseResponse()
 {
-    if (std::abs (fileSampleRate - hostSampleRate) < 1e-6)
+    if (std::abs(fileSampleRate - hostSampleRate) < 1e-6)
     {
-        processedBuffer.makeCopyOf (irBuffer);
+        processedBuffer.makeCopyOf(irBuffer);
         return;
     }
 
     const double ratio = fileSampleRate / hostSampleRate;
-    const auto newLength = static_cast<int> (std::ceil (static_cast<double> (irLength) / ratio));
+    const auto newLength = static_cast<int>(std::ceil(static_cast<double>(irLength) / ratio));
 
-    processedBuffer.setSize (irBuffer.getNumChannels(), newLength);
+    processedBuffer.setSize(irBuffer.getNumChannels(), newLength);
     processedBuffer.clear();
 
     leftInterpolator.reset();
-    leftInterpolator.process (ratio, irBuffer.getReadPointer (0), processedBuffer.getWritePointer (0), newLength);
+    leftInterpolator.process(ratio, irBuffer.getReadPointer(0), processedBuffer.getWritePointer(0),
+                             newLength);
 
     if (channelCount > 1)
     {
         rightInterpolator.reset();
-        rightInterpolator.process (ratio, irBuffer.getReadPointer (1), processedBuffer.getWritePointer (1), newLength);
+        rightInterpolator.process(ratio, irBuffer.getReadPointer(1), processedBuffer.getWritePointer(1),
+                                  newLength);
     }
 
-    processedBuffer.applyGain (static_cast<float> (ratio));
+    processedBuffer.applyGain(static_cast<float>(ratio));
 }
 
 bool ConvolverEngine::waitWhileLoading()
 {
     for (int attempt = 0; attempt < loadWaitCount && loading; ++attempt)
-        juce::Time::waitForMillisecondCounter (juce::Time::getMillisecondCounter()
-                                               + static_cast<juce::uint32> (loadWaitStepMs));
+        juce::Time::waitForMillisecondCounter(juce::Time::getMillisecondCounter() +
+                                              static_cast<juce::uint32>(loadWaitStepMs));
 
-    return ! loading;
+    return !loading;
 }
 
-void ConvolverEngine::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+void ConvolverEngine::process(juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    if (! ready)
+    if (!ready)
         return;
 
     // A block never exceeds the work buffer; a longer call is taken in pieces.
@@ -197,27 +199,27 @@ void ConvolverEngine::process (juce::AudioBuffer<float>& buffer, int numSamples)
     if (capacity <= 0)
         return;
 
-    float* channel0 = buffer.getWritePointer (0);
-    float* channel1 = buffer.getWritePointer (1);
-    float* work0 = workBuffer.getWritePointer (0);
-    float* work1 = workBuffer.getWritePointer (1);
+    float* channel0 = buffer.getWritePointer(0);
+    float* channel1 = buffer.getWritePointer(1);
+    float* work0 = workBuffer.getWritePointer(0);
+    float* work1 = workBuffer.getWritePointer(1);
     const bool convolving = left != nullptr && right != nullptr && left->initialised && right->initialised;
 
     for (int start = 0; start < numSamples; start += capacity)
     {
-        const int n = std::min (capacity, numSamples - start);
+        const int n = std::min(capacity, numSamples - start);
         float* in0 = channel0 + start;
         float* in1 = channel1 + start;
 
         if (convolving)
         {
-            left->process (in0, work0, n);
-            right->process (in1, work1, n);
+            left->process(in0, work0, n);
+            right->process(in1, work1, n);
         }
         else
         {
-            std::copy (in0, in0 + n, work0);
-            std::copy (in1, in1 + n, work1);
+            std::copy(in0, in0 + n, work0);
+            std::copy(in1, in1 + n, work1);
         }
 
         for (int i = 0; i < n; ++i)

@@ -17,9 +17,7 @@ namespace vortel
 // thread (processor construction or prepareToPlay), never while process runs.
 // The timer, thread and broadcaster bases belong to a re-processing cycle that nothing in
 // this product starts; the thread is only stopped on destruction.
-class ConvolverEngine final : public juce::Timer,
-                              public juce::Thread,
-                              public juce::ChangeBroadcaster
+class ConvolverEngine final : public juce::Timer, public juce::Thread, public juce::ChangeBroadcaster
 {
 public:
     ConvolverEngine();
@@ -27,37 +25,37 @@ public:
 
     // Loading thread: loads the embedded stereo spring recording for a host rate and block
     // size. gain > 0 scales the response by gain; −1 normalises it automatically.
-    void loadEmbeddedImpulseResponse (double newHostSampleRate, int blockSize, float gain);
+    void loadEmbeddedImpulseResponse(double newHostSampleRate, int blockSize, float gain);
 
     // Loading thread: loads a response held in buffer (one or two channels) recorded at
     // newFileSampleRate.
-    void loadImpulseResponse (const juce::AudioBuffer<float>& buffer, double newFileSampleRate,
-                              double newHostSampleRate, int blockSize, float gain);
+    void loadImpulseResponse(const juce::AudioBuffer<float>& buffer, double newFileSampleRate,
+                             double newHostSampleRate, int blockSize, float gain);
 
     // True when no load is in progress; otherwise waits up to 15 × 110 ms for it to end.
     bool waitWhileLoading();
 
     // Audio thread: convolves the first numSamples frames of a two-channel buffer in place
     // and scales them by the wet gain. Leaves the buffer untouched while nothing is loaded.
-    void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void process(juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
     void timerCallback() override;
     void run() override;
 
     juce::AudioFormatManager formatManager;
-    std::unique_ptr<juce::AudioFormatReader> reader;  // reader of the last load
-    juce::AudioBuffer<float> fileBuffer;              // the decoded file
-    juce::AudioBuffer<float> irBuffer;                // the response at the file's rate, normalised
-    juce::AudioBuffer<float> processedBuffer;         // the response at the host's rate
-    juce::AudioBuffer<float> workBuffer;              // convolution output of one block; never shrinks
+    std::unique_ptr<juce::AudioFormatReader> reader; // reader of the last load
+    juce::AudioBuffer<float> fileBuffer;             // the decoded file
+    juce::AudioBuffer<float> irBuffer;               // the response at the file's rate, normalised
+    juce::AudioBuffer<float> processedBuffer;        // the response at the host's rate
+    juce::AudioBuffer<float> workBuffer;             // convolution output of one block; never shrinks
     juce::LagrangeInterpolator leftInterpolator, rightInterpolator;
     std::unique_ptr<Convolver> left, right;
-    LinearSmoother wetGain;                           // output scale
+    LinearSmoother wetGain; // output scale
     int headBlockSize = 0;
     int tailBlockSize = 0;
     int minimumTailBlockSize = 8192;
     int channelCount = 0;
-    int irLength = 0;                                 // frames at the file's rate
+    int irLength = 0; // frames at the file's rate
     double fileSampleRate = 0.0;
     double hostSampleRate = 0.0;
     bool loading = false;
@@ -78,6 +76,6 @@ private:
     // Ramp time of the wet gain.
     static constexpr double wetGainRampSeconds = 0.01;
 
-    JUCE_DECLARE_NON_COPYABLE (ConvolverEngine)
+    JUCE_DECLARE_NON_COPYABLE(ConvolverEngine)
 };
 } // namespace vortel

@@ -16,17 +16,17 @@ public:
     DoubleConvolver() = default;
     virtual ~DoubleConvolver() = default;
 
-    DoubleConvolver (const DoubleConvolver&) = delete;
-    DoubleConvolver& operator= (const DoubleConvolver&) = delete;
+    DoubleConvolver(const DoubleConvolver&) = delete;
+    DoubleConvolver& operator=(const DoubleConvolver&) = delete;
 
     // Loading thread, once: trims trailing samples below 1e-6, then partitions the
     // response with a head size and a tail size (each raised to a power of two).
     // A response silent throughout leaves the convolver uninitialised. Returns true.
-    bool init (int newHeadBlockSize, int newTailBlockSize, const float* ir, int newIrLength);
+    bool init(int newHeadBlockSize, int newTailBlockSize, const float* ir, int newIrLength);
 
     // Audio thread: writes numSamples convolved samples to output (nothing when not
     // initialised).
-    void process (const float* input, float* output, int numSamples) noexcept;
+    void process(const float* input, float* output, int numSamples) noexcept;
 
     // Starts the tail job on backgroundInput; this base runs it at once.
     virtual void beginTailJob() noexcept;
@@ -37,14 +37,14 @@ public:
     void runTailJob() noexcept;
 
     bool initialised = false;
-    int irLength = 0;          // response length after trimming
-    int headBlockSize = 0;     // H
-    int tailBlockSize = 0;     // T
-    int tailInputFill = 0;     // samples gathered towards the next tail block
-    int precalculatedPos = 0;  // read position in the precalculated tail outputs
-    SingleConvolver head;      // response [0, T), partitions of H
-    SingleConvolver tail0;     // response [T, 2T), partitions of H
-    SingleConvolver tail;      // response from 2T on, partitions of T
+    int irLength = 0;         // response length after trimming
+    int headBlockSize = 0;    // H
+    int tailBlockSize = 0;    // T
+    int tailInputFill = 0;    // samples gathered towards the next tail block
+    int precalculatedPos = 0; // read position in the precalculated tail outputs
+    SingleConvolver head;     // response [0, T), partitions of H
+    SingleConvolver tail0;    // response [T, 2T), partitions of H
+    SingleConvolver tail;     // response from 2T on, partitions of T
     Buffer<float> tail0Output, tail0Precalculated;
     Buffer<float> tailOutput, tailPrecalculated;
     Buffer<float> tailInput;       // input gathered for the tails

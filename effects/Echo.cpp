@@ -8,9 +8,9 @@
 
 namespace
 {
-double onePoleCoefficient (double cornerHz, double sampleRate)
+double onePoleCoefficient(double cornerHz, double sampleRate)
 {
-    return std::exp (-2.0 * juce::MathConstants<double>::pi * cornerHz / sampleRate);
+    return std::exp(-2.0 * juce::MathConstants<double>::pi * cornerHz / sampleRate);
 }
 } // namespace
 
@@ -19,70 +19,70 @@ Echo::Echo()
     // Cleared here as well as in reset, so nothing ever reads uninitialised memory.
     for (int channel = 0; channel < 2; ++channel)
     {
-        ringChannels[static_cast<size_t> (channel)] = ring.getWritePointer (channel);
-        juce::FloatVectorOperations::clear (ringChannels[static_cast<size_t> (channel)], ringFrames);
+        ringChannels[static_cast<size_t>(channel)] = ring.getWritePointer(channel);
+        juce::FloatVectorOperations::clear(ringChannels[static_cast<size_t>(channel)], ringFrames);
     }
 
-    loopHighPass.setMode (StateVariableFilter::highPass);
-    loopHighPass.setCutoffFrequency (loopHighPassHz);
-    loopLowPass.setMode (StateVariableFilter::lowPass);
-    loopLowPass.setCutoffFrequency (loopLowPassHz);
-    feedbackLowPass.setMode (StateVariableFilter::lowPass);
-    feedbackLowPass.setCutoffFrequency (feedbackLowPassHz);
+    loopHighPass.setMode(StateVariableFilter::highPass);
+    loopHighPass.setCutoffFrequency(loopHighPassHz);
+    loopLowPass.setMode(StateVariableFilter::lowPass);
+    loopLowPass.setCutoffFrequency(loopLowPassHz);
+    feedbackLowPass.setMode(StateVariableFilter::lowPass);
+    feedbackLowPass.setCutoffFrequency(feedbackLowPassHz);
 
-    jumpTo (feedback, 0.0f);
+    jumpTo(feedback, 0.0f);
     noise.setSeedRandomly();
 }
 
-void Echo::prepare (double newSampleRate)
+void Echo::prepare(double newSampleRate)
 {
-    delayGlideCoefficient = onePoleCoefficient (delayGlideHz, newSampleRate);
+    delayGlideCoefficient = onePoleCoefficient(delayGlideHz, newSampleRate);
     delayGlideInput = 1.0 - delayGlideCoefficient;
 
     sampleRate = newSampleRate;
-    loopHighPass.prepare (sampleRate);
-    loopLowPass.prepare (sampleRate);
-    feedbackLowPass.prepare (sampleRate);
+    loopHighPass.prepare(sampleRate);
+    loopLowPass.prepare(sampleRate);
+    feedbackLowPass.prepare(sampleRate);
 
-    feedback.reset (sampleRate, 0.01);
+    feedback.reset(sampleRate, 0.01);
     feedbackLeft = feedbackRight = 0.0f;
 
     // The depths are targeted before prepare snaps the ramps: snapping first would start
     // from the LFO's construction depth of 1 (a second of wild pitch bends).
-    wobble.setDepth (wobbleDepthSeconds);
-    wobble.prepare (sampleRate);
-    wobble.setFrequency (wobbleHz);
+    wobble.setDepth(wobbleDepthSeconds);
+    wobble.prepare(sampleRate);
+    wobble.setFrequency(wobbleHz);
 
-    saturationDrift.setDepth (driftDepth);
-    saturationDrift.prepare (sampleRate);
-    saturationDrift.setFrequency (driftHz);
+    saturationDrift.setDepth(driftDepth);
+    saturationDrift.prepare(sampleRate);
+    saturationDrift.setFrequency(driftHz);
 
-    driftCoefficient = onePoleCoefficient (driftSmoothingHz, sampleRate);
+    driftCoefficient = onePoleCoefficient(driftSmoothingHz, sampleRate);
     driftInput = 1.0 - driftCoefficient;
 
-    inputGate.reset (sampleRate, 0.01);
+    inputGate.reset(sampleRate, 0.01);
 }
 
 void Echo::reset()
 {
     for (auto* channel : ringChannels)
-        juce::FloatVectorOperations::clear (channel, ringFrames);
+        juce::FloatVectorOperations::clear(channel, ringFrames);
 
     feedbackLeft = feedbackRight = 0.0f;
     snapDelay = true;
 }
 
-void Echo::setTiming (bool sync, float rateValue)
+void Echo::setTiming(bool sync, float rateValue)
 {
     synced = sync;
-    divisionIndex = ravo::echoDivisionIndex (rateValue);
+    divisionIndex = ravo::echoDivisionIndex(rateValue);
     rate = rateValue <= 0.0f ? minimumRate : rateValue;
-    setDelayTime (delaySecondsFor (rateValue));
+    setDelayTime(delaySecondsFor(rateValue));
 }
 
-void Echo::setHostTempo (double bpm)
+void Echo::setHostTempo(double bpm)
 {
-    if (! std::isfinite (bpm) || bpm <= 0.0)
+    if (!std::isfinite(bpm) || bpm <= 0.0)
         bpm = defaultTempoBpm;
 
     if (bpm == tempo)
@@ -92,43 +92,43 @@ void Echo::setHostTempo (double bpm)
     if (rate <= 0.0f)
         rate = minimumRate;
 
-    setDelayTime (delaySecondsFor (rate));
+    setDelayTime(delaySecondsFor(rate));
 }
 
 // The one delay-time rule: a note length at the stored tempo when synchronised, otherwise
 // the free time of the rate value.
-float Echo::delaySecondsFor (float rateValue) const noexcept
+float Echo::delaySecondsFor(float rateValue) const noexcept
 {
     if (synced)
-        return static_cast<float> (60.0 / tempo * syncDivisions[static_cast<size_t> (divisionIndex)]);
+        return static_cast<float>(60.0 / tempo * syncDivisions[static_cast<size_t>(divisionIndex)]);
 
     return 1.0f - rateValue * freeTimeSpanSeconds;
 }
 
-void Echo::setDelayTime (float seconds)
+void Echo::setDelayTime(float seconds)
 {
-    if (std::isnan (seconds))
+    if (std::isnan(seconds))
         return;
 
-    const auto ringSeconds = static_cast<float> (static_cast<double> (maxDelayFrames) / sampleRate);
-    delayTime = juce::jlimit (0.0f, ringSeconds, seconds);
+    const auto ringSeconds = static_cast<float>(static_cast<double>(maxDelayFrames) / sampleRate);
+    delayTime = juce::jlimit(0.0f, ringSeconds, seconds);
 }
 
-float Echo::readInterpolated (const float* channel, double position) const noexcept
+float Echo::readInterpolated(const float* channel, double position) const noexcept
 {
-    const auto i = static_cast<int> (position);
+    const auto i = static_cast<int>(position);
     const auto j = i + 1 == ringFrames ? 0 : i + 1;
-    const auto fraction = position - static_cast<double> (i);
-    const auto a = static_cast<double> (channel[i]);
-    const auto b = static_cast<double> (channel[j]);
-    return static_cast<float> (a + (b - a) * fraction);
+    const auto fraction = position - static_cast<double>(i);
+    const auto a = static_cast<double>(channel[i]);
+    const auto b = static_cast<double>(channel[j]);
+    return static_cast<float>(a + (b - a) * fraction);
 }
 
-void Echo::processSample (float& left, float& right) noexcept
+void Echo::processSample(float& left, float& right) noexcept
 {
     if (++writeIndex == ringFrames)
         writeIndex = 0;
-    const auto w = static_cast<size_t> (writeIndex);
+    const auto w = static_cast<size_t>(writeIndex);
 
     float* const ringLeft = ringChannels[0];
     float* const ringRight = ringChannels[1];
@@ -142,56 +142,58 @@ void Echo::processSample (float& left, float& right) noexcept
     ringRight[w] *= gate;
 
     const auto drift = saturationDrift.nextRandomUnipolar();
-    driftState = driftCoefficient * driftState + driftInput * static_cast<double> (drift);
-    const auto level = static_cast<float> (1.0 - driftState);
+    driftState = driftCoefficient * driftState + driftInput * static_cast<double>(drift);
+    const auto level = static_cast<float>(1.0 - driftState);
 
-    for (float* channel : { ringLeft, ringRight })
+    for (float* channel : {ringLeft, ringRight})
     {
-        const auto n = (static_cast<double> (noise.nextFloat()) - 0.5) * loopNoiseSpan;
-        channel[w] = static_cast<float> (std::erf (n + static_cast<double> (level * channel[w])));
+        const auto n = (static_cast<double>(noise.nextFloat()) - 0.5) * loopNoiseSpan;
+        channel[w] = static_cast<float>(std::erf(n + static_cast<double>(level * channel[w])));
     }
 
-    ringLeft[w] = loopHighPass.processSample (ringLeft[w], 0);
-    ringRight[w] = loopHighPass.processSample (ringRight[w], 1);
-    ringLeft[w] = loopLowPass.processSample (ringLeft[w], 0);
-    ringRight[w] = loopLowPass.processSample (ringRight[w], 1);
+    ringLeft[w] = loopHighPass.processSample(ringLeft[w], 0);
+    ringRight[w] = loopHighPass.processSample(ringRight[w], 1);
+    ringLeft[w] = loopLowPass.processSample(ringLeft[w], 0);
+    ringRight[w] = loopLowPass.processSample(ringRight[w], 1);
 
     const auto wobbleSeconds = wobble.nextRandomBipolar();
-    auto target = static_cast<float> (static_cast<double> (wobbleSeconds + delayTime) * sampleRate);
+    auto target = static_cast<float>(static_cast<double>(wobbleSeconds + delayTime) * sampleRate);
     // The ring bounds the delay whatever the rate or wobble; this also stops a bad value
     // from reaching the read position.
-    target = target >= 0.0f ? std::min (target, maxDelayFrames) : 0.0f;
+    target = target >= 0.0f ? std::min(target, maxDelayFrames) : 0.0f;
 
     if (snapDelay)
     {
-        delayGlideState = static_cast<double> (target);
+        delayGlideState = static_cast<double>(target);
         snapDelay = false;
     }
     else
     {
-        delayGlideState = delayGlideCoefficient * delayGlideState + delayGlideInput * static_cast<double> (target);
+        delayGlideState =
+            delayGlideCoefficient * delayGlideState + delayGlideInput * static_cast<double>(target);
     }
 
-    auto readPosition = static_cast<double> (writeIndex) - static_cast<double> (static_cast<float> (delayGlideState));
+    auto readPosition =
+        static_cast<double>(writeIndex) - static_cast<double>(static_cast<float>(delayGlideState));
     if (readPosition < 0.0)
         readPosition += ringFrames;
     if (readPosition >= ringFrames)
         readPosition -= ringFrames;
 
-    left = readInterpolated (ringLeft, readPosition);
-    right = readInterpolated (ringRight, readPosition);
+    left = readInterpolated(ringLeft, readPosition);
+    right = readInterpolated(ringRight, readPosition);
 
-    feedbackLeft = feedbackLowPass.processSample (left, 0);
-    feedbackRight = feedbackLowPass.processSample (right, 1);
+    feedbackLeft = feedbackLowPass.processSample(left, 0);
+    feedbackRight = feedbackLowPass.processSample(right, 1);
 }
 
-void Echo::process (float* left, float* right, int numSamples, vortel::VortelParameterFloat& mix,
-                    vortel::VortelParameterBool& enable) noexcept
+void Echo::process(float* left, float* right, int numSamples, vortel::VortelParameterFloat& mix,
+                   vortel::VortelParameterBool& enable) noexcept
 {
-    effectmix::process (left, right, numSamples, mix, enable, effectmix::MixLaw::boosted,
-                        [this] (int, effectmix::StereoSample dry)
-                        {
-                            processSample (dry.left, dry.right);
-                            return dry;
-                        });
+    effectmix::process(left, right, numSamples, mix, enable, effectmix::MixLaw::boosted,
+                       [this](int, effectmix::StereoSample dry)
+                       {
+                           processSample(dry.left, dry.right);
+                           return dry;
+                       });
 }

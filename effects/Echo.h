@@ -21,47 +21,46 @@
 class Echo final
 {
 public:
-    static constexpr int ringFrames = 384000;     // frames per channel of the delay memory
-    static constexpr int divisionCount = 21;      // synchronised lengths
+    static constexpr int ringFrames = 384000;        // frames per channel of the delay memory
+    static constexpr int divisionCount = 21;         // synchronised lengths
     static constexpr double defaultTempoBpm = 120.0; // stands in for a missing or unusable host tempo
 
     // Synchronised delay lengths in beats, index 0 ("2 BARS") to 20 ("1/64T").
-    static constexpr std::array<double, divisionCount> syncDivisions {
-        8.0, 4.0, 3.0, 2.6666, 2.0, 1.5, 1.3332, 1.0, 0.75, 0.6668, 0.5,
-        0.375, 0.3332, 0.25, 0.1875, 0.1666, 0.125, 0.09375, 0.0833, 0.0625, 0.0416
-    };
+    static constexpr std::array<double, divisionCount> syncDivisions{
+        8.0,   4.0,    3.0,  2.6666, 2.0,    1.5,   1.3332,  1.0,    0.75,   0.6668, 0.5,
+        0.375, 0.3332, 0.25, 0.1875, 0.1666, 0.125, 0.09375, 0.0833, 0.0625, 0.0416};
 
     Echo();
 
-    void prepare (double newSampleRate);
+    void prepare(double newSampleRate);
     // Clears the delay memory and the feedback; the next sample takes the delay without glide.
     void reset();
 
     // Feedback gain, 0 to 1.15, reached over 10 ms.
-    void setFeedback (float gain) { feedback.setTarget (gain); }
+    void setFeedback(float gain) { feedback.setTarget(gain); }
     // The feedback gain for an "Echo Feedback" value v (0..1): v² × 1.15.
-    static float feedbackForValue (float v) noexcept { return v * v * maxFeedback; }
+    static float feedbackForValue(float v) noexcept { return v * v * maxFeedback; }
 
     // Opens or closes (over 10 ms) what is written into the ring; follows "Echo Enable".
-    void setInputGate (bool on) { inputGate.setTarget (on ? 1.0f : 0.0f); }
+    void setInputGate(bool on) { inputGate.setTarget(on ? 1.0f : 0.0f); }
 
     // The "Echo Sync" state and the "Echo Rate" value v (0..1): picks the division, stores
     // the rate and sets the delay time. Called by the parameter push.
-    void setTiming (bool sync, float rateValue);
+    void setTiming(bool sync, float rateValue);
 
     // The host tempo in beats per minute, from each block that has a host position. An
     // unusable tempo (0 or below, not finite) counts as 120; a changed tempo re-times the delay.
-    void setHostTempo (double bpm);
+    void setHostTempo(double bpm);
 
     // Delay time in seconds, limited to what the ring holds; glides there without a ramp of its own.
-    void setDelayTime (float seconds);
+    void setDelayTime(float seconds);
 
     // One stereo sample: left and right become the delayed (wet) signal.
-    void processSample (float& left, float& right) noexcept;
+    void processSample(float& left, float& right) noexcept;
 
     // The block, in place, with the echo's mix law and "Echo Mix" / "Echo Enable".
-    void process (float* left, float* right, int numSamples, vortel::VortelParameterFloat& mix,
-                  vortel::VortelParameterBool& enable) noexcept;
+    void process(float* left, float* right, int numSamples, vortel::VortelParameterFloat& mix,
+                 vortel::VortelParameterBool& enable) noexcept;
 
     float getDelayTime() const noexcept { return delayTime; }
     double getTempo() const noexcept { return tempo; }
@@ -71,27 +70,27 @@ public:
 
 private:
     static constexpr float maxFeedback = 1.15f;
-    static constexpr float minimumRate = 0.001f;       // smallest stored "Echo Rate"
+    static constexpr float minimumRate = 0.001f;         // smallest stored "Echo Rate"
     static constexpr float freeTimeSpanSeconds = 0.999f; // free time: 1 s at rate 0 to 1 ms at rate 1
     static constexpr float wobbleDepthSeconds = 0.0008f;
     static constexpr float wobbleHz = 3.0f;
-    static constexpr float driftDepth = 0.1f;          // largest drop of the saturation level
+    static constexpr float driftDepth = 0.1f; // largest drop of the saturation level
     static constexpr float driftHz = 3.0f;
-    static constexpr double delayGlideHz = 0.46;       // one-pole corner of the delay glide
+    static constexpr double delayGlideHz = 0.46; // one-pole corner of the delay glide
     static constexpr double driftSmoothingHz = 0.58;
-    static constexpr double loopNoiseSpan = 0.001;     // peak-to-peak noise added in the loop
+    static constexpr double loopNoiseSpan = 0.001; // peak-to-peak noise added in the loop
     static constexpr float loopHighPassHz = 200.0f;
     static constexpr float loopLowPassHz = 6600.0f;
     static constexpr float feedbackLowPassHz = 3200.0f;
     // Longest delay the read position may take: one frame short of the whole ring, so the
     // two frames read never straddle the one just written.
-    static constexpr float maxDelayFrames = static_cast<float> (ringFrames - 1);
+    static constexpr float maxDelayFrames = static_cast<float>(ringFrames - 1);
 
-    float delaySecondsFor (float rateValue) const noexcept;
-    float readInterpolated (const float* channel, double position) const noexcept;
+    float delaySecondsFor(float rateValue) const noexcept;
+    float readInterpolated(const float* channel, double position) const noexcept;
 
-    juce::AudioBuffer<float> ring { 2, ringFrames };
-    std::array<float*, 2> ringChannels {};
+    juce::AudioBuffer<float> ring{2, ringFrames};
+    std::array<float*, 2> ringChannels{};
 
     double sampleRate = 44100.0;
     double tempo = 120.01;
@@ -122,5 +121,5 @@ private:
     LinearSmoother inputGate;
     juce::Random noise;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Echo)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Echo)
 };

@@ -43,7 +43,7 @@ inline float floatTan(double x) noexcept
 {
     // The approximation is only trusted on its interval (1.55 < π/2 keeps the reduced
     // argument away from zero); anything else goes to the library.
-    if (! (x >= 0.0 && x <= 1.55))
+    if (!(x >= 0.0 && x <= 1.55))
         return static_cast<float>(std::tan(x));
 
     const double t = floattan::approximateTan(x);

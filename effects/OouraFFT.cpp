@@ -6,7 +6,7 @@ namespace vortel::details
 {
 namespace
 {
-int log2Of (int n) noexcept
+int log2Of(int n) noexcept
 {
     int bits = 0;
     while ((1 << bits) < n)
@@ -16,68 +16,68 @@ int log2Of (int n) noexcept
 
 } // namespace
 
-void OouraFFT::init (std::size_t n)
+void OouraFFT::init(std::size_t n)
 {
     if (n == size)
         return;
 
-    const auto tableLength = static_cast<std::size_t> (std::floor (std::sqrt (static_cast<double> (n)))) + 2;
-    ip.assign (tableLength, 0);
-    w.assign (n / 2 > 0 ? n / 2 : 1, 0.0);
-    buffer.assign (n, 0.0);
+    const auto tableLength = static_cast<std::size_t>(std::floor(std::sqrt(static_cast<double>(n)))) + 2;
+    ip.assign(tableLength, 0);
+    w.assign(n / 2 > 0 ? n / 2 : 1, 0.0);
+    buffer.assign(n, 0.0);
     size = n;
 
-    const int nw = static_cast<int> (n >> 2);
-    makeButterflyTable (nw, ip.data(), w.data());
-    makeRealTable (nw, ip.data(), w.data() + nw);
+    const int nw = static_cast<int>(n >> 2);
+    makeButterflyTable(nw, ip.data(), w.data());
+    makeRealTable(nw, ip.data(), w.data() + nw);
 }
 
-void OouraFFT::fft (const float* data, float* re, float* im)
+void OouraFFT::fft(const float* data, float* re, float* im)
 {
-    const auto n = static_cast<int> (size);
+    const auto n = static_cast<int>(size);
     const int half = n / 2;
 
     double* a = buffer.data();
 
     for (int i = 0; i < n; ++i)
-        a[i] = static_cast<double> (data[i]);
+        a[i] = static_cast<double>(data[i]);
 
-    rdft (n, 1, a, ip.data(), w.data());
+    rdft(n, 1, a, ip.data(), w.data());
 
     for (int k = 0; k < half; ++k)
     {
-        re[k] = static_cast<float> (a[2 * k]);
-        im[k] = static_cast<float> (-a[2 * k + 1]);
+        re[k] = static_cast<float>(a[2 * k]);
+        im[k] = static_cast<float>(-a[2 * k + 1]);
     }
 
-    re[half] = static_cast<float> (a[1]);
+    re[half] = static_cast<float>(a[1]);
     im[0] = 0.0f;
     im[half] = 0.0f;
 }
 
-void OouraFFT::ifft (float* data, const float* re, const float* im)
+void OouraFFT::ifft(float* data, const float* re, const float* im)
 {
-    const auto n = static_cast<int> (size);
+    const auto n = static_cast<int>(size);
     const int half = n / 2;
 
     double* a = buffer.data();
 
     for (int k = 0; k < half; ++k)
     {
-        a[2 * k] = static_cast<double> (re[k]);
-        a[2 * k + 1] = -static_cast<double> (im[k]);
+        a[2 * k] = static_cast<double>(re[k]);
+        a[2 * k + 1] = -static_cast<double>(im[k]);
     }
 
-    a[1] = static_cast<double> (re[half]);
+    a[1] = static_cast<double>(re[half]);
 
-    rdft (n, -1, a, ip.data(), w.data());
+    rdft(n, -1, a, ip.data(), w.data());
 
-    const double scale = 2.0 / static_cast<double> (n);
+    const double scale = 2.0 / static_cast<double>(n);
     for (int i = 0; i < n; ++i)
-        data[i] = static_cast<float> (a[i] * scale);
+        data[i] = static_cast<float>(a[i] * scale);
 }
 
-void OouraFFT::rdft (int n, int isgn, double* a, const int* ip, const double* w) noexcept
+void OouraFFT::rdft(int n, int isgn, double* a, const int* ip, const double* w) noexcept
 {
     const int nw = ip[0];
     const int nc = ip[1];
@@ -87,8 +87,8 @@ void OouraFFT::rdft (int n, int isgn, double* a, const int* ip, const double* w)
     {
         if (n >= 4)
         {
-            complexTransform (complexCount, 1, a, ip + 2, w);
-            realForwardSplit (n, a, nc, w + nw);
+            complexTransform(complexCount, 1, a, ip + 2, w);
+            realForwardSplit(n, a, nc, w + nw);
         }
 
         const double xi = a[0] - a[1];
@@ -102,8 +102,8 @@ void OouraFFT::rdft (int n, int isgn, double* a, const int* ip, const double* w)
 
         if (n >= 4)
         {
-            realBackwardMerge (n, a, nc, w + nw);
-            complexTransform (complexCount, -1, a, ip + 2, w);
+            realBackwardMerge(n, a, nc, w + nw);
+            complexTransform(complexCount, -1, a, ip + 2, w);
         }
     }
 }
@@ -111,7 +111,7 @@ void OouraFFT::rdft (int n, int isgn, double* a, const int* ip, const double* w)
 // The butterfly table: for the n/2-point complex transform (N = 2·nw), the N/4 twiddles
 // e^(i·2πm/N), stored as cosine and sine pairs; then the bit-reversal table of the
 // upper half of the index bits in ip[2...].
-void OouraFFT::makeButterflyTable (int nw, int* ip, double* w) noexcept
+void OouraFFT::makeButterflyTable(int nw, int* ip, double* w) noexcept
 {
     ip[0] = nw;
     const int complexCount = 2 * nw;
@@ -119,16 +119,16 @@ void OouraFFT::makeButterflyTable (int nw, int* ip, double* w) noexcept
     if (nw > 0)
     {
         const int quarter = nw / 2;
-        const double delta = 8.0 * std::atan (1.0) / static_cast<double> (complexCount);
+        const double delta = 8.0 * std::atan(1.0) / static_cast<double>(complexCount);
 
         for (int m = 0; m < quarter; ++m)
         {
-            w[2 * m] = std::cos (delta * m);
-            w[2 * m + 1] = std::sin (delta * m);
+            w[2 * m] = std::cos(delta * m);
+            w[2 * m + 1] = std::sin(delta * m);
         }
     }
 
-    const int bits = log2Of (complexCount > 0 ? complexCount : 1);
+    const int bits = log2Of(complexCount > 0 ? complexCount : 1);
     const int hi = bits - bits / 2;
     const int entries = 1 << hi;
 
@@ -144,21 +144,21 @@ void OouraFFT::makeButterflyTable (int nw, int* ip, double* w) noexcept
 
 // The real-transform table: c[k] = cos(2πk/n)/2 and c[nc − k] = sin(2πk/n)/2 for
 // 0 < k < nc, with nc = n/4, and c[0] = cos(π/4).
-void OouraFFT::makeRealTable (int nc, int* ip, double* c) noexcept
+void OouraFFT::makeRealTable(int nc, int* ip, double* c) noexcept
 {
     ip[1] = nc;
 
     if (nc > 1)
     {
         const int nch = nc >> 1;
-        const double delta = std::atan (1.0) / static_cast<double> (nch);
-        c[0] = std::cos (delta * nch);
+        const double delta = std::atan(1.0) / static_cast<double>(nch);
+        c[0] = std::cos(delta * nch);
         c[nch] = 0.5 * c[0];
 
         for (int j = 1; j < nch; ++j)
         {
-            c[j] = 0.5 * std::cos (delta * j);
-            c[nc - j] = 0.5 * std::sin (delta * j);
+            c[j] = 0.5 * std::cos(delta * j);
+            c[nc - j] = 0.5 * std::sin(delta * j);
         }
     }
 }
@@ -166,9 +166,9 @@ void OouraFFT::makeRealTable (int nc, int* ip, double* c) noexcept
 // Puts the complex points into bit-reversed order. An index splits into its upper hi
 // bits u and lower lo bits v (lo ≤ hi); its reverse is rev(v) above rev(u), both read
 // from the one table of hi-bit reversals.
-void OouraFFT::bitReverse (int complexCount, const int* reversal, double* a) noexcept
+void OouraFFT::bitReverse(int complexCount, const int* reversal, double* a) noexcept
 {
-    const int bits = log2Of (complexCount);
+    const int bits = log2Of(complexCount);
     const int lo = bits / 2;
     const int hi = bits - lo;
     const int loMask = (1 << lo) - 1;
@@ -190,18 +190,18 @@ void OouraFFT::bitReverse (int complexCount, const int* reversal, double* a) noe
 
 // In-place complex DFT of complexCount points, Σ z[j]·e^(sign·i·2πjk/N), by decimation in
 // time: bit reversal, one radix-2 stage when log2(N) is odd, then radix-4 stages.
-void OouraFFT::complexTransform (int complexCount, int sign, double* a, const int* reversal,
-                                 const double* w) noexcept
+void OouraFFT::complexTransform(int complexCount, int sign, double* a, const int* reversal,
+                                const double* w) noexcept
 {
     const int N = complexCount;
     if (N < 2)
         return;
 
-    bitReverse (N, reversal, a);
+    bitReverse(N, reversal, a);
 
     int length = 1;
 
-    if (log2Of (N) % 2 != 0)
+    if (log2Of(N) % 2 != 0)
     {
         for (int j = 0; j < 2 * N; j += 4)
         {
@@ -218,7 +218,7 @@ void OouraFFT::complexTransform (int complexCount, int sign, double* a, const in
 
     while (length < N)
     {
-        const int q = length;       // length of the four transforms being combined
+        const int q = length; // length of the four transforms being combined
         length *= 4;
         const int stride = N / length;
 
@@ -270,7 +270,7 @@ void OouraFFT::complexTransform (int complexCount, int sign, double* a, const in
 // X[k] = E[k] + e^(i·2πk/n)·O[k], with E = (Z[k] + conj Z[N−k])/2 the even samples'
 // transform and O = (Z[k] − conj Z[N−k])/2i the odd samples'. Bins k and N − k are
 // computed together; bin N/2 stays as it is, bins 0 and N are finished by rdft.
-void OouraFFT::realForwardSplit (int n, double* a, int nc, const double* c) noexcept
+void OouraFFT::realForwardSplit(int n, double* a, int nc, const double* c) noexcept
 {
     const int N = n >> 1;
 
@@ -296,7 +296,7 @@ void OouraFFT::realForwardSplit (int n, double* a, int nc, const double* c) noex
 // The inverse of realForwardSplit: rebuilds the transform of the packed output samples
 // from the real spectrum, Z'[k] = S/2 + P and Z'[N−k] = conj(S/2 − P), where
 // S = X[k] + conj X[N−k] and P = i·e^(−i·2πk/n)·(X[k] − conj X[N−k])/2.
-void OouraFFT::realBackwardMerge (int n, double* a, int nc, const double* c) noexcept
+void OouraFFT::realBackwardMerge(int n, double* a, int nc, const double* c) noexcept
 {
     const int N = n >> 1;
 

@@ -5,16 +5,16 @@ PreDelay::PreDelay()
     ring.clear();
 }
 
-void PreDelay::process (float* left, float* right, int numSamples) noexcept
+void PreDelay::process(float* left, float* right, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
-        processSample (left[i], right[i]);
+        processSample(left[i], right[i]);
 }
 
-void PreDelay::processSample (float& left, float& right) noexcept
+void PreDelay::processSample(float& left, float& right) noexcept
 {
-    float* ring0 = ring.getWritePointer (0);
-    float* ring1 = ring.getWritePointer (1);
+    float* ring0 = ring.getWritePointer(0);
+    float* ring1 = ring.getWritePointer(1);
 
     writePosition = (writePosition - 1) & mask;
     const int i = writePosition;
@@ -22,8 +22,8 @@ void PreDelay::processSample (float& left, float& right) noexcept
     ring1[i] = right;
 
     const float d = delay.next();
-    const int whole = static_cast<int> (d);
-    const float fraction = d - static_cast<float> (whole);
+    const int whole = static_cast<int>(d);
+    const float fraction = d - static_cast<float>(whole);
 
     const int j = (writePosition + whole) & mask;
     const int k = (j + 1) & mask;

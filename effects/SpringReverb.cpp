@@ -15,26 +15,26 @@ constexpr float automaticGain = -1.0f;
 
 SpringReverb::SpringReverb()
 {
-    toneHighPass.setMode (StateVariableFilter::highPass);
-    engine.loadEmbeddedImpulseResponse (initialSampleRate, initialBlockSize, automaticGain);
-    engine.wetGain.setTarget (engineWetGain);
+    toneHighPass.setMode(StateVariableFilter::highPass);
+    engine.loadEmbeddedImpulseResponse(initialSampleRate, initialBlockSize, automaticGain);
+    engine.wetGain.setTarget(engineWetGain);
 }
 
-void SpringReverb::prepare (double newSampleRate, int newBlockSize)
+void SpringReverb::prepare(double newSampleRate, int newBlockSize)
 {
-    if (newSampleRate != sampleRate || static_cast<double> (newBlockSize) != blockSize)
+    if (newSampleRate != sampleRate || static_cast<double>(newBlockSize) != blockSize)
     {
         sampleRate = newSampleRate;
-        blockSize = static_cast<double> (newBlockSize);
-        engine.loadEmbeddedImpulseResponse (newSampleRate, newBlockSize, automaticGain);
-        engine.wetGain.setTarget (engineWetGain);
+        blockSize = static_cast<double>(newBlockSize);
+        engine.loadEmbeddedImpulseResponse(newSampleRate, newBlockSize, automaticGain);
+        engine.wetGain.setTarget(engineWetGain);
     }
 
     preDelay.sampleRate = newSampleRate;
-    preDelay.delay.reset (newSampleRate, static_cast<double> (preDelay.rampSeconds));
-    toneLowPass.prepare (newSampleRate);
-    toneHighPass.prepare (newSampleRate);
-    scratch.setSize (2, newBlockSize, false, false, true);
+    preDelay.delay.reset(newSampleRate, static_cast<double>(preDelay.rampSeconds));
+    toneLowPass.prepare(newSampleRate);
+    toneHighPass.prepare(newSampleRate);
+    scratch.setSize(2, newBlockSize, false, false, true);
 }
 
 void SpringReverb::reset() noexcept
@@ -43,34 +43,34 @@ void SpringReverb::reset() noexcept
     toneHighPass.reset();
 }
 
-void SpringReverb::setPreDelay (float samples) noexcept
+void SpringReverb::setPreDelay(float samples) noexcept
 {
-    preDelay.delay.setTarget (samples);
+    preDelay.delay.setTarget(samples);
 }
 
-void SpringReverb::setTone (float t) noexcept
+void SpringReverb::setTone(float t) noexcept
 {
     constexpr float centre = 0.5f;
 
     if (t < centre)
     {
-        toneLowPass.setCutoffFrequency ((t - centre) * lowPassSlopeHz + openLowPassHz);
-        toneHighPass.setCutoffFrequency (openHighPassHz);
+        toneLowPass.setCutoffFrequency((t - centre) * lowPassSlopeHz + openLowPassHz);
+        toneHighPass.setCutoffFrequency(openHighPassHz);
     }
     else if (t > centre)
     {
-        toneLowPass.setCutoffFrequency (openLowPassHz);
-        toneHighPass.setCutoffFrequency ((t - centre) * highPassSlopeHz + openHighPassHz);
+        toneLowPass.setCutoffFrequency(openLowPassHz);
+        toneHighPass.setCutoffFrequency((t - centre) * highPassSlopeHz + openHighPassHz);
     }
     else
     {
-        toneLowPass.setCutoffFrequency (openLowPassHz);
-        toneHighPass.setCutoffFrequency (openHighPassHz);
+        toneLowPass.setCutoffFrequency(openLowPassHz);
+        toneHighPass.setCutoffFrequency(openHighPassHz);
     }
 }
 
-void SpringReverb::process (float* left, float* right, int numSamples, vortel::VortelParameterFloat& mix,
-                            vortel::VortelParameterBool& enable) noexcept
+void SpringReverb::process(float* left, float* right, int numSamples, vortel::VortelParameterFloat& mix,
+                           vortel::VortelParameterBool& enable) noexcept
 {
     // The scratch buffer and the engine's work buffer hold one prepared block: a longer
     // host block is taken in pieces of that size.
@@ -79,27 +79,27 @@ void SpringReverb::process (float* left, float* right, int numSamples, vortel::V
         return;
 
     for (int start = 0; start < numSamples; start += pieceSize)
-        processPiece (left + start, right + start, std::min (pieceSize, numSamples - start), mix, enable);
+        processPiece(left + start, right + start, std::min(pieceSize, numSamples - start), mix, enable);
 }
 
-void SpringReverb::processPiece (float* left, float* right, int n, vortel::VortelParameterFloat& mix,
-                                 vortel::VortelParameterBool& enable) noexcept
+void SpringReverb::processPiece(float* left, float* right, int n, vortel::VortelParameterFloat& mix,
+                                vortel::VortelParameterBool& enable) noexcept
 {
-    if (! effectmix::isRunning (mix, enable))
+    if (!effectmix::isRunning(mix, enable))
         return;
 
-    float* wetLeft = scratch.getWritePointer (0);
-    float* wetRight = scratch.getWritePointer (1);
-    std::copy (left, left + n, wetLeft);
-    std::copy (right, right + n, wetRight);
+    float* wetLeft = scratch.getWritePointer(0);
+    float* wetRight = scratch.getWritePointer(1);
+    std::copy(left, left + n, wetLeft);
+    std::copy(right, right + n, wetRight);
 
-    preDelay.process (wetLeft, wetRight, n);
-    engine.process (scratch, n);
-    toneLowPass.processBlock (wetLeft, wetRight, n);
-    toneHighPass.processBlock (wetLeft, wetRight, n);
+    preDelay.process(wetLeft, wetRight, n);
+    engine.process(scratch, n);
+    toneLowPass.processBlock(wetLeft, wetRight, n);
+    toneHighPass.processBlock(wetLeft, wetRight, n);
 
-    effectmix::mixBlock (left, right, n, mix.valueSmoother, enable.valueSmoother, effectmix::MixLaw::squared,
-                         [wetLeft, wetRight] (int i, effectmix::StereoSample) {
-                             return effectmix::StereoSample { wetLeft[i], wetRight[i] };
-                         });
+    effectmix::mixBlock(left, right, n, mix.valueSmoother, enable.valueSmoother, effectmix::MixLaw::squared,
+                        [wetLeft, wetRight](int i, effectmix::StereoSample) {
+                            return effectmix::StereoSample{wetLeft[i], wetRight[i]};
+                        });
 }

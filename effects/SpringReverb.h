@@ -20,25 +20,25 @@ public:
 
     // prepareToPlay thread: reloads the response only when the rate or block size changed;
     // always re-times the pre-delay glide and the tone filters and sizes the scratch buffer.
-    void prepare (double newSampleRate, int newBlockSize);
+    void prepare(double newSampleRate, int newBlockSize);
 
     // Clears the tone filters; the pre-delay ring and the convolution keep their tail.
     void reset() noexcept;
 
     // Pre-delay target in samples (fractional).
-    void setPreDelay (float samples) noexcept;
+    void setPreDelay(float samples) noexcept;
 
     // Tone t in 0..1: below the centre a low-pass from 1 kHz up, above it a high-pass up
     // to 1 kHz, at exactly 0.5 both open.
-    void setTone (float t) noexcept;
+    void setTone(float t) noexcept;
 
     // Audio thread: the effect on one block, in place. Blocks longer than the prepared
     // block size are taken in pieces of that size.
-    void process (float* left, float* right, int numSamples, vortel::VortelParameterFloat& mix,
-                  vortel::VortelParameterBool& enable) noexcept;
+    void process(float* left, float* right, int numSamples, vortel::VortelParameterFloat& mix,
+                 vortel::VortelParameterBool& enable) noexcept;
 
-    double sampleRate = 44100.0;   // rate of the loaded response
-    double blockSize = 512.0;      // block size of the loaded response
+    double sampleRate = 44100.0;      // rate of the loaded response
+    double blockSize = 512.0;         // block size of the loaded response
     juce::AudioBuffer<float> scratch; // the wet path's working copy
     vortel::ConvolverEngine engine;
     PreDelay preDelay;
@@ -55,6 +55,6 @@ public:
     static constexpr float highPassSlopeHz = 1960.0f;
 
 private:
-    void processPiece (float* left, float* right, int numSamples, vortel::VortelParameterFloat& mix,
-                       vortel::VortelParameterBool& enable) noexcept;
+    void processPiece(float* left, float* right, int numSamples, vortel::VortelParameterFloat& mix,
+                      vortel::VortelParameterBool& enable) noexcept;
 };

@@ -11,7 +11,10 @@
 
 namespace stereolanes
 {
-inline __m128 pair(float left, float right) noexcept { return _mm_setr_ps(left, right, 0.0f, 0.0f); }
+inline __m128 pair(float left, float right) noexcept
+{
+    return _mm_setr_ps(left, right, 0.0f, 0.0f);
+}
 
 // Two channels' floats stored next to each other.
 inline __m128 load(const float* p) noexcept
@@ -27,8 +30,14 @@ inline void store(float* p, __m128 v) noexcept
     std::memcpy(p, &both, sizeof(both));
 }
 
-inline float left(__m128 v) noexcept { return _mm_cvtss_f32(v); }
-inline float right(__m128 v) noexcept { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1)); }
+inline float left(__m128 v) noexcept
+{
+    return _mm_cvtss_f32(v);
+}
+inline float right(__m128 v) noexcept
+{
+    return _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1));
+}
 } // namespace stereolanes
 #else
 #define RAVO_STEREO_LANES 0

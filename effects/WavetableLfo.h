@@ -17,12 +17,12 @@ public:
     WavetableLfo();
 
     // Re-times the depth ramp (it jumps to its target) and the smoothing for a new rate.
-    void prepare (double newSampleRate);
+    void prepare(double newSampleRate);
 
     // Cycle rate in Hz, at least 0.01; an unchanged rate changes nothing.
-    void setFrequency (float hz);
+    void setFrequency(float hz);
     // Output scale, reached over the depth ramp.
-    void setDepth (float newDepth) { depth.setTarget (newDepth); }
+    void setDepth(float newDepth) { depth.setTarget(newDepth); }
 
     // Stepped random signal, two levels per cycle, from -depth to +depth (the echo's wobble).
     float nextRandomBipolar() noexcept;
@@ -41,15 +41,15 @@ private:
     void refillRandomTable() noexcept;
     void wrapRandomPhase() noexcept;
     void updateIncrement() noexcept;
-    float smooth (float x) noexcept;
+    float smooth(float x) noexcept;
 
     float phase = 0.0f;
     float increment = 0.0f;
     float frequency = 1.0f;
     double sampleRate = 44100.0;
 
-    std::array<float, tableSize + 1> sineTable {};
-    std::array<float, tableSize + 1> randomTable {};
+    std::array<float, tableSize + 1> sineTable{};
+    std::array<float, tableSize + 1> randomTable{};
 
     double smoothingCoefficient = 0.0; // a of y = a·y + (1 − a)·x
     double smoothingInput = 1.0;       // 1 − a
@@ -60,5 +60,5 @@ private:
 
     juce::Random random;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WavetableLfo)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WavetableLfo)
 };

@@ -12,7 +12,7 @@ void HeldNoteStack::clear() noexcept
 void HeldNoteStack::remove(int key) noexcept
 {
     key &= 127;
-    keys[key >> 6] &= ~(uint64_t { 1 } << (key & 63));
+    keys[key >> 6] &= ~(uint64_t{1} << (key & 63));
 
     int kept = 0;
     for (int i = 0; i < length; ++i)
@@ -28,7 +28,7 @@ void HeldNoteStack::push(int key) noexcept
 {
     key &= 127;
     remove(key);
-    keys[key >> 6] |= uint64_t { 1 } << (key & 63);
+    keys[key >> 6] |= uint64_t{1} << (key & 63);
     order[length] = static_cast<uint8_t>(key);
 
     // With the list full a further key is only remembered in the bit set.

@@ -27,7 +27,7 @@ public:
     static constexpr int maxLength = 127;
 
     int length = 0;
-    uint64_t keys[2] = { 0, 0 };
+    uint64_t keys[2] = {0, 0};
     uint8_t order[128] = {};
 };
 } // namespace ravo

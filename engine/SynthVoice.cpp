@@ -11,7 +11,7 @@ namespace
 {
 // Process-wide source of the voices' starting phases. Voices are built on whatever thread
 // builds an engine, so the state is atomic.
-std::atomic<uint32_t> warmUpState { 0x2545f491u };
+std::atomic<uint32_t> warmUpState{0x2545f491u};
 
 int nextWarmUpChunks() noexcept
 {

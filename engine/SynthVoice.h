@@ -43,18 +43,18 @@ public:
     NoiseGenerator noise;
     LadderFilter filter;
     AdsrEnvelope env1, env2;
-    float ageCutoff = 0.0f;     // cutoff offset of the voice's age set, in cutoff units
-    float ageLevel = 0.0f;      // level factor of the voice's age set (every note start sets it)
-    int note = 60;              // the key the voice plays
-    float gate = 0.0f;          // 1 while the key or pedal holds the note
-    float glidePitch = 60.0f;   // the voice's own glide position, note number
+    float ageCutoff = 0.0f;   // cutoff offset of the voice's age set, in cutoff units
+    float ageLevel = 0.0f;    // level factor of the voice's age set (every note start sets it)
+    int note = 60;            // the key the voice plays
+    float gate = 0.0f;        // 1 while the key or pedal holds the note
+    float glidePitch = 60.0f; // the voice's own glide position, note number
     float velocityGain = 1.0f;
     float velocityCutoff = 0.0f; // cutoff units
-    float vcaCurrent = 0.0f;    // the amplifier's current gain
+    float vcaCurrent = 0.0f;     // the amplifier's current gain
     float gateSmoothed = 0.0f;
-    float detune = 0.0f;        // unison position, -1..+1
-    bool sustained = false;     // held by the sustain pedal
-    bool newNote = false;       // set at a note start, cleared by the first render
+    float detune = 0.0f;    // unison position, -1..+1
+    bool sustained = false; // held by the sustain pedal
+    bool newNote = false;   // set at a note start, cleared by the first render
     int filterSnapCountdown = -1;
     int holdOff = 0;
     const float* params = nullptr;

@@ -8,8 +8,8 @@ namespace ravo
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
-constexpr double kernelCentre = 14.5;     // output samples back from the newest tap
-constexpr double windowLength = 30.0;     // output samples spanned by the window
+constexpr double kernelCentre = 14.5; // output samples back from the newest tap
+constexpr double windowLength = 30.0; // output samples spanned by the window
 
 double sinc(double u)
 {
@@ -20,19 +20,20 @@ double sinc(double u)
 // band remains audible.
 double window(double t)
 {
-    return 0.3839061756645 - 0.4896540480355 * std::cos(2.0 * pi * t) + 0.118186103398 * std::cos(4.0 * pi * t)
-           - 0.0082536729025 * std::cos(6.0 * pi * t);
+    return 0.3839061756645 - 0.4896540480355 * std::cos(2.0 * pi * t) +
+           0.118186103398 * std::cos(4.0 * pi * t) - 0.0082536729025 * std::cos(6.0 * pi * t);
 }
 
 Downsampler::Table buildTable()
 {
-    Downsampler::Table table {};
+    Downsampler::Table table{};
     const double c = Downsampler::cutoff;
     for (int p = 0; p < Downsampler::phases; ++p)
         for (int k = 0; k < Downsampler::taps; ++k)
         {
             const double tau = k + 1 - p / double(Downsampler::phases);
-            table[size_t(p)][size_t(k)] = float(c * sinc(c * (tau - kernelCentre)) * window((tau + 0.5) / windowLength));
+            table[size_t(p)][size_t(k)] =
+                float(c * sinc(c * (tau - kernelCentre)) * window((tau + 0.5) / windowLength));
         }
     return table;
 }

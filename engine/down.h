@@ -11,7 +11,7 @@ namespace ravo
 class Downsampler final
 {
 public:
-    static constexpr int chunkSize = 16;  // output samples per process call
+    static constexpr int chunkSize = 16; // output samples per process call
     static constexpr int maxFactor = 32;
     static constexpr int phases = 32;     // table phases (sub-positions of an input sample)
     static constexpr int taps = 29;       // taps per phase, at the output rate
@@ -43,6 +43,6 @@ private:
     int stride = 16;
     float gain = 0.5f;
     // Partial sums of this chunk's 16 outputs and of the 32 after them.
-    alignas(16) std::array<float, chunkSize + rowLength> accumulator {};
+    alignas(16) std::array<float, chunkSize + rowLength> accumulator{};
 };
 } // namespace ravo

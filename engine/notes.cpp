@@ -18,52 +18,52 @@ void SynthEngine::handleMidiMessage(const uint8_t msg[3], bool fromOutside) noex
 {
     // Data bytes are seven bits; masking keeps a malformed message from indexing past
     // the 128-entry key tables.
-    const uint8_t m[3] = { msg[0], static_cast<uint8_t>(msg[1] & 127), static_cast<uint8_t>(msg[2] & 127) };
+    const uint8_t m[3] = {msg[0], static_cast<uint8_t>(msg[1] & 127), static_cast<uint8_t>(msg[2] & 127)};
 
     if (fromOutside && arpeggiator.handleMidiMessage(m))
         return;
 
     switch (m[0] & 0xf0)
     {
-        case 0x80:
+    case 0x80:
+        noteOff(m);
+        break;
+    case 0x90:
+        if (m[2] > 0)
+            noteOn(m);
+        else
             noteOff(m);
+        break;
+    case 0xb0:
+        switch (m[1])
+        {
+        case controllerModWheel:
+            modWheel.store(static_cast<float>(m[2]) * controllerScale, std::memory_order_relaxed);
             break;
-        case 0x90:
-            if (m[2] > 0)
-                noteOn(m);
-            else
-                noteOff(m);
+        case controllerSustain:
+            setSustain(m[2] != 0);
             break;
-        case 0xb0:
-            switch (m[1])
-            {
-                case controllerModWheel:
-                    modWheel.store(static_cast<float>(m[2]) * controllerScale, std::memory_order_relaxed);
-                    break;
-                case controllerSustain:
-                    setSustain(m[2] != 0);
-                    break;
-                case controllerAllSoundOff:
-                    reset(true);
-                    [[fallthrough]];
-                case controllerResetAll:
-                    modWheel.store(0.0f, std::memory_order_relaxed);
-                    pitchBend.store(0.0f, std::memory_order_relaxed);
-                    setSustain(false);
-                    break;
-                case controllerAllNotesOff:
-                    reset(false);
-                    break;
-                default:
-                    break;
-            }
+        case controllerAllSoundOff:
+            reset(true);
+            [[fallthrough]];
+        case controllerResetAll:
+            modWheel.store(0.0f, std::memory_order_relaxed);
+            pitchBend.store(0.0f, std::memory_order_relaxed);
+            setSustain(false);
             break;
-        case 0xe0:
-            pitchBend.store(static_cast<float>((m[2] - pitchBendCentre) * 128 + m[1]) * pitchBendScale,
-                            std::memory_order_relaxed);
+        case controllerAllNotesOff:
+            reset(false);
             break;
         default:
             break;
+        }
+        break;
+    case 0xe0:
+        pitchBend.store(static_cast<float>((m[2] - pitchBendCentre) * 128 + m[1]) * pitchBendScale,
+                        std::memory_order_relaxed);
+        break;
+    default:
+        break;
     }
 }
 
@@ -85,8 +85,8 @@ void SynthEngine::noteOn(const uint8_t msg[3]) noexcept
     const float glideStart = glideCurrent;
     glideTarget = static_cast<float>(key);
 
-    if (heldNotes.length == 0 && params[EngineParam::lfoDelay] > 0.0f
-        && paramInt[EngineParam::lfoMode] == SyncLfo::automatic)
+    if (heldNotes.length == 0 && params[EngineParam::lfoDelay] > 0.0f &&
+        paramInt[EngineParam::lfoMode] == SyncLfo::automatic)
         lfo.trigger(true);
 
     heldNotes.push(key);
@@ -132,8 +132,8 @@ void SynthEngine::noteOn(const uint8_t msg[3]) noexcept
     if (first.isActive() >= 3 && first.note == key)
         return;
 
-    const bool retrigger = paramInt[EngineParam::trigOff] == 1
-                           || voices[unison].env1.stage <= EnvelopeStage::Release;
+    const bool retrigger =
+        paramInt[EngineParam::trigOff] == 1 || voices[unison].env1.stage <= EnvelopeStage::Release;
 
     if (first.isActive() == 0 || unisonUsed != unison + 1)
     {
@@ -195,8 +195,8 @@ void SynthEngine::noteOff(const uint8_t msg[3]) noexcept
         return;
     }
 
-    const bool retrigger = paramInt[EngineParam::trigOff] == 1
-                           || voices[0].env1.stage <= EnvelopeStage::Release;
+    const bool retrigger =
+        paramInt[EngineParam::trigOff] == 1 || voices[0].env1.stage <= EnvelopeStage::Release;
 
     for (int j = 0; j <= unison; ++j)
     {
@@ -233,7 +233,7 @@ int SynthEngine::findVoice(int key, const bool* taken) noexcept
     for (int i = 0; i < voiceCount; ++i)
     {
         SynthVoice& voice = voices[i];
-        if (! taken[i] && ! voice.newNote && voice.isActive() != 0 && voice.note == key)
+        if (!taken[i] && !voice.newNote && voice.isActive() != 0 && voice.note == key)
             return i;
     }
 
@@ -248,7 +248,7 @@ int SynthEngine::findVoice(int key, const bool* taken) noexcept
     int i = start;
     for (int n = 0; n < voiceCount; ++n)
     {
-        if (! taken[i])
+        if (!taken[i])
         {
             SynthVoice& voice = voices[i];
             if (voice.isActive() == 0)
@@ -268,7 +268,8 @@ int SynthEngine::findVoice(int key, const bool* taken) noexcept
     return best >= 0 ? best : start;
 }
 
-void SynthEngine::startVoice(SynthVoice& voice, int key, int velocity, float glideStart, float detune) noexcept
+void SynthEngine::startVoice(SynthVoice& voice, int key, int velocity, float glideStart,
+                             float detune) noexcept
 {
     voice.note = key;
     voice.setParameters(params);
@@ -321,7 +322,7 @@ void SynthEngine::killVoice(SynthVoice& voice) noexcept
 
 void SynthEngine::holdOrRelease(SynthVoice& voice) noexcept
 {
-    if (! sustainOn)
+    if (!sustainOn)
     {
         releaseVoice(voice);
     }
@@ -378,8 +379,8 @@ void SynthEngine::restartHeldNotes() noexcept
     for (int i = 0; i < count; ++i)
     {
         const int key = arpeggiator.getHeldKey(i) & 127;
-        const uint8_t msg[3] = { 0x90, static_cast<uint8_t>(key),
-                                 static_cast<uint8_t>(arpeggiator.getKeyVelocity(key) & 127) };
+        const uint8_t msg[3] = {0x90, static_cast<uint8_t>(key),
+                                static_cast<uint8_t>(arpeggiator.getKeyVelocity(key) & 127)};
         noteOn(msg);
     }
 

@@ -4,6 +4,7 @@ namespace ravo
 {
 // name, short name, min, max, stepped, default
 const ParameterDef parameterDefs[numEngineParameters] = {
+    // clang-format off
     { "TRANSPOSE", "trp", 0.0f, 1.0f, 1.0f, 0.0f },
     { "HOLD", "hld", 0.0f, 1.0f, 1.0f, 0.0f },
     { "ARPON", "on", 0.0f, 1.0f, 1.0f, 0.0f },
@@ -70,5 +71,6 @@ const ParameterDef parameterDefs[numEngineParameters] = {
     { "MODDCO", "moddco", 0.0f, 10.0f, 0.0f, 0.0f },
     { "MODVCF", "modvcf", 0.0f, 10.0f, 0.0f, 0.0f },
     { "TUNE", "tune", 0.0f, 10.0f, 0.0f, 0.0f },
+    // clang-format on
 };
 } // namespace ravo

@@ -11,10 +11,10 @@ struct ParameterDef
     const char* shortName;
     float min;
     float max;
-    float stepped;      // 1 for switch and choice parameters, 0 for continuous ones
+    float stepped; // 1 for switch and choice parameters, 0 for continuous ones
     float defaultValue;
-    int layout[4] = { 0, 0, 0, 0 }; // placement in a test harness; the engine never reads it
-    float spare = 0.0f;             // unused
+    int layout[4] = {0, 0, 0, 0}; // placement in a test harness; the engine never reads it
+    float spare = 0.0f;           // unused
 };
 
 constexpr int numEngineParameters = 66;

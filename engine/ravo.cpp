@@ -13,15 +13,14 @@ constexpr float minimumInternalRateHz = 170000.0f;
 
 // Corner points of the cutoff scale: VCFFREQ 0, 1, ..., 10 in Hz. Each interval is
 // divided into ten geometric steps.
-constexpr double cutoffPointsHz[11] = { 10.0, 20.0, 46.0, 107.0, 248.0, 574.0,
-                                        1328.0, 3071.0, 7103.0, 16429.0, 38000.0 };
+constexpr double cutoffPointsHz[11] = {10.0,   20.0,   46.0,   107.0,   248.0,  574.0,
+                                       1328.0, 3071.0, 7103.0, 16429.0, 38000.0};
 
 // Glide time factor r for GLIDERATE 0..10: r(x) = 3^(x - 1) * 1e-6 s at the whole
 // numbers 1..10 (so r(10) = 0.019683), flat at r(1) below 1, interpolated linearly in
 // between. r * internalRate is the glide's sample count per note number, roughly.
-constexpr float glideTimeTable[11] = { 1.0e-6f,    1.0e-6f,    3.0e-6f,    9.0e-6f,
-                                       27.0e-6f,   81.0e-6f,   243.0e-6f,  729.0e-6f,
-                                       2187.0e-6f, 6561.0e-6f, 19683.0e-6f };
+constexpr float glideTimeTable[11] = {1.0e-6f,   1.0e-6f,   3.0e-6f,    9.0e-6f,    27.0e-6f,   81.0e-6f,
+                                      243.0e-6f, 729.0e-6f, 2187.0e-6f, 6561.0e-6f, 19683.0e-6f};
 constexpr float glideDistancePerChunk = 2.25f; // note numbers per chunk at r = 0
 constexpr float glideSmoothingOffset = 3.0f;
 
@@ -62,7 +61,7 @@ SynthEngine::SynthEngine()
 
 void SynthEngine::prepare(float hostRate) noexcept
 {
-    if (! (hostRate > 0.0f))
+    if (!(hostRate > 0.0f))
         hostRate = 44100.0f;
 
     arpeggiator.setSampleRate(hostRate);
@@ -280,7 +279,7 @@ float SynthEngine::glideStep() const noexcept
     float r;
     if (x >= 10.0f)
         r = glideTimeTable[10];
-    else if (! (x > 0.0f))
+    else if (!(x > 0.0f))
         r = glideTimeTable[0];
     else
     {
@@ -305,7 +304,7 @@ void SynthEngine::buildCutoffTable() noexcept
 float SynthEngine::cutoffHz(float control) const noexcept
 {
     const float x = 10.0f * control;
-    if (! (x > 0.0f))
+    if (!(x > 0.0f))
         return cutoffTable[0];
     if (x >= 100.0f)
         return cutoffTable[100];

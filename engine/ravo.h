@@ -90,11 +90,11 @@ public:
     float params[numEngineParameters] = {};
     uint8_t paramInt[numEngineParameters] = {};
     SyncLfo lfo;
-    AdsrEnvelope::Coefficients env1Coefficients {}, env2Coefficients {};
-    std::atomic<float> modWheel { 0.0f };  // 0..127/128; written by MIDI and by the editor
-    std::atomic<float> pitchBend { 0.0f }; // -1..8191/8192; written by MIDI and by the editor
-    float glideCurrent = 60.0f;            // engine-wide glide position, note number
-    float glideTarget = 60.0f;             // the last note that started
+    AdsrEnvelope::Coefficients env1Coefficients{}, env2Coefficients{};
+    std::atomic<float> modWheel{0.0f};  // 0..127/128; written by MIDI and by the editor
+    std::atomic<float> pitchBend{0.0f}; // -1..8191/8192; written by MIDI and by the editor
+    float glideCurrent = 60.0f;         // engine-wide glide position, note number
+    float glideTarget = 60.0f;          // the last note that started
     bool sustainOn = false;
     int sustainedCount = 0;
     HeldNoteStack heldNotes;
@@ -106,7 +106,7 @@ public:
     float hpfCoefficient = 0.0f;
     float hpfRateRatio = 1.0f; // 48000 / internal rate
     float hpfState = 0.0f;
-    float hpfParam = -1.0f;    // the HPF value the coefficient was computed for
+    float hpfParam = -1.0f; // the HPF value the coefficient was computed for
     int ageSetIndex = 0;
     AgeSet ageSets[numAgeSets];
     int outputPos = chunkSize;
@@ -123,7 +123,7 @@ public:
     int voiceCount = maxVoices;
     int nextVoice = 0;
     int unisonUsed = 0;
-    float lfoDepthRange = 0.2f; // 1.2 while "DCO LFO Extended" is on
+    float lfoDepthRange = 0.2f;                        // 1.2 while "DCO LFO Extended" is on
     LadderFilter::SaturationHistory saturationHistory; // how hard the sound drives the filters
     Arpeggiator arpeggiator;
 

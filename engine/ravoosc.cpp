@@ -13,7 +13,7 @@ namespace
 // band-limited step settles at 0.99611 rather than 1, which keeps the summed corrections
 // of a chunk from overshooting.
 constexpr double windowHalfLengthTaps = 8.5;
-constexpr double windowTerms[] = { 0.328085, 0.475179, 0.169947, 0.022822 };
+constexpr double windowTerms[] = {0.328085, 0.475179, 0.169947, 0.022822};
 constexpr double pi = 3.14159265358979323846;
 
 double halfBandSinc(double x)
@@ -27,13 +27,13 @@ double kernelWindow(double x)
     if (std::abs(x) >= windowHalfLengthTaps)
         return 0.0;
     const double a = pi * x / windowHalfLengthTaps;
-    return windowTerms[0] + windowTerms[1] * std::cos(a) + windowTerms[2] * std::cos(2.0 * a)
-           + windowTerms[3] * std::cos(3.0 * a);
+    return windowTerms[0] + windowTerms[1] * std::cos(a) + windowTerms[2] * std::cos(2.0 * a) +
+           windowTerms[3] * std::cos(3.0 * a);
 }
 
 BlepOscillator::StepTable buildStepTable()
 {
-    BlepOscillator::StepTable table {};
+    BlepOscillator::StepTable table{};
     constexpr int plainStepTap = BlepOscillator::lookAhead;
 
     for (int row = 0; row < BlepOscillator::stepRows; ++row)
@@ -94,7 +94,7 @@ void BlepOscillator::setPulseWidth(float width)
 
 void BlepOscillator::setSubOscillator(float level, int octave)
 {
-    static constexpr int dividers[] = { 4, 2, 1, 4 };
+    static constexpr int dividers[] = {4, 2, 1, 4};
     subLevel = level;
     subDivider = dividers[octave & 3];
 }
@@ -143,74 +143,74 @@ void BlepOscillator::render(float* out, int mode)
 
     switch (mode & 3)
     {
-        case subOnly:
-            for (int i = 0; i < chunkSize; ++i)
-            {
-                const auto pos = std::uint8_t(base + i);
-                ph += inc;
-                if (ph >= 1.0f)
-                {
-                    ph -= 1.0f;
-                    const float h = subStep();
-                    sub = subValue;
-                    if (h != 0.0f)
-                        addStep(h, ph, pos);
-                }
-                ring[std::uint8_t(pos + lookAhead)] += sub;
-                out[i] = ring[pos];
-                ring[pos] = 0.0f;
-            }
-            break;
-
-        case saw:
-            for (int i = 0; i < chunkSize; ++i)
-            {
-                const auto pos = std::uint8_t(base + i);
-                ph += inc;
-                if (ph >= 1.0f)
-                {
-                    ph -= 1.0f;
-                    const float h = subStep() - 1.0f;
-                    sub = subValue;
-                    addStep(h, ph, pos);
-                }
-                ring[std::uint8_t(pos + lookAhead)] += ph + sub - 0.5f;
-                out[i] = ring[pos];
-                ring[pos] = 0.0f;
-            }
-            break;
-
-        default:
+    case subOnly:
+        for (int i = 0; i < chunkSize; ++i)
         {
-            // Pulse, alone or with the saw: the saw falls together with the pulse.
-            const bool withSaw = (mode & 3) == sawAndPulse;
-            const float wrapDrop = withSaw ? 2.0f : 1.0f;
-            const float riseAt = std::max(inc, pulseWidth); // never shorter than a sample
-            float level = pulseLevel;
-            for (int i = 0; i < chunkSize; ++i)
+            const auto pos = std::uint8_t(base + i);
+            ph += inc;
+            if (ph >= 1.0f)
             {
-                const auto pos = std::uint8_t(base + i);
-                ph += inc;
-                if (level < 0.0f && ph >= riseAt)
-                {
-                    addStep(1.0f, ph - riseAt, pos);
-                    level = 0.5f;
-                }
-                if (ph >= 1.0f)
-                {
-                    ph -= 1.0f;
-                    const float h = subStep() - wrapDrop;
-                    sub = subValue;
+                ph -= 1.0f;
+                const float h = subStep();
+                sub = subValue;
+                if (h != 0.0f)
                     addStep(h, ph, pos);
-                    level = -0.5f;
-                }
-                ring[std::uint8_t(pos + lookAhead)] += withSaw ? level + sub + ph - 0.5f : level + sub;
-                out[i] = ring[pos];
-                ring[pos] = 0.0f;
             }
-            pulseLevel = level;
-            break;
+            ring[std::uint8_t(pos + lookAhead)] += sub;
+            out[i] = ring[pos];
+            ring[pos] = 0.0f;
         }
+        break;
+
+    case saw:
+        for (int i = 0; i < chunkSize; ++i)
+        {
+            const auto pos = std::uint8_t(base + i);
+            ph += inc;
+            if (ph >= 1.0f)
+            {
+                ph -= 1.0f;
+                const float h = subStep() - 1.0f;
+                sub = subValue;
+                addStep(h, ph, pos);
+            }
+            ring[std::uint8_t(pos + lookAhead)] += ph + sub - 0.5f;
+            out[i] = ring[pos];
+            ring[pos] = 0.0f;
+        }
+        break;
+
+    default:
+    {
+        // Pulse, alone or with the saw: the saw falls together with the pulse.
+        const bool withSaw = (mode & 3) == sawAndPulse;
+        const float wrapDrop = withSaw ? 2.0f : 1.0f;
+        const float riseAt = std::max(inc, pulseWidth); // never shorter than a sample
+        float level = pulseLevel;
+        for (int i = 0; i < chunkSize; ++i)
+        {
+            const auto pos = std::uint8_t(base + i);
+            ph += inc;
+            if (level < 0.0f && ph >= riseAt)
+            {
+                addStep(1.0f, ph - riseAt, pos);
+                level = 0.5f;
+            }
+            if (ph >= 1.0f)
+            {
+                ph -= 1.0f;
+                const float h = subStep() - wrapDrop;
+                sub = subValue;
+                addStep(h, ph, pos);
+                level = -0.5f;
+            }
+            ring[std::uint8_t(pos + lookAhead)] += withSaw ? level + sub + ph - 0.5f : level + sub;
+            out[i] = ring[pos];
+            ring[pos] = 0.0f;
+        }
+        pulseLevel = level;
+        break;
+    }
     }
 
     phase = ph;

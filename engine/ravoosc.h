@@ -13,11 +13,11 @@ namespace ravo
 class BlepOscillator final
 {
 public:
-    static constexpr int chunkSize = 16;  // samples per render call
-    static constexpr int ringSize = 256;  // ring length; positions wrap with an 8-bit index
-    static constexpr int stepTaps = 16;   // correction length in samples
-    static constexpr int stepRows = 256;  // sub-sample positions of a discontinuity
-    static constexpr int lookAhead = 8;   // the waveform is written this far ahead of the output
+    static constexpr int chunkSize = 16; // samples per render call
+    static constexpr int ringSize = 256; // ring length; positions wrap with an 8-bit index
+    static constexpr int stepTaps = 16;  // correction length in samples
+    static constexpr int stepRows = 256; // sub-sample positions of a discontinuity
+    static constexpr int lookAhead = 8;  // the waveform is written this far ahead of the output
 
     // Step correction rows: the band-limited unit step minus the plain unit step, for a
     // discontinuity that happened row / 256 of a sample before the sample handed out.
@@ -63,7 +63,7 @@ private:
     float subStep() noexcept;
     void addStep(float height, float elapsedPhase, std::uint8_t outPos) noexcept;
 
-    std::array<float, ringSize> ring {};
+    std::array<float, ringSize> ring{};
     std::uint8_t ringPos = 0;
     float pulseWidth = 0.5f;
     float pulseLevel = -0.5f;

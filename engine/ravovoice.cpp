@@ -8,11 +8,11 @@ namespace ravo
 namespace
 {
 constexpr float semitonesPerOctave = 12.0f;
-constexpr float bendDcoSemitonesPerUnit = 1.2f;   // BENDDCO 10: ±12 semitones
-constexpr float modDcoSemitonesPerUnit = 2.4f;    // MODDCO 0 or 10: ∓12 at full wheel
-constexpr float tuneSemitonesPerUnit = 1.4f;      // TUNE 0..10: -7..+7
-constexpr float fatnessSemitonesPerUnit = 0.05f;  // FATNESS 10: ±0.5 at the outer voices
-constexpr float centreValue = 5.0f;               // centre of MODDCO, MODVCF and TUNE
+constexpr float bendDcoSemitonesPerUnit = 1.2f;  // BENDDCO 10: ±12 semitones
+constexpr float modDcoSemitonesPerUnit = 2.4f;   // MODDCO 0 or 10: ∓12 at full wheel
+constexpr float tuneSemitonesPerUnit = 1.4f;     // TUNE 0..10: -7..+7
+constexpr float fatnessSemitonesPerUnit = 0.05f; // FATNESS 10: ±0.5 at the outer voices
+constexpr float centreValue = 5.0f;              // centre of MODDCO, MODVCF and TUNE
 
 constexpr float pulseWidthPerUnit = 0.045f;
 constexpr float narrowestPulse = 0.036f;
@@ -84,7 +84,7 @@ void SynthEngine::startVoiceChunk(SynthVoice& voice, float* buffer) noexcept
     }
 
     // The LFO is read once per chunk; every voice of the chunk shares the values.
-    if (! lfoReadThisChunk)
+    if (!lfoReadThisChunk)
     {
         lfoReadThisChunk = true;
         const float shape = lfo.evaluate(paramInt[EngineParam::lfoShape]);
@@ -101,26 +101,34 @@ void SynthEngine::startVoiceChunk(SynthVoice& voice, float* buffer) noexcept
     const float e1 = voice.env1.tick(env1Coefficients);
     const float e2 = voice.env2.tick(env2Coefficients);
 
-    const float pitch = voice.glidePitch
-                        + semitonesPerOctave * static_cast<float>(paramInt[EngineParam::octave]) - semitonesPerOctave
-                        + l * p[EngineParam::dcoLfo] * lfoDepthRange
-                        + chunkPitchBend * p[EngineParam::bendDco] * bendDcoSemitonesPerUnit
-                        + (p[EngineParam::modDco] - centreValue) * chunkModWheel * modDcoSemitonesPerUnit
-                        + (p[EngineParam::tune] - centreValue) * tuneSemitonesPerUnit
-                        + voice.detune * p[EngineParam::fatness] * fatnessSemitonesPerUnit;
+    const float pitch = voice.glidePitch +
+                        semitonesPerOctave * static_cast<float>(paramInt[EngineParam::octave]) -
+                        semitonesPerOctave + l * p[EngineParam::dcoLfo] * lfoDepthRange +
+                        chunkPitchBend * p[EngineParam::bendDco] * bendDcoSemitonesPerUnit +
+                        (p[EngineParam::modDco] - centreValue) * chunkModWheel * modDcoSemitonesPerUnit +
+                        (p[EngineParam::tune] - centreValue) * tuneSemitonesPerUnit +
+                        voice.detune * p[EngineParam::fatness] * fatnessSemitonesPerUnit;
     voice.oscillator.setPitch(std::clamp(pitch, 0.0f, 127.0f));
 
     const float pwm = p[EngineParam::dcoPwm];
     float widthAmount;
     switch (paramInt[EngineParam::dcoMod])
     {
-        case 0: widthAmount = e1 * pwm; break;
-        case 1: widthAmount = 10.0f - pwm; break;
-        case 2: widthAmount = 10.0f - u * 0.5f * pwm; break;
-        default: widthAmount = e2 * pwm; break;
+    case 0:
+        widthAmount = e1 * pwm;
+        break;
+    case 1:
+        widthAmount = 10.0f - pwm;
+        break;
+    case 2:
+        widthAmount = 10.0f - u * 0.5f * pwm;
+        break;
+    default:
+        widthAmount = e2 * pwm;
+        break;
     }
-    voice.oscillator.setPulseWidth(std::clamp(widthAmount * pulseWidthPerUnit + narrowestPulse,
-                                              narrowestPulse, widestPulse));
+    voice.oscillator.setPulseWidth(
+        std::clamp(widthAmount * pulseWidthPerUnit + narrowestPulse, narrowestPulse, widestPulse));
 
     const float e = paramInt[EngineParam::vcfEnvSel] == 1 ? e2 : e1;
     const double envAmount = p[EngineParam::vcfEnv];
@@ -129,14 +137,15 @@ void SynthEngine::startVoiceChunk(SynthVoice& voice, float* buffer) noexcept
     const float vcfFreq = p[EngineParam::vcfFreq];
     const float f = paramInt[EngineParam::vcfMode] == 1 ? vcfFreq + amount : vcfFreq - amount;
 
-    const float control = f
-                          + std::clamp(0.05f * f, lfoCutoffMin, lfoCutoffMax) * p[EngineParam::vcfLfo] * u
-                          + static_cast<float>(voice.note - 60) * p[EngineParam::vcfKybd] * keyboardTrackingPerUnit
-                          + chunkPitchBend * p[EngineParam::bendVcf]
-                          + (p[EngineParam::modVcf] - centreValue) * chunkModWheel * modVcfPerUnit
-                          + voice.velocityCutoff + voice.ageCutoff;
+    const float control =
+        f + std::clamp(0.05f * f, lfoCutoffMin, lfoCutoffMax) * p[EngineParam::vcfLfo] * u +
+        static_cast<float>(voice.note - 60) * p[EngineParam::vcfKybd] * keyboardTrackingPerUnit +
+        chunkPitchBend * p[EngineParam::bendVcf] +
+        (p[EngineParam::modVcf] - centreValue) * chunkModWheel * modVcfPerUnit + voice.velocityCutoff +
+        voice.ageCutoff;
 
-    const float subLevel = paramInt[EngineParam::dcoSub] != 0 ? p[EngineParam::dcoSubVol] * subLevelPerUnit : 0.0f;
+    const float subLevel =
+        paramInt[EngineParam::dcoSub] != 0 ? p[EngineParam::dcoSubVol] * subLevelPerUnit : 0.0f;
     voice.oscillator.setSubOscillator(subLevel, paramInt[EngineParam::subDiv]);
     voice.oscillator.render(buffer, paramInt[EngineParam::dcoPulse] * 2 + paramInt[EngineParam::dcoSaw]);
 
@@ -145,7 +154,8 @@ void SynthEngine::startVoiceChunk(SynthVoice& voice, float* buffer) noexcept
         voice.noise.render(buffer, noiseAmount * noiseLevelPerUnit);
 
     const float resonance = p[EngineParam::vcfRes] * 0.1f;
-    voice.filter.setCutoffAndResonance(cutoffHz(control) * (1.0f + resonanceCutoffLift * resonance), resonance);
+    voice.filter.setCutoffAndResonance(cutoffHz(control) * (1.0f + resonanceCutoffLift * resonance),
+                                       resonance);
 
     if (voice.newNote)
     {

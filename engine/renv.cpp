@@ -7,8 +7,8 @@ namespace ravo
 namespace
 {
 // Segment times in seconds for settings 0..10.
-constexpr float segmentTimeTable[] = { 0.00045f, 0.0025f, 0.0078f, 0.025f, 0.077f, 0.24f,
-                                       0.44f,    0.814f,  1.5f,    2.5f,   4.2f };
+constexpr float segmentTimeTable[] = {0.00045f, 0.0025f, 0.0078f, 0.025f, 0.077f, 0.24f,
+                                      0.44f,    0.814f,  1.5f,    2.5f,   4.2f};
 constexpr int lastSetting = 10;
 
 float halvingFactor(float seconds, float internalRate) noexcept

@@ -31,7 +31,7 @@ struct AdsrEnvelope
         float release = 0.0f; // decayCoefficient(R)
     };
 
-    static constexpr int ticksPerChunk = 16;        // samples per control tick
+    static constexpr int ticksPerChunk = 16; // samples per control tick
     static constexpr float fastReleaseFactor = 0.98f;
     static constexpr float silenceLevel = 0.00001f; // below this a release ends at Idle
 
@@ -43,31 +43,31 @@ struct AdsrEnvelope
     {
         switch (stage)
         {
-            case EnvelopeStage::FastRelease:
-                level *= fastReleaseFactor;
-                endReleaseIfSilent();
-                break;
-            case EnvelopeStage::Release:
-                level *= c.release;
-                endReleaseIfSilent();
-                break;
-            case EnvelopeStage::JumpToSustain:
-                level = c.sustain;
-                stage = EnvelopeStage::DecaySustain;
-                level += (c.sustain - level) * c.decay;
-                break;
-            case EnvelopeStage::DecaySustain:
-                level += (c.sustain - level) * c.decay;
-                break;
-            case EnvelopeStage::StartAttack:
-                stage = EnvelopeStage::Attack;
-                tickAttack(c);
-                break;
-            case EnvelopeStage::Attack:
-                tickAttack(c);
-                break;
-            default:
-                break;
+        case EnvelopeStage::FastRelease:
+            level *= fastReleaseFactor;
+            endReleaseIfSilent();
+            break;
+        case EnvelopeStage::Release:
+            level *= c.release;
+            endReleaseIfSilent();
+            break;
+        case EnvelopeStage::JumpToSustain:
+            level = c.sustain;
+            stage = EnvelopeStage::DecaySustain;
+            level += (c.sustain - level) * c.decay;
+            break;
+        case EnvelopeStage::DecaySustain:
+            level += (c.sustain - level) * c.decay;
+            break;
+        case EnvelopeStage::StartAttack:
+            stage = EnvelopeStage::Attack;
+            tickAttack(c);
+            break;
+        case EnvelopeStage::Attack:
+            tickAttack(c);
+            break;
+        default:
+            break;
         }
         return level;
     }

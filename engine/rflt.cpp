@@ -12,12 +12,12 @@ constexpr double pi = 3.14159265358979323846;
 constexpr float defaultSampleRate = 44100.0f;
 constexpr float smoothingAt44k = 0.006f; // per-sample smoothing of the coefficients at 44.1 kHz
 constexpr float kickAmount = 0.03125f;
-constexpr float tableSteps = 1024.0f;    // table entries per unit of normalised frequency
+constexpr float tableSteps = 1024.0f; // table entries per unit of normalised frequency
 constexpr float maxNormalisedCutoff = 0.25f;
 
 // Each constructed filter starts from a slightly different coefficient, so that voices
 // started together do not sound identical.
-std::atomic<int> filtersConstructed { 0 };
+std::atomic<int> filtersConstructed{0};
 constexpr double firstStartPhase = 1.0;
 constexpr double startPhaseStep = 0.5;
 
@@ -39,10 +39,12 @@ struct TuningPoint
     double coefficient;
 };
 constexpr TuningPoint tuningPoints[] = {
+    // clang-format off
     { 1, 0.0057399 },   { 2, 0.0116506 },   { 4, 0.0233742 },   { 8, 0.046254 },
     { 16, 0.0884889 },  { 32, 0.1629966 },  { 64, 0.279881 },   { 96, 0.3667194 },
     { 128, 0.433013 },  { 160, 0.4848406 }, { 192, 0.5259017 }, { 224, 0.5588889 },
     { 256, 0.5854255 },
+    // clang-format on
 };
 constexpr int tuningPointCount = int(sizeof(tuningPoints) / sizeof(tuningPoints[0]));
 
@@ -74,7 +76,7 @@ LadderFilter::CoefficientTable buildCoefficientTable()
         slope[k] = (w1 + w2) / (w1 / secant[k - 1] + w2 / secant[k]);
     }
 
-    LadderFilter::CoefficientTable table {};
+    LadderFilter::CoefficientTable table{};
     table[0] = 0.0f;
     int segment = 0;
     for (int i = 1; i < LadderFilter::tableSize; ++i)
@@ -85,8 +87,9 @@ LadderFilter::CoefficientTable buildCoefficientTable()
         const double h = x[segment + 1] - x[segment];
         const double t = (xi - x[segment]) / h;
         const double t2 = t * t, t3 = t2 * t;
-        const double ratio = (2.0 * t3 - 3.0 * t2 + 1.0) * y[segment] + (t3 - 2.0 * t2 + t) * h * slope[segment]
-                             + (-2.0 * t3 + 3.0 * t2) * y[segment + 1] + (t3 - t2) * h * slope[segment + 1];
+        const double ratio = (2.0 * t3 - 3.0 * t2 + 1.0) * y[segment] +
+                             (t3 - 2.0 * t2 + t) * h * slope[segment] +
+                             (-2.0 * t3 + 3.0 * t2) * y[segment + 1] + (t3 - t2) * h * slope[segment + 1];
         table[size_t(i)] = float(ratio * resonanceCoefficient(i / 1024.0));
     }
     return table;
@@ -107,7 +110,8 @@ LadderFilter::LadderFilter()
     smoothing = smoothingAt44k;
     setCutoffAndResonance(1000.0f, 0.0f);
 
-    const double z = firstStartPhase + startPhaseStep * filtersConstructed.fetch_add(1, std::memory_order_relaxed);
+    const double z =
+        firstStartPhase + startPhaseStep * filtersConstructed.fetch_add(1, std::memory_order_relaxed);
     coefficient = std::min(float(0.04 + 0.015 * std::sin(z)), targetCoefficient);
     feedback = targetFeedback;
     gain = targetGain;
@@ -135,7 +139,8 @@ void LadderFilter::setCutoffAndResonance(float cutoffHz, float resonance)
     if (index >= tableSize - 1)
         targetCoefficient = table[tableSize - 1];
     else
-        targetCoefficient = table[size_t(index)] + (table[size_t(index) + 1] - table[size_t(index)]) * (a - float(index));
+        targetCoefficient =
+            table[size_t(index)] + (table[size_t(index) + 1] - table[size_t(index)]) * (a - float(index));
 
     const float k = 0.03f * a + 4.4f;
     targetFeedback = k * resonance;
@@ -203,8 +208,7 @@ void LadderFilter::process(const float* in, float* out) noexcept
 // then carries only the four stage states of each lane.
 // The values a group loop carries for each of its filters, one entry per lane; lanes
 // without a filter hold zeros, a silent filter.
-template <int lanes>
-struct LadderFilter::LaneStates
+template <int lanes> struct LadderFilter::LaneStates
 {
     alignas(16) float fb[lanes] = {}, g[lanes] = {}, outGain[lanes] = {};
     alignas(16) float fbTarget[lanes] = {}, gTarget[lanes] = {}, gainTarget[lanes] = {}, k[lanes] = {};
@@ -248,7 +252,8 @@ struct LadderFilter::LaneStates
 };
 
 template <int lanes>
-void LadderFilter::processLanes(LadderFilter* const* filters, const float* const* in, float* const* out) noexcept
+void LadderFilter::processLanes(LadderFilter* const* filters, const float* const* in,
+                                float* const* out) noexcept
 {
     LaneStates<lanes> state;
     state.load(filters, lanes);
@@ -323,8 +328,10 @@ inline __m128 saturateFourAlways(__m128 v) noexcept
 {
     const __m128 du = _mm_sub_ps(v, _mm_set1_ps(LadderFilter::upperKnee));
     const __m128 dl = _mm_sub_ps(v, _mm_set1_ps(LadderFilter::lowerKnee));
-    const __m128 upperSoft = _mm_sub_ps(v, _mm_mul_ps(_mm_mul_ps(du, du), _mm_set1_ps(LadderFilter::upperCurve)));
-    const __m128 lowerSoft = _mm_sub_ps(v, _mm_mul_ps(_mm_mul_ps(dl, dl), _mm_set1_ps(LadderFilter::lowerCurve)));
+    const __m128 upperSoft =
+        _mm_sub_ps(v, _mm_mul_ps(_mm_mul_ps(du, du), _mm_set1_ps(LadderFilter::upperCurve)));
+    const __m128 lowerSoft =
+        _mm_sub_ps(v, _mm_mul_ps(_mm_mul_ps(dl, dl), _mm_set1_ps(LadderFilter::lowerCurve)));
 
     // NaN fails every compare and passes through, as in the scalar form.
     const __m128 aboveKnee = _mm_cmpgt_ps(v, _mm_set1_ps(LadderFilter::upperKnee));
@@ -333,18 +340,21 @@ inline __m128 saturateFourAlways(__m128 v) noexcept
     const __m128 belowHard = _mm_cmplt_ps(v, _mm_set1_ps(LadderFilter::lowerHard));
     const __m128 upperSoftMask = _mm_andnot_ps(aboveHard, aboveKnee);
     const __m128 lowerSoftMask = _mm_andnot_ps(belowHard, belowKnee);
-    const __m128 throughMask = _mm_andnot_ps(_mm_or_ps(aboveKnee, belowKnee), _mm_castsi128_ps(_mm_set1_epi32(-1)));
+    const __m128 throughMask =
+        _mm_andnot_ps(_mm_or_ps(aboveKnee, belowKnee), _mm_castsi128_ps(_mm_set1_epi32(-1)));
     const __m128 limits = _mm_or_ps(_mm_and_ps(aboveHard, _mm_set1_ps(LadderFilter::upperLimit)),
                                     _mm_and_ps(belowHard, _mm_set1_ps(LadderFilter::lowerLimit)));
     const __m128 fixed = _mm_or_ps(limits, _mm_and_ps(throughMask, v));
 
-    return _mm_or_ps(_mm_or_ps(_mm_and_ps(upperSoftMask, upperSoft), _mm_and_ps(lowerSoftMask, lowerSoft)), fixed);
+    return _mm_or_ps(_mm_or_ps(_mm_and_ps(upperSoftMask, upperSoft), _mm_and_ps(lowerSoftMask, lowerSoft)),
+                     fixed);
 }
 
 // Whether any of the four lanes lies beyond a knee (or is NaN): one test, off the chain.
 inline bool anyBeyondKnee(__m128 v) noexcept
 {
-    static_assert(-LadderFilter::lowerKnee >= LadderFilter::upperKnee, "the test must stay inside both knees");
+    static_assert(-LadderFilter::lowerKnee >= LadderFilter::upperKnee,
+                  "the test must stay inside both knees");
     const __m128 magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
     return _mm_movemask_ps(_mm_cmpnle_ps(magnitude, _mm_set1_ps(LadderFilter::upperKnee))) != 0;
 }
@@ -353,15 +363,14 @@ inline bool anyBeyondKnee(__m128 v) noexcept
 // curves when all four lanes lie between the knees saves their latency on the filters'
 // chain, but the jump costs when its outcome keeps changing; computing them always costs
 // the same every time.
-template <bool always>
-inline __m128 saturateFour(__m128 v, int& curvesNeeded) noexcept
+template <bool always> inline __m128 saturateFour(__m128 v, int& curvesNeeded) noexcept
 {
     const bool beyond = anyBeyondKnee(v);
     curvesNeeded += beyond ? 1 : 0;
     if constexpr (always)
         return saturateFourAlways(v);
     else
-        return RAVO_LIKELY(! beyond) ? v : saturateFourAlways(v);
+        return RAVO_LIKELY(!beyond) ? v : saturateFourAlways(v);
 }
 } // namespace
 
@@ -476,19 +485,25 @@ int LadderFilter::processVectors(LadderFilter* const* filters, int count, const 
         for (int v = 0; v < vectors; ++v)
         {
             const __m128 c = _mm_load_ps(coefficients[i] + 4 * v);
-            const __m128 u = saturateFour<curvesAlways>(
-                _mm_sub_ps(_mm_load_ps(drives[i] + 4 * v), _mm_mul_ps(_mm_load_ps(feedbacks[i] + 4 * v), s4[v])),
-                curvesNeeded);
-            s1[v] = saturateFour<curvesAlways>(_mm_add_ps(s1[v], _mm_mul_ps(_mm_sub_ps(u, s1[v]), c)), curvesNeeded);
-            s2[v] = saturateFour<curvesAlways>(_mm_add_ps(s2[v], _mm_mul_ps(_mm_sub_ps(s1[v], s2[v]), c)), curvesNeeded);
-            s3[v] = saturateFour<curvesAlways>(_mm_add_ps(s3[v], _mm_mul_ps(_mm_sub_ps(s2[v], s3[v]), c)), curvesNeeded);
+            const __m128 u =
+                saturateFour<curvesAlways>(_mm_sub_ps(_mm_load_ps(drives[i] + 4 * v),
+                                                      _mm_mul_ps(_mm_load_ps(feedbacks[i] + 4 * v), s4[v])),
+                                           curvesNeeded);
+            s1[v] = saturateFour<curvesAlways>(_mm_add_ps(s1[v], _mm_mul_ps(_mm_sub_ps(u, s1[v]), c)),
+                                               curvesNeeded);
+            s2[v] = saturateFour<curvesAlways>(_mm_add_ps(s2[v], _mm_mul_ps(_mm_sub_ps(s1[v], s2[v]), c)),
+                                               curvesNeeded);
+            s3[v] = saturateFour<curvesAlways>(_mm_add_ps(s3[v], _mm_mul_ps(_mm_sub_ps(s2[v], s3[v]), c)),
+                                               curvesNeeded);
             s4[v] = _mm_add_ps(s4[v], _mm_mul_ps(_mm_sub_ps(s3[v], s4[v]), c));
             __m128 y = _mm_mul_ps(s4[v], _mm_load_ps(gains[i] + 4 * v));
             if constexpr (withRamps)
             {
-                const __m128 smoothedNext = _mm_add_ps(amp[v], _mm_mul_ps(_mm_sub_ps(ampTarget[v], amp[v]), ampK));
+                const __m128 smoothedNext =
+                    _mm_add_ps(amp[v], _mm_mul_ps(_mm_sub_ps(ampTarget[v], amp[v]), ampK));
                 const __m128 steppedNext = _mm_add_ps(amp[v], ampStep[v]);
-                amp[v] = _mm_or_ps(_mm_and_ps(ampSmoothed[v], smoothedNext), _mm_andnot_ps(ampSmoothed[v], steppedNext));
+                amp[v] = _mm_or_ps(_mm_and_ps(ampSmoothed[v], smoothedNext),
+                                   _mm_andnot_ps(ampSmoothed[v], steppedNext));
                 y = _mm_mul_ps(y, amp[v]);
             }
             _mm_store_ps(result[i] + 4 * v, y);
@@ -538,15 +553,32 @@ void LadderFilter::processGroupScalar(LadderFilter* const* filters, int count, c
 {
     switch (count)
     {
-        case 1: processLanes<1>(filters, in, out); break;
-        case 2: processLanes<2>(filters, in, out); break;
-        case 3: processLanes<3>(filters, in, out); break;
-        case 4: processLanes<4>(filters, in, out); break;
-        case 5: processLanes<5>(filters, in, out); break;
-        case 6: processLanes<6>(filters, in, out); break;
-        case 7: processLanes<7>(filters, in, out); break;
-        case 8: processLanes<8>(filters, in, out); break;
-        default: break;
+    case 1:
+        processLanes<1>(filters, in, out);
+        break;
+    case 2:
+        processLanes<2>(filters, in, out);
+        break;
+    case 3:
+        processLanes<3>(filters, in, out);
+        break;
+    case 4:
+        processLanes<4>(filters, in, out);
+        break;
+    case 5:
+        processLanes<5>(filters, in, out);
+        break;
+    case 6:
+        processLanes<6>(filters, in, out);
+        break;
+    case 7:
+        processLanes<7>(filters, in, out);
+        break;
+    case 8:
+        processLanes<8>(filters, in, out);
+        break;
+    default:
+        break;
     }
 }
 
@@ -622,8 +654,9 @@ void LadderFilter::processGroupAndSum(LadderFilter* const* filters, int count, c
     if (count > maxGroup)
         return;
     const int curvesNeeded =
-        history.curvesAlways ? processVectors<2, true, true>(filters, count, in, nullptr, ramps, rampSmoothing, sum)
-                             : processVectors<2, true, false>(filters, count, in, nullptr, ramps, rampSmoothing, sum);
+        history.curvesAlways
+            ? processVectors<2, true, true>(filters, count, in, nullptr, ramps, rampSmoothing, sum)
+            : processVectors<2, true, false>(filters, count, in, nullptr, ramps, rampSmoothing, sum);
     history.update(curvesNeeded, saturationsPerVectorCall);
 #else
     (void) history;

@@ -26,14 +26,14 @@ namespace ravo
 class LadderFilter final
 {
 public:
-    static constexpr int chunkSize = 16;   // samples per process call
-    static constexpr int tableSize = 257;  // coefficient table entries, cutoff 0..fs/4
+    static constexpr int chunkSize = 16;  // samples per process call
+    static constexpr int tableSize = 257; // coefficient table entries, cutoff 0..fs/4
 
     // Saturation shape: soft above the knee, flat beyond the hard point.
     static constexpr float upperKnee = 1.2f;
     static constexpr float upperLimit = 1.74f;
     static constexpr float upperHard = 2.28f;
-    static constexpr float upperCurve = 0.46296298f;  // 1 / (2 * (upperHard - upperKnee))
+    static constexpr float upperCurve = 0.46296298f; // 1 / (2 * (upperHard - upperKnee))
     static constexpr float lowerKnee = -1.3f;
     static constexpr float lowerLimit = -1.96f;
     static constexpr float lowerHard = -2.62f;
@@ -161,10 +161,10 @@ public:
     float getTargetGain() const noexcept { return targetGain; }
 
 private:
+    template <int lanes> struct LaneStates;
     template <int lanes>
-    struct LaneStates;
-    template <int lanes>
-    static void processLanes(LadderFilter* const* filters, const float* const* in, float* const* out) noexcept;
+    static void processLanes(LadderFilter* const* filters, const float* const* in,
+                             float* const* out) noexcept;
     static void processGroupScalar(LadderFilter* const* filters, int count, const float* const* in,
                                    float* const* out) noexcept;
     static void processGroupAndSumScalar(LadderFilter* const* filters, int count, const float* const* in,

@@ -8,7 +8,7 @@ namespace ravo
 namespace
 {
 constexpr float referenceRate = 44100.0f;
-constexpr float smoothingBase = 0.4f;     // one-pole decay per sample at 44.1 kHz
+constexpr float smoothingBase = 0.4f;      // one-pole decay per sample at 44.1 kHz
 constexpr double phaseSpan = 4294967296.0; // 2^32: one hold period in phase units
 } // namespace
 

@@ -42,11 +42,13 @@ TEST(AdsrEnvelopeTest, AttackReachesFullLevelInSetTime)
         int toleranceTicks; // 1 - c loses precision in float for long times
     };
     const Case cases[] = {
+        // clang-format off
         { 0.0f, 176400.0f, 1, 0 },    // setting 0 reaches 1 at the first tick
         { 5.0f, 176400.0f, 2646, 1 }, // 0.24 s at 176.4 kHz / 16: exactly 1 at tick 2646 in exact
                                         // arithmetic, so float rounding decides 2646 or 2647
         { 10.0f, 44100.0f, 11576, 12 }, // 4.2 s at 44.1 kHz / 16 (11576.25 ticks)
         { 0.5f, 176400.0f, 1, 0 },    // below 1 the attack shortens further
+        // clang-format on
     };
     for (const auto& c : cases)
     {

@@ -243,16 +243,20 @@ TEST_F(ArpeggiatorTest, PatternsForEachModeRangeAndOrder)
          Arpeggiator::up,
          Arpeggiator::pitchOrder,
          3,
+         // clang-format off
          {100},
          {{100}, {112}, {124}, {124}, {100}}},
         {"chords up", Arpeggiator::up, Arpeggiator::chordOrder, 1, {64, 60}, {{64, 60}, {76, 72}, {64, 60}}},
+        // clang-format on
         {"chords up and down",
          Arpeggiator::upDown,
          Arpeggiator::chordOrder,
          2,
+         // clang-format off
          {60},
          {{60}, {72}, {84}, {72}, {60}, {72}, {84}}},
         {"chords down", Arpeggiator::down, Arpeggiator::chordOrder, 2, {60}, {{60}, {84}, {72}, {60}, {84}}},
+        // clang-format on
         {"chord notes fold into the top octave",
          Arpeggiator::up,
          Arpeggiator::chordOrder,
@@ -325,11 +329,13 @@ TEST_F(ArpeggiatorTest, ClocksSetTheStepInterval)
         long ticksPerStep;
     };
     const Case cases[] = {
+        // clang-format off
         {"free, 12 Hz", Arpeggiator::freeClock, 12, 12.0f, 48000.0f, 250},
         {"internal, 90 bpm, 3/4 beat", Arpeggiator::internalClock, 12, 90.0f, 48000.0f, 1500},
         // The internal tempo keeps its speed when the sample rate changes afterwards.
         {"internal at 96 kHz", Arpeggiator::internalClock, 12, 90.0f, 96000.0f, 3000},
         {"host stopped, 150 bpm, 1/4 beat", Arpeggiator::hostClock, 17, 150.0f, 48000.0f, 300},
+        // clang-format on
     };
 
     for (const auto& c : cases)

@@ -1,7 +1,7 @@
+#include "VoiceDspSpectrum.h"
 #include "engine/down.h"
 #include "engine/ravoosc.h"
 #include "support/AllocationCounter.h"
-#include "VoiceDspSpectrum.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,8 @@ std::vector<size_t> crossings(const std::vector<float>& s, float threshold, bool
 {
     std::vector<size_t> at;
     for (size_t i = std::max<size_t>(from, 1); i < s.size(); ++i)
-        if (rising ? (s[i - 1] < threshold && s[i] >= threshold) : (s[i - 1] >= threshold && s[i] < threshold))
+        if (rising ? (s[i - 1] < threshold && s[i] >= threshold)
+                   : (s[i - 1] >= threshold && s[i] < threshold))
             at.push_back(i);
     return at;
 }
@@ -52,21 +53,27 @@ TEST(BlepOscillatorTest, StepTableMatchesReferenceRows)
         float values[16];
     };
     const Row reference[] = {
-        { 0, { 0.00000f, -0.00009f, -0.00009f, 0.00439f, 0.00439f, -0.03964f, -0.03964f, 0.24905f, -0.25294f, 0.03575f,
-               0.03575f, -0.00829f, -0.00829f, -0.00380f, -0.00380f, -0.00389f } },
-        { 64, { -0.00000f, -0.00016f, 0.00037f, 0.00621f, -0.00175f, -0.05306f, -0.00116f, 0.36938f, -0.14813f, 0.05421f,
-                0.02095f, -0.01105f, -0.00652f, -0.00365f, -0.00385f, -0.00389f } },
-        { 128, { -0.00001f, -0.00023f, 0.00125f, 0.00743f, -0.01166f, -0.06088f, 0.06003f, 0.49805f, -0.06392f,
-                 0.05698f, 0.00777f, -0.01132f, -0.00514f, -0.00366f, -0.00388f, -0.00389f } },
-        { 192, { -0.00004f, -0.00024f, 0.00263f, 0.00716f, -0.02485f, -0.05810f, 0.14424f, 0.62673f, -0.00273f,
-                 0.04916f, -0.00214f, -0.01010f, -0.00426f, -0.00373f, -0.00389f, -0.00389f } },
-        { 255, { -0.00009f, -0.00009f, 0.00437f, 0.00446f, -0.03941f, -0.04008f, 0.24727f, 0.74529f, 0.03531f,
-                 0.03598f, -0.00822f, -0.00831f, -0.00381f, -0.00380f, -0.00389f, -0.00389f } },
+        {0,
+         {0.00000f, -0.00009f, -0.00009f, 0.00439f, 0.00439f, -0.03964f, -0.03964f, 0.24905f, -0.25294f,
+          0.03575f, 0.03575f, -0.00829f, -0.00829f, -0.00380f, -0.00380f, -0.00389f}},
+        {64,
+         {-0.00000f, -0.00016f, 0.00037f, 0.00621f, -0.00175f, -0.05306f, -0.00116f, 0.36938f, -0.14813f,
+          0.05421f, 0.02095f, -0.01105f, -0.00652f, -0.00365f, -0.00385f, -0.00389f}},
+        {128,
+         {-0.00001f, -0.00023f, 0.00125f, 0.00743f, -0.01166f, -0.06088f, 0.06003f, 0.49805f, -0.06392f,
+          0.05698f, 0.00777f, -0.01132f, -0.00514f, -0.00366f, -0.00388f, -0.00389f}},
+        {192,
+         {-0.00004f, -0.00024f, 0.00263f, 0.00716f, -0.02485f, -0.05810f, 0.14424f, 0.62673f, -0.00273f,
+          0.04916f, -0.00214f, -0.01010f, -0.00426f, -0.00373f, -0.00389f, -0.00389f}},
+        {255,
+         {-0.00009f, -0.00009f, 0.00437f, 0.00446f, -0.03941f, -0.04008f, 0.24727f, 0.74529f, 0.03531f,
+          0.03598f, -0.00822f, -0.00831f, -0.00381f, -0.00380f, -0.00389f, -0.00389f}},
     };
     const auto& table = BlepOscillator::stepTable();
     for (const auto& r : reference)
         for (int k = 0; k < 16; ++k)
-            EXPECT_NEAR(table[size_t(r.row)][size_t(k)], r.values[k], 1.0e-5f) << "row " << r.row << " tap " << k;
+            EXPECT_NEAR(table[size_t(r.row)][size_t(k)], r.values[k], 1.0e-5f)
+                << "row " << r.row << " tap " << k;
 
     // Rows are smooth in the sub-sample position: no tap jumps between neighbouring rows.
     for (int row = 1; row < BlepOscillator::stepRows; ++row)
@@ -113,7 +120,7 @@ TEST(BlepOscillatorTest, PulseWidthSetsDutyCycleAndIsNeverShorterThanOneSample)
     // At 441 Hz a period is 100 samples; 0.001 is widened to the phase step (one sample)
     // and then to the 0.01 minimum of setPulseWidth.
     const float pitch441 = 12.0f * std::log2(441.0f / 8.1758f);
-    const Case cases[] = { { 0.5f, pitch441, 0.5 }, { 0.25f, pitch441, 0.75 }, { 0.001f, pitch441, 0.99 } };
+    const Case cases[] = {{0.5f, pitch441, 0.5}, {0.25f, pitch441, 0.75}, {0.001f, pitch441, 0.99}};
     for (const auto& c : cases)
     {
         auto osc = makeOscillator(44100.0f, c.pitch);
@@ -162,7 +169,7 @@ TEST(BlepOscillatorTest, SubOscillatorPeriodFollowsDivider)
         int octave;
         double periodsPerCycle;
     };
-    const Case cases[] = { { 0, 2.0 }, { 1, 4.0 }, { 2, 8.0 }, { 3, 2.0 } };
+    const Case cases[] = {{0, 2.0}, {1, 4.0}, {2, 8.0}, {3, 2.0}};
     const float pitch441 = 12.0f * std::log2(441.0f / 8.1758f); // 100-sample period
     for (const auto& c : cases)
     {
@@ -172,7 +179,8 @@ TEST(BlepOscillatorTest, SubOscillatorPeriodFollowsDivider)
         const auto rises = crossings(out, 0.0f, true, 500);
         ASSERT_GE(rises.size(), 3u) << "octave " << c.octave;
         for (size_t i = 1; i < rises.size(); ++i)
-            EXPECT_NEAR(double(rises[i] - rises[i - 1]), 100.0 * c.periodsPerCycle, 1.0) << "octave " << c.octave;
+            EXPECT_NEAR(double(rises[i] - rises[i - 1]), 100.0 * c.periodsPerCycle, 1.0)
+                << "octave " << c.octave;
         const auto [lo, hi] = std::minmax_element(out.begin() + 500, out.end());
         EXPECT_NEAR(*hi, 0.5f, 0.06f);
         EXPECT_NEAR(*lo, -0.5f, 0.06f);

@@ -46,8 +46,8 @@ TEST(DownsamplerTest, FactorIsRoundedUpToPowerOfTwo)
         int requested, factor, stride;
         float gain;
     };
-    const Case cases[] = { { 0, 1, 32, 1.0f },  { 1, 1, 32, 1.0f },   { 2, 2, 16, 0.5f },   { 3, 4, 8, 0.25f },
-                           { 8, 8, 4, 0.125f }, { 33, 32, 1, 0.03125f }, { 64, 32, 1, 0.03125f } };
+    const Case cases[] = {{0, 1, 32, 1.0f},  {1, 1, 32, 1.0f},      {2, 2, 16, 0.5f},     {3, 4, 8, 0.25f},
+                          {8, 8, 4, 0.125f}, {33, 32, 1, 0.03125f}, {64, 32, 1, 0.03125f}};
     for (const auto& c : cases)
     {
         Downsampler down;
@@ -61,7 +61,7 @@ TEST(DownsamplerTest, FactorIsRoundedUpToPowerOfTwo)
 TEST(DownsamplerTest, ConstantInputSettlesToTableSumAndDelayIsFourteenSamples)
 {
     const auto& h = Downsampler::table();
-    for (int factor : { 1, 2, 4, 8 })
+    for (int factor : {1, 2, 4, 8})
     {
         Downsampler down;
         down.setFactor(factor);
@@ -99,9 +99,9 @@ TEST(DownsamplerTest, ConstantInputSettlesToTableSumAndDelayIsFourteenSamples)
 
 TEST(DownsamplerTest, PassbandIsFlatAndStopbandKeepsFoldedSoundsInaudible)
 {
-    for (int factor : { 1, 2, 4, 8 })
+    for (int factor : {1, 2, 4, 8})
     {
-        for (double hz : { 441.0, 1000.0, 5000.0, 10000.0, 15000.0 })
+        for (double hz : {441.0, 1000.0, 5000.0, 10000.0, 15000.0})
             EXPECT_NEAR(gainDb(factor, hz), 0.0, 0.02) << "factor " << factor << " at " << hz;
         EXPECT_NEAR(gainDb(factor, 19845.0), -6.0, 0.1) << "factor " << factor; // the cutoff
 

@@ -17,11 +17,13 @@ TEST(EngineParameters, TableRowsHoldTheirRangesAndDefaults)
         float min, max, stepped, defaultValue;
     };
     const Row rows[] = {
+        // clang-format off
         { 0, "TRANSPOSE", 0, 1, 1, 0 },   { 5, "ARPRATE", 0, 10, 0, 5 },   { 17, "HPF", 0, 3, 0, 0 },
         { 18, "VCFFREQ", 0, 10, 0, 10 },  { 25, "VCALEVEL", 0, 10, 0, 10 }, { 35, "VOLUME", 0, 10, 0, 5 },
         { 36, "OCTAVE", 0, 2, 1, 1 },     { 38, "LFOSTEP", 0, 23, 1, 0 },  { 43, "UNISON", 0, 5, 1, 0 },
         { 47, "VCFENVSEL", 0, 1, 1, 1 },  { 53, "GLIDEMODE", 0, 1, 1, 1 }, { 60, "ARPBPM", 30, 240, 0, 120 },
         { 62, "POLY", 6, 32, 1, 32 },     { 65, "TUNE", 0, 10, 0, 0 },
+        // clang-format on
     };
     for (const auto& r : rows)
     {

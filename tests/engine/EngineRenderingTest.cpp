@@ -13,7 +13,7 @@ TEST(EngineRendering, OversamplingReachesTheInternalRate)
     {
         float hostRate;
         int factor;
-    } cases[] = { { 22050.0f, 8 }, { 44100.0f, 4 }, { 48000.0f, 4 }, { 96000.0f, 2 }, { 192000.0f, 1 } };
+    } cases[] = {{22050.0f, 8}, {44100.0f, 4}, {48000.0f, 4}, {96000.0f, 2}, {192000.0f, 1}};
 
     auto e = makeEngine();
     for (const auto& c : cases)
@@ -70,7 +70,7 @@ TEST(EngineRendering, NoteInTheMiddleOfAChunkSoundsFromTheNextChunk)
     auto c = render(*aligned, 2008);
 
     EXPECT_EQ(a, b);
-    EXPECT_EQ(peak(a, 0), peak(a, 16));   // nothing before the chunk boundary
+    EXPECT_EQ(peak(a, 0), peak(a, 16)); // nothing before the chunk boundary
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(a[static_cast<size_t>(i)], 0.0f);
     EXPECT_GT(peak(a), 0.01f);
@@ -102,18 +102,19 @@ TEST(EngineRendering, HighPassCornerIsTheSameAtEveryRate)
     const double pole96 = 1.0 - at96->hpfCoefficient;
     EXPECT_NEAR(pole96 * pole96, pole48, 1.0e-6);
 
-    for (auto* e : { at48.get(), at96.get() })
+    for (auto* e : {at48.get(), at96.get()})
         e->setParameter(EngineParam::hpf, 3.0f);
     render(*at48, 16);
     render(*at96, 16);
-    EXPECT_NEAR((1.0 - at96->hpfCoefficient) * (1.0 - at96->hpfCoefficient), 1.0 - at48->hpfCoefficient, 1.0e-6);
+    EXPECT_NEAR((1.0 - at96->hpfCoefficient) * (1.0 - at96->hpfCoefficient), 1.0 - at48->hpfCoefficient,
+                1.0e-6);
     EXPECT_NEAR(at48->hpfCoefficient, 1.0f - (0.9986f - 0.013f * 12.0f), 1.0e-6f);
 }
 
 TEST(EngineRendering, CutoffTableSpansTheElevenPoints)
 {
     auto e = makeEngine();
-    const float points[] = { 10, 20, 46, 107, 248, 574, 1328, 3071, 7103, 16429, 38000 };
+    const float points[] = {10, 20, 46, 107, 248, 574, 1328, 3071, 7103, 16429, 38000};
     for (int i = 0; i <= 10; ++i)
         EXPECT_NEAR(e->cutoffHz(static_cast<float>(i)), points[i], points[i] * 1.0e-5f) << i;
     EXPECT_EQ(e->cutoffHz(-3.0f), 10.0f);
@@ -130,7 +131,7 @@ TEST(EngineRendering, GlideSpeedFollowsTheGlideTable)
     {
         float setting;
         float r;
-    } cases[] = { { 10.0f, 0.019683f }, { 1.0f, 1.0e-6f }, { 0.5f, 1.0e-6f }, { 5.5f, 162.0e-6f }, { 9.0f, 6561.0e-6f } };
+    } cases[] = {{10.0f, 0.019683f}, {1.0f, 1.0e-6f}, {0.5f, 1.0e-6f}, {5.5f, 162.0e-6f}, {9.0f, 6561.0e-6f}};
     for (const auto& c : cases)
     {
         e->setParameter(EngineParam::glideRate, c.setting);

@@ -14,13 +14,13 @@ std::vector<float> playExtremes(SynthEngine& e)
 {
     controller(e, 1, 127);
     send(e, 0xe0, 0x7f, 0x7f);
-    for (int key : { 0, 60, 127 })
+    for (int key : {0, 60, 127})
         noteOn(e, key, 127);
     auto out = render(e, 2205);
     send(e, 0xe0, 0x00, 0x00);
     auto more = render(e, 2205);
     out.insert(out.end(), more.begin(), more.end());
-    for (int key : { 0, 60, 127 })
+    for (int key : {0, 60, 127})
         noteOff(e, key);
     more = render(e, 2205);
     out.insert(out.end(), more.begin(), more.end());
@@ -34,7 +34,7 @@ TEST(EngineSweep, EveryParameterExtremeStaysFinite)
     for (int i = 0; i < numEngineParameters; ++i)
     {
         const ParameterDef& d = parameterDefs[i];
-        for (float value : { d.min, d.max, -inf, inf })
+        for (float value : {d.min, d.max, -inf, inf})
         {
             auto e = makeEngine();
             e->setParameter(EngineParam::vcfRes, 10.0f); // resonance makes trouble show
@@ -47,9 +47,9 @@ TEST(EngineSweep, EveryParameterExtremeStaysFinite)
 
 TEST(EngineSweep, AllParametersAtOnceStayFinite)
 {
-    for (bool atMax : { false, true })
+    for (bool atMax : {false, true})
     {
-        for (float rate : { 22050.0f, 44100.0f, 192000.0f })
+        for (float rate : {22050.0f, 44100.0f, 192000.0f})
         {
             auto e = makeEngine(rate);
             for (int i = 0; i < numEngineParameters; ++i)

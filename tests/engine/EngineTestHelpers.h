@@ -25,13 +25,22 @@ inline std::unique_ptr<SynthEngine> makeEngine(float hostRate = 44100.0f)
 
 inline void send(SynthEngine& e, uint8_t status, int d1, int d2)
 {
-    const uint8_t msg[3] = { status, static_cast<uint8_t>(d1), static_cast<uint8_t>(d2) };
+    const uint8_t msg[3] = {status, static_cast<uint8_t>(d1), static_cast<uint8_t>(d2)};
     e.handleMidiMessage(msg, true);
 }
 
-inline void noteOn(SynthEngine& e, int key, int velocity = 100) { send(e, 0x90, key, velocity); }
-inline void noteOff(SynthEngine& e, int key) { send(e, 0x80, key, 0); }
-inline void controller(SynthEngine& e, int number, int value) { send(e, 0xb0, number, value); }
+inline void noteOn(SynthEngine& e, int key, int velocity = 100)
+{
+    send(e, 0x90, key, velocity);
+}
+inline void noteOff(SynthEngine& e, int key)
+{
+    send(e, 0x80, key, 0);
+}
+inline void controller(SynthEngine& e, int number, int value)
+{
+    send(e, 0xb0, number, value);
+}
 
 inline std::vector<float> render(SynthEngine& e, int n)
 {
@@ -56,7 +65,7 @@ inline float peak(const std::vector<float>& x, size_t from = 0)
 inline bool allFinite(const std::vector<float>& x)
 {
     for (float v : x)
-        if (! std::isfinite(v))
+        if (!std::isfinite(v))
             return false;
     return true;
 }

@@ -16,15 +16,17 @@ TEST(EngineThreads, EnginesBuiltConcurrentlyRenderTheSameSound)
     std::vector<std::vector<float>> outputs(threads);
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back([&outputs, t] {
-            auto e = std::make_unique<SynthEngine>();
-            for (auto& v : e->voices) // same starting phase everywhere
-                v.oscillator = BlepOscillator();
-            e->prepare(48000.0f);
-            e->setParameter(EngineParam::vcfFreq, 7.0f);
-            noteOn(*e, 60);
-            outputs[static_cast<size_t>(t)] = render(*e, 4800);
-        });
+        workers.emplace_back(
+            [&outputs, t]
+            {
+                auto e = std::make_unique<SynthEngine>();
+                for (auto& v : e->voices) // same starting phase everywhere
+                    v.oscillator = BlepOscillator();
+                e->prepare(48000.0f);
+                e->setParameter(EngineParam::vcfFreq, 7.0f);
+                noteOn(*e, 60);
+                outputs[static_cast<size_t>(t)] = render(*e, 4800);
+            });
     for (auto& w : workers)
         w.join();
 
@@ -41,14 +43,16 @@ TEST(EngineThreads, WheelsWrittenFromAnotherThreadWhileRendering)
     e->setParameter(EngineParam::modVcf, 10.0f);
     noteOn(*e, 60);
 
-    std::atomic<bool> done { false };
-    std::thread editor([&] {
-        for (int i = 0; !done.load(); ++i)
+    std::atomic<bool> done{false};
+    std::thread editor(
+        [&]
         {
-            e->pitchBend.store(static_cast<float>(i % 200) / 100.0f - 1.0f, std::memory_order_relaxed);
-            e->modWheel.store(static_cast<float>(i % 128) / 128.0f, std::memory_order_relaxed);
-        }
-    });
+            for (int i = 0; !done.load(); ++i)
+            {
+                e->pitchBend.store(static_cast<float>(i % 200) / 100.0f - 1.0f, std::memory_order_relaxed);
+                e->modWheel.store(static_cast<float>(i % 128) / 128.0f, std::memory_order_relaxed);
+            }
+        });
     auto out = render(*e, 48000);
     done = true;
     editor.join();

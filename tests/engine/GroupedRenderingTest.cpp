@@ -34,6 +34,7 @@ void configure(SynthEngine& e, const Scenario& c)
         int index;
         float value;
     } settings[] = {
+        // clang-format off
         { EngineParam::poly, static_cast<float>(c.poly) },
         { EngineParam::unison, static_cast<float>(c.unison) },
         { EngineParam::mode, c.mono ? 1.0f : 0.0f },
@@ -68,6 +69,7 @@ void configure(SynthEngine& e, const Scenario& c)
         { EngineParam::vel2Cut, 3.0f },
         { EngineParam::age, 6.0f },
         { EngineParam::hpf, 1.0f },
+        // clang-format on
     };
     for (const auto& s : settings)
         e.setParameter(s.index, s.value);
@@ -85,17 +87,31 @@ public:
             return;
         const int key = 30 + static_cast<int>((r >> 8) % 60u);
         const int velocity = 1 + static_cast<int>((r >> 16) % 127u);
-        uint8_t msg[3] = { 0x90, static_cast<uint8_t>(key), static_cast<uint8_t>(velocity) };
+        uint8_t msg[3] = {0x90, static_cast<uint8_t>(key), static_cast<uint8_t>(velocity)};
         switch ((r >> 3) % 8u)
         {
-            case 0:
-            case 1:
-            case 2: break; // note on
-            case 3:
-            case 4: msg[0] = 0x80; break;
-            case 5: msg[0] = 0xb0; msg[1] = 64; msg[2] = (r >> 24) & 1u ? 127 : 0; break;
-            case 6: msg[0] = 0xb0; msg[1] = 1; msg[2] = static_cast<uint8_t>(velocity); break;
-            default: msg[0] = 0xe0; msg[1] = static_cast<uint8_t>(key); break;
+        case 0:
+        case 1:
+        case 2:
+            break; // note on
+        case 3:
+        case 4:
+            msg[0] = 0x80;
+            break;
+        case 5:
+            msg[0] = 0xb0;
+            msg[1] = 64;
+            msg[2] = (r >> 24) & 1u ? 127 : 0;
+            break;
+        case 6:
+            msg[0] = 0xb0;
+            msg[1] = 1;
+            msg[2] = static_cast<uint8_t>(velocity);
+            break;
+        default:
+            msg[0] = 0xe0;
+            msg[1] = static_cast<uint8_t>(key);
+            break;
         }
         a.handleMidiMessage(msg, true);
         b.handleMidiMessage(msg, true);
@@ -125,10 +141,12 @@ int activeVoices(SynthEngine& e)
 TEST(GroupedRendering, MatchesTheVoiceByVoiceRenderBitForBit)
 {
     const Scenario cases[] = {
+        // clang-format off
         { 6, 0, false, false, 0, 44100.0f },  { 7, 1, false, true, 1, 48000.0f },
         { 13, 2, false, false, 5, 96000.0f }, { 16, 0, false, true, 3, 44100.0f },
         { 25, 3, false, false, 2, 48000.0f }, { 32, 5, false, false, 5, 44100.0f },
         { 32, 1, false, true, 4, 192000.0f }, { 32, 5, true, false, 0, 48000.0f },
+        // clang-format on
     };
     constexpr int chunks = 6000;
 
@@ -180,57 +198,57 @@ TEST(GroupedRendering, FilterGroupsMatchSingleFiltersAtEveryGroupSize)
     // Different cutoffs, resonances and drives per filter, large enough to reach the
     // saturation's hard limits, with in and out the same buffer; both forms of the vector
     // saturation.
-    for (const bool curvesAlways : { false, true })
-    for (int count = 1; count <= LadderFilter::maxGroup; ++count)
-    {
-        LadderFilter grouped[LadderFilter::maxGroup], single[LadderFilter::maxGroup];
-        for (int j = 0; j < count; ++j)
+    for (const bool curvesAlways : {false, true})
+        for (int count = 1; count <= LadderFilter::maxGroup; ++count)
         {
-            grouped[j].setSampleRate(176400.0f);
-            single[j].setSampleRate(176400.0f);
-        }
-
-        for (int chunk = 0; chunk < 200; ++chunk)
-        {
-            float groupBuffers[LadderFilter::maxGroup][LadderFilter::chunkSize];
-            float singleBuffers[LadderFilter::maxGroup][LadderFilter::chunkSize];
-            LadderFilter* filters[LadderFilter::maxGroup];
-            float* buffers[LadderFilter::maxGroup];
+            LadderFilter grouped[LadderFilter::maxGroup], single[LadderFilter::maxGroup];
             for (int j = 0; j < count; ++j)
             {
-                const float cutoff = 200.0f * static_cast<float>((j + 1) * (chunk % 37 + 1));
-                const float resonance = static_cast<float>((chunk + 3 * j) % 11) / 10.0f;
-                grouped[j].setCutoffAndResonance(cutoff, resonance);
-                single[j].setCutoffAndResonance(cutoff, resonance);
-                if (chunk % 50 == 7 * j)
-                {
-                    grouped[j].startNote();
-                    single[j].startNote();
-                }
-                for (int s = 0; s < LadderFilter::chunkSize; ++s)
-                {
-                    const float x = static_cast<float>(((chunk * 16 + s) * (j + 3)) % 23) * 0.4f - 4.0f;
-                    groupBuffers[j][s] = singleBuffers[j][s] = x;
-                }
-                filters[j] = &grouped[j];
-                buffers[j] = groupBuffers[j];
-                single[j].process(singleBuffers[j], singleBuffers[j]);
+                grouped[j].setSampleRate(176400.0f);
+                single[j].setSampleRate(176400.0f);
             }
 
-            LadderFilter::processGroup(filters, count, buffers, buffers, curvesAlways);
+            for (int chunk = 0; chunk < 200; ++chunk)
+            {
+                float groupBuffers[LadderFilter::maxGroup][LadderFilter::chunkSize];
+                float singleBuffers[LadderFilter::maxGroup][LadderFilter::chunkSize];
+                LadderFilter* filters[LadderFilter::maxGroup];
+                float* buffers[LadderFilter::maxGroup];
+                for (int j = 0; j < count; ++j)
+                {
+                    const float cutoff = 200.0f * static_cast<float>((j + 1) * (chunk % 37 + 1));
+                    const float resonance = static_cast<float>((chunk + 3 * j) % 11) / 10.0f;
+                    grouped[j].setCutoffAndResonance(cutoff, resonance);
+                    single[j].setCutoffAndResonance(cutoff, resonance);
+                    if (chunk % 50 == 7 * j)
+                    {
+                        grouped[j].startNote();
+                        single[j].startNote();
+                    }
+                    for (int s = 0; s < LadderFilter::chunkSize; ++s)
+                    {
+                        const float x = static_cast<float>(((chunk * 16 + s) * (j + 3)) % 23) * 0.4f - 4.0f;
+                        groupBuffers[j][s] = singleBuffers[j][s] = x;
+                    }
+                    filters[j] = &grouped[j];
+                    buffers[j] = groupBuffers[j];
+                    single[j].process(singleBuffers[j], singleBuffers[j]);
+                }
 
+                LadderFilter::processGroup(filters, count, buffers, buffers, curvesAlways);
+
+                for (int j = 0; j < count; ++j)
+                    ASSERT_EQ(std::memcmp(groupBuffers[j], singleBuffers[j], sizeof(groupBuffers[j])), 0)
+                        << "group of " << count << ", filter " << j << ", chunk " << chunk
+                        << (curvesAlways ? ", curves always" : "");
+            }
             for (int j = 0; j < count; ++j)
-                ASSERT_EQ(std::memcmp(groupBuffers[j], singleBuffers[j], sizeof(groupBuffers[j])), 0)
-                    << "group of " << count << ", filter " << j << ", chunk " << chunk
-                    << (curvesAlways ? ", curves always" : "");
+            {
+                EXPECT_EQ(grouped[j].getCoefficient(), single[j].getCoefficient());
+                EXPECT_EQ(grouped[j].getFeedback(), single[j].getFeedback());
+                EXPECT_EQ(grouped[j].getGain(), single[j].getGain());
+            }
         }
-        for (int j = 0; j < count; ++j)
-        {
-            EXPECT_EQ(grouped[j].getCoefficient(), single[j].getCoefficient());
-            EXPECT_EQ(grouped[j].getFeedback(), single[j].getFeedback());
-            EXPECT_EQ(grouped[j].getGain(), single[j].getGain());
-        }
-    }
 }
 
 TEST(GroupedRendering, SaturationQuickTestAgreesWithBothKnees)
@@ -260,11 +278,12 @@ TEST(GroupedRendering, SaturationQuickTestAgreesWithBothKnees)
     EXPECT_EQ(kneeBits, LadderFilter::upperKneeMagnitudeBits);
 
     const float inf = std::numeric_limits<float>::infinity();
-    const float knees[] = { LadderFilter::upperKnee, -LadderFilter::upperKnee, LadderFilter::lowerKnee,
-                            LadderFilter::upperHard, LadderFilter::lowerHard };
-    std::vector<float> values = { 0.0f, -0.0f, std::numeric_limits<float>::denorm_min(), -1.0e-40f, inf, -inf };
+    const float knees[] = {LadderFilter::upperKnee, -LadderFilter::upperKnee, LadderFilter::lowerKnee,
+                           LadderFilter::upperHard, LadderFilter::lowerHard};
+    std::vector<float> values = {0.0f, -0.0f, std::numeric_limits<float>::denorm_min(), -1.0e-40f, inf, -inf};
     for (float k : knees)
-        for (float v = std::nextafter(std::nextafter(k, -inf), -inf), end = std::nextafter(std::nextafter(k, inf), inf);
+        for (float v = std::nextafter(std::nextafter(k, -inf), -inf),
+                   end = std::nextafter(std::nextafter(k, inf), inf);
              v <= end; v = std::nextafter(v, inf))
             values.push_back(v);
     for (int i = -4000; i <= 4000; ++i)

@@ -31,10 +31,10 @@ TEST(LadderFilterTest, CoefficientTableMatchesReferenceEntries)
         int index;
         float value;
     };
-    const Entry reference[] = { { 0, 0.0f },          { 1, 0.0057399f },   { 2, 0.0116506f },  { 4, 0.0233742f },
-                                { 8, 0.046254f },     { 16, 0.0884889f },  { 32, 0.1629966f }, { 64, 0.279881f },
-                                { 96, 0.3667194f },   { 128, 0.433013f },  { 160, 0.4848406f }, { 192, 0.5259017f },
-                                { 224, 0.5588889f },  { 256, 0.5854255f } };
+    const Entry reference[] = {{0, 0.0f},         {1, 0.0057399f},  {2, 0.0116506f},   {4, 0.0233742f},
+                               {8, 0.046254f},    {16, 0.0884889f}, {32, 0.1629966f},  {64, 0.279881f},
+                               {96, 0.3667194f},  {128, 0.433013f}, {160, 0.4848406f}, {192, 0.5259017f},
+                               {224, 0.5588889f}, {256, 0.5854255f}};
     const auto& table = LadderFilter::coefficientTable();
     for (const auto& e : reference)
         EXPECT_NEAR(table[size_t(e.index)], e.value, 5.0e-8f + e.value * 2.0e-7f) << "entry " << e.index;
@@ -66,10 +66,12 @@ TEST(LadderFilterTest, CutoffAndResonanceSetTargets)
     const auto& table = LadderFilter::coefficientTable();
     // 44.1 kHz: a = cutoff / 44100 * 1024, k = 0.03 a + 4.4.
     const Case cases[] = {
+        // clang-format off
         { 0.0f, 1.0f, 0.0f, 4.4f, 1.11f },                                 // no cutoff: feedback 4.4, gain 1.11
         { 44100.0f / 16.0f, 0.0f, table[64], 0.0f, 0.45f },                // exact entry, no resonance
         { 20000.0f, 0.5f, table[256], 12.08f * 0.5f, float(12.08 * 0.5 * 0.15 + 0.45) }, // above fs/4: entry 256
         { 44100.0f * 10.5f / 1024.0f, 0.0f, 0.5f * (table[10] + table[11]), 0.0f, 0.45f }, // halfway between entries
+        // clang-format on
     };
     for (const auto& c : cases)
     {
@@ -88,11 +90,14 @@ TEST(LadderFilterTest, SaturationLimitsAndJoinsSmoothly)
     EXPECT_FLOAT_EQ(LadderFilter::saturate(0.7f), 0.7f);
     // Value and slope meet the straight line at the knees and the limit at the hard points.
     const float eps = 1.0e-3f;
-    for (float edge : { 1.2f, 2.28f, -1.3f, -2.62f })
+    for (float edge : {1.2f, 2.28f, -1.3f, -2.62f})
     {
-        EXPECT_NEAR(LadderFilter::saturate(edge - eps), LadderFilter::saturate(edge + eps), 3.0f * eps) << edge;
-        const float slopeBelow = (LadderFilter::saturate(edge - eps) - LadderFilter::saturate(edge - 2 * eps)) / eps;
-        const float slopeAbove = (LadderFilter::saturate(edge + 2 * eps) - LadderFilter::saturate(edge + eps)) / eps;
+        EXPECT_NEAR(LadderFilter::saturate(edge - eps), LadderFilter::saturate(edge + eps), 3.0f * eps)
+            << edge;
+        const float slopeBelow =
+            (LadderFilter::saturate(edge - eps) - LadderFilter::saturate(edge - 2 * eps)) / eps;
+        const float slopeAbove =
+            (LadderFilter::saturate(edge + 2 * eps) - LadderFilter::saturate(edge + eps)) / eps;
         EXPECT_NEAR(slopeBelow, slopeAbove, 0.02f) << edge;
     }
 }
@@ -112,7 +117,7 @@ TEST(LadderFilterTest, InputBeyondHardPointIsLimited)
     // 3.0 + 3.0 at the input is past the hard point: any larger input gives the same output,
     // and no stage rises above the limit 1.74.
     float results[2];
-    const float inputs[] = { 3.0f, 50.0f };
+    const float inputs[] = {3.0f, 50.0f};
     for (int i = 0; i < 2; ++i)
     {
         LadderFilter filter;
@@ -132,7 +137,7 @@ TEST(LadderFilterTest, FullResonanceAtLowCutoffSelfOscillatesAtStableLevel)
         float sampleRate;
         float cutoffHz;
     };
-    const Case cases[] = { { 44100.0f, 100.0f }, { 176400.0f, 50.0f }, { 176400.0f, 400.0f }, { 192000.0f, 30.0f } };
+    const Case cases[] = {{44100.0f, 100.0f}, {176400.0f, 50.0f}, {176400.0f, 400.0f}, {192000.0f, 30.0f}};
     for (const auto& c : cases)
     {
         LadderFilter filter;

@@ -32,6 +32,7 @@ TEST(NoiseGeneratorTest, HoldIncrementIsExactAtEveryRate)
         std::uint32_t expected;
     };
     const Case cases[] = {
+        // clang-format off
         { 44100.0f, std::uint32_t(1.717987e14 / 44100.0) },   // about 3.9e9, above INT32_MAX
         { 48000.0f, std::uint32_t(1.717987e14 / 48000.0) },
         { 79999.0f, std::uint32_t(1.717987e14 / 79999.0) },
@@ -39,6 +40,7 @@ TEST(NoiseGeneratorTest, HoldIncrementIsExactAtEveryRate)
         { 40000.0f, 0xFFFFFFFFu },                             // at and below 40 kHz: every sample
         { 22050.0f, 0xFFFFFFFFu },
         { 40000.004f, std::uint32_t(1.717987e14 / double(40000.004f)) }, // the first float above 40 kHz
+        // clang-format on
     };
     for (const auto& c : cases)
     {
@@ -57,7 +59,7 @@ TEST(NoiseGeneratorTest, DrawsAtFortyKilohertz)
         float rate;
         double samplesPerDraw;
     };
-    const Case cases[] = { { 176400.0f, 4.41 }, { 44100.0f, 1.1025 }, { 32000.0f, 1.0 } };
+    const Case cases[] = {{176400.0f, 4.41}, {44100.0f, 1.1025}, {32000.0f, 1.0}};
     for (const auto& c : cases)
     {
         NoiseGenerator noise;

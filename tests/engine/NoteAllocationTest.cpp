@@ -88,7 +88,7 @@ TEST(NoteAllocation, UnisonTwoTakesThreeDetunedVoices)
     for (const auto& v : e->voices)
         if (v.gate > 0.0f && v.note == 60)
             detunes.insert(v.detune);
-    EXPECT_EQ(detunes, (std::multiset<float> { -1.0f, 0.0f, 1.0f }));
+    EXPECT_EQ(detunes, (std::multiset<float>{-1.0f, 0.0f, 1.0f}));
 }
 
 // A voice this note-on has already taken scores lowest once restarted (Attack is below
@@ -185,7 +185,7 @@ TEST(NoteAllocation, AllNotesOffRespectsThePedalAndAllSoundOffSilences)
     controller(*e, 123, 0);
     EXPECT_EQ(e->heldNotes.length, 0);
     EXPECT_EQ(e->sustainedCount, 2);
-    for (int key : { 60, 64 })
+    for (int key : {60, 64})
         EXPECT_GE(voiceOf(*e, key), 0);
 
     controller(*e, 120, 0);
@@ -204,7 +204,7 @@ TEST(NoteAllocation, PitchBendAndModWheelScaling)
     {
         int lsb, msb;
         float bend;
-    } cases[] = { { 0x00, 0x40, 0.0f }, { 0x00, 0x00, -1.0f }, { 0x7f, 0x7f, 8191.0f / 8192.0f } };
+    } cases[] = {{0x00, 0x40, 0.0f}, {0x00, 0x00, -1.0f}, {0x7f, 0x7f, 8191.0f / 8192.0f}};
     for (const auto& c : cases)
     {
         send(*e, 0xe3, c.lsb, c.msb);
@@ -258,7 +258,7 @@ TEST(NoteAllocation, SwitchingTheArpeggiatorOffSustainsItsHeldKeys)
     render(*e, 2048);
 
     e->setParameter(EngineParam::arpOn, 0.0f);
-    for (int key : { 60, 67 })
+    for (int key : {60, 67})
     {
         const int v = voiceOf(*e, key);
         ASSERT_GE(v, 0) << key;

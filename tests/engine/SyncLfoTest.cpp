@@ -163,10 +163,12 @@ TEST(SyncLfo, ShapesAtKnownPhases)
         float expected;
     };
     const Case cases[] = {
+        // clang-format off
         {SyncLfo::triangle, 0.0, -1.0f}, {SyncLfo::triangle, 0.5, 1.0f}, {SyncLfo::triangle, 0.25, 0.0f},
         {SyncLfo::sine, 0.0, 0.0f},      {SyncLfo::sine, 0.25, -1.0f},   {SyncLfo::sine, 0.75, 1.0f},
         {SyncLfo::square, 0.25, 1.0f},   {SyncLfo::square, 0.75, -1.0f}, {SyncLfo::sawUp, 0.0, -1.0f},
         {SyncLfo::sawUp, 0.75, 0.5f},    {SyncLfo::sawDown, 0.25, 0.5f}, {SyncLfo::sawDown, 0.75, -0.5f},
+        // clang-format on
     };
 
     for (const auto& c : cases)

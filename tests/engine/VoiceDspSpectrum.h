@@ -46,7 +46,8 @@ inline std::vector<double> windowedMagnitudes(const std::vector<float>& signal)
     for (size_t i = 0; i < n; ++i)
     {
         const double t = 2.0 * M_PI * double(i) / double(n);
-        const double w = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
+        const double w =
+            0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
         a[i] = signal[i] * w;
     }
     fftInPlace(a);

@@ -24,7 +24,7 @@ TEST(VoiceRendering, PulseWidthAtTheManualSettingLimits)
     const struct
     {
         float pwm, width;
-    } cases[] = { { 0.0f, 0.486f }, { 10.0f, 0.036f }, { 5.0f, 0.036f + 5.0f * 0.045f } };
+    } cases[] = {{0.0f, 0.486f}, {10.0f, 0.036f}, {5.0f, 0.036f + 5.0f * 0.045f}};
     for (const auto& c : cases)
     {
         auto e = makeEngine();
@@ -85,7 +85,7 @@ TEST(VoiceRendering, VelocityResponse)
         float vel2Vol;
         int velocity;
         float gain;
-    } cases[] = { { 10.0f, 127, 1.0f }, { 10.0f, 0, std::exp2(-7.9375f) }, { 0.0f, 0, 1.0f }, { 0.0f, 64, 1.0f } };
+    } cases[] = {{10.0f, 127, 1.0f}, {10.0f, 0, std::exp2(-7.9375f)}, {0.0f, 0, 1.0f}, {0.0f, 64, 1.0f}};
     for (const auto& c : cases)
     {
         e->setParameter(EngineParam::vel2Vol, c.vel2Vol);
@@ -142,7 +142,8 @@ TEST_P(ReleasedNote, DecaysToExactSilenceAndTheVoiceBecomesInactive)
     SynthVoice* v = firstActive(*e);
     ASSERT_NE(v, nullptr);
     if (GetParam() == 1)
-        EXPECT_EQ(v->vcaCurrent, v->env1.level * v->velocityGain * e->params[EngineParam::vcaLevel] * 0.1f * v->ageLevel);
+        EXPECT_EQ(v->vcaCurrent,
+                  v->env1.level * v->velocityGain * e->params[EngineParam::vcaLevel] * 0.1f * v->ageLevel);
 
     const int voice = static_cast<int>(v - e->voices);
     render(*e, 44100 * 3);
@@ -172,8 +173,8 @@ TEST(VoiceRendering, GateModeVoiceRendersOneHundredChunksPastItsGate)
     for (int i = 0; i < 2000 && v.isActive() != 0; ++i)
     {
         e->renderChunk(chunk);
-        if (chunksAfterGate < 0 && v.gateSmoothed <= 1.0f / 2048.0f && v.vcaCurrent <= 0.001f
-            && v.env1.stage <= EnvelopeStage::FastRelease)
+        if (chunksAfterGate < 0 && v.gateSmoothed <= 1.0f / 2048.0f && v.vcaCurrent <= 0.001f &&
+            v.env1.stage <= EnvelopeStage::FastRelease)
             chunksAfterGate = 0;
         else if (chunksAfterGate >= 0)
             ++chunksAfterGate;
@@ -191,10 +192,12 @@ TEST(VoiceRendering, SilencedGateModeVoicesStaySilent)
         const char* name;
         void (*silence)(SynthEngine&);
     } silencers[] = {
+        // clang-format off
         { "all sound off", [](SynthEngine& e) { controller(e, 120, 0); } },
         { "prepare", [](SynthEngine& e) { e.prepare(48000.0f); } },
         { "arpeggiator on", [](SynthEngine& e) { e.setParameter(EngineParam::arpOn, 1.0f); } },
         { "fewer voices", [](SynthEngine& e) { e.setParameter(EngineParam::poly, 6.0f); } },
+        // clang-format on
     };
     for (const auto& s : silencers)
     {
@@ -239,11 +242,13 @@ TEST(VoiceRendering, PitchFollowsKeyOctaveTuneAndBend)
         int octave;
         float tune, bendDco, bend, hz;
     } cases[] = {
+        // clang-format off
         { "centre", 1, 5.0f, 0.0f, 0.0f, 440.0f },
         { "octave up", 2, 5.0f, 0.0f, 0.0f, 880.0f },
         { "octave down", 0, 5.0f, 0.0f, 0.0f, 220.0f },
         { "tune down", 1, 0.0f, 0.0f, 0.0f, 440.0f * std::exp2(-7.0f / 12.0f) },
         { "full bend down", 1, 5.0f, 10.0f, -1.0f, 220.0f },
+        // clang-format on
     };
     for (const auto& c : cases)
     {

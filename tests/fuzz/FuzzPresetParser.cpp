@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     ravo::fuzz::initialise();
     auto& processor = ravo::fuzz::processor();
-    processor.lockedParameters = { "Volume", "VCF Frequency" };
+    processor.lockedParameters = {"Volume", "VCF Frequency"};
     processor.parameterLockText = "Volume|VCF Frequency";
     return 0;
 }
@@ -20,11 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto volume = processor.parameters.volume->getValue();
     const auto bypass = processor.parameters.bypass->getValue();
 
-    if (! file.replaceWithData(data, size))
+    if (!file.replaceWithData(data, size))
         return 0;
     processor.loadPreset(file);
     ravo::fuzz::checkProcessor(processor);
-    if (processor.parameters.volume->getValue() != volume || processor.parameters.bypass->getValue() != bypass)
+    if (processor.parameters.volume->getValue() != volume ||
+        processor.parameters.bypass->getValue() != bypass)
         __builtin_trap(); // a preset never changes locked parameters or the power
 
     juce::MemoryBlock bytes(data, size);

@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static GlobalSettings store;
     auto& processor = ravo::fuzz::processor();
 
-    if (! store.getProductSettingsFile().replaceWithData(data, size)
-        || ! store.getGlobalSettingsFile().replaceWithData(data, size))
+    if (!store.getProductSettingsFile().replaceWithData(data, size) ||
+        !store.getGlobalSettingsFile().replaceWithData(data, size))
         return 0;
 
     store.loadGlobal();
@@ -28,15 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     store.getProductDouble("WindowSize", 1.0);
 
     processor.loadGlobalSettings();
-    if (! (processor.windowSize >= 0.5 && processor.windowSize <= 2.0)
-        || ! (std::abs(processor.brightness) <= 0.5f && std::abs(processor.contrast) <= 0.5f)
-        || processor.backgroundNoise.load() < 0 || processor.backgroundNoise.load() > 6)
+    if (!(processor.windowSize >= 0.5 && processor.windowSize <= 2.0) ||
+        !(std::abs(processor.brightness) <= 0.5f && std::abs(processor.contrast) <= 0.5f) ||
+        processor.backgroundNoise.load() < 0 || processor.backgroundNoise.load() > 6)
         __builtin_trap();
     const auto channel = processor.midiChannel.load();
     if (channel != -1 && (channel < 1 || channel > 16))
         __builtin_trap();
 
-    if (! processor.saveWindowSettings() || juce::XmlDocument::parse(store.getProductSettingsFile()) == nullptr)
+    if (!processor.saveWindowSettings() ||
+        juce::XmlDocument::parse(store.getProductSettingsFile()) == nullptr)
         __builtin_trap();
     return 0;
 }

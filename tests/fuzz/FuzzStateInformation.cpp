@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     auto& processor = ravo::fuzz::processor();
-    const auto length = static_cast<int>(juce::jmin(size, size_t { 1 } << 24));
+    const auto length = static_cast<int>(juce::jmin(size, size_t{1} << 24));
 
     processor.setStateInformation(data, length);
     ravo::fuzz::checkProcessor(processor);
@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
     ravo::fuzz::checkProcessor(processor);
 
-    if (processor.panelPage < 0 || processor.panelPage > 2 || processor.envelopePage < 0 || processor.envelopePage > 1)
+    if (processor.panelPage < 0 || processor.panelPage > 2 || processor.envelopePage < 0 ||
+        processor.envelopePage > 1)
         __builtin_trap();
     for (int i = 0; i < MidiLearnTable::size; ++i)
         if (processor.midiLearnControllers.get(i) < -1 || processor.midiLearnControllers.get(i) > 127)

@@ -19,14 +19,14 @@ std::string& folderPath()
 
 void removeDataFolder()
 {
-    if (! folderPath().empty())
+    if (!folderPath().empty())
         juce::File(folderPath()).deleteRecursively();
 }
 } // namespace
 
 void initialise()
 {
-    if (! folderPath().empty())
+    if (!folderPath().empty())
         return;
 
     std::string pattern = "/tmp/ravo-fuzz-XXXXXX";
@@ -41,7 +41,10 @@ void initialise()
     static juce::ScopedJuceInitialiser_GUI framework;
 }
 
-juce::File dataFolder() { return juce::File(folderPath()); }
+juce::File dataFolder()
+{
+    return juce::File(folderPath());
+}
 
 RavoProcessor& processor()
 {
@@ -55,7 +58,7 @@ void checkProcessor(RavoProcessor& p)
     {
         const auto value = parameter->getValue();
         const auto fallback = parameter->getDefaultValue();
-        if (! std::isfinite(value) || value < 0.0f || value > 1.0f || ! std::isfinite(fallback))
+        if (!std::isfinite(value) || value < 0.0f || value > 1.0f || !std::isfinite(fallback))
             __builtin_trap();
     }
     if (p.isSuspended())

@@ -3,8 +3,8 @@
 #include "support/ExpectedParameters.h"
 #include "support/TestEnvironment.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
 #include <ostream>
@@ -17,7 +17,10 @@ struct ModuleCase
     const char* path;
 };
 
-void PrintTo(const ModuleCase& c, std::ostream* os) { *os << c.formatName; }
+void PrintTo(const ModuleCase& c, std::ostream* os)
+{
+    *os << c.formatName;
+}
 
 std::unique_ptr<juce::AudioPluginFormat> makeFormat(const juce::String& name)
 {
@@ -111,8 +114,8 @@ TEST_P(HostedModule, LoadsPlaysAndRestoresState)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, HostedModule,
-                         ::testing::Values(ModuleCase { "VST3", RAVO_VST3_PATH },
-                                           ModuleCase { "VST", RAVO_VST2_PATH }),
+                         ::testing::Values(ModuleCase{"VST3", RAVO_VST3_PATH},
+                                           ModuleCase{"VST", RAVO_VST2_PATH}),
                          [](const auto& info) { return std::string(info.param.formatName); });
 } // namespace
 

@@ -29,10 +29,10 @@ std::vector<juce::String> unreadableDocuments()
     return {
         "",
         "\x01\x02\x03 binary \xff\xfe",
-        "<RAVO_SETTINGS Volume=\"0.9\"",                       // truncated
-        "<RAVO_SETTINGS Volume=\"0.9\"/> RAVO_SETTINGS",         // text after the element
-        "<RAVO_SETTINGS Volume=\"0.9\" ",                       // cut inside the element
-        "<RAVO_PRESET Volume=\"0.9\"/>",                       // another tag
+        "<RAVO_SETTINGS Volume=\"0.9\"",                 // truncated
+        "<RAVO_SETTINGS Volume=\"0.9\"/> RAVO_SETTINGS", // text after the element
+        "<RAVO_SETTINGS Volume=\"0.9\" ",                // cut inside the element
+        "<RAVO_PRESET Volume=\"0.9\"/>",                 // another tag
         // Entities that expand without end, or into themselves.
         "<!DOCTYPE RAVO_SETTINGS [<!ENTITY a \"&a;&a;\">]><RAVO_SETTINGS Volume=\"&a;\"/>",
         "<!DOCTYPE RAVO_SETTINGS SYSTEM \"/etc/passwd\"><RAVO_SETTINGS Preset=\"&x;\"/>",
@@ -43,7 +43,8 @@ std::vector<juce::String> unreadableDocuments()
         // A processing instruction followed by text inside the element, on which the
         // framework's parser never returns.
         "<RAVO_SETTINGS Volume=\"0.9\">e LLOW<?xml version=\"1.0\"?>\r\ntext<a/></RAVO_SETTINGS>",
-        "<ravo_>e\"inf\" LLOW<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\nduleq=\"0\" M />odule0=\"1\"/>\r\n",
+        "<ravo_>e\"inf\" LLOW<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\nduleq=\"0\" M "
+        "/>odule0=\"1\"/>\r\n",
         // An attribute beyond any size the program writes.
         "<RAVO_SETTINGS Volume=\"0.9\" Preset=\"" + repeated("x", 2 * 1024 * 1024) + "\"/>",
     };
@@ -53,7 +54,8 @@ std::vector<juce::String> unreadableDocuments()
 const juce::String hostileElement =
     R"(<RAVO_SETTINGS LFORate="nan" LFOWave="&#1;&#2;" DCOPulse="1e308" DCOSaw="-1e308" Volume="inf"
                       VCFFrequency="-inf" Voices="999" Octave="-7" Bypass="42" Module0="2147483648"
-                      Module1="-99999999999999999999" Preset=")" + repeated("p", 100000) + R"(" ParameterLock="|||Volume|"
+                      Module1="-99999999999999999999" Preset=")" +
+    repeated("p", 100000) + R"(" ParameterLock="|||Volume|"
                       MidiLearnVCFFrequency="1000" MidiLearnVolume="-7" Page="99" Envelope="-4"/>)";
 
 void writeInt32(void* destination, juce::uint32 value)
@@ -162,7 +164,7 @@ TEST_F(BadInput, HostileValuesFallBackOrAreHeldInRange)
     EXPECT_EQ(processor.midiLearnControllers.get(17), -1);
     EXPECT_EQ(processor.panelPage, 2);
     EXPECT_EQ(processor.envelopePage, 0);
-    EXPECT_EQ(processor.lockedParameters, juce::StringArray({ "", "", "", "Volume", "" }));
+    EXPECT_EQ(processor.lockedParameters, juce::StringArray({"", "", "", "Volume", ""}));
     EXPECT_EQ(processor.currentPreset.length(), 100000);
 }
 

@@ -143,6 +143,7 @@ struct SweepCase
 TEST(BbdChorus, EachModeAndModelSweepsTheDelayAtItsRateOverItsRange)
 {
     const SweepCase cases[] = {
+        // clang-format off
         {BbdChorus::modeI, BbdChorus::modelR6, 0.5f, 0.4, 0.00166, 0.00535, false},
         {BbdChorus::modeI, BbdChorus::modelR60, 0.5f, 0.513, 0.00166, 0.00535, false},
         {BbdChorus::modeII, BbdChorus::modelR6, 0.5f, 0.67, 0.00166, 0.00535, false},
@@ -151,6 +152,7 @@ TEST(BbdChorus, EachModeAndModelSweepsTheDelayAtItsRateOverItsRange)
         {BbdChorus::modeIAndII, BbdChorus::modelR60, 0.5f, 9.75, 0.0033, 0.0037, true},
         {BbdChorus::modeI, BbdChorus::modelR6, 1.0f, 1.6, 0.00166, 0.00535, false},        // factor 4
         {BbdChorus::modeIAndII, BbdChorus::modelR60, 0.25f, 5.3625, 0.0033, 0.0037, true}, // factor 0.55
+        // clang-format on
     };
 
     for (const auto& c : cases)
@@ -255,10 +257,12 @@ TEST(BbdChorus, OutputLowPassesKeepBelowHalfTheRate)
         float first, second; // effective corners of the two output low-passes
     };
     const Case cases[] = {
+        // clang-format off
         {48000.0, 6020.0f, 14500.0f},
         {44100.0, 6020.0f, 14500.0f},
         {22050.0, 6020.0f, 11024.0f},
         {11025.0, 5511.5f, 5511.5f},
+        // clang-format on
     };
     for (const auto& c : cases)
     {
@@ -359,13 +363,13 @@ TEST(BbdChorus, BlockProcessingMatchesSampleBySampleBitForBit)
 {
     // Block sizes around the internal piece size, every mode and model, a rate change
     // between blocks, and the rates where the line's cutoff and hold limits take turns.
-    const int blockSizes[] = { 1, 63, 64, 65, 200, 1024 };
-    const double rates[] = { 22050.0, 48000.0, 96000.0 };
+    const int blockSizes[] = {1, 63, 64, 65, 200, 1024};
+    const double rates[] = {22050.0, 48000.0, 96000.0};
     for (const double rate : rates)
         for (int mode = 0; mode < 3; ++mode)
         {
             BbdChorus byBlock, bySample;
-            for (auto* chorus : { &byBlock, &bySample })
+            for (auto* chorus : {&byBlock, &bySample})
             {
                 prepareForProduct(*chorus, rate);
                 chorus->setMode(mode);
@@ -384,7 +388,7 @@ TEST(BbdChorus, BlockProcessingMatchesSampleBySampleBitForBit)
                     inRight[(size_t) i] = std::sin(0.01f * (float) (round * 1024 + i));
                 }
                 if (round == 6)
-                    for (auto* chorus : { &byBlock, &bySample })
+                    for (auto* chorus : {&byBlock, &bySample})
                         chorus->setRate(0.9f);
 
                 counter.start();
@@ -394,8 +398,10 @@ TEST(BbdChorus, BlockProcessingMatchesSampleBySampleBitForBit)
                 {
                     const float left = bySample.processSample(0, inLeft[(size_t) i]);
                     const float right = bySample.processSample(1, inRight[(size_t) i]);
-                    ASSERT_EQ(left, outLeft[(size_t) i]) << rate << " Hz, mode " << mode << ", round " << round << ", sample " << i;
-                    ASSERT_EQ(right, outRight[(size_t) i]) << rate << " Hz, mode " << mode << ", round " << round << ", sample " << i;
+                    ASSERT_EQ(left, outLeft[(size_t) i])
+                        << rate << " Hz, mode " << mode << ", round " << round << ", sample " << i;
+                    ASSERT_EQ(right, outRight[(size_t) i])
+                        << rate << " Hz, mode " << mode << ", round " << round << ", sample " << i;
                 }
             }
             EXPECT_TRUE(counter.clean());

@@ -11,57 +11,59 @@
 
 namespace
 {
-std::vector<float> randomSignal (int n, unsigned seed, float amplitude = 1.0f)
+std::vector<float> randomSignal(int n, unsigned seed, float amplitude = 1.0f)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    std::vector<float> x (static_cast<size_t> (n));
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> dist(-amplitude, amplitude);
+    std::vector<float> x(static_cast<size_t>(n));
     for (auto& v : x)
-        v = dist (rng);
+        v = dist(rng);
     return x;
 }
 
 // A decaying random response that ends well above the trimming threshold.
-std::vector<float> decayingResponse (int n, unsigned seed)
+std::vector<float> decayingResponse(int n, unsigned seed)
 {
-    auto h = randomSignal (n, seed);
+    auto h = randomSignal(n, seed);
     for (int i = 0; i < n; ++i)
-        h[static_cast<size_t> (i)] *= static_cast<float> (std::exp (-2.0 * i / n)) + 0.05f;
+        h[static_cast<size_t>(i)] *= static_cast<float>(std::exp(-2.0 * i / n)) + 0.05f;
     return h;
 }
 
-std::vector<double> directConvolution (const std::vector<float>& x, const std::vector<float>& h)
+std::vector<double> directConvolution(const std::vector<float>& x, const std::vector<float>& h)
 {
-    std::vector<double> y (x.size(), 0.0);
+    std::vector<double> y(x.size(), 0.0);
     for (size_t i = 0; i < x.size(); ++i)
         for (size_t j = 0; j < h.size() && j <= i; ++j)
-            y[i] += static_cast<double> (x[i - j]) * static_cast<double> (h[j]);
+            y[i] += static_cast<double>(x[i - j]) * static_cast<double>(h[j]);
     return y;
 }
 
 // Runs the convolver over x in calls whose lengths cycle through `calls`.
 template <typename ConvolverType>
-std::vector<float> runInCalls (ConvolverType& convolver, const std::vector<float>& x, const std::vector<int>& calls)
+std::vector<float> runInCalls(ConvolverType& convolver, const std::vector<float>& x,
+                              const std::vector<int>& calls)
 {
-    std::vector<float> y (x.size(), 0.0f);
+    std::vector<float> y(x.size(), 0.0f);
     size_t start = 0, c = 0;
     while (start < x.size())
     {
-        const auto n = std::min (static_cast<size_t> (calls[c++ % calls.size()]), x.size() - start);
-        convolver.process (x.data() + start, y.data() + start, static_cast<int> (n));
+        const auto n = std::min(static_cast<size_t>(calls[c++ % calls.size()]), x.size() - start);
+        convolver.process(x.data() + start, y.data() + start, static_cast<int>(n));
         start += n;
     }
     return y;
 }
 
 // Largest difference from the reference, relative to the output's scale Σ|h|·max|x|.
-double relativeError (const std::vector<float>& y, const std::vector<double>& expected, const std::vector<float>& h)
+double relativeError(const std::vector<float>& y, const std::vector<double>& expected,
+                     const std::vector<float>& h)
 {
     double scale = 0.0, worst = 0.0;
     for (auto v : h)
-        scale += std::abs (v);
+        scale += std::abs(v);
     for (size_t i = 0; i < y.size(); ++i)
-        worst = std::max (worst, std::abs (static_cast<double> (y[i]) - expected[i]));
+        worst = std::max(worst, std::abs(static_cast<double>(y[i]) - expected[i]));
     return worst / scale;
 }
 
@@ -73,6 +75,7 @@ struct LayoutCase
 
 // Small partitions (H = 16, T = 64) so that every section is exercised quickly.
 const LayoutCase layoutCases[] = {
+    // clang-format off
     { "fits the head partition", 16, 64, 16 },
     { "shorter than a partition", 16, 64, 5 },
     { "head only", 16, 64, 64 },
@@ -81,168 +84,168 @@ const LayoutCase layoutCases[] = {
     { "many tail partitions", 16, 64, 700 },
     { "head of one sample", 1, 8, 45 },
     { "head 480 rounds to 512", 480, 1024, 3000 },
+    // clang-format on
 };
 } // namespace
 
-TEST (Convolver, MatchesDirectConvolutionForEveryLayoutAndCallPattern)
+TEST(Convolver, MatchesDirectConvolutionForEveryLayoutAndCallPattern)
 {
     for (const auto& layout : layoutCases)
     {
-        const auto h = decayingResponse (layout.irLength, static_cast<unsigned> (layout.irLength));
-        const auto x = randomSignal (6 * layout.tail + 37, 11u);
-        const auto expected = directConvolution (x, h);
-        const int H = layout.head <= 1 ? 1 : static_cast<int> (juce::nextPowerOfTwo (layout.head));
+        const auto h = decayingResponse(layout.irLength, static_cast<unsigned>(layout.irLength));
+        const auto x = randomSignal(6 * layout.tail + 37, 11u);
+        const auto expected = directConvolution(x, h);
+        const int H = layout.head <= 1 ? 1 : static_cast<int>(juce::nextPowerOfTwo(layout.head));
 
         const std::vector<std::vector<int>> callPatterns = {
-            { 1 }, { std::max (1, H - 1) }, { H + 1 }, { H }, { 3, 250, 1, 17, 64 }, { static_cast<int> (x.size()) }
-        };
+            {1}, {std::max(1, H - 1)}, {H + 1}, {H}, {3, 250, 1, 17, 64}, {static_cast<int>(x.size())}};
 
         for (const auto& calls : callPatterns)
         {
-            SCOPED_TRACE (testing::Message() << layout.name << ", first call " << calls[0]);
+            SCOPED_TRACE(testing::Message() << layout.name << ", first call " << calls[0]);
             vortel::Convolver convolver;
-            ASSERT_TRUE (convolver.init (layout.head, layout.tail, h.data(), layout.irLength));
-            EXPECT_EQ (convolver.headBlockSize, H);
+            ASSERT_TRUE(convolver.init(layout.head, layout.tail, h.data(), layout.irLength));
+            EXPECT_EQ(convolver.headBlockSize, H);
 
-            const auto y = runInCalls (convolver, x, calls);
-            EXPECT_LT (relativeError (y, expected, h), 2e-6);
+            const auto y = runInCalls(convolver, x, calls);
+            EXPECT_LT(relativeError(y, expected, h), 2e-6);
         }
     }
 }
 
-TEST (Convolver, AnswersWithoutLatency)
+TEST(Convolver, AnswersWithoutLatency)
 {
     // An impulse in gives the response out from the very same sample.
-    const auto h = decayingResponse (300, 5u);
-    std::vector<float> x (600, 0.0f);
+    const auto h = decayingResponse(300, 5u);
+    std::vector<float> x(600, 0.0f);
     x[0] = 1.0f;
 
     vortel::Convolver convolver;
-    convolver.init (16, 64, h.data(), static_cast<int> (h.size()));
-    const auto y = runInCalls (convolver, x, { 1 });
+    convolver.init(16, 64, h.data(), static_cast<int>(h.size()));
+    const auto y = runInCalls(convolver, x, {1});
 
     for (size_t i = 0; i < h.size(); ++i)
-        ASSERT_NEAR (y[i], h[i], 1e-6f) << "sample " << i;
+        ASSERT_NEAR(y[i], h[i], 1e-6f) << "sample " << i;
     for (size_t i = h.size(); i < y.size(); ++i)
-        ASSERT_NEAR (y[i], 0.0f, 1e-6f) << "sample " << i;
+        ASSERT_NEAR(y[i], 0.0f, 1e-6f) << "sample " << i;
 }
 
-TEST (Convolver, TrimsOnlyTheTrailingNearSilence)
+TEST(Convolver, TrimsOnlyTheTrailingNearSilence)
 {
-    auto h = decayingResponse (200, 3u);
+    auto h = decayingResponse(200, 3u);
     for (size_t i = 50; i < 80; ++i)
-        h[i] = 1e-8f;  // an inner quiet run stays
+        h[i] = 1e-8f; // an inner quiet run stays
     for (size_t i = 150; i < h.size(); ++i)
         h[i] = (i % 2 == 0 ? 1 : -1) * 9e-7f; // below 1e-6: dropped
 
     vortel::Convolver convolver;
-    convolver.init (16, 64, h.data(), static_cast<int> (h.size()));
-    EXPECT_EQ (convolver.irLength, 150);
+    convolver.init(16, 64, h.data(), static_cast<int>(h.size()));
+    EXPECT_EQ(convolver.irLength, 150);
 
-    const auto x = randomSignal (500, 4u);
-    const auto y = runInCalls (convolver, x, { 16 });
-    const std::vector<float> kept (h.begin(), h.begin() + 150);
-    EXPECT_LT (relativeError (y, directConvolution (x, kept), kept), 2e-6);
+    const auto x = randomSignal(500, 4u);
+    const auto y = runInCalls(convolver, x, {16});
+    const std::vector<float> kept(h.begin(), h.begin() + 150);
+    EXPECT_LT(relativeError(y, directConvolution(x, kept), kept), 2e-6);
 }
 
-TEST (Convolver, SilentResponseLeavesItUninitialisedAndWritesNothing)
+TEST(Convolver, SilentResponseLeavesItUninitialisedAndWritesNothing)
 {
-    const std::vector<float> h (100, 5e-7f);
+    const std::vector<float> h(100, 5e-7f);
     vortel::Convolver convolver;
-    EXPECT_TRUE (convolver.init (16, 64, h.data(), 100));
-    EXPECT_FALSE (convolver.initialised);
+    EXPECT_TRUE(convolver.init(16, 64, h.data(), 100));
+    EXPECT_FALSE(convolver.initialised);
 
-    const std::vector<float> x (32, 1.0f);
-    std::vector<float> y (32, 0.25f);
-    convolver.process (x.data(), y.data(), 32);
+    const std::vector<float> x(32, 1.0f);
+    std::vector<float> y(32, 0.25f);
+    convolver.process(x.data(), y.data(), 32);
     for (auto v : y)
-        EXPECT_EQ (v, 0.25f);
+        EXPECT_EQ(v, 0.25f);
 }
 
-TEST (Convolver, PartitionSizesArePowersOfTwo)
+TEST(Convolver, PartitionSizesArePowersOfTwo)
 {
     struct Case
     {
         int head, tail, expectedHead, expectedTail;
     };
-    const Case cases[] = { { 0, 8192, 1, 8192 }, { 1, 8192, 1, 8192 }, { 480, 8192, 512, 8192 },
-                           { 4096, 8192, 4096, 8192 }, { 8192, 16384, 8192, 16384 }, { 512, 5000, 512, 8192 } };
-    const auto h = decayingResponse (100, 1u);
+    const Case cases[] = {{0, 8192, 1, 8192},       {1, 8192, 1, 8192},         {480, 8192, 512, 8192},
+                          {4096, 8192, 4096, 8192}, {8192, 16384, 8192, 16384}, {512, 5000, 512, 8192}};
+    const auto h = decayingResponse(100, 1u);
 
     for (const auto& c : cases)
     {
         vortel::DoubleConvolver convolver;
-        convolver.init (c.head, c.tail, h.data(), 100);
-        EXPECT_EQ (convolver.headBlockSize, c.expectedHead) << "head " << c.head;
-        EXPECT_EQ (convolver.tailBlockSize, c.expectedTail) << "tail " << c.tail;
-        EXPECT_EQ (convolver.head.segmentSize, 2 * c.expectedHead);
+        convolver.init(c.head, c.tail, h.data(), 100);
+        EXPECT_EQ(convolver.headBlockSize, c.expectedHead) << "head " << c.head;
+        EXPECT_EQ(convolver.tailBlockSize, c.expectedTail) << "tail " << c.tail;
+        EXPECT_EQ(convolver.head.segmentSize, 2 * c.expectedHead);
     }
 }
 
-TEST (Convolver, RunsTheTailJobItselfWhenTheBackgroundThreadIsNotRunning)
+TEST(Convolver, RunsTheTailJobItselfWhenTheBackgroundThreadIsNotRunning)
 {
     // Were the wait unconditional, this would hang at the first tail block.
-    const auto h = decayingResponse (400, 8u);
-    const auto x = randomSignal (1000, 9u);
+    const auto h = decayingResponse(400, 8u);
+    const auto x = randomSignal(1000, 9u);
 
     vortel::Convolver convolver;
-    convolver.backgroundThread->stopThread (1000);
-    ASSERT_FALSE (convolver.isBackgroundThreadRunning());
-    convolver.init (16, 64, h.data(), static_cast<int> (h.size()));
+    convolver.backgroundThread->stopThread(1000);
+    ASSERT_FALSE(convolver.isBackgroundThreadRunning());
+    convolver.init(16, 64, h.data(), static_cast<int>(h.size()));
 
-    const auto y = runInCalls (convolver, x, { 16 });
-    EXPECT_LT (relativeError (y, directConvolution (x, h), h), 2e-6);
+    const auto y = runInCalls(convolver, x, {16});
+    EXPECT_LT(relativeError(y, directConvolution(x, h), h), 2e-6);
 }
 
-TEST (Convolver, ProcessAllocatesNothing)
+TEST(Convolver, ProcessAllocatesNothing)
 {
-    const auto h = decayingResponse (5000, 2u);
-    const auto x = randomSignal (4096, 3u);
-    std::vector<float> y (x.size());
+    const auto h = decayingResponse(5000, 2u);
+    const auto x = randomSignal(4096, 3u);
+    std::vector<float> y(x.size());
 
     vortel::Convolver convolver;
-    convolver.init (64, 512, h.data(), static_cast<int> (h.size()));
+    convolver.init(64, 512, h.data(), static_cast<int>(h.size()));
 
     ravo::test::AllocationCounter counter;
     counter.start();
     for (size_t start = 0; start < x.size(); start += 64)
-        convolver.process (x.data() + start, y.data() + start, 64);
+        convolver.process(x.data() + start, y.data() + start, 64);
     counter.stop();
-    EXPECT_TRUE (counter.clean()) << counter.allocations() << " allocations";
+    EXPECT_TRUE(counter.clean()) << counter.allocations() << " allocations";
 }
 
-TEST (ConvolverThreads, BackgroundTailMatchesDirectConvolutionOverManyBlocks)
+TEST(ConvolverThreads, BackgroundTailMatchesDirectConvolutionOverManyBlocks)
 {
     // Realistic partitions (T = 8192) with a response reaching well into the tail, run
     // by the audio thread in host-sized blocks while the background thread takes the
     // tail jobs.
-    const auto h = decayingResponse (20000, 21u);
-    const auto x = randomSignal (30000, 22u);
-    const auto expected = directConvolution (x, h);
+    const auto h = decayingResponse(20000, 21u);
+    const auto x = randomSignal(30000, 22u);
+    const auto expected = directConvolution(x, h);
 
-    for (const int block : { 64, 512 })
+    for (const int block : {64, 512})
     {
-        SCOPED_TRACE (block);
+        SCOPED_TRACE(block);
         vortel::Convolver convolver;
-        convolver.init (block, 8192, h.data(), static_cast<int> (h.size()));
-        const auto y = runInCalls (convolver, x, { block });
-        EXPECT_LT (relativeError (y, expected, h), 2e-6);
+        convolver.init(block, 8192, h.data(), static_cast<int>(h.size()));
+        const auto y = runInCalls(convolver, x, {block});
+        EXPECT_LT(relativeError(y, expected, h), 2e-6);
     }
 }
 
-TEST (ConvolverThreads, DestructionStopsAnIdleOrBusyBackgroundThread)
+TEST(ConvolverThreads, DestructionStopsAnIdleOrBusyBackgroundThread)
 {
-    const auto h = decayingResponse (40000, 23u);
-    const auto x = randomSignal (16384, 24u);
-    std::vector<float> y (x.size());
+    const auto h = decayingResponse(40000, 23u);
+    const auto x = randomSignal(16384, 24u);
+    std::vector<float> y(x.size());
 
     for (int job = 0; job < 2; ++job)
     {
         auto convolver = std::make_unique<vortel::Convolver>();
-        EXPECT_TRUE (convolver->isBackgroundThreadRunning());
-        convolver->init (512, 8192, h.data(), static_cast<int> (h.size()));
+        EXPECT_TRUE(convolver->isBackgroundThreadRunning());
+        convolver->init(512, 8192, h.data(), static_cast<int>(h.size()));
         if (job == 1)
-            convolver->process (x.data(), y.data(), static_cast<int> (x.size())); // leaves a job outstanding
+            convolver->process(x.data(), y.data(), static_cast<int>(x.size())); // leaves a job outstanding
         convolver.reset();
     }
 }

@@ -67,12 +67,14 @@ struct LawCase
 TEST(EffectMix, LawsGiveTheirWetAndDryGainsThroughTheMixingLoop)
 {
     const std::vector<LawCase> cases{
+        // clang-format off
         {MixLaw::linear, 0.0f, 0.0f, 1.0f},    {MixLaw::linear, 0.5f, 0.5f, 0.5f},
         {MixLaw::linear, 0.8f, 0.8f, 0.2f},    {MixLaw::linear, 1.0f, 1.0f, 0.0f},
         {MixLaw::boosted, 0.0f, 0.0f, 1.0f},   {MixLaw::boosted, 0.25f, 0.45f, 1.0f},
         {MixLaw::boosted, 0.5f, 1.0f, 1.0f},   {MixLaw::boosted, 0.75f, 1.0f, 0.45f},
         {MixLaw::boosted, 1.0f, 1.0f, 0.0f},   {MixLaw::squared, 0.0f, 0.0f, 1.0f},
         {MixLaw::squared, 0.5f, 0.25f, 0.75f}, {MixLaw::squared, 1.0f, 1.0f, 0.0f},
+        // clang-format on
     };
 
     for (const auto& c : cases)

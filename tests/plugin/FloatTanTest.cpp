@@ -45,7 +45,7 @@ TEST(FloatTan, ApproximationIsCloseAcrossTheInterval)
 
 TEST(FloatTan, ArgumentsOutsideTheIntervalGoToTheLibrary)
 {
-    for (const double x : { -0.5, 1.56, 3.0, -1e-300 })
+    for (const double x : {-0.5, 1.56, 3.0, -1e-300})
         EXPECT_EQ(floatTan(x), static_cast<float>(std::tan(x))) << x;
     EXPECT_TRUE(std::isnan(floatTan(std::nan(""))));
     EXPECT_EQ(floatTan(0.0), 0.0f);

@@ -72,8 +72,8 @@ TEST_P(StoredSettings, LoadIntoTheProcessorWithinTheirLimits)
 {
     const auto& c = GetParam();
     ScopedDataFolder data;
-    writeText(data.productFile(), juce::String("<?xml version=\"1.0\"?>\r\n<RAVO_GLOBAL_SETTINGS ")
-                                      + c.attributes + "/>");
+    writeText(data.productFile(),
+              juce::String("<?xml version=\"1.0\"?>\r\n<RAVO_GLOBAL_SETTINGS ") + c.attributes + "/>");
     RavoProcessor processor;
 
     EXPECT_EQ(processor.windowSize, c.windowSize);
@@ -87,20 +87,28 @@ TEST_P(StoredSettings, LoadIntoTheProcessorWithinTheirLimits)
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoredSettings,
     ::testing::Values(
-        StoredSettingsCase { R"(WindowSize="3" Brightness="0.8" Contrast="-0.9")", 2.0, 0.5f, -0.5f, -1, 1, false },
-        StoredSettingsCase { R"(WindowSize="0.1" Brightness="-0.25" SoftClip="1")", 0.5, -0.25f, 0.0f, -1, 1, true },
-        StoredSettingsCase { R"(WindowSize="1.5" MIDIchannel="16" BackgroundNoise="0" SoftClip="0")", 1.5, 0.0f, 0.0f, 16, 0, false },
-        StoredSettingsCase { R"(SoftClip="false" MIDIchannel="1" BackgroundNoise="6")", 1.0, 0.0f, 0.0f, 1, 6, false },
-        StoredSettingsCase { R"(SoftClip="yes" MIDIchannel="3.9")", 1.0, 0.0f, 0.0f, 3, 1, true },
+        StoredSettingsCase{R"(WindowSize="3" Brightness="0.8" Contrast="-0.9")", 2.0, 0.5f, -0.5f, -1, 1,
+                           false},
+        StoredSettingsCase{R"(WindowSize="0.1" Brightness="-0.25" SoftClip="1")", 0.5, -0.25f, 0.0f, -1, 1,
+                           true},
+        StoredSettingsCase{R"(WindowSize="1.5" MIDIchannel="16" BackgroundNoise="0" SoftClip="0")", 1.5, 0.0f,
+                           0.0f, 16, 0, false},
+        StoredSettingsCase{R"(SoftClip="false" MIDIchannel="1" BackgroundNoise="6")", 1.0, 0.0f, 0.0f, 1, 6,
+                           false},
+        StoredSettingsCase{R"(SoftClip="yes" MIDIchannel="3.9")", 1.0, 0.0f, 0.0f, 3, 1, true},
         // Numbers no program of ours writes fall back to what the program can use.
-        StoredSettingsCase { R"(WindowSize="nan" Brightness="inf" MIDIchannel="17" BackgroundNoise="99")", 1.0, 0.0f, 0.0f, -1, 6, false },
-        StoredSettingsCase { R"(MIDIchannel="0" BackgroundNoise="-3" Contrast="-inf")", 1.0, 0.0f, 0.0f, -1, 0, false },
-        StoredSettingsCase { R"(MIDIchannel="99999999999999999999" BackgroundNoise="-99999999999999999999")", 1.0, 0.0f, 0.0f, -1, 0, false }));
+        StoredSettingsCase{R"(WindowSize="nan" Brightness="inf" MIDIchannel="17" BackgroundNoise="99")", 1.0,
+                           0.0f, 0.0f, -1, 6, false},
+        StoredSettingsCase{R"(MIDIchannel="0" BackgroundNoise="-3" Contrast="-inf")", 1.0, 0.0f, 0.0f, -1, 0,
+                           false},
+        StoredSettingsCase{R"(MIDIchannel="99999999999999999999" BackgroundNoise="-99999999999999999999")",
+                           1.0, 0.0f, 0.0f, -1, 0, false}));
 
 TEST(GlobalSettings, MakerWideSwitchesReadAsBooleans)
 {
     ScopedDataFolder data;
-    writeText(data.globalFile(), R"(<QUENLOR_GLOBAL_SETTINGS QN-LHMouse="1" QN-AccelerateGUI="t" QN-pn1="0"/>)");
+    writeText(data.globalFile(),
+              R"(<QUENLOR_GLOBAL_SETTINGS QN-LHMouse="1" QN-AccelerateGUI="t" QN-pn1="0"/>)");
     RavoProcessor processor;
     EXPECT_TRUE(processor.leftHandedMouse);
     EXPECT_TRUE(processor.accelerateGui);
@@ -129,8 +137,8 @@ TEST(GlobalSettings, SaveWindowSettingsWritesTheSevenKeysSortedInTheFileFormat)
     // A second save of the same store sorts the keys that the first one appended.
     processor.saveWindowSettings();
     EXPECT_EQ(attributeNamesOf(data.productFile()),
-              juce::StringArray({ "BackgroundNoise", "Brightness", "Contrast", "GainBoost", "MIDIchannel",
-                                  "SoftClip", "WindowSize" }));
+              juce::StringArray({"BackgroundNoise", "Brightness", "Contrast", "GainBoost", "MIDIchannel",
+                                 "SoftClip", "WindowSize"}));
 
     GlobalSettings store;
     EXPECT_EQ(store.getProductDouble("WindowSize", 0.0), 2.0);
@@ -152,7 +160,7 @@ TEST(GlobalSettings, LoadSortsAttributesIgnoringCaseKeepsTheTagAndDropsChildren)
     ASSERT_TRUE(store.saveProduct());
 
     // Held in sorted order, the new key after them until the next load sorts it in.
-    EXPECT_EQ(attributeNamesOf(data.productFile()), juce::StringArray({ "A", "b", "C", "a2" }));
+    EXPECT_EQ(attributeNamesOf(data.productFile()), juce::StringArray({"A", "b", "C", "a2"}));
     const auto text = data.productFile().loadFileAsString();
     EXPECT_TRUE(text.contains("<SOMEONE_ELSES"));
     EXPECT_FALSE(text.contains("child"));
@@ -160,7 +168,7 @@ TEST(GlobalSettings, LoadSortsAttributesIgnoringCaseKeepsTheTagAndDropsChildren)
 
     store.loadProduct();
     store.saveProduct();
-    EXPECT_EQ(attributeNamesOf(data.productFile()), juce::StringArray({ "A", "a2", "b", "C" }));
+    EXPECT_EQ(attributeNamesOf(data.productFile()), juce::StringArray({"A", "a2", "b", "C"}));
 }
 
 TEST(GlobalSettings, EachLoadReadsTheDiskSoTheLastSaveWins)
@@ -186,7 +194,8 @@ TEST(GlobalSettings, MakerFolderThatIsASymbolicLinkIsFollowed)
     const auto target = data.folder.getChildFile("elsewhere/QuenlorFiles");
     ASSERT_TRUE(target.createDirectory());
     ASSERT_TRUE(data.folder.createDirectory());
-    ASSERT_EQ(symlink(target.getFullPathName().toRawUTF8(), data.makerFolder().getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ(symlink(target.getFullPathName().toRawUTF8(), data.makerFolder().getFullPathName().toRawUTF8()),
+              0);
 
     GlobalSettings store;
     EXPECT_EQ(store.getBaseFolder(), target);

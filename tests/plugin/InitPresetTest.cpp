@@ -11,7 +11,7 @@ namespace
 {
 using ravo::test::ScopedDataFolder;
 
-const juce::File factoryInit { juce::String(RAVO_SOURCE_DIR) + "/resources/presets/Init.qnp" };
+const juce::File factoryInit{juce::String(RAVO_SOURCE_DIR) + "/resources/presets/Init.qnp"};
 
 // The normalised value a preset element gives a parameter.
 float presetValue(const juce::XmlElement& preset, const juce::RangedAudioParameter& parameter)
@@ -75,7 +75,7 @@ bool runPresetInstall()
 {
     juce::ChildProcess cmake;
     const auto script = juce::String(RAVO_SOURCE_DIR) + "/cmake/InstallPresets.cmake";
-    if (! cmake.start(juce::StringArray { "cmake", "-P", script }))
+    if (!cmake.start(juce::StringArray{"cmake", "-P", script}))
         return false;
     cmake.readAllProcessOutput();
     return cmake.waitForProcessToFinish(60000) && cmake.getExitCode() == 0;
@@ -100,7 +100,8 @@ TEST(InitPreset, InstallPutsItWhereTheProcessorLooksAndKeepsTheUsersOwn)
 
 TEST(InitPreset, MissingOrRefusedInitSetsTheCodedDefaultsThroughTheCallbacks)
 {
-    for (const char* content : { static_cast<const char*>(nullptr), "", "<RAVO_SETTINGS Volume=", "not a preset" })
+    for (const char* content :
+         {static_cast<const char*>(nullptr), "", "<RAVO_SETTINGS Volume=", "not a preset"})
     {
         ScopedDataFolder data;
         if (content != nullptr)

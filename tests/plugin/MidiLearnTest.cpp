@@ -48,7 +48,7 @@ protected:
     float vcfFrequency() const { return processor.parameters.vcfFrequency->getValue(); }
 
     RavoProcessor processor;
-    juce::AudioBuffer<float> audio { 2, blockSize };
+    juce::AudioBuffer<float> audio{2, blockSize};
     juce::MidiBuffer midi;
 };
 
@@ -57,18 +57,18 @@ TEST_F(MidiLearn, LearnsTheControllerAndAppliesItsValueInTheSameBlock)
     ASSERT_EQ(processor.parameters.all[vcfFrequencyIndex], processor.parameters.vcfFrequency);
     processor.midiLearnParameterIndex = vcfFrequencyIndex;
 
-    runBlock({ { 74, 64 } });
+    runBlock({{74, 64}});
     EXPECT_EQ(processor.midiLearnControllers.get(vcfFrequencyIndex), 74);
     EXPECT_EQ(processor.midiLearnParameterIndex.load(), -1);
     EXPECT_FLOAT_EQ(vcfFrequency(), 64.0f / 127.0f);
 
-    runBlock({ { 74, 127 } });
+    runBlock({{74, 127}});
     EXPECT_EQ(vcfFrequency(), 1.0f);
-    runBlock({ { 74, 0 } });
+    runBlock({{74, 0}});
     EXPECT_EQ(vcfFrequency(), 0.0f);
 
     // Other controllers move nothing; every other entry stays unbound.
-    runBlock({ { 75, 100 }, { 1, 100 } });
+    runBlock({{75, 100}, {1, 100}});
     EXPECT_EQ(vcfFrequency(), 0.0f);
     for (int i = 0; i < MidiLearnTable::size; ++i)
         if (i != vcfFrequencyIndex)
@@ -78,7 +78,7 @@ TEST_F(MidiLearn, LearnsTheControllerAndAppliesItsValueInTheSameBlock)
 TEST_F(MidiLearn, LearningTakesOnlyTheFirstControllerOfTheBlock)
 {
     processor.midiLearnParameterIndex = vcfFrequencyIndex;
-    runBlock({ { 20, 10 }, { 21, 127 } });
+    runBlock({{20, 10}, {21, 127}});
     EXPECT_EQ(processor.midiLearnControllers.get(vcfFrequencyIndex), 20);
     EXPECT_FLOAT_EQ(vcfFrequency(), 10.0f / 127.0f);
 }
@@ -93,12 +93,13 @@ TEST_F(MidiLearn, TwoParametersOnOneControllerBothFollowAndTheMessageStaysInTheS
     midi.clear();
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, 32), 5);
     const auto before = std::vector<juce::uint8>(midi.data.begin(), midi.data.end());
-    processor.midiLearnControllers.applyControllers(midi, processor.midiLearnParameterIndex, processor.parameters.all);
+    processor.midiLearnControllers.applyControllers(midi, processor.midiLearnParameterIndex,
+                                                    processor.parameters.all);
     EXPECT_EQ(std::vector<juce::uint8>(midi.data.begin(), midi.data.end()), before);
     EXPECT_FLOAT_EQ(vcfFrequency(), 32.0f / 127.0f);
     EXPECT_FLOAT_EQ(volume.getValue(), 32.0f / 127.0f);
 
-    runBlock({ { 1, 127 } });
+    runBlock({{1, 127}});
     EXPECT_EQ(vcfFrequency(), 1.0f);
     EXPECT_EQ(volume.getValue(), 1.0f);
     EXPECT_GT(processor.engine.engine.modWheel.load(), 0.9f) << "the engine still receives the wheel";
@@ -109,12 +110,12 @@ TEST_F(MidiLearn, ForgettingStopsTheControllerAndBypassedBlocksStillLearn)
     processor.midiLearnControllers.set(vcfFrequencyIndex, 74);
     processor.midiLearnControllers.set(vcfFrequencyIndex, -1);
     const auto before = vcfFrequency();
-    runBlock({ { 74, 3 } });
+    runBlock({{74, 3}});
     EXPECT_EQ(vcfFrequency(), before);
 
     processor.setBypassed(true);
     processor.midiLearnParameterIndex = vcfFrequencyIndex;
-    runBlock({ { 74, 127 } });
+    runBlock({{74, 127}});
     EXPECT_EQ(processor.midiLearnControllers.get(vcfFrequencyIndex), 74);
     EXPECT_EQ(vcfFrequency(), 1.0f);
 }
@@ -138,7 +139,8 @@ TEST_F(MidiLearn, ScanAllocatesNothing)
 
     ravo::test::AllocationCounter counter;
     counter.start();
-    processor.midiLearnControllers.applyControllers(midi, processor.midiLearnParameterIndex, processor.parameters.all);
+    processor.midiLearnControllers.applyControllers(midi, processor.midiLearnParameterIndex,
+                                                    processor.parameters.all);
     counter.stop();
     EXPECT_TRUE(counter.clean()) << counter.allocations() << " allocations";
     EXPECT_EQ(processor.midiLearnControllers.get(3), 74);
@@ -167,19 +169,21 @@ TEST(MidiLearnThreads, EditorAndAudioThreadShareTheTable)
 {
     RavoProcessor processor;
     processor.prepareToPlay(44100.0, blockSize);
-    std::atomic<bool> running { true };
+    std::atomic<bool> running{true};
 
-    std::thread audioThread([&] {
-        juce::AudioBuffer<float> audio(2, blockSize);
-        juce::MidiBuffer midi;
-        for (int block = 0; block < 2000; ++block)
+    std::thread audioThread(
+        [&]
         {
-            midi.clear();
-            midi.addEvent(juce::MidiMessage::controllerEvent(1, block % 4, block % 128), 0);
-            processor.processBlock(audio, midi);
-        }
-        running = false;
-    });
+            juce::AudioBuffer<float> audio(2, blockSize);
+            juce::MidiBuffer midi;
+            for (int block = 0; block < 2000; ++block)
+            {
+                midi.clear();
+                midi.addEvent(juce::MidiMessage::controllerEvent(1, block % 4, block % 128), 0);
+                processor.processBlock(audio, midi);
+            }
+            running = false;
+        });
 
     for (int i = 0; running; i = (i + 1) % MidiLearnTable::size)
     {

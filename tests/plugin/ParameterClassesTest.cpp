@@ -20,7 +20,8 @@ namespace
 {
 std::unique_ptr<VortelParameterFloat> kindParameter(RangeKind kind, float start, float end)
 {
-    return std::make_unique<VortelParameterFloat>(juce::ParameterID { "Test Value", 1 }, 0.0f, nullptr, kind, start, end);
+    return std::make_unique<VortelParameterFloat>(juce::ParameterID{"Test Value", 1}, 0.0f, nullptr, kind,
+                                                  start, end);
 }
 
 struct MappingCase
@@ -33,7 +34,8 @@ struct MappingCase
 
 TEST(RangeKinds, MapNormalisedValuesBothWays)
 {
-    const std::vector<MappingCase> cases {
+    const std::vector<MappingCase> cases{
+        // clang-format off
         { vortel::percent, 0.0f, 0.0f, 0.66f, 0.66f },
         { vortel::stereoWidth, 5.0f, 9.0f, 0.25f, 0.25f }, // start and end ignored
         { vortel::gain, 0.0f, 2.0f, 0.0f, 0.0f },
@@ -52,11 +54,13 @@ TEST(RangeKinds, MapNormalisedValuesBothWays)
         { vortel::pan, 0.0f, 0.0f, 0.35f, -30.0f },
         { vortel::bipolarHundred, 0.0f, 0.0f, 0.75f, 50.0f },
         { vortel::negativeHundreds, 0.0f, 0.0f, 0.25f, -150.0f },
+        // clang-format on
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " range " << c.start << ".." << c.end << " v " << c.normalised);
+        SCOPED_TRACE(testing::Message()
+                     << "kind " << c.kind << " range " << c.start << ".." << c.end << " v " << c.normalised);
         const auto p = kindParameter(c.kind, c.start, c.end);
         EXPECT_NEAR(p->convertFrom0to1(c.normalised), c.value, std::abs(c.value) * 1.0e-5f + 1.0e-5f);
         EXPECT_NEAR(p->convertTo0to1(c.value), c.normalised, 1.0e-5f);
@@ -73,7 +77,8 @@ struct TextCase
 
 TEST(RangeKinds, ShowValuesAsText)
 {
-    const std::vector<TextCase> cases {
+    const std::vector<TextCase> cases{
+        // clang-format off
         { vortel::percent, 0, 0, 0.66f, "66%" },
         { vortel::percent, 0, 0, 1.0f, "100%" },
         { vortel::bipolarPercent, 0, 0, 0.5f, "off" },
@@ -106,6 +111,7 @@ TEST(RangeKinds, ShowValuesAsText)
         { vortel::bipolarHundred, 0, 0, 0.5f, "+0" },
         { vortel::negativeHundreds, 0, 0, -100.0f, "-100" },
         { vortel::negativeHundreds, 0, 0, 0.0f, "off" },
+        // clang-format on
     };
 
     for (const auto& c : cases)
@@ -127,7 +133,8 @@ struct ParseCase
 TEST(RangeKinds, ParseTypedText)
 {
     const auto infinity = std::numeric_limits<float>::infinity();
-    const std::vector<ParseCase> cases {
+    const std::vector<ParseCase> cases{
+        // clang-format off
         { vortel::percent, 0, 0, "66", 0.66f },
         { vortel::percent, 0, 0, "66.9", 0.669f },
         { vortel::percent, 0, 0, "250", 1.0f },       // beyond the range: its end
@@ -152,6 +159,7 @@ TEST(RangeKinds, ParseTypedText)
         { vortel::bipolarHundred, 0, 0, "off", 0.0f },
         { vortel::bipolarHundred, 0, 0, "50", 50.0001f },
         { vortel::bipolarHundred, 0, 0, "-50", -50.0001f },
+        // clang-format on
     };
     ASSERT_EQ(juce::String("-inf").getFloatValue(), -infinity);
 
@@ -159,7 +167,8 @@ TEST(RangeKinds, ParseTypedText)
     {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " text " << c.text);
         const auto p = kindParameter(c.kind, c.start, c.end);
-        EXPECT_NEAR(p->convertFrom0to1(p->getValueForText(c.text)), c.value, std::abs(c.value) * 2.0e-5f + 1.0e-6f);
+        EXPECT_NEAR(p->convertFrom0to1(p->getValueForText(c.text)), c.value,
+                    std::abs(c.value) * 2.0e-5f + 1.0e-6f);
     }
 
     const auto feedback = kindParameter(vortel::bipolarHundred, 0, 0);
@@ -172,15 +181,17 @@ TEST(RangeKinds, ParseTypedText)
 TEST(VortelParameterFloat, LimitsValuesOutsideTheRangeAndReportsTheNormalisedValue)
 {
     std::vector<float> received;
-    VortelParameterFloat p({ "Drive Tone", 2 }, 0.25f, [&](const juce::String& name, float v)
-                           {
-                               EXPECT_EQ(name, "Drive Tone");
-                               received.push_back(v);
-                           },
-                           vortel::signedLinear, -2.0f, 2.0f);
+    VortelParameterFloat p(
+        {"Drive Tone", 2}, 0.25f,
+        [&](const juce::String& name, float v)
+        {
+            EXPECT_EQ(name, "Drive Tone");
+            received.push_back(v);
+        },
+        vortel::signedLinear, -2.0f, 2.0f);
 
     // Construction reports the default twice: once as built, once through setValue.
-    ASSERT_EQ(received, (std::vector<float> { 0.25f, 0.25f }));
+    ASSERT_EQ(received, (std::vector<float>{0.25f, 0.25f}));
     EXPECT_FLOAT_EQ(p.get(), -1.0f);
     EXPECT_FLOAT_EQ(p.getDefaultValue(), 0.25f);
 
@@ -200,8 +211,9 @@ TEST(VortelParameterFloat, CutsTheCallbackNameToFiftyCharacters)
 {
     const juce::String longName = juce::String::repeatedString("Ab ", 30);
     juce::String received;
-    VortelParameterFloat p({ longName, 1 }, 0.0f, [&](const juce::String& name, float) { received = name; },
-                           vortel::percent, 0, 0);
+    VortelParameterFloat p(
+        {longName, 1}, 0.0f, [&](const juce::String& name, float) { received = name; }, vortel::percent, 0,
+        0);
     EXPECT_EQ(p.getName(1000), longName);
     EXPECT_EQ(p.getParameterID(), longName.removeCharacters(" "));
     EXPECT_EQ(received, longName.substring(0, 50));
@@ -216,18 +228,20 @@ TEST(VortelParameterFloat, RangeFormWritesPlainNumbersWhenGivenNoTexts)
         int maximumLength;
         const char* text;
     };
-    const std::vector<Case> cases {
+    const std::vector<Case> cases{
+        // clang-format off
         { 0.0f, 2.5f, 0, "2.5000000" },
         { 1.0f, 3.0f, 0, "3" },
         { 0.25f, 2.5f, 0, "2.50" },
         { 0.1f, 2.5f, 0, "2.5" },
         { 0.0f, 2.5f, 4, "2.50" },
+        // clang-format on
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "interval " << c.interval);
-        VortelParameterFloat p({ "Plain", 1 }, 0.0f, juce::NormalisableRange<float>(0.0f, 10.0f, c.interval), nullptr,
-                               nullptr, nullptr);
+        VortelParameterFloat p({"Plain", 1}, 0.0f, juce::NormalisableRange<float>(0.0f, 10.0f, c.interval),
+                               nullptr, nullptr, nullptr);
         EXPECT_EQ(p.getText(p.convertTo0to1(c.value), c.maximumLength), juce::String(c.text));
         EXPECT_FLOAT_EQ(p.convertFrom0to1(p.getValueForText("7.5 units")), c.interval == 1.0f ? 8.0f : 7.5f);
     }
@@ -255,7 +269,8 @@ TEST(VortelParameterBool, ReadsWordsLabelsAndNumbers)
         const char* text;
         bool state;
     };
-    const std::vector<Case> cases {
+    const std::vector<Case> cases{
+        // clang-format off
         { "off", "on", "Enabled", true },
         { "off", "on", "YES", true },
         { "off", "on", "2", true },
@@ -267,11 +282,12 @@ TEST(VortelParameterBool, ReadsWordsLabelsAndNumbers)
         { "ENVELOPE", "GATE", "GATE", true },
         { "ENVELOPE", "GATE", "envelope", false },
         { "on", "off", "on", true }, // on-words are tried before the labels
+        // clang-format on
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.off << "/" << c.on << " text " << c.text);
-        VortelParameterBool p({ "Mode", 1 }, false, nullptr, { c.off, c.on });
+        VortelParameterBool p({"Mode", 1}, false, nullptr, {c.off, c.on});
         EXPECT_EQ(p.getValueForText(c.text), c.state ? 1.0f : 0.0f);
     }
 }
@@ -280,12 +296,13 @@ TEST(VortelParameterBool, KeepsTheValueAsGivenAndIsOnFromOneHalf)
 {
     int calls = 0;
     float received = -1.0f;
-    VortelParameterBool p({ "VCA Mode", 1 }, true, [&](const juce::String&, float v)
+    VortelParameterBool p({"VCA Mode", 1}, true,
+                          [&](const juce::String&, float v)
                           {
                               ++calls;
                               received = v;
                           },
-                          { "ENVELOPE", "GATE" });
+                          {"ENVELOPE", "GATE"});
     EXPECT_EQ(calls, 0); // construction reports nothing
     EXPECT_EQ(p.getValue(), 1.0f);
     EXPECT_EQ(p.getDefaultValue(), 1.0f);
@@ -314,7 +331,8 @@ TEST(VortelParameterChoice, SelectsTheNearestIndexWithHalvesGoingToEven)
         float normalised;
         int index;
     };
-    const std::vector<Case> cases {
+    const std::vector<Case> cases{
+        // clang-format off
         { 4, 0.5f, 2 },        // 1.5 -> 2
         { 4, 1.0f / 6.0f, 0 }, // 0.5 -> 0
         { 4, 5.0f / 6.0f, 2 }, // 2.5 -> 2
@@ -322,6 +340,7 @@ TEST(VortelParameterChoice, SelectsTheNearestIndexWithHalvesGoingToEven)
         { 3, 1.7f, 2 },        // limited to the last label
         { 3, -0.3f, 0 },
         { 27, 1.0f, 26 },
+        // clang-format on
     };
     for (const auto& c : cases)
     {
@@ -331,7 +350,8 @@ TEST(VortelParameterChoice, SelectsTheNearestIndexWithHalvesGoingToEven)
             labels.add(juce::String::charToString(static_cast<juce::juce_wchar>('A' + i)));
 
         float received = -1.0f;
-        VortelParameterChoice p({ "Pick", 1 }, 0.0f, [&](const juce::String&, float v) { received = v; }, labels);
+        VortelParameterChoice p(
+            {"Pick", 1}, 0.0f, [&](const juce::String&, float v) { received = v; }, labels);
         p.setValue(c.normalised);
         EXPECT_EQ(p.getIndex(), c.index);
         EXPECT_FLOAT_EQ(received, static_cast<float>(c.index) / static_cast<float>(c.labels - 1));
@@ -343,8 +363,8 @@ TEST(VortelParameterChoice, SelectsTheNearestIndexWithHalvesGoingToEven)
 TEST(VortelParameterChoice, ParsesLabelsExactlyAndUnknownTextsAsTheFirst)
 {
     int calls = 0;
-    VortelParameterChoice p({ "Octave", 1 }, 1.0f, [&](const juce::String&, float) { ++calls; },
-                            { "DOWN", "NORMAL", "UP" });
+    VortelParameterChoice p({"Octave", 1}, 1.0f, [&](const juce::String&, float) { ++calls; },
+                            {"DOWN", "NORMAL", "UP"});
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(p.getIndex(), 2);
     EXPECT_FLOAT_EQ(p.getDefaultValue(), 1.0f);
@@ -360,7 +380,7 @@ TEST(VortelParameterChoice, ParsesLabelsExactlyAndUnknownTextsAsTheFirst)
 // a new value at the block boundary, through updateSmoother.
 TEST(ParameterSmoother, TakesNewValuesOnlyAtTheBlockBoundary)
 {
-    VortelParameterFloat p({ "Mix", 1 }, 0.0f, nullptr, vortel::percent, 0, 0);
+    VortelParameterFloat p({"Mix", 1}, 0.0f, nullptr, vortel::percent, 0, 0);
     p.valueSmoother.reset(48000.0, 0.01);
     p.updateSmoother();
     p.valueSmoother.reset(48000.0, 0.01);
@@ -387,7 +407,7 @@ TEST(ParameterSmoother, TakesNewValuesOnlyAtTheBlockBoundary)
 
 TEST(ParameterSmoother, AnEqualTargetKeepsTheRunningRampAndResetSnaps)
 {
-    VortelParameterBool p({ "Echo Enable", 1 }, false, nullptr);
+    VortelParameterBool p({"Echo Enable", 1}, false, nullptr);
     EXPECT_EQ(p.valueSmoother.target, 0.01f); // untouched until the first block
     p.updateSmoother();
     p.valueSmoother.reset(44100.0, 0.01);
@@ -414,17 +434,17 @@ namespace
 {
 TEST(ParameterDefaults, TakeANewDefaultInTheirOwnUnits)
 {
-    VortelParameterFloat feedback({ "Phaser Feedback", 2 }, 0.5f, nullptr, vortel::bipolarHundred, 0, 0);
+    VortelParameterFloat feedback({"Phaser Feedback", 2}, 0.5f, nullptr, vortel::bipolarHundred, 0, 0);
     feedback.setDefaultValue(50.0f);
     EXPECT_FLOAT_EQ(feedback.getDefaultValue(), 0.75f);
     feedback.setDefaultValue(500.0f); // limited to the range
     EXPECT_FLOAT_EQ(feedback.getDefaultValue(), 1.0f);
 
-    VortelParameterBool sync({ "Echo Sync", 1 }, true, nullptr);
+    VortelParameterBool sync({"Echo Sync", 1}, true, nullptr);
     sync.setDefaultValue(0.3f);
     EXPECT_FLOAT_EQ(sync.getDefaultValue(), 0.3f);
 
-    VortelParameterChoice octave({ "Octave", 1 }, 0.0f, nullptr, { "DOWN", "NORMAL", "UP" });
+    VortelParameterChoice octave({"Octave", 1}, 0.0f, nullptr, {"DOWN", "NORMAL", "UP"});
     octave.setDefaultValue(1.0f);
     EXPECT_FLOAT_EQ(octave.getDefaultValue(), 0.5f);
     EXPECT_EQ(octave.getIndex(), 0); // the current value is left alone

@@ -22,7 +22,7 @@ public:
     }
 
     RavoParameters parameters;
-    std::atomic<int> changes { 0 };
+    std::atomic<int> changes{0};
 
     const juce::String getName() const override { return "ParameterTest"; }
     void prepareToPlay(double, int) override {}

@@ -27,7 +27,8 @@ bool runBlock(RavoParameters& parameters)
             for (int i = 0; i < blockSize; ++i)
             {
                 const auto v = f->valueSmoother.next();
-                inRange = inRange && std::isfinite(v) && v >= range.start - 1.0e-3f && v <= range.end + 1.0e-3f;
+                inRange =
+                    inRange && std::isfinite(v) && v >= range.start - 1.0e-3f && v <= range.end + 1.0e-3f;
             }
         }
         else if (auto* b = dynamic_cast<vortel::VortelParameterBool*>(p))
@@ -49,20 +50,21 @@ TEST(ParameterThreads, AutomationWhileTheAudioThreadReadsSmoothers)
     auto& parameters = processor.parameters;
     parameters.prepareSmoothers(48000.0);
 
-    std::atomic<bool> audioDone { false };
-    std::atomic<bool> allInRange { true };
+    std::atomic<bool> audioDone{false};
+    std::atomic<bool> allInRange{true};
 
-    std::thread audio([&]
-                      {
-                          for (int block = 0; block < 400; ++block)
-                              if (! runBlock(parameters))
-                                  allInRange = false;
-                          audioDone = true;
-                      });
+    std::thread audio(
+        [&]
+        {
+            for (int block = 0; block < 400; ++block)
+                if (!runBlock(parameters))
+                    allInRange = false;
+            audioDone = true;
+        });
 
     juce::Random random(1234);
     int rounds = 0;
-    while (! audioDone.load() || rounds < 50)
+    while (!audioDone.load() || rounds < 50)
     {
         for (auto* p : parameters.all)
             p->setValue(random.nextFloat());

@@ -31,7 +31,7 @@ public:
         rig.usePlayHead(head);
         rig.setOn("Arpeggiator Sync", true);
         rig.set("Arpeggiator Rate", quarterBeatRate);
-        rig.setIndex("Arpeggiator Bar Reset", 3); // OFF
+        rig.setIndex("Arpeggiator Bar Reset", 3);  // OFF
         rig.setIndex("Arpeggiator Note Order", 2); // PITCH
         rig.setIndex("Arpeggiator Range", 3);      // 1 OCT
         if (configure)
@@ -60,18 +60,21 @@ public:
             if (arp.getNextStep() != next)
             {
                 next = arp.getNextStep();
-                out.push_back({ rig.gatedNotes(), beat });
+                out.push_back({rig.gatedNotes(), beat});
             }
         }
         return out;
     }
 
     ScriptedPlayHead head;
-    ProcessorRig rig { 48000.0, 64 };
+    ProcessorRig rig{48000.0, 64};
 };
 
 // The grid position a step belongs to: blocks are far shorter than a step.
-double gridBeat(const Step& s) { return std::round(s.beat / stepBeats) * stepBeats; }
+double gridBeat(const Step& s)
+{
+    return std::round(s.beat / stepBeats) * stepBeats;
+}
 
 std::vector<int> singleNotes(const std::vector<Step>& steps)
 {
@@ -91,7 +94,10 @@ struct PatternCase
     std::vector<int> expected;
 };
 
-void PrintTo(const PatternCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const PatternCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class ProcessorArpeggiator : public ::testing::TestWithParam<PatternCase>
 {
@@ -100,12 +106,13 @@ class ProcessorArpeggiator : public ::testing::TestWithParam<PatternCase>
 TEST_P(ProcessorArpeggiator, PlaysThePatternOnTheTempoGrid)
 {
     const auto& c = GetParam();
-    ArpRig arp([&](ProcessorRig& rig)
-    {
-        rig.setIndex("Arpeggiator Mode", c.mode);
-        rig.setIndex("Arpeggiator Range", c.range);
-        rig.setIndex("Arpeggiator Note Order", c.order);
-    });
+    ArpRig arp(
+        [&](ProcessorRig& rig)
+        {
+            rig.setIndex("Arpeggiator Mode", c.mode);
+            rig.setIndex("Arpeggiator Range", c.range);
+            rig.setIndex("Arpeggiator Note Order", c.order);
+        });
     for (const int k : c.keys)
         arp.rig.noteOn(k, 100);
 
@@ -120,8 +127,10 @@ TEST_P(ProcessorArpeggiator, PlaysThePatternOnTheTempoGrid)
     for (size_t i = 0; i < steps.size(); ++i)
     {
         const double grid = gridBeat(steps[i]);
-        EXPECT_GE(grid, steps[i].beat - chunkBeats - 1e-9) << "step in the block starting at beat " << steps[i].beat;
-        EXPECT_LE(grid, steps[i].beat + blockBeats + 1e-9) << "step in the block starting at beat " << steps[i].beat;
+        EXPECT_GE(grid, steps[i].beat - chunkBeats - 1e-9)
+            << "step in the block starting at beat " << steps[i].beat;
+        EXPECT_LE(grid, steps[i].beat + blockBeats + 1e-9)
+            << "step in the block starting at beat " << steps[i].beat;
         if (i > 0)
             EXPECT_DOUBLE_EQ(grid - gridBeat(steps[i - 1]), stepBeats);
     }
@@ -129,26 +138,27 @@ TEST_P(ProcessorArpeggiator, PlaysThePatternOnTheTempoGrid)
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ProcessorArpeggiator,
-    ::testing::Values(
-        PatternCase { "UpOneOctave", 3, 3, 2, { 64, 60, 67 }, { 60, 64, 67, 60, 64, 67, 60 } },
-        PatternCase { "UpTwoOctaves", 3, 2, 2, { 64, 60, 67 }, { 60, 64, 67, 72, 76, 79, 60, 64 } },
-        // Down starts from the lowest key after a restart, then walks down.
-        PatternCase { "DownOneOctave", 1, 3, 2, { 64, 60, 67 }, { 60, 67, 64, 60, 67, 64, 60 } },
-        PatternCase { "UpAndDownOneOctave", 2, 3, 2, { 64, 60, 67 }, { 60, 64, 67, 64, 60, 64, 67, 64 } },
-        PatternCase { "UpInPlayOrder", 3, 3, 1, { 67, 60, 64 }, { 67, 60, 64, 67, 60, 64 } }),
+    ::testing::Values(PatternCase{"UpOneOctave", 3, 3, 2, {64, 60, 67}, {60, 64, 67, 60, 64, 67, 60}},
+                      PatternCase{"UpTwoOctaves", 3, 2, 2, {64, 60, 67}, {60, 64, 67, 72, 76, 79, 60, 64}},
+                      // Down starts from the lowest key after a restart, then walks down.
+                      PatternCase{"DownOneOctave", 1, 3, 2, {64, 60, 67}, {60, 67, 64, 60, 67, 64, 60}},
+                      PatternCase{
+                          "UpAndDownOneOctave", 2, 3, 2, {64, 60, 67}, {60, 64, 67, 64, 60, 64, 67, 64}},
+                      PatternCase{"UpInPlayOrder", 3, 3, 1, {67, 60, 64}, {67, 60, 64, 67, 60, 64}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ProcessorArpeggiatorModes, RandomStaysWithinTheChordAndItsOctaves)
 {
-    ArpRig arp([](ProcessorRig& rig)
-    {
-        rig.setIndex("Arpeggiator Mode", 0);
-        rig.setIndex("Arpeggiator Range", 2); // 2 OCT
-    });
-    arp.hold({ 60, 64, 67 });
+    ArpRig arp(
+        [](ProcessorRig& rig)
+        {
+            rig.setIndex("Arpeggiator Mode", 0);
+            rig.setIndex("Arpeggiator Range", 2); // 2 OCT
+        });
+    arp.hold({60, 64, 67});
     const auto notes = singleNotes(arp.steps(40));
 
-    const std::set<int> allowed { 60, 64, 67, 72, 76, 79 };
+    const std::set<int> allowed{60, 64, 67, 72, 76, 79};
     std::set<int> seen;
     for (const int n : notes)
     {
@@ -160,33 +170,35 @@ TEST(ProcessorArpeggiatorModes, RandomStaysWithinTheChordAndItsOctaves)
 
 TEST(ProcessorArpeggiatorModes, ChordOrderPlaysTheWholeChordPerStep)
 {
-    ArpRig arp([](ProcessorRig& rig)
-    {
-        rig.setIndex("Arpeggiator Mode", 3);
-        rig.setIndex("Arpeggiator Range", 2);
-        rig.setIndex("Arpeggiator Note Order", 0); // CHORD
-    });
-    arp.hold({ 60, 64, 67 });
+    ArpRig arp(
+        [](ProcessorRig& rig)
+        {
+            rig.setIndex("Arpeggiator Mode", 3);
+            rig.setIndex("Arpeggiator Range", 2);
+            rig.setIndex("Arpeggiator Note Order", 0); // CHORD
+        });
+    arp.hold({60, 64, 67});
     const auto steps = arp.steps(4);
     ASSERT_EQ(steps.size(), 4u);
-    EXPECT_EQ(steps[0].notes, (std::vector<int> { 60, 64, 67 }));
-    EXPECT_EQ(steps[1].notes, (std::vector<int> { 72, 76, 79 }));
-    EXPECT_EQ(steps[2].notes, (std::vector<int> { 60, 64, 67 }));
-    EXPECT_EQ(steps[3].notes, (std::vector<int> { 72, 76, 79 }));
+    EXPECT_EQ(steps[0].notes, (std::vector<int>{60, 64, 67}));
+    EXPECT_EQ(steps[1].notes, (std::vector<int>{72, 76, 79}));
+    EXPECT_EQ(steps[2].notes, (std::vector<int>{60, 64, 67}));
+    EXPECT_EQ(steps[3].notes, (std::vector<int>{72, 76, 79}));
 }
 
 // Sixteen steps to a bar and three keys: without a reset each bar starts on another key;
 // with "1 BAR" every step on a bar line plays the lowest key again.
 TEST(ProcessorArpeggiatorModes, BarResetRestartsThePatternOnTheBar)
 {
-    for (const bool reset : { true, false })
+    for (const bool reset : {true, false})
     {
-        ArpRig arp([&](ProcessorRig& rig)
-        {
-            rig.setIndex("Arpeggiator Mode", 3);
-            rig.setIndex("Arpeggiator Bar Reset", reset ? 2 : 3); // "1 BAR" or OFF
-        });
-        arp.hold({ 60, 64, 67 });
+        ArpRig arp(
+            [&](ProcessorRig& rig)
+            {
+                rig.setIndex("Arpeggiator Mode", 3);
+                rig.setIndex("Arpeggiator Bar Reset", reset ? 2 : 3); // "1 BAR" or OFF
+            });
+        arp.hold({60, 64, 67});
         const auto steps = arp.steps(16 * 4 + 2);
 
         std::vector<int> onBars;
@@ -210,21 +222,23 @@ TEST(ProcessorArpeggiatorModes, BarResetRestartsThePatternOnTheBar)
 // at its sustain level rather than through a new attack.
 TEST(ProcessorArpeggiatorModes, SwitchingOffRestartsTheHeldChordWithoutAttack)
 {
-    ArpRig arp([](ProcessorRig& rig)
-    {
-        rig.setIndex("Arpeggiator Mode", 3);
-        rig.set("ENV1 Attack", 0.6f); // an attack long enough to hear
-    });
-    arp.hold({ 60, 64, 67 });
+    ArpRig arp(
+        [](ProcessorRig& rig)
+        {
+            rig.setIndex("Arpeggiator Mode", 3);
+            rig.set("ENV1 Attack", 0.6f); // an attack long enough to hear
+        });
+    arp.hold({60, 64, 67});
     arp.steps(6);
 
     arp.rig.setOn("Arpeggiator Enable", false);
     const auto restarted = arp.rig.render(arp.rig.samples(0.05));
-    EXPECT_EQ(arp.rig.gatedNotes(), (std::vector<int> { 60, 64, 67 }));
+    EXPECT_EQ(arp.rig.gatedNotes(), (std::vector<int>{60, 64, 67}));
     auto& engine = arp.rig.engine();
     for (int i = 0; i < engine.voiceCount; ++i)
         if (engine.voices[i].gate > 0.0f)
-            EXPECT_EQ(engine.voices[i].env1.stage, ravo::EnvelopeStage::DecaySustain) << "note " << engine.voices[i].note;
+            EXPECT_EQ(engine.voices[i].env1.stage, ravo::EnvelopeStage::DecaySustain)
+                << "note " << engine.voices[i].note;
 
     // Level: the restarted chord is at full level after 50 ms; a new note with this attack
     // would still be rising.

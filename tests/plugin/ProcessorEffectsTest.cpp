@@ -107,8 +107,8 @@ TEST_P(ProcessorHiss, LevelFollowsAgeVolumeAndSetting)
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ProcessorHiss,
-                         ::testing::Values(HissCase { 0.0f, 0.0f, 1 }, HissCase { 0.5f, 0.5f, 1 },
-                                           HissCase { 1.0f, 1.0f, 6 }, HissCase { 0.3f, 0.8f, 3 }));
+                         ::testing::Values(HissCase{0.0f, 0.0f, 1}, HissCase{0.5f, 0.5f, 1},
+                                           HissCase{1.0f, 1.0f, 6}, HissCase{0.3f, 0.8f, 3}));
 
 // Switching the chorus off: the wet amount ramps from 0.5 to 0 within 10 ms and the output
 // slides to the dry signal without a jump.
@@ -135,13 +135,14 @@ TEST(ProcessorChorusWet, SwitchingOffRampsToDryWithoutClick)
     const auto secondBlock = rig.render(256);
     EXPECT_EQ(rig.proc().chorusWet.peek(), 0.0f) << "dry within 10 ms";
     const auto rest = rig.render(rig.samples(0.3));
-    for (const auto* part : { &firstBlock, &secondBlock, &rest })
+    for (const auto* part : {&firstBlock, &secondBlock, &rest})
         out.insert(out.end(), part->begin(), part->end());
 
     const auto window = static_cast<size_t>(rig.samples(0.1));
     const float wetStep = ravo::test::largestStep(out, switchAt - window, switchAt);
     const float dryStep = ravo::test::largestStep(out, out.size() - window, out.size());
-    const float transitionStep = ravo::test::largestStep(out, switchAt, switchAt + static_cast<size_t>(rig.samples(0.02)));
+    const float transitionStep =
+        ravo::test::largestStep(out, switchAt, switchAt + static_cast<size_t>(rig.samples(0.02)));
     ASSERT_GT(dryStep, 1e-4f) << "the note is too quiet to judge";
     EXPECT_LT(transitionStep, 1.1f * std::max(wetStep, dryStep)) << "wet " << wetStep << ", dry " << dryStep;
 }
@@ -154,10 +155,10 @@ std::vector<float> renderWithOrder(ProcessorRig& rig, std::array<int, 4> order, 
                                    double tailSeconds)
 {
     rig.proc().moduleOrder.setAll(order);
-    for (const int note : { 48, 55, 64 })
+    for (const int note : {48, 55, 64})
         rig.noteOn(note);
     auto out = rig.render(rig.samples(holdSeconds));
-    for (const int note : { 48, 55, 64 })
+    for (const int note : {48, 55, 64})
         rig.noteOff(note);
     const auto tail = rig.render(rig.samples(tailSeconds));
     out.insert(out.end(), tail.begin(), tail.end());
@@ -177,12 +178,12 @@ double relativeDifference(const std::vector<float>& a, const std::vector<float>&
 TEST(ProcessorEffectOrder, UnknownIdsRunNothing)
 {
     auto plain = twinRig();
-    const auto dry = renderWithOrder(*plain, { 0, 1, 2, 3 }, 0.3, 0.2);
+    const auto dry = renderWithOrder(*plain, {0, 1, 2, 3}, 0.3, 0.2);
 
     auto skipped = twinRig();
-    for (const auto* name : { "Drive Enable", "Echo Enable", "Phaser Enable", "Spring Enable" })
+    for (const auto* name : {"Drive Enable", "Echo Enable", "Phaser Enable", "Spring Enable"})
         skipped->setOn(name, true);
-    const auto out = renderWithOrder(*skipped, { 4, 7, 200, 255 }, 0.3, 0.2);
+    const auto out = renderWithOrder(*skipped, {4, 7, 200, 255}, 0.3, 0.2);
     ASSERT_GT(ravo::test::rms(dry), 1e-3);
     EXPECT_EQ(out, dry);
 }
@@ -205,20 +206,20 @@ TEST(ProcessorEffectOrder, DriveInEverySlotRunsFourTimes)
 
     auto dryRig = twinRig();
     configure(*dryRig, false);
-    const auto dry = renderWithOrder(*dryRig, { 0, 1, 2, 3 }, 0.4, 0.1);
+    const auto dry = renderWithOrder(*dryRig, {0, 1, 2, 3}, 0.4, 0.1);
 
     auto fourRig = twinRig();
     configure(*fourRig, true);
-    const auto four = renderWithOrder(*fourRig, { 1, 1, 1, 1 }, 0.4, 0.1);
+    const auto four = renderWithOrder(*fourRig, {1, 1, 1, 1}, 0.4, 0.1);
 
     auto onceRig = twinRig();
     configure(*onceRig, true);
-    const auto once = renderWithOrder(*onceRig, { 1, 9, 9, 9 }, 0.4, 0.1);
+    const auto once = renderWithOrder(*onceRig, {1, 9, 9, 9}, 0.4, 0.1);
 
     // The drive as the processor set it up: prepared and pushed with the defaults by the
     // rig's two prepareToPlay calls, then prepared and pushed with this test's values.
     Drive drive;
-    for (const auto& [a, t] : { std::pair { 0.5f, 1.0f }, std::pair { 0.5f, 1.0f }, std::pair { amount, tone } })
+    for (const auto& [a, t] : {std::pair{0.5f, 1.0f}, std::pair{0.5f, 1.0f}, std::pair{amount, tone}})
     {
         drive.prepare(48000.0);
         drive.setAmount(Drive::amountForValue(a));
@@ -260,10 +261,10 @@ TEST(ProcessorEffectOrder, DriveAndEchoOrderChangesTheSound)
         return ravo::test::rms(out, static_cast<size_t>(rig->samples(0.8)));
     };
 
-    const double echoThenDrive = tailRms({ 0, 1, 2, 3 });
-    const double driveThenEcho = tailRms({ 1, 0, 2, 3 });
-    const double reversed = tailRms({ 3, 2, 1, 0 });
-    const double again = tailRms({ 0, 1, 2, 3 });
+    const double echoThenDrive = tailRms({0, 1, 2, 3});
+    const double driveThenEcho = tailRms({1, 0, 2, 3});
+    const double reversed = tailRms({3, 2, 1, 0});
+    const double again = tailRms({0, 1, 2, 3});
 
     EXPECT_GT(std::abs(ravo::test::decibels(echoThenDrive / driveThenEcho)), 3.0);
     EXPECT_LT(std::abs(ravo::test::decibels(reversed / driveThenEcho)), 1.0);

@@ -29,8 +29,8 @@ double measureLfoHz(ProcessorRig& rig, double seconds)
 
 struct FreeRateCase
 {
-    float rate;         // "LFO Rate"
-    float engineValue;  // LFORATE
+    float rate;        // "LFO Rate"
+    float engineValue; // LFORATE
     double hz;
 };
 
@@ -54,14 +54,14 @@ TEST_P(ProcessorLfoFreeRate, RunsAtTheTableRate)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProcessorLfoFreeRate,
-                         ::testing::Values(FreeRateCase { 0.0f, 0.0f, 0.02 }, FreeRateCase { 0.5f, 5.0f, 3.7 },
-                                           FreeRateCase { 1.0f, 10.0f, 30.0 }));
+                         ::testing::Values(FreeRateCase{0.0f, 0.0f, 0.02}, FreeRateCase{0.5f, 5.0f, 3.7},
+                                           FreeRateCase{1.0f, 10.0f, 30.0}));
 
 // One beat per cycle: 2 Hz at 120 beats per minute and 1.5 Hz at 90, from the tempo alone
 // while the host is stopped.
 TEST(ProcessorLfoSync, OneBeatFollowsTheHostTempo)
 {
-    for (const double bpm : { 120.0, 90.0 })
+    for (const double bpm : {120.0, 90.0})
     {
         ProcessorRig rig(48000.0, 256);
         ScriptedPlayHead head;

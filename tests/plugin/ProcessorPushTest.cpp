@@ -16,8 +16,14 @@ struct Setting
     bool isIndex = false;
 };
 
-Setting value(const char* name, float v) { return { name, v, false }; }
-Setting index(const char* name, int k) { return { name, static_cast<float>(k), true }; }
+Setting value(const char* name, float v)
+{
+    return {name, v, false};
+}
+Setting index(const char* name, int k)
+{
+    return {name, static_cast<float>(k), true};
+}
 
 struct EngineValue
 {
@@ -32,7 +38,10 @@ struct PushCase
     std::vector<EngineValue> expected;
 };
 
-void PrintTo(const PushCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const PushCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 void apply(ProcessorRig& rig, const std::vector<Setting>& settings)
 {
@@ -65,45 +74,47 @@ TEST_P(ParameterPush, DeliversTheScaledEngineValue)
 INSTANTIATE_TEST_SUITE_P(
     HostToEngine, ParameterPush,
     ::testing::Values(
-        PushCase { "VcfFrequency", { value("VCF Frequency", 0.66f) }, { { 18, 6.6f } } },
-        PushCase { "HighpassTop", { value("Highpass", 1.0f) }, { { 17, 3.0f } } },
-        PushCase { "DcoModulationEnv2", { index("DCO Modulation", 0) }, { { 11, 3.0f } } },
-        PushCase { "DcoModulationManual", { index("DCO Modulation", 2) }, { { 11, 1.0f } } },
-        PushCase { "DcoModulationLfo", { index("DCO Modulation", 3) }, { { 11, 2.0f } } },
-        PushCase { "VcaModeGate", { value("VCA Mode", 1.0f) }, { { 24, 0.0f } } },
-        PushCase { "VcfEnvelopeNegative", { value("VCF Envelope Mode", 1.0f) }, { { 20, 0.0f } } },
-        PushCase { "SubOctave", { index("DCO Suboscillator Octave", 2) }, { { 41, 2.0f } } },
-        PushCase { "LfoWaveSampleAndHold", { index("LFO Wave", 5) }, { { 39, 5.0f } } },
-        PushCase { "LfoSynced", { value("LFO Sync", 1.0f), value("LFO Rate", 0.5f) }, { { 37, 1.0f }, { 38, 11.5f } } },
-        PushCase { "LfoFree", { value("LFO Sync", 0.0f), value("LFO Rate", 0.37f) }, { { 37, 0.0f }, { 6, 3.7f } } },
-        PushCase { "Env2Release", { value("ENV2 Release", 0.9f) }, { { 52, 9.0f } } },
-        PushCase { "ModDco", { value("Mod DCO", 0.2f) }, { { 63, 2.0f } } },
-        PushCase { "TuneTop", { value("Tune", 1.0f) }, { { 65, 10.0f } } },
-        PushCase { "VolumeBottom", { value("Volume", 0.0f) }, { { 35, 0.0f } } },
+        PushCase{"VcfFrequency", {value("VCF Frequency", 0.66f)}, {{18, 6.6f}}},
+        PushCase{"HighpassTop", {value("Highpass", 1.0f)}, {{17, 3.0f}}},
+        PushCase{"DcoModulationEnv2", {index("DCO Modulation", 0)}, {{11, 3.0f}}},
+        PushCase{"DcoModulationManual", {index("DCO Modulation", 2)}, {{11, 1.0f}}},
+        PushCase{"DcoModulationLfo", {index("DCO Modulation", 3)}, {{11, 2.0f}}},
+        PushCase{"VcaModeGate", {value("VCA Mode", 1.0f)}, {{24, 0.0f}}},
+        PushCase{"VcfEnvelopeNegative", {value("VCF Envelope Mode", 1.0f)}, {{20, 0.0f}}},
+        PushCase{"SubOctave", {index("DCO Suboscillator Octave", 2)}, {{41, 2.0f}}},
+        PushCase{"LfoWaveSampleAndHold", {index("LFO Wave", 5)}, {{39, 5.0f}}},
+        PushCase{"LfoSynced", {value("LFO Sync", 1.0f), value("LFO Rate", 0.5f)}, {{37, 1.0f}, {38, 11.5f}}},
+        PushCase{"LfoFree", {value("LFO Sync", 0.0f), value("LFO Rate", 0.37f)}, {{37, 0.0f}, {6, 3.7f}}},
+        PushCase{"Env2Release", {value("ENV2 Release", 0.9f)}, {{52, 9.0f}}},
+        PushCase{"ModDco", {value("Mod DCO", 0.2f)}, {{63, 2.0f}}},
+        PushCase{"TuneTop", {value("Tune", 1.0f)}, {{65, 10.0f}}},
+        PushCase{"VolumeBottom", {value("Volume", 0.0f)}, {{35, 0.0f}}},
         // Pushed by the change callback.
-        PushCase { "VoicesMost", { index("Voices", 26) }, { { 62, 32.0f } } },
-        PushCase { "VoicesFewest", { index("Voices", 0) }, { { 62, 6.0f } } },
-        PushCase { "BarResetOff", { index("Arpeggiator Bar Reset", 3) }, { { 55, 0.0f } } },
-        PushCase { "BarResetFourBars", { index("Arpeggiator Bar Reset", 0) }, { { 55, 3.0f } } },
-        PushCase { "ArpRateSynced", { value("Arpeggiator Sync", 1.0f), value("Arpeggiator Rate", 0.3f) },
-                   { { 58, 2.0f }, { 59, 6.9f } } },
-        PushCase { "ArpRateFree", { value("Arpeggiator Sync", 0.0f), value("Arpeggiator Rate", 0.3f) },
-                   { { 58, 0.0f }, { 5, 3.0f } } },
-        PushCase { "ArpModeRandom", { index("Arpeggiator Mode", 0) }, { { 3, 3.0f } } },
-        PushCase { "ArpModeUp", { index("Arpeggiator Mode", 3) }, { { 3, 2.0f } } },
-        PushCase { "ArpRangeThreeOctaves", { index("Arpeggiator Range", 1) }, { { 4, 1.0f } } },
-        PushCase { "ArpOrderChord", { index("Arpeggiator Note Order", 0) }, { { 57, 2.0f } } },
-        PushCase { "ArpVelocityLast", { value("Arpeggiator Velocity", 1.0f) }, { { 56, 0.0f } } },
-        PushCase { "LfoTriggerModWheel", { index("LFO Trigger Mode", 0) }, { { 8, 2.0f } } },
-        PushCase { "LfoTriggerAuto", { index("LFO Trigger Mode", 2) }, { { 8, 1.0f } } },
-        PushCase { "OctaveUp", { index("Octave", 2) }, { { 36, 2.0f } } },
-        PushCase { "MonophonicOn", { value("Monophonic", 1.0f) }, { { 42, 1.0f } } },
-        PushCase { "LegatoOn", { value("Legato", 1.0f) }, { { 61, 0.0f } } },
-        PushCase { "UnisonSix", { index("Unison Amount", 5) }, { { 43, 5.0f } } },
-        PushCase { "UnisonFat", { value("Unison Fat", 0.7f) }, { { 44, 7.0f } } },
-        PushCase { "Age", { value("Age", 0.4f) }, { { 48, 4.0f } } },
-        PushCase { "HoldOn", { value("Hold", 1.0f) }, { { 1, 1.0f } } },
-        PushCase { "ArpOn", { value("Arpeggiator Enable", 1.0f) }, { { 2, 1.0f } } }),
+        PushCase{"VoicesMost", {index("Voices", 26)}, {{62, 32.0f}}},
+        PushCase{"VoicesFewest", {index("Voices", 0)}, {{62, 6.0f}}},
+        PushCase{"BarResetOff", {index("Arpeggiator Bar Reset", 3)}, {{55, 0.0f}}},
+        PushCase{"BarResetFourBars", {index("Arpeggiator Bar Reset", 0)}, {{55, 3.0f}}},
+        PushCase{"ArpRateSynced",
+                 {value("Arpeggiator Sync", 1.0f), value("Arpeggiator Rate", 0.3f)},
+                 {{58, 2.0f}, {59, 6.9f}}},
+        PushCase{"ArpRateFree",
+                 {value("Arpeggiator Sync", 0.0f), value("Arpeggiator Rate", 0.3f)},
+                 {{58, 0.0f}, {5, 3.0f}}},
+        PushCase{"ArpModeRandom", {index("Arpeggiator Mode", 0)}, {{3, 3.0f}}},
+        PushCase{"ArpModeUp", {index("Arpeggiator Mode", 3)}, {{3, 2.0f}}},
+        PushCase{"ArpRangeThreeOctaves", {index("Arpeggiator Range", 1)}, {{4, 1.0f}}},
+        PushCase{"ArpOrderChord", {index("Arpeggiator Note Order", 0)}, {{57, 2.0f}}},
+        PushCase{"ArpVelocityLast", {value("Arpeggiator Velocity", 1.0f)}, {{56, 0.0f}}},
+        PushCase{"LfoTriggerModWheel", {index("LFO Trigger Mode", 0)}, {{8, 2.0f}}},
+        PushCase{"LfoTriggerAuto", {index("LFO Trigger Mode", 2)}, {{8, 1.0f}}},
+        PushCase{"OctaveUp", {index("Octave", 2)}, {{36, 2.0f}}},
+        PushCase{"MonophonicOn", {value("Monophonic", 1.0f)}, {{42, 1.0f}}},
+        PushCase{"LegatoOn", {value("Legato", 1.0f)}, {{61, 0.0f}}},
+        PushCase{"UnisonSix", {index("Unison Amount", 5)}, {{43, 5.0f}}},
+        PushCase{"UnisonFat", {value("Unison Fat", 0.7f)}, {{44, 7.0f}}},
+        PushCase{"Age", {value("Age", 0.4f)}, {{48, 4.0f}}},
+        PushCase{"HoldOn", {value("Hold", 1.0f)}, {{1, 1.0f}}},
+        PushCase{"ArpOn", {value("Arpeggiator Enable", 1.0f)}, {{2, 1.0f}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ParameterPushRoads, BlockPushLeavesCallbackOnlyEngineValuesAlone)
@@ -149,9 +160,9 @@ TEST(ParameterPushRoads, ChorusSwitchesSelectModeAndWetTarget)
         float wet;
     };
     ProcessorRig rig;
-    for (const auto s : { Step { true, false, 0, 0.5f }, Step { false, true, 1, 0.5f }, Step { true, true, 2, 0.5f },
-                          Step { false, false, 2, 0.0f }, Step { false, true, 1, 0.5f },
-                          Step { false, false, 1, 0.0f } })
+    for (const auto s :
+         {Step{true, false, 0, 0.5f}, Step{false, true, 1, 0.5f}, Step{true, true, 2, 0.5f},
+          Step{false, false, 2, 0.0f}, Step{false, true, 1, 0.5f}, Step{false, false, 1, 0.0f}})
     {
         rig.setOn("Chorus I", s.one);
         rig.setOn("Chorus II", s.two);
@@ -200,17 +211,17 @@ TEST_P(EchoTimingPush, SetsDivisionRateAndDelay)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EchoTimingPush,
-    ::testing::Values(EchoCase { false, 0.0f, 120.0, 0, 0.001f, 1.0f },  // rate 0 is stored as 0.001
-                      EchoCase { false, 1.0f, 120.0, 20, 1.0f, 0.001f },
-                      EchoCase { true, 0.0f, 120.0, 0, 0.001f, 4.0f },   // two bars of 4 beats
-                      EchoCase { true, 0.0f, 90.0, 0, 0.001f, 8.0f * 60.0f / 90.0f },
-                      EchoCase { true, 0.0f, 0.0, 0, 0.001f, 4.0f })); // tempo 0 counts as 120
+    ::testing::Values(EchoCase{false, 0.0f, 120.0, 0, 0.001f, 1.0f}, // rate 0 is stored as 0.001
+                      EchoCase{false, 1.0f, 120.0, 20, 1.0f, 0.001f},
+                      EchoCase{true, 0.0f, 120.0, 0, 0.001f, 4.0f}, // two bars of 4 beats
+                      EchoCase{true, 0.0f, 90.0, 0, 0.001f, 8.0f * 60.0f / 90.0f},
+                      EchoCase{true, 0.0f, 0.0, 0, 0.001f, 4.0f})); // tempo 0 counts as 120
 
 // A tempo change from the host re-times the echo from its stored rate: the synced
 // length at the new tempo, or the free time of the stored rate (0.001 for a rate of 0).
 TEST(ParameterPushRoads, HostTempoChangeRetimesTheEcho)
 {
-    for (const bool sync : { true, false })
+    for (const bool sync : {true, false})
     {
         ProcessorRig rig;
         ScriptedPlayHead head;

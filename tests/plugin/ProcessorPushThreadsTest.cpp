@@ -26,69 +26,71 @@ TEST(ProcessorPushThreads, AutomationDuringRenderingEndsWithTheLastValues)
     rig.setOn("Echo Enable", true);
     rig.prepare();
 
-    std::atomic<bool> rendering { true };
+    std::atomic<bool> rendering{true};
     LastValues last;
 
     // The automation thread: the host writing many parameters as fast as it can, among
     // them those whose engine values change voices and notes.
-    std::thread automation([&]
-    {
-        auto setIndex = [](vortel::VortelParameterChoice* c, int k)
-        { c->setValueNotifyingHost(c->convertTo0to1(static_cast<float>(k))); };
-        for (int i = 0; rendering.load() || i < 200; ++i)
+    std::thread automation(
+        [&]
         {
-            last.voices = i % 27;
-            last.octave = i % 3;
-            last.unison = (i / 3) % 6;
-            last.arpMode = (i / 5) % 4;
-            last.arpOn = (i / 7) % 2 == 1;
-            last.hold = (i / 11) % 2 == 1;
-            last.mono = (i / 13) % 2 == 1;
-            last.legato = (i / 17) % 2 == 1;
-            last.age = static_cast<float>(i % 101) / 100.0f;
-            last.vcfFrequency = static_cast<float>(i % 89) / 88.0f;
+            auto setIndex = [](vortel::VortelParameterChoice* c, int k)
+            { c->setValueNotifyingHost(c->convertTo0to1(static_cast<float>(k))); };
+            for (int i = 0; rendering.load() || i < 200; ++i)
+            {
+                last.voices = i % 27;
+                last.octave = i % 3;
+                last.unison = (i / 3) % 6;
+                last.arpMode = (i / 5) % 4;
+                last.arpOn = (i / 7) % 2 == 1;
+                last.hold = (i / 11) % 2 == 1;
+                last.mono = (i / 13) % 2 == 1;
+                last.legato = (i / 17) % 2 == 1;
+                last.age = static_cast<float>(i % 101) / 100.0f;
+                last.vcfFrequency = static_cast<float>(i % 89) / 88.0f;
 
-            setIndex(p.voices, last.voices);
-            setIndex(p.octave, last.octave);
-            setIndex(p.unisonAmount, last.unison);
-            setIndex(p.arpeggiatorMode, last.arpMode);
-            p.arpeggiatorEnable->setValueNotifyingHost(last.arpOn ? 1.0f : 0.0f);
-            p.hold->setValueNotifyingHost(last.hold ? 1.0f : 0.0f);
-            p.monophonic->setValueNotifyingHost(last.mono ? 1.0f : 0.0f);
-            p.legato->setValueNotifyingHost(last.legato ? 1.0f : 0.0f);
-            p.age->setValueNotifyingHost(last.age);
-            p.vcfFrequency->setValueNotifyingHost(last.vcfFrequency);
-            p.arpeggiatorRate->setValueNotifyingHost(static_cast<float>(i % 7) / 6.0f);
-            if (i % 64 == 0)
-                std::this_thread::yield();
-        }
-    });
+                setIndex(p.voices, last.voices);
+                setIndex(p.octave, last.octave);
+                setIndex(p.unisonAmount, last.unison);
+                setIndex(p.arpeggiatorMode, last.arpMode);
+                p.arpeggiatorEnable->setValueNotifyingHost(last.arpOn ? 1.0f : 0.0f);
+                p.hold->setValueNotifyingHost(last.hold ? 1.0f : 0.0f);
+                p.monophonic->setValueNotifyingHost(last.mono ? 1.0f : 0.0f);
+                p.legato->setValueNotifyingHost(last.legato ? 1.0f : 0.0f);
+                p.age->setValueNotifyingHost(last.age);
+                p.vcfFrequency->setValueNotifyingHost(last.vcfFrequency);
+                p.arpeggiatorRate->setValueNotifyingHost(static_cast<float>(i % 7) / 6.0f);
+                if (i % 64 == 0)
+                    std::this_thread::yield();
+            }
+        });
 
     // The audio thread: a few hundred blocks with keys going down and up.
     bool finite = true;
     float largest = 0.0f;
-    std::thread audio([&]
-    {
-        juce::AudioBuffer<float> buffer(2, 128);
-        juce::MidiBuffer midi;
-        for (int block = 0; block < 400; ++block)
+    std::thread audio(
+        [&]
         {
-            const int key = 48 + (block % 24);
-            if (block % 3 == 0)
-                midi.addEvent(juce::MidiMessage::noteOn(1, key, (juce::uint8) 100), block % 100);
-            if (block % 3 == 2)
-                midi.addEvent(juce::MidiMessage::noteOff(1, key - 2), 5);
-            proc.processBlock(buffer, midi);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                {
-                    const float x = buffer.getSample(ch, i);
-                    finite = finite && std::isfinite(x);
-                    largest = std::max(largest, std::abs(x));
-                }
-        }
-        rendering = false;
-    });
+            juce::AudioBuffer<float> buffer(2, 128);
+            juce::MidiBuffer midi;
+            for (int block = 0; block < 400; ++block)
+            {
+                const int key = 48 + (block % 24);
+                if (block % 3 == 0)
+                    midi.addEvent(juce::MidiMessage::noteOn(1, key, (juce::uint8) 100), block % 100);
+                if (block % 3 == 2)
+                    midi.addEvent(juce::MidiMessage::noteOff(1, key - 2), 5);
+                proc.processBlock(buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    {
+                        const float x = buffer.getSample(ch, i);
+                        finite = finite && std::isfinite(x);
+                        largest = std::max(largest, std::abs(x));
+                    }
+            }
+            rendering = false;
+        });
 
     audio.join();
     automation.join();
@@ -101,7 +103,7 @@ TEST(ProcessorPushThreads, AutomationDuringRenderingEndsWithTheLastValues)
     EXPECT_EQ(params[62], static_cast<float>(last.voices + 6));
     EXPECT_EQ(params[36], static_cast<float>(last.octave));
     EXPECT_EQ(params[43], static_cast<float>(last.unison));
-    static constexpr float arpModes[] = { 3.0f, 0.0f, 1.0f, 2.0f };
+    static constexpr float arpModes[] = {3.0f, 0.0f, 1.0f, 2.0f};
     EXPECT_EQ(params[3], arpModes[last.arpMode]);
     EXPECT_EQ(params[2], last.arpOn ? 1.0f : 0.0f);
     EXPECT_EQ(params[1], last.hold ? 1.0f : 0.0f);

@@ -57,12 +57,12 @@ TEST(ProcessorSound, BusyBlockAllocatesNothing)
     rig.setIndex("Voices", 2); // 8 voices
     rig.setOn("Chorus I", true);
     rig.setOn("Chorus II", true);
-    for (const auto* name : { "Drive Enable", "Echo Enable", "Phaser Enable", "Spring Enable" })
+    for (const auto* name : {"Drive Enable", "Echo Enable", "Phaser Enable", "Spring Enable"})
         rig.setOn(name, true);
     rig.proc().backgroundNoise = 3;
     rig.proc().softClip = true;
 
-    const int chord[] = { 48, 52, 55, 60, 64, 67, 71, 74 };
+    const int chord[] = {48, 52, 55, 60, 64, 67, 71, 74};
     for (const int note : chord)
         rig.noteOn(note);
     for (int b = 0; b < 20; ++b)
@@ -102,15 +102,16 @@ TEST(ProcessorSound, OutputStaysFiniteUnderExtremeSettings)
             p->setValueNotifyingHost(valueFor());
         // "Bypass" off silences everything, which would prove nothing here.
         rig.setOn("Bypass", true);
-        for (const int note : { 24, 60, 61, 96, 127 })
+        for (const int note : {24, 60, 61, 96, 127})
             rig.noteOn(note, 127);
         const auto out = rig.render(rig.samples(1.0));
-        for (const int note : { 24, 60, 61, 96, 127 })
+        for (const int note : {24, 60, 61, 96, 127})
             rig.noteOff(note);
         std::vector<float> right;
         const auto tail = rig.render(rig.samples(0.5), &right);
 
-        EXPECT_TRUE(ravo::test::allSamplesFinite(out) && ravo::test::allSamplesFinite(tail) && ravo::test::allSamplesFinite(right))
+        EXPECT_TRUE(ravo::test::allSamplesFinite(out) && ravo::test::allSamplesFinite(tail) &&
+                    ravo::test::allSamplesFinite(right))
             << label;
         EXPECT_LT(std::max(ravo::test::peak(out), ravo::test::peak(tail)), 10.0f) << label;
     };

@@ -13,7 +13,7 @@ using Layout = juce::AudioProcessor::BusesLayout;
 Layout makeLayout(const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
 {
     Layout layout;
-    if (! in.isDisabled())
+    if (!in.isDisabled())
         layout.inputBuses.add(in);
     layout.outputBuses.add(out);
     return layout;
@@ -66,7 +66,7 @@ TEST_F(ProcessorSpine, AcceptsOnlyMonoOrStereoOutputWithoutInput)
 
 TEST_F(ProcessorSpine, BlockSizeBelowOneIsStoredAs256)
 {
-    for (const int requested : { 0, -5 })
+    for (const int requested : {0, -5})
     {
         processor.prepareToPlay(48000.0, requested);
         EXPECT_EQ(processor.preparedBlockSize, 256);
@@ -91,9 +91,9 @@ TEST_P(MidiChannelFilter, KeepsTheChosenChannel)
 {
     RavoProcessor processor;
     processor.prepareToPlay(48000.0, 256);
-    const std::vector<juce::MidiMessage> input { juce::MidiMessage::noteOn(1, 60, (juce::uint8) 90),
-                                                 juce::MidiMessage::noteOn(2, 60, (juce::uint8) 90),
-                                                 juce::MidiMessage::midiClock() };
+    const std::vector<juce::MidiMessage> input{juce::MidiMessage::noteOn(1, 60, (juce::uint8) 90),
+                                               juce::MidiMessage::noteOn(2, 60, (juce::uint8) 90),
+                                               juce::MidiMessage::midiClock()};
     juce::MidiBuffer midi;
     for (size_t i = 0; i < input.size(); ++i)
         midi.addEvent(input[i], (int) i * 3);
@@ -111,18 +111,18 @@ TEST_P(MidiChannelFilter, KeepsTheChosenChannel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, MidiChannelFilter,
-                         ::testing::Values(ChannelFilterCase { 1, { true, false, false } },
-                                           ChannelFilterCase { 2, { false, true, false } },
-                                           ChannelFilterCase { -1, { true, true, true } }));
+                         ::testing::Values(ChannelFilterCase{1, {true, false, false}},
+                                           ChannelFilterCase{2, {false, true, false}},
+                                           ChannelFilterCase{-1, {true, true, true}}));
 
 TEST(MidiChannelFilterBytes, DropsNotesWhoseKeyByteIsAbove127)
 {
     RavoProcessor processor;
     juce::MidiBuffer midi;
-    const juce::uint8 badOn[] = { 0x90, 200, 100 };
-    const juce::uint8 badOff[] = { 0x80, 128, 0 };
-    const juce::uint8 goodOn[] = { 0x90, 64, 100 };
-    const juce::uint8 controller[] = { 0xB0, 200 & 0x7F, 5 };
+    const juce::uint8 badOn[] = {0x90, 200, 100};
+    const juce::uint8 badOff[] = {0x80, 128, 0};
+    const juce::uint8 goodOn[] = {0x90, 64, 100};
+    const juce::uint8 controller[] = {0xB0, 200 & 0x7F, 5};
     midi.addEvent(badOn, 3, 0);
     midi.addEvent(badOff, 3, 1);
     midi.addEvent(goodOn, 3, 2);
@@ -139,9 +139,12 @@ TEST(MidiChannelFilterBytes, DropsNotesWhoseKeyByteIsAbove127)
 
 TEST(SoftClipper, MatchesItsCurve)
 {
-    struct Case { float in, out; };
-    for (const auto c : { Case { 0.0f, 0.0f }, Case { 0.5f, 0.4617f }, Case { 1.0f, 0.7618f },
-                          Case { 2.0f, 0.9637f }, Case { 10.0f, 1.0003f } })
+    struct Case
+    {
+        float in, out;
+    };
+    for (const auto c : {Case{0.0f, 0.0f}, Case{0.5f, 0.4617f}, Case{1.0f, 0.7618f}, Case{2.0f, 0.9637f},
+                         Case{10.0f, 1.0003f}})
     {
         EXPECT_NEAR(softClipSample(c.in), c.out, 5e-5f) << c.in;
         EXPECT_EQ(softClipSample(-c.in), -softClipSample(c.in)) << "odd symmetry at " << c.in;
@@ -165,7 +168,7 @@ TEST_F(ProcessorSpine, BypassedProcessingIsSilent)
 TEST_F(ProcessorSpine, EveryBlockEmptiesTheMidiBufferEvenAtLengthZero)
 {
     processor.prepareToPlay(48000.0, 128);
-    for (const int length : { 0, 1, 128 })
+    for (const int length : {0, 1, 128})
     {
         juce::AudioBuffer<float> buffer(2, length);
         juce::MidiBuffer midi;
@@ -192,8 +195,7 @@ TEST_F(ProcessorSpine, ProcessBlockDoesNotAllocate)
         counter.start();
         processor.processBlock(buffer, midi);
         counter.stop();
-        ASSERT_TRUE(counter.clean()) << "block " << block << ": " << counter.allocations()
-                                     << " allocations";
+        ASSERT_TRUE(counter.clean()) << "block " << block << ": " << counter.allocations() << " allocations";
     }
 }
 } // namespace

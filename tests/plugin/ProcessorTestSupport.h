@@ -36,13 +36,13 @@ public:
         info.setIsPlaying(playing);
         info.setIsLooping(looping);
         if (looping)
-            info.setLoopPoints(LoopPoints { loopStart, loopEnd });
+            info.setLoopPoints(LoopPoints{loopStart, loopEnd});
         return info;
     }
 
     void advance(int numSamples, double sampleRate)
     {
-        if (! playing)
+        if (!playing)
             return;
         ppq += numSamples / sampleRate * bpm / 60.0;
         if (looping && loopEnd > loopStart && ppq >= loopEnd)
@@ -57,8 +57,7 @@ class ProcessorRig
 {
 public:
     explicit ProcessorRig(double rate = 48000.0, int block = 256)
-        : processor(std::make_unique<RavoProcessor>()), sampleRate(rate), blockSize(block),
-          buffer(2, block)
+        : processor(std::make_unique<RavoProcessor>()), sampleRate(rate), blockSize(block), buffer(2, block)
     {
         processor->backgroundNoise = 0;
         setIndex("Octave", 1);
@@ -81,7 +80,10 @@ public:
         return *p;
     }
 
-    void set(const juce::String& name, float normalised) { parameter(name).setValueNotifyingHost(normalised); }
+    void set(const juce::String& name, float normalised)
+    {
+        parameter(name).setValueNotifyingHost(normalised);
+    }
     void setOn(const juce::String& name, bool on) { set(name, on ? 1.0f : 0.0f); }
     void setIndex(const juce::String& name, int index)
     {
@@ -169,7 +171,10 @@ inline double rms(const std::vector<float>& x, size_t start = 0)
     return start >= x.size() ? 0.0 : rms(x.data() + start, x.size() - start);
 }
 
-inline double decibels(double ratio) { return 20.0 * std::log10(ratio); }
+inline double decibels(double ratio)
+{
+    return 20.0 * std::log10(ratio);
+}
 
 inline float largestStep(const std::vector<float>& x, size_t start, size_t end)
 {
@@ -185,7 +190,7 @@ inline double spectralPeakHz(const std::vector<float>& x, size_t start, size_t l
                              double loHz, double hiHz)
 {
     constexpr int order = 17;
-    constexpr size_t size = size_t { 1 } << order;
+    constexpr size_t size = size_t{1} << order;
     length = std::min(length, size);
     std::vector<float> data(2 * size, 0.0f);
     for (size_t i = 0; i < length; ++i)
@@ -241,7 +246,10 @@ inline double measureFrequency(const std::vector<float>& x, size_t start, size_t
     return coarse + drift / (twoPi * seconds);
 }
 
-inline double cents(double hz, double reference) { return 1200.0 * std::log2(hz / reference); }
+inline double cents(double hz, double reference)
+{
+    return 1200.0 * std::log2(hz / reference);
+}
 
 inline bool allSamplesFinite(const std::vector<float>& x)
 {

@@ -36,7 +36,10 @@ class RavoParametersTest : public testing::Test
 protected:
     RavoParametersTest() { processor.createRavoParameters(); }
 
-    static juce::String textAt(juce::RangedAudioParameter* p, float normalised) { return p->getText(normalised, 1024); }
+    static juce::String textAt(juce::RangedAudioParameter* p, float normalised)
+    {
+        return p->getText(normalised, 1024);
+    }
 
     ParameterTestProcessor processor;
     RavoParameters& parameters = processor.parameters;
@@ -74,7 +77,8 @@ TEST_F(RavoParametersTest, NamedPointersMatchTheirPlaceInHostOrder)
         juce::RangedAudioParameter* parameter;
         const char* name;
     };
-    const std::vector<Case> cases {
+    const std::vector<Case> cases{
+        // clang-format off
         { parameters.lfoRate, "LFO Rate" },
         { parameters.dcoLfoExtended, "DCO LFO Extended" },
         { parameters.vcfFrequency, "VCF Frequency" },
@@ -86,6 +90,7 @@ TEST_F(RavoParametersTest, NamedPointersMatchTheirPlaceInHostOrder)
         { parameters.tune, "Tune" },
         { parameters.unisonAmount, "Unison Amount" },
         { parameters.bypass, "Bypass" },
+        // clang-format on
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.parameter, parameters.find(c.name)) << c.name;
@@ -152,7 +157,8 @@ TEST_F(RavoParametersTest, LfoAndArpeggiatorRatesShowDivisionsOrFreeRates)
         float v;
         const char* text;
     };
-    const std::vector<Case> cases {
+    const std::vector<Case> cases{
+        // clang-format off
         { parameters.lfoRate, parameters.lfoSync, false, 0.0f, "0.125Hz" },
         { parameters.lfoRate, parameters.lfoSync, false, 0.5f, "1.62Hz" },
         { parameters.lfoRate, parameters.lfoSync, false, 1.0f, "24.0Hz" },
@@ -166,6 +172,7 @@ TEST_F(RavoParametersTest, LfoAndArpeggiatorRatesShowDivisionsOrFreeRates)
         { parameters.arpeggiatorRate, parameters.arpeggiatorSync, true, 4.5f / 23.0f, "2/1T" },
         { parameters.arpeggiatorRate, parameters.arpeggiatorSync, true, 0.5f, "1/4" },
         { parameters.arpeggiatorRate, parameters.arpeggiatorSync, true, 1.0f, "1/64" },
+        // clang-format on
     };
     for (const auto& c : cases)
     {
@@ -187,7 +194,8 @@ TEST_F(RavoParametersTest, OwnTextsShowAndParseTheirUnits)
         const char* typed;
         float parsed;
     };
-    const std::vector<Case> cases {
+    const std::vector<Case> cases{
+        // clang-format off
         { parameters.chorusRate, 0.0f, "0.10x", "0.55", 0.25f },
         { parameters.chorusRate, 1.0f, "4.00x", "2.5", 0.75f },
         { parameters.chorusRate, 0.5f, "1.00x", "9", 1.0f },
@@ -198,6 +206,7 @@ TEST_F(RavoParametersTest, OwnTextsShowAndParseTheirUnits)
         { parameters.tune, 0.75f, "+3.5 st", "3.5", 0.75f },
         { parameters.tune, 0.25f, "-3.5 st", "-3.5", 0.25f },
         { parameters.tune, 0.5f, "0 st", "-20", 0.0f },
+        // clang-format on
     };
     for (const auto& c : cases)
     {

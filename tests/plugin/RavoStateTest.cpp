@@ -1,7 +1,7 @@
 // State blocks, preset files and clipboard text: what they keep, what a preset leaves
 // alone, how missing or unusable attributes fall back, and the files a preset save writes.
-#include "core/RavoProcessor.h"
 #include "core/RavoState.h"
+#include "core/RavoProcessor.h"
 #include "plugin/StateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,8 @@ void setEveryParameterAwayFromItsDefault(RavoProcessor& processor)
     {
         float value = 0.0f;
         if (auto* choice = dynamic_cast<vortel::VortelParameterChoice*>(parameter))
-            value = choice->convertTo0to1(static_cast<float>((choice->getIndex() + 1) % choice->choices.size()));
+            value =
+                choice->convertTo0to1(static_cast<float>((choice->getIndex() + 1) % choice->choices.size()));
         else if (parameter->isBoolean())
             value = parameter->getValue() >= 0.5f ? 0.0f : 1.0f;
         else
@@ -44,7 +45,7 @@ TEST(RavoState, RoundTripKeepsEverythingAndSavesTheSameBytesAgain)
     source.moduleOrder.setAll(3, 1, 0, 2);
     source.panelPage = 2;
     source.envelopePage = 1;
-    source.lockedParameters = { "Volume", "VCF Frequency" };
+    source.lockedParameters = {"Volume", "VCF Frequency"};
     source.parameterLockText = "Volume|VCF Frequency";
     source.midiLearnControllers.set(17, 74);
     source.midiLearnControllers.set(0, 1);
@@ -56,7 +57,7 @@ TEST(RavoState, RoundTripKeepsEverythingAndSavesTheSameBytesAgain)
     restored.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
 
     EXPECT_EQ(valuesOf(restored), valuesOf(source));
-    EXPECT_EQ(restored.moduleOrder.load(), (std::array<int, 4> { 3, 1, 0, 2 }));
+    EXPECT_EQ(restored.moduleOrder.load(), (std::array<int, 4>{3, 1, 0, 2}));
     EXPECT_EQ(restored.panelPage, 2);
     EXPECT_EQ(restored.envelopePage, 1);
     EXPECT_EQ(restored.lockedParameters, source.lockedParameters);
@@ -73,7 +74,8 @@ TEST(RavoState, StateElementListsParametersThenVersionAndOrderThenTheHostExtras)
     RavoProcessor processor;
     processor.parameters.lfoWave->setValueNotifyingHost(processor.parameters.lfoWave->convertTo0to1(3.0f));
     const auto block = stateOf(processor);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
+    const auto xml =
+        juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
     ASSERT_NE(xml, nullptr);
 
     EXPECT_EQ(xml->getTagName(), "RAVO_SETTINGS");
@@ -97,7 +99,7 @@ TEST(RavoState, OldStateWithoutHostExtrasRestoresTheirDefaults)
     RavoProcessor processor;
     processor.midiLearnControllers.set(17, 74);
     processor.panelPage = 1;
-    processor.lockedParameters = { "Volume" };
+    processor.lockedParameters = {"Volume"};
     processor.parameterLockText = "Volume";
 
     juce::MemoryBlock block;
@@ -129,7 +131,7 @@ TEST_F(PresetFiles, PresetLoadSkipsBypassAndLockedParametersWhilePasteReplacesTh
 
     RavoProcessor target;
     target.parameters.volume->setValueNotifyingHost(0.2f);
-    target.lockedParameters = { "Volume" };
+    target.lockedParameters = {"Volume"};
     target.parameterLockText = "Volume";
     target.loadPreset(presetFile());
 
@@ -137,7 +139,7 @@ TEST_F(PresetFiles, PresetLoadSkipsBypassAndLockedParametersWhilePasteReplacesTh
     EXPECT_FLOAT_EQ(target.parameters.volume->getValue(), 0.2f);
     EXPECT_EQ(target.parameters.bypass->getValue(), 1.0f);
     EXPECT_FLOAT_EQ(target.parameters.vcfResonance->getValue(), 0.7f);
-    EXPECT_EQ(target.moduleOrder.load(), (std::array<int, 4> { 2, 3, 0, 1 }));
+    EXPECT_EQ(target.moduleOrder.load(), (std::array<int, 4>{2, 3, 0, 1}));
 
     ravo::state::loadPresetText(target, ravo::state::createPresetText(source));
     EXPECT_FLOAT_EQ(target.parameters.volume->getValue(), 0.9f);
@@ -188,7 +190,7 @@ TEST_F(PresetFiles, RefusedFilesChangeNothingButThePresetPath)
         ASSERT_TRUE(file.replaceWithText(content));
         processor.loadPreset(file);
         EXPECT_EQ(valuesOf(processor), before) << content;
-        EXPECT_EQ(processor.moduleOrder.load(), (std::array<int, 4> { 1, 0, 3, 2 }));
+        EXPECT_EQ(processor.moduleOrder.load(), (std::array<int, 4>{1, 0, 3, 2}));
         EXPECT_EQ(processor.currentPreset, file.getFullPathName());
     }
 
@@ -201,8 +203,8 @@ TEST_F(PresetFiles, RefusedFilesChangeNothingButThePresetPath)
 struct PastedCase
 {
     const char* text;
-    float volume;    // expected normalised "Volume"; negative: its default
-    float lfoWave;   // expected normalised "LFO Wave"
+    float volume;  // expected normalised "Volume"; negative: its default
+    float lfoWave; // expected normalised "LFO Wave"
     std::array<int, 4> order;
 };
 
@@ -231,19 +233,20 @@ TEST_P(PastedElements, MissingOrUnusableAttributesFallBackToDefaults)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PastedElements,
     ::testing::Values(
-        PastedCase { R"(<RAVO_SETTINGS Volume="0.75" LFOWave="SAW UP"/>)", 0.75f, 0.6f, { 0, 1, 2, 3 } },
-        PastedCase { R"(<ravo_settings Volume="0.75" Module0="3" Module3="0"/>)", 0.75f, 0.0f, { 3, 1, 2, 0 } },
-        PastedCase { R"(<RAVO_SETTINGS LFOWave="S&amp;H"/>)", -1.0f, 1.0f, { 0, 1, 2, 3 } },
-        PastedCase { R"(<RAVO_SETTINGS Volume="nan" LFOWave="NO SUCH WAVE"/>)", -1.0f, 0.0f, { 0, 1, 2, 3 } },
-        PastedCase { R"(<RAVO_SETTINGS Volume="inf" LFOWave=""/>)", -1.0f, 0.0f, { 0, 1, 2, 3 } },
-        PastedCase { R"(<RAVO_SETTINGS Volume="-inf"/>)", -1.0f, 0.0f, { 0, 1, 2, 3 } },
-        PastedCase { R"(<RAVO_SETTINGS Volume="7.5" Module1="-1" Module2="300"/>)", 1.0f, 0.0f, { 0, 255, 44, 3 } },
-        PastedCase { R"(<RAVO_SETTINGS Volume="-2"/>)", 0.0f, 0.0f, { 0, 1, 2, 3 } },
-        PastedCase { R"(<RAVO_SETTINGS Volume="1e999"/>)", -1.0f, 0.0f, { 0, 1, 2, 3 } },
+        PastedCase{R"(<RAVO_SETTINGS Volume="0.75" LFOWave="SAW UP"/>)", 0.75f, 0.6f, {0, 1, 2, 3}},
+        PastedCase{R"(<ravo_settings Volume="0.75" Module0="3" Module3="0"/>)", 0.75f, 0.0f, {3, 1, 2, 0}},
+        PastedCase{R"(<RAVO_SETTINGS LFOWave="S&amp;H"/>)", -1.0f, 1.0f, {0, 1, 2, 3}},
+        PastedCase{R"(<RAVO_SETTINGS Volume="nan" LFOWave="NO SUCH WAVE"/>)", -1.0f, 0.0f, {0, 1, 2, 3}},
+        PastedCase{R"(<RAVO_SETTINGS Volume="inf" LFOWave=""/>)", -1.0f, 0.0f, {0, 1, 2, 3}},
+        PastedCase{R"(<RAVO_SETTINGS Volume="-inf"/>)", -1.0f, 0.0f, {0, 1, 2, 3}},
+        PastedCase{
+            R"(<RAVO_SETTINGS Volume="7.5" Module1="-1" Module2="300"/>)", 1.0f, 0.0f, {0, 255, 44, 3}},
+        PastedCase{R"(<RAVO_SETTINGS Volume="-2"/>)", 0.0f, 0.0f, {0, 1, 2, 3}},
+        PastedCase{R"(<RAVO_SETTINGS Volume="1e999"/>)", -1.0f, 0.0f, {0, 1, 2, 3}},
         // Not a state element: nothing changes.
-        PastedCase { R"(<RAVO_PRESET Volume="0.75"/>)", 0.3f, 0.2f, { 3, 3, 3, 3 } },
-        PastedCase { "just some words on the clipboard", 0.3f, 0.2f, { 3, 3, 3, 3 } },
-        PastedCase { "", 0.3f, 0.2f, { 3, 3, 3, 3 } }));
+        PastedCase{R"(<RAVO_PRESET Volume="0.75"/>)", 0.3f, 0.2f, {3, 3, 3, 3}},
+        PastedCase{"just some words on the clipboard", 0.3f, 0.2f, {3, 3, 3, 3}},
+        PastedCase{"", 0.3f, 0.2f, {3, 3, 3, 3}}));
 
 TEST(RavoState, ClipboardCopyAndPasteUseTheSystemClipboard)
 {

@@ -24,7 +24,10 @@ namespace
 {
 using namespace ravo::render;
 
-juce::File dataFile(const char* name) { return juce::File(RAVO_TEST_DATA_DIR).getChildFile(name); }
+juce::File dataFile(const char* name)
+{
+    return juce::File(RAVO_TEST_DATA_DIR).getChildFile(name);
+}
 
 juce::File scratchFolder()
 {
@@ -35,7 +38,10 @@ juce::File scratchFolder()
 
 // The probe writes its own sample clock into the output, so every frame shows where it
 // was rendered.
-float probeValue(juce::int64 sample) { return static_cast<float>(sample) * 1.0e-4f; }
+float probeValue(juce::int64 sample)
+{
+    return static_cast<float>(sample) * 1.0e-4f;
+}
 
 // A stand-in processor that records what a host hands it.
 class ProbeProcessor final : public juce::AudioProcessor
@@ -65,9 +71,9 @@ public:
     {
         const int n = buffer.getNumSamples();
         const auto position = getPlayHead() != nullptr ? getPlayHead()->getPosition() : juce::nullopt;
-        blocks.push_back({ clock, n, position.hasValue() ? *position : juce::AudioPlayHead::PositionInfo {} });
+        blocks.push_back({clock, n, position.hasValue() ? *position : juce::AudioPlayHead::PositionInfo{}});
         for (const auto event : midi)
-            events.push_back({ clock + event.samplePosition, event.getMessage().getNoteNumber() });
+            events.push_back({clock + event.samplePosition, event.getMessage().getNoteNumber()});
         for (int i = 0; i < n; ++i)
         {
             buffer.setSample(0, i, probeValue(clock + i));
@@ -126,16 +132,19 @@ TEST(RenderTempoMap, ConvertsBetweenSecondsAndBeatsAcrossTempoChanges)
 {
     TempoMap map(120.0);
     map.addChange(4.0, 90.0);
-    map.addChange(4.0, 60.0);  // same position: replaces 90
-    map.addChange(2.0, 30.0);  // earlier than the last change: ignored
+    map.addChange(4.0, 60.0); // same position: replaces 90
+    map.addChange(2.0, 30.0); // earlier than the last change: ignored
     map.addChange(6.0, 240.0);
-    map.addChange(8.0, 0.0);   // no tempo: ignored
+    map.addChange(8.0, 0.0); // no tempo: ignored
     EXPECT_EQ(map.numSegments(), 3);
     EXPECT_EQ(map.initialBpm(), 120.0);
 
-    struct Case { double seconds, ppq, bpm; };
-    for (const auto& c : { Case { 0.0, 0.0, 120.0 }, Case { 1.0, 2.0, 120.0 }, Case { 2.0, 4.0, 60.0 },
-                           Case { 3.0, 5.0, 60.0 }, Case { 4.0, 6.0, 240.0 }, Case { 4.5, 8.0, 240.0 } })
+    struct Case
+    {
+        double seconds, ppq, bpm;
+    };
+    for (const auto& c : {Case{0.0, 0.0, 120.0}, Case{1.0, 2.0, 120.0}, Case{2.0, 4.0, 60.0},
+                          Case{3.0, 5.0, 60.0}, Case{4.0, 6.0, 240.0}, Case{4.5, 8.0, 240.0}})
     {
         SCOPED_TRACE(c.seconds);
         EXPECT_DOUBLE_EQ(map.ppqAt(c.seconds), c.ppq);
@@ -152,9 +161,9 @@ TEST(RenderMidiSong, FollowsTheFilesTempoChangesUnlessATempoIsGiven)
     tempoTrack.addEvent(juce::MidiMessage::tempoMetaEvent(600000), 0.0);
     tempoTrack.addEvent(juce::MidiMessage::tempoMetaEvent(1200000), 192.0);
     noteTrack.addEvent(juce::MidiMessage::textMetaEvent(3, "lead"), 0.0);
-    const juce::uint8 sysex[] = { 0x7e, 0x7f, 0x09, 0x01 };
+    const juce::uint8 sysex[] = {0x7e, 0x7f, 0x09, 0x01};
     noteTrack.addEvent(juce::MidiMessage::createSysExMessage(sysex, 4), 0.0);
-    const std::pair<int, int> notes[] = { { 0, 60 }, { 96, 64 }, { 288, 67 } };
+    const std::pair<int, int> notes[] = {{0, 60}, {96, 64}, {288, 67}};
     for (const auto& [tick, key] : notes)
     {
         noteTrack.addEvent(juce::MidiMessage::noteOn(1, key, static_cast<juce::uint8>(90)), tick);
@@ -171,8 +180,14 @@ TEST(RenderMidiSong, FollowsTheFilesTempoChangesUnlessATempoIsGiven)
         ASSERT_TRUE(midi.writeTo(out));
     }
 
-    struct Case { double overrideBpm; double noteOnSeconds[3]; double length; double bpmAtEnd; };
-    for (const auto& c : { Case { 0.0, { 0.0, 0.6, 2.4 }, 3.6, 50.0 }, Case { 120.0, { 0.0, 0.5, 1.5 }, 2.0, 120.0 } })
+    struct Case
+    {
+        double overrideBpm;
+        double noteOnSeconds[3];
+        double length;
+        double bpmAtEnd;
+    };
+    for (const auto& c : {Case{0.0, {0.0, 0.6, 2.4}, 3.6, 50.0}, Case{120.0, {0.0, 0.5, 1.5}, 2.0, 120.0}})
     {
         SCOPED_TRACE(c.overrideBpm);
         MidiSong song;
@@ -211,14 +226,18 @@ TEST(RenderMidiSong, RejectsMissingAndMalformedFilesNamingThem)
     const auto noDivision = folder.getChildFile("no-division.mid");
     empty.replaceWithText("");
     text.replaceWithText("This is not a MIDI file.\n");
-    const char header[] = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 0, 0, 0 }; // type 1, no tracks
+    const char header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 0, 0, 0}; // type 1, no tracks
     noDivision.replaceWithData(header, sizeof(header));
 
-    struct Case { juce::File file; const char* message; };
-    for (const auto& c : { Case { folder.getChildFile("absent.mid"), "MIDI file not found" },
-                           Case { empty, "malformed MIDI file" }, Case { text, "malformed MIDI file" },
-                           Case { dataFile("render-truncated.mid"), "malformed MIDI file" },
-                           Case { noDivision, "time division is 0" } })
+    struct Case
+    {
+        juce::File file;
+        const char* message;
+    };
+    for (const auto& c :
+         {Case{folder.getChildFile("absent.mid"), "MIDI file not found"}, Case{empty, "malformed MIDI file"},
+          Case{text, "malformed MIDI file"}, Case{dataFile("render-truncated.mid"), "malformed MIDI file"},
+          Case{noDivision, "time division is 0"}})
     {
         SCOPED_TRACE(c.file.getFileName());
         MidiSong song;
@@ -260,9 +279,9 @@ TEST(OfflineRendererProbe, HandsEachEventToTheBlockHoldingItsSample)
     ProbeRig rig;
     // At 1000 Hz: sample 0 (also for a slightly early event), 63, 64 and 299 are inside
     // the 300-frame rendering; 300 and later are not.
-    const auto events = notesAt({ { -0.01, 1 }, { 0.0, 2 }, { 0.063, 3 }, { 0.0637, 4 }, { 0.299, 5 },
-                                  { 0.3, 6 }, { 5.0, 7 } });
-    rig.renderer.prepare({ 1000.0, 64 }, TempoMap(120.0), events);
+    const auto events =
+        notesAt({{-0.01, 1}, {0.0, 2}, {0.063, 3}, {0.0637, 4}, {0.299, 5}, {0.3, 6}, {5.0, 7}});
+    rig.renderer.prepare({1000.0, 64}, TempoMap(120.0), events);
     EXPECT_EQ(rig.probe->preparedRate, 1000.0);
     EXPECT_EQ(rig.probe->preparedBlock, 64);
 
@@ -272,7 +291,7 @@ TEST(OfflineRendererProbe, HandsEachEventToTheBlockHoldingItsSample)
     rig.renderer.render(events, second);
     EXPECT_EQ(rig.renderer.getRenderedFrames(), 300);
 
-    const std::vector<int> expectedLengths { 64, 64, 64, 8, 64, 36 };
+    const std::vector<int> expectedLengths{64, 64, 64, 8, 64, 36};
     ASSERT_EQ(rig.probe->blocks.size(), expectedLengths.size());
     for (size_t b = 0; b < expectedLengths.size(); ++b)
     {
@@ -281,15 +300,17 @@ TEST(OfflineRendererProbe, HandsEachEventToTheBlockHoldingItsSample)
         EXPECT_EQ(block.length, expectedLengths[b]);
         const auto& position = block.position;
         EXPECT_EQ(position.getTimeInSamples().orFallback(-1), block.firstSample);
-        EXPECT_DOUBLE_EQ(position.getPpqPosition().orFallback(-1.0), static_cast<double>(block.firstSample) * 0.002);
+        EXPECT_DOUBLE_EQ(position.getPpqPosition().orFallback(-1.0),
+                         static_cast<double>(block.firstSample) * 0.002);
         EXPECT_EQ(position.getBpm().orFallback(0.0), 120.0);
         EXPECT_TRUE(position.getIsPlaying());
-        const auto signature = position.getTimeSignature().orFallback(juce::AudioPlayHead::TimeSignature { 0, 0 });
+        const auto signature =
+            position.getTimeSignature().orFallback(juce::AudioPlayHead::TimeSignature{0, 0});
         EXPECT_EQ(signature.numerator, 4);
         EXPECT_EQ(signature.denominator, 4);
     }
 
-    const std::vector<std::pair<juce::int64, int>> expectedEvents { { 0, 1 }, { 0, 2 }, { 63, 3 }, { 64, 4 }, { 299, 5 } };
+    const std::vector<std::pair<juce::int64, int>> expectedEvents{{0, 1}, {0, 2}, {63, 3}, {64, 4}, {299, 5}};
     EXPECT_EQ(rig.probe->events, expectedEvents);
 
     for (int i = 0; i < 300; ++i)
@@ -306,14 +327,18 @@ TEST(OfflineRendererProbe, PlayHeadFollowsTheTempoMapFromBlockToBlock)
     ProbeRig rig;
     TempoMap tempo(120.0);
     tempo.addChange(4.0, 60.0);
-    rig.renderer.prepare({ 1000.0, 500 }, tempo, {});
+    rig.renderer.prepare({1000.0, 500}, tempo, {});
     juce::AudioBuffer<float> audio(2, 5000);
     rig.renderer.render({}, audio);
 
-    struct Expected { double ppq, bpm, barStart; juce::int64 bar; };
-    const Expected expected[] = { { 0.0, 120, 0, 0 }, { 1.0, 120, 0, 0 }, { 2.0, 120, 0, 0 }, { 3.0, 120, 0, 0 },
-                                  { 4.0, 60, 4, 1 },  { 4.5, 60, 4, 1 },  { 5.0, 60, 4, 1 },  { 5.5, 60, 4, 1 },
-                                  { 6.0, 60, 4, 1 },  { 6.5, 60, 4, 1 } };
+    struct Expected
+    {
+        double ppq, bpm, barStart;
+        juce::int64 bar;
+    };
+    const Expected expected[] = {{0.0, 120, 0, 0}, {1.0, 120, 0, 0}, {2.0, 120, 0, 0}, {3.0, 120, 0, 0},
+                                 {4.0, 60, 4, 1},  {4.5, 60, 4, 1},  {5.0, 60, 4, 1},  {5.5, 60, 4, 1},
+                                 {6.0, 60, 4, 1},  {6.5, 60, 4, 1}};
     ASSERT_EQ(rig.probe->blocks.size(), std::size(expected));
     for (size_t b = 0; b < std::size(expected); ++b)
     {
@@ -329,7 +354,7 @@ TEST(OfflineRendererProbe, PlayHeadFollowsTheTempoMapFromBlockToBlock)
 TEST(OfflineRendererProbe, RenderToWavWritesWholeBlocksAndReadsBackTheSameAudio)
 {
     ProbeRig rig;
-    rig.renderer.prepare({ 1000.0, 64 }, TempoMap(120.0), {});
+    rig.renderer.prepare({1000.0, 64}, TempoMap(120.0), {});
 
     // A longer file already there must be replaced, not appended to.
     const auto file = scratchFolder().getChildFile("probe.wav");
@@ -349,10 +374,11 @@ TEST(OfflineRendererProbe, RenderToWavWritesWholeBlocksAndReadsBackTheSameAudio)
     for (size_t b = 0; b + 1 < rig.probe->blocks.size(); ++b)
         ASSERT_EQ(rig.probe->blocks[b].length, 64) << b;
     EXPECT_EQ(rig.probe->blocks.back().length, 2500 % 64);
-    EXPECT_EQ(progress, (std::vector<juce::int64> { 1024, 2048, 2500 }));
+    EXPECT_EQ(progress, (std::vector<juce::int64>{1024, 2048, 2500}));
 
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(file.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        wav.createReaderFor(file.createInputStream().release(), true));
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->numChannels, 2u);
     EXPECT_EQ(reader->bitsPerSample, 24u);
@@ -381,8 +407,8 @@ TEST(OfflineRendererProbe, LoadsStateBlocksAndXmlPresetsAndReportsBadFiles)
     {
         ProbeRig rig;
         ASSERT_EQ(rig.renderer.loadStateFile(preset), "");
-        const auto xml = juce::AudioProcessor::getXmlFromBinary(rig.probe->receivedState.getData(),
-                                                                static_cast<int>(rig.probe->receivedState.getSize()));
+        const auto xml = juce::AudioProcessor::getXmlFromBinary(
+            rig.probe->receivedState.getData(), static_cast<int>(rig.probe->receivedState.getSize()));
         ASSERT_NE(xml, nullptr);
         EXPECT_TRUE(xml->hasTagName("RAVO_SETTINGS"));
         EXPECT_EQ(xml->getDoubleAttribute("Volume"), 0.25);
@@ -407,9 +433,13 @@ TEST(OfflineRendererProbe, LoadsStateBlocksAndXmlPresetsAndReportsBadFiles)
     cut.replaceWithText("<RAVO");
     const auto empty = folder.getChildFile("empty.state");
     empty.replaceWithText("");
-    struct Case { juce::File file; const char* message; };
-    for (const auto& c : { Case { broken, "malformed XML" }, Case { cut, "malformed XML" }, Case { empty, "empty" },
-                           Case { folder.getChildFile("absent.qnp"), "not found" } })
+    struct Case
+    {
+        juce::File file;
+        const char* message;
+    };
+    for (const auto& c : {Case{broken, "malformed XML"}, Case{cut, "malformed XML"}, Case{empty, "empty"},
+                          Case{folder.getChildFile("absent.qnp"), "not found"}})
     {
         SCOPED_TRACE(c.file.getFileName());
         ProbeRig rig;
@@ -426,7 +456,7 @@ TEST(OfflineRendererRavo, RendersTheDemoPhraseThroughTheProcessorWithoutAllocati
     const auto phrase = makeDemoPhrase(bpm);
     OfflineRenderer renderer;
     ASSERT_NE(dynamic_cast<RavoProcessor*>(&renderer.getProcessor()), nullptr);
-    renderer.prepare({ rate, 256 }, TempoMap(bpm), phrase);
+    renderer.prepare({rate, 256}, TempoMap(bpm), phrase);
 
     const int frames = static_cast<int>(std::ceil((demoPhraseBeats * 60.0 / bpm + 0.5) * rate));
     juce::AudioBuffer<float> audio(2, frames);
@@ -460,14 +490,15 @@ TEST(RenderOptions, FillsDefaultsAndTakesPathsFromTheWorkingFolder)
     EXPECT_EQ(options.seconds, 0.0);
 
     // Named after the MIDI file, but written to the working folder.
-    ASSERT_EQ(RenderOptions::parse({ "--midi", "takes/verse.mid" }, cwd, options), "");
+    ASSERT_EQ(RenderOptions::parse({"--midi", "takes/verse.mid"}, cwd, options), "");
     EXPECT_EQ(options.midiFile, cwd.getChildFile("takes/verse.mid"));
     EXPECT_EQ(options.outputFile, cwd.getChildFile("verse.wav"));
 
-    ASSERT_EQ(RenderOptions::parse({ "--midi=/tmp/a.mid", "--out", "mix/b.wav", "--rate=44100", "--block", "100",
-                                     "--tempo", "92.5", "--seconds=2.5", "--state", "lead.qnp", "--help" },
-                                   cwd, options),
-              "");
+    ASSERT_EQ(
+        RenderOptions::parse({"--midi=/tmp/a.mid", "--out", "mix/b.wav", "--rate=44100", "--block", "100",
+                              "--tempo", "92.5", "--seconds=2.5", "--state", "lead.qnp", "--help"},
+                             cwd, options),
+        "");
     EXPECT_EQ(options.midiFile, juce::File("/tmp/a.mid"));
     EXPECT_EQ(options.outputFile, cwd.getChildFile("mix/b.wav"));
     EXPECT_EQ(options.stateFile, cwd.getChildFile("lead.qnp"));
@@ -481,8 +512,13 @@ TEST(RenderOptions, FillsDefaultsAndTakesPathsFromTheWorkingFolder)
 
 TEST(RenderOptions, RejectsBadOptionsWithAClearMessage)
 {
-    struct Case { juce::StringArray arguments; const char* message; };
+    struct Case
+    {
+        juce::StringArray arguments;
+        const char* message;
+    };
     const Case cases[] = {
+        // clang-format off
         { { "--frobnicate" }, "unknown option --frobnicate" },
         { { "song.mid" }, "unexpected argument song.mid" },
         { { "--midi" }, "--midi needs a value" },
@@ -497,6 +533,7 @@ TEST(RenderOptions, RejectsBadOptionsWithAClearMessage)
         { { "--tempo", "nan" }, "--tempo needs a number" },
         { { "--seconds", "0" }, "--seconds must be above 0" },
         { { "--seconds", "7200" }, "--seconds must be between 0 and 3600" },
+        // clang-format on
     };
     for (const auto& c : cases)
     {
@@ -516,11 +553,11 @@ struct ToolRun
 
 ToolRun runTool(const juce::StringArray& arguments)
 {
-    juce::StringArray command { RAVO_RENDER_EXE };
+    juce::StringArray command{RAVO_RENDER_EXE};
     command.addArray(arguments);
     juce::ChildProcess process;
-    if (! process.start(command))
-        return { -1, "could not start " RAVO_RENDER_EXE };
+    if (!process.start(command))
+        return {-1, "could not start " RAVO_RENDER_EXE};
     ToolRun run;
     run.output = process.readAllProcessOutput();
     process.waitForProcessToFinish(120000);
@@ -541,7 +578,7 @@ WavHeader readWavHeader(const juce::File& file)
 {
     juce::MemoryBlock data;
     WavHeader header;
-    if (! file.loadFileAsData(data) || data.getSize() < 12)
+    if (!file.loadFileAsData(data) || data.getSize() < 12)
         return header;
     const auto* bytes = static_cast<const char*>(data.getData());
     header.riffWave = std::memcmp(bytes, "RIFF", 4) == 0 && std::memcmp(bytes + 8, "WAVE", 4) == 0;
@@ -569,13 +606,21 @@ TEST(RenderToolProgram, WritesA24BitStereoWavOfTheRequestedLength)
     const auto folder = scratchFolder();
     const auto shortMidi = dataFile("render-short.mid").getFullPathName();
 
-    struct Case { const char* name; juce::StringArray arguments; juce::uint32 rate; juce::int64 frames; };
+    struct Case
+    {
+        const char* name;
+        juce::StringArray arguments;
+        juce::uint32 rate;
+        juce::int64 frames;
+    };
     const Case cases[] = {
         // The file's own tempo (100 bpm, two beats) plus the 3 s tail: 4.2 s.
+        // clang-format off
         { "short.wav", { "--midi", shortMidi, "--rate", "22050", "--block", "100" }, 22050, 92610 },
         // Given a tempo, the file plays at it: two beats at 50 bpm plus the tail, 5.4 s.
         { "slow.wav", { "--midi", shortMidi, "--tempo", "50" }, 48000, 259200 },
         { "demo.wav", { "--seconds", "0.5", "--rate", "44100" }, 44100, 22050 },
+        // clang-format on
     };
     for (const auto& c : cases)
     {
@@ -583,7 +628,7 @@ TEST(RenderToolProgram, WritesA24BitStereoWavOfTheRequestedLength)
         const auto out = folder.getChildFile(c.name);
         out.deleteFile();
         auto arguments = c.arguments;
-        arguments.addArray({ "--out", out.getFullPathName() });
+        arguments.addArray({"--out", out.getFullPathName()});
 
         const auto run = runTool(arguments);
         ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -605,12 +650,18 @@ TEST(RenderToolProgram, FailsWithExitCode2AndAMessageOnBadInput)
     out.deleteFile();
     const auto outArgument = "--out=" + out.getFullPathName();
 
-    struct Case { juce::StringArray arguments; const char* message; };
+    struct Case
+    {
+        juce::StringArray arguments;
+        const char* message;
+    };
     const Case cases[] = {
+        // clang-format off
         { { "--midi", dataFile("render-truncated.mid").getFullPathName(), outArgument }, "malformed MIDI file" },
         { { "--midi", scratchFolder().getChildFile("absent.mid").getFullPathName(), outArgument }, "MIDI file not found" },
         { { "--rate", "banana", outArgument }, "--rate needs a number" },
         { { "--state", scratchFolder().getChildFile("absent.qnp").getFullPathName(), outArgument }, "state file not found" },
+        // clang-format on
     };
     for (const auto& c : cases)
     {
@@ -622,7 +673,7 @@ TEST(RenderToolProgram, FailsWithExitCode2AndAMessageOnBadInput)
         EXPECT_FALSE(out.exists());
     }
 
-    const auto help = runTool({ "--help" });
+    const auto help = runTool({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.output.startsWith("Usage: ravo-render")) << help.output;
 }

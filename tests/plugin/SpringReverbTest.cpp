@@ -1,7 +1,7 @@
 // The spring reverb: tone control, pre-delay, loading and reloading the response, its
 // tail across reset, the squared mix law, long host blocks and its two worker threads.
-#include "effects/EffectRamp.h"
 #include "effects/SpringReverb.h"
+#include "effects/EffectRamp.h"
 #include "plugin/EffectTestSupport.h"
 #include "support/AllocationCounter.h"
 
@@ -19,79 +19,82 @@ using ravo::test::StereoBuffer;
 int countThreads()
 {
     int count = 0;
-    if (DIR* tasks = opendir ("/proc/self/task"))
+    if (DIR* tasks = opendir("/proc/self/task"))
     {
-        while (const dirent* entry = readdir (tasks))
+        while (const dirent* entry = readdir(tasks))
             if (entry->d_name[0] != '.')
                 ++count;
-        closedir (tasks);
+        closedir(tasks);
     }
     return count;
 }
 
 // The thread count once the kernel has removed the threads that were just joined.
-int countThreadsSettlingTo (int expected)
+int countThreadsSettlingTo(int expected)
 {
     int count = countThreads();
     for (int attempt = 0; attempt < 100 && count != expected; ++attempt)
     {
-        juce::Thread::sleep (10);
+        juce::Thread::sleep(10);
         count = countThreads();
     }
     return count;
 }
 
-std::vector<float> impulse (int numSamples)
+std::vector<float> impulse(int numSamples)
 {
-    std::vector<float> x (static_cast<size_t> (numSamples), 0.0f);
+    std::vector<float> x(static_cast<size_t>(numSamples), 0.0f);
     x[0] = 1.0f;
     return x;
 }
 
 // Wet gain and tone filters settled, so that outputs are comparable from the first sample.
-void settle (SpringReverb& spring)
+void settle(SpringReverb& spring)
 {
-    jumpTo (spring.engine.wetGain, SpringReverb::engineWetGain);
+    jumpTo(spring.engine.wetGain, SpringReverb::engineWetGain);
     spring.reset();
 }
 } // namespace
 
-TEST (SpringReverb, ConstructionLoadsTheResponseFor44k1)
+TEST(SpringReverb, ConstructionLoadsTheResponseFor44k1)
 {
     SpringReverb spring;
-    EXPECT_TRUE (spring.engine.ready);
-    EXPECT_EQ (spring.engine.processedBuffer.getNumSamples(), 264600);
-    EXPECT_EQ (spring.engine.headBlockSize, 512);
-    EXPECT_EQ (spring.engine.wetGain.target, SpringReverb::engineWetGain);
-    EXPECT_EQ (spring.engine.wetGain.countdown, 441); // glides from 1 over the first blocks
+    EXPECT_TRUE(spring.engine.ready);
+    EXPECT_EQ(spring.engine.processedBuffer.getNumSamples(), 264600);
+    EXPECT_EQ(spring.engine.headBlockSize, 512);
+    EXPECT_EQ(spring.engine.wetGain.target, SpringReverb::engineWetGain);
+    EXPECT_EQ(spring.engine.wetGain.countdown, 441); // glides from 1 over the first blocks
 }
 
-TEST (SpringReverb, ToneSetsTheCutoffs)
+TEST(SpringReverb, ToneSetsTheCutoffs)
 {
     struct Case
     {
         float tone, lowPassHz, highPassHz;
     };
-    const Case cases[] = { { 0.0f, 1000.0f, 20.0f }, { 0.25f, 10500.0f, 20.0f }, { 0.5f, 20000.0f, 20.0f },
-                           { 0.75f, 20000.0f, 510.0f }, { 1.0f, 20000.0f, 1000.0f } };
+    const Case cases[] = {{0.0f, 1000.0f, 20.0f},
+                          {0.25f, 10500.0f, 20.0f},
+                          {0.5f, 20000.0f, 20.0f},
+                          {0.75f, 20000.0f, 510.0f},
+                          {1.0f, 20000.0f, 1000.0f}};
 
     SpringReverb spring;
-    spring.prepare (48000.0, 512);
+    spring.prepare(48000.0, 512);
     for (const auto& c : cases)
     {
-        spring.setTone (c.tone);
+        spring.setTone(c.tone);
         spring.reset(); // ends the glides
-        EXPECT_NEAR (spring.toneLowPass.getCutoff(), c.lowPassHz, 0.01f) << "tone " << c.tone;
-        EXPECT_NEAR (spring.toneHighPass.getCutoff(), c.highPassHz, 0.01f) << "tone " << c.tone;
-        EXPECT_EQ (spring.toneHighPass.getMode(), StateVariableFilter::highPass);
+        EXPECT_NEAR(spring.toneLowPass.getCutoff(), c.lowPassHz, 0.01f) << "tone " << c.tone;
+        EXPECT_NEAR(spring.toneHighPass.getCutoff(), c.highPassHz, 0.01f) << "tone " << c.tone;
+        EXPECT_EQ(spring.toneHighPass.getMode(), StateVariableFilter::highPass);
     }
 }
 
-TEST (SpringReverb, PreDelayDelaysByFractionalSamples)
+TEST(SpringReverb, PreDelayDelaysByFractionalSamples)
 {
     SpringReverb spring;
-    spring.prepare (48000.0, 512);
-    EXPECT_EQ (spring.preDelay.delay.steps, 4800);
+    spring.prepare(48000.0, 512);
+    EXPECT_EQ(spring.preDelay.delay.steps, 4800);
 
     struct Case
     {
@@ -100,188 +103,190 @@ TEST (SpringReverb, PreDelayDelaysByFractionalSamples)
         float first, second;
     };
     // The processor asks for v·0.5·rate samples: 500 ms at 48 kHz is 24000.
-    const Case cases[] = { { 0.0f, 0, 1.0f, 0.0f }, { 2.5f, 2, 0.5f, 0.5f }, { 1.0f * 0.5f * 48000.0f, 24000, 1.0f, 0.0f } };
+    const Case cases[] = {
+        {0.0f, 0, 1.0f, 0.0f}, {2.5f, 2, 0.5f, 0.5f}, {1.0f * 0.5f * 48000.0f, 24000, 1.0f, 0.0f}};
 
     for (const auto& c : cases)
     {
         PreDelay delay;
-        delay.delay.setTarget (c.delay);
-        delay.delay.reset (48000.0, 0.1);
-        auto left = impulse (24010), right = impulse (24010);
-        delay.process (left.data(), right.data(), 24010);
-        EXPECT_FLOAT_EQ (left[static_cast<size_t> (c.index)], c.first) << c.delay;
-        EXPECT_FLOAT_EQ (right[static_cast<size_t> (c.index + 1)], c.second) << c.delay;
-        EXPECT_FLOAT_EQ (ravo::test::peak (left, 0, left.size()), std::max (c.first, c.second));
+        delay.delay.setTarget(c.delay);
+        delay.delay.reset(48000.0, 0.1);
+        auto left = impulse(24010), right = impulse(24010);
+        delay.process(left.data(), right.data(), 24010);
+        EXPECT_FLOAT_EQ(left[static_cast<size_t>(c.index)], c.first) << c.delay;
+        EXPECT_FLOAT_EQ(right[static_cast<size_t>(c.index + 1)], c.second) << c.delay;
+        EXPECT_FLOAT_EQ(ravo::test::peak(left, 0, left.size()), std::max(c.first, c.second));
     }
 }
 
-TEST (SpringReverb, PrepareReloadsOnlyWhenRateOrBlockSizeChanges)
+TEST(SpringReverb, PrepareReloadsOnlyWhenRateOrBlockSizeChanges)
 {
     SpringReverb spring;
-    spring.prepare (48000.0, 512);
+    spring.prepare(48000.0, 512);
     const auto* loaded = spring.engine.left.get();
-    EXPECT_EQ (spring.engine.processedBuffer.getNumSamples(), 288000);
+    EXPECT_EQ(spring.engine.processedBuffer.getNumSamples(), 288000);
 
-    spring.prepare (48000.0, 512);
-    EXPECT_EQ (spring.engine.left.get(), loaded);
+    spring.prepare(48000.0, 512);
+    EXPECT_EQ(spring.engine.left.get(), loaded);
 
-    spring.prepare (48000.0, 256);
-    EXPECT_NE (spring.engine.left.get(), loaded);
-    EXPECT_EQ (spring.engine.headBlockSize, 256);
-    EXPECT_EQ (spring.engine.wetGain.peek(), SpringReverb::engineWetGain); // a reload jumps
-    EXPECT_EQ (spring.scratch.getNumSamples(), 256);
+    spring.prepare(48000.0, 256);
+    EXPECT_NE(spring.engine.left.get(), loaded);
+    EXPECT_EQ(spring.engine.headBlockSize, 256);
+    EXPECT_EQ(spring.engine.wetGain.peek(), SpringReverb::engineWetGain); // a reload jumps
+    EXPECT_EQ(spring.scratch.getNumSamples(), 256);
 }
 
-TEST (SpringReverb, WetPathCarriesTheSpringAndSurvivesReset)
+TEST(SpringReverb, WetPathCarriesTheSpringAndSurvivesReset)
 {
     constexpr int length = 48000;
     SpringReverb spring;
-    spring.prepare (48000.0, 512);
-    spring.setTone (0.5f);
-    settle (spring);
-    EffectControls wet (1.0f);
+    spring.prepare(48000.0, 512);
+    spring.setTone(0.5f);
+    settle(spring);
+    EffectControls wet(1.0f);
 
-    StereoBuffer first (impulse (length));
-    ravo::test::renderBlocks (spring, first, wet);
+    StereoBuffer first(impulse(length));
+    ravo::test::renderBlocks(spring, first, wet);
     // Fully wet: the impulse itself is gone, the response's level remains.
-    const double level = ravo::test::rms (first.left, 0, length);
-    EXPECT_GT (level, 1e-4);
-    EXPECT_TRUE (ravo::test::allFinite (first.left) && ravo::test::allFinite (first.right));
-    EXPECT_GT (ravo::test::rms (first.right, 0, length), 1e-4);
+    const double level = ravo::test::rms(first.left, 0, length);
+    EXPECT_GT(level, 1e-4);
+    EXPECT_TRUE(ravo::test::allFinite(first.left) && ravo::test::allFinite(first.right));
+    EXPECT_GT(ravo::test::rms(first.right, 0, length), 1e-4);
 
     // reset clears the tone filters only: the tail goes on.
     spring.reset();
-    StereoBuffer silence (std::vector<float> (4800, 0.0f));
-    ravo::test::renderBlocks (spring, silence, wet);
-    EXPECT_GT (ravo::test::rms (silence.left, 0, 4800), 0.1 * ravo::test::rms (first.left, length - 4800, 4800));
+    StereoBuffer silence(std::vector<float>(4800, 0.0f));
+    ravo::test::renderBlocks(spring, silence, wet);
+    EXPECT_GT(ravo::test::rms(silence.left, 0, 4800), 0.1 * ravo::test::rms(first.left, length - 4800, 4800));
 }
 
-TEST (SpringReverb, MixFollowsTheSquaredLaw)
+TEST(SpringReverb, MixFollowsTheSquaredLaw)
 {
     constexpr int length = 4096;
-    const auto input = ravo::test::whiteNoise (0.5f, length, 77);
+    const auto input = ravo::test::whiteNoise(0.5f, length, 77);
 
-    auto render = [&] (float mixValue) {
+    auto render = [&](float mixValue)
+    {
         SpringReverb spring;
-        spring.prepare (48000.0, 512);
-        spring.setTone (0.3f);
-        settle (spring);
-        EffectControls controls (mixValue);
-        StereoBuffer buffer (input);
-        ravo::test::renderBlocks (spring, buffer, controls);
+        spring.prepare(48000.0, 512);
+        spring.setTone(0.3f);
+        settle(spring);
+        EffectControls controls(mixValue);
+        StereoBuffer buffer(input);
+        ravo::test::renderBlocks(spring, buffer, controls);
         return buffer;
     };
 
-    const auto dryOnly = render (0.0f);
-    const auto wetOnly = render (1.0f);
-    const auto half = render (0.5f);
+    const auto dryOnly = render(0.0f);
+    const auto wetOnly = render(1.0f);
+    const auto half = render(0.5f);
 
     for (size_t i = 0; i < length; ++i)
     {
-        ASSERT_EQ (dryOnly.left[i], input[i]);
-        ASSERT_NEAR (half.left[i], 0.25f * wetOnly.left[i] + 0.75f * input[i], 1e-6f) << i;
-        ASSERT_NEAR (half.right[i], 0.25f * wetOnly.right[i] + 0.75f * input[i], 1e-6f) << i;
+        ASSERT_EQ(dryOnly.left[i], input[i]);
+        ASSERT_NEAR(half.left[i], 0.25f * wetOnly.left[i] + 0.75f * input[i], 1e-6f) << i;
+        ASSERT_NEAR(half.right[i], 0.25f * wetOnly.right[i] + 0.75f * input[i], 1e-6f) << i;
     }
 }
 
-TEST (SpringReverb, SwitchedOffLeavesTheBlockAndStateAlone)
+TEST(SpringReverb, SwitchedOffLeavesTheBlockAndStateAlone)
 {
     SpringReverb spring;
-    spring.prepare (48000.0, 512);
-    settle (spring);
-    EffectControls off (1.0f, false);
+    spring.prepare(48000.0, 512);
+    settle(spring);
+    EffectControls off(1.0f, false);
 
-    const auto input = ravo::test::whiteNoise (0.5f, 1024, 5);
-    StereoBuffer buffer (input);
+    const auto input = ravo::test::whiteNoise(0.5f, 1024, 5);
+    StereoBuffer buffer(input);
     const int writePosition = spring.preDelay.writePosition;
-    ravo::test::renderBlocks (spring, buffer, off);
+    ravo::test::renderBlocks(spring, buffer, off);
 
-    EXPECT_EQ (buffer.left, input);
-    EXPECT_EQ (spring.preDelay.writePosition, writePosition);
+    EXPECT_EQ(buffer.left, input);
+    EXPECT_EQ(spring.preDelay.writePosition, writePosition);
 }
 
-TEST (SpringReverb, HostBlockLongerThanPreparedIsTakenInPieces)
+TEST(SpringReverb, HostBlockLongerThanPreparedIsTakenInPieces)
 {
     // A host block beyond the prepared size used to overrun the scratch and work buffers.
     constexpr int length = 3000;
-    const auto input = ravo::test::whiteNoise (0.5f, length, 9);
+    const auto input = ravo::test::whiteNoise(0.5f, length, 9);
 
     SpringReverb pieces, whole;
-    for (auto* spring : { &pieces, &whole })
+    for (auto* spring : {&pieces, &whole})
     {
-        spring->prepare (48000.0, 64);
-        spring->setTone (0.7f);
-        settle (*spring);
+        spring->prepare(48000.0, 64);
+        spring->setTone(0.7f);
+        settle(*spring);
     }
 
-    EffectControls piecesControls (0.8f), wholeControls (0.8f);
-    StereoBuffer expected (input), actual (input);
-    ravo::test::renderBlocks (pieces, expected, piecesControls, 64);
+    EffectControls piecesControls(0.8f), wholeControls(0.8f);
+    StereoBuffer expected(input), actual(input);
+    ravo::test::renderBlocks(pieces, expected, piecesControls, 64);
 
     ravo::test::AllocationCounter counter;
     counter.start();
-    whole.process (actual.left.data(), actual.right.data(), length, wholeControls.mix, wholeControls.enable);
+    whole.process(actual.left.data(), actual.right.data(), length, wholeControls.mix, wholeControls.enable);
     counter.stop();
-    EXPECT_TRUE (counter.clean());
+    EXPECT_TRUE(counter.clean());
 
-    EXPECT_EQ (whole.scratch.getNumSamples(), 64);
-    EXPECT_EQ (actual.left, expected.left);
-    EXPECT_EQ (actual.right, expected.right);
+    EXPECT_EQ(whole.scratch.getNumSamples(), 64);
+    EXPECT_EQ(actual.left, expected.left);
+    EXPECT_EQ(actual.right, expected.right);
 }
 
-TEST (SpringReverb, ProcessAllocatesNothing)
+TEST(SpringReverb, ProcessAllocatesNothing)
 {
     SpringReverb spring;
-    spring.prepare (48000.0, 256);
-    spring.setTone (0.2f);
-    spring.setPreDelay (1200.0f);
-    EffectControls controls (0.6f);
-    controls.enable.valueSmoother.setTarget (0.0f); // crossfading off while processing
-    controls.enable.valueSmoother.setTarget (1.0f);
+    spring.prepare(48000.0, 256);
+    spring.setTone(0.2f);
+    spring.setPreDelay(1200.0f);
+    EffectControls controls(0.6f);
+    controls.enable.valueSmoother.setTarget(0.0f); // crossfading off while processing
+    controls.enable.valueSmoother.setTarget(1.0f);
 
-    StereoBuffer buffer (ravo::test::whiteNoise (0.5f, 20000, 3));
+    StereoBuffer buffer(ravo::test::whiteNoise(0.5f, 20000, 3));
     ravo::test::AllocationCounter counter;
     counter.start();
-    ravo::test::renderBlocks (spring, buffer, controls, 256);
+    ravo::test::renderBlocks(spring, buffer, controls, 256);
     counter.stop();
-    EXPECT_TRUE (counter.clean()) << counter.allocations() << " allocations";
+    EXPECT_TRUE(counter.clean()) << counter.allocations() << " allocations";
 }
 
-TEST (SpringReverbThreads, ManyBlocksRunCleanAt64And512)
+TEST(SpringReverbThreads, ManyBlocksRunCleanAt64And512)
 {
-    for (const int block : { 64, 512 })
+    for (const int block : {64, 512})
     {
-        SCOPED_TRACE (block);
+        SCOPED_TRACE(block);
         SpringReverb spring;
-        spring.prepare (48000.0, block);
-        spring.setTone (0.4f);
-        spring.setPreDelay (480.0f);
-        EffectControls controls (0.7f);
+        spring.prepare(48000.0, block);
+        spring.setTone(0.4f);
+        spring.setPreDelay(480.0f);
+        EffectControls controls(0.7f);
 
         // Long enough for several tail jobs on both background threads.
-        StereoBuffer buffer (ravo::test::whiteNoise (0.3f, 48000, 12));
-        ravo::test::renderBlocks (spring, buffer, controls, block);
-        EXPECT_TRUE (ravo::test::allFinite (buffer.left) && ravo::test::allFinite (buffer.right));
-        EXPECT_GT (ravo::test::rms (buffer.left, 40000, 8000), 0.01);
+        StereoBuffer buffer(ravo::test::whiteNoise(0.3f, 48000, 12));
+        ravo::test::renderBlocks(spring, buffer, controls, block);
+        EXPECT_TRUE(ravo::test::allFinite(buffer.left) && ravo::test::allFinite(buffer.right));
+        EXPECT_GT(ravo::test::rms(buffer.left, 40000, 8000), 0.01);
     }
 }
 
-TEST (SpringReverbThreads, DestroyingTheSpringStopsBothBackgroundThreads)
+TEST(SpringReverbThreads, DestroyingTheSpringStopsBothBackgroundThreads)
 {
     // A first spring built and destroyed lets any helper thread of the runtime (a
     // sanitizer's, the framework's) start before the count is taken.
     {
         SpringReverb warmUp;
     }
-    const int before = countThreadsSettlingTo (countThreads());
+    const int before = countThreadsSettlingTo(countThreads());
     {
         SpringReverb spring;
-        spring.prepare (96000.0, 128); // a reload replaces both threads
-        EXPECT_EQ (countThreads(), before + 2);
+        spring.prepare(96000.0, 128); // a reload replaces both threads
+        EXPECT_EQ(countThreads(), before + 2);
 
-        EffectControls controls (1.0f);
-        StereoBuffer buffer (ravo::test::whiteNoise (0.3f, 20000, 1));
-        ravo::test::renderBlocks (spring, buffer, controls, 128);
+        EffectControls controls(1.0f);
+        StereoBuffer buffer(ravo::test::whiteNoise(0.3f, 20000, 1));
+        ravo::test::renderBlocks(spring, buffer, controls, 128);
     }
-    EXPECT_EQ (countThreadsSettlingTo (before), before);
+    EXPECT_EQ(countThreadsSettlingTo(before), before);
 }

@@ -16,8 +16,7 @@ namespace ravo::test
 class ScopedDataFolder final
 {
 public:
-    ScopedDataFolder()
-        : folder(juce::File(testHome()).getChildFile("data-" + juce::Uuid().toDashedString()))
+    ScopedDataFolder() : folder(juce::File(testHome()).getChildFile("data-" + juce::Uuid().toDashedString()))
     {
         if (const auto* current = std::getenv("XDG_DATA_HOME"))
             previous = current;
@@ -57,7 +56,7 @@ inline bool everyParameterInRange(const RavoProcessor& processor)
     for (auto* parameter : processor.parameters.all)
     {
         const auto v = parameter->getValue();
-        if (! std::isfinite(v) || v < 0.0f || v > 1.0f)
+        if (!std::isfinite(v) || v < 0.0f || v > 1.0f)
             return false;
     }
     return true;

@@ -109,10 +109,12 @@ TEST(StateVariableFilter, CutoffIsLimitedToOneHertzAndTheRateCeiling)
         float requested, expected;
     };
     const Case cases[] = {
+        // clang-format off
         {44100.0, 0.5f, 1.0f},
         {44100.0, 30000.0f, 22000.0f},
         {32000.0, 30000.0f, 15999.0f},
         {48000.0, 2500.0f, 2500.0f},
+        // clang-format on
     };
 
     for (const auto& c : cases)

@@ -20,6 +20,7 @@ struct TimedMessage
 std::vector<TimedMessage> script()
 {
     return {
+        // clang-format off
         { 0, juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100) },
         { 5, juce::MidiMessage::noteOn(1, 64, (juce::uint8) 90) },
         { 5, juce::MidiMessage::controllerEvent(1, 74, 3) },
@@ -32,6 +33,7 @@ std::vector<TimedMessage> script()
         { 700, juce::MidiMessage::noteOff(1, 64) },
         { 1199, juce::MidiMessage::noteOn(1, 72, (juce::uint8) 127) },
         { 1300, juce::MidiMessage::noteOff(1, 72) },
+        // clang-format on
     };
 }
 
@@ -61,7 +63,7 @@ std::vector<float> renderInBlocks(int blockSize, bool withShortMessages = true)
         juce::MidiBuffer midi;
         for (const auto& e : events)
         {
-            if (! withShortMessages && e.message.getRawDataSize() < 3)
+            if (!withShortMessages && e.message.getRawDataSize() < 3)
                 continue;
             if (e.position >= start && (e.position < start + n || last))
                 midi.addEvent(e.message, e.position - start);
@@ -88,7 +90,7 @@ TEST(SynthEngineAdapter, BlockSizesDoNotChangeTheOutput)
         peak = std::max(peak, std::abs(v));
     ASSERT_GT(peak, 0.01f);
 
-    for (int blockSize : { 1, 15, 16, 17, 512 })
+    for (int blockSize : {1, 15, 16, 17, 512})
         EXPECT_EQ(renderInBlocks(blockSize), reference) << "block size " << blockSize;
 }
 
@@ -101,7 +103,7 @@ TEST(SynthEngineAdapter, ChannelLayouts)
 {
     const auto reference = renderInBlocks(totalSamples);
 
-    for (int channels : { 1, 3 })
+    for (int channels : {1, 3})
     {
         auto adapter = makeAdapter();
         juce::MidiBuffer midi;

@@ -20,7 +20,8 @@ struct Expected
 };
 
 // The host order, written out independently of the table that creates it.
-inline const std::vector<Expected> expectedParameters {
+inline const std::vector<Expected> expectedParameters{
+    // clang-format off
     { "LFO Rate", 'F', 1, 0.5f, continuousSteps, "1.62Hz" },
     { "LFO Wave", 'C', 1, 0.0f, 6, "SINE" },
     { "LFO Sync", 'B', 1, 0.0f, 2, "off" },
@@ -104,5 +105,6 @@ inline const std::vector<Expected> expectedParameters {
     { "Unison Fat", 'F', 1, 0.0f, continuousSteps, "0%" },
     { "Unison Amount", 'C', 1, 0.0f, 6, "1" },
     { "Bypass", 'B', 1, 1.0f, 2, "on" },
+    // clang-format on
 };
 } // namespace ravo::test

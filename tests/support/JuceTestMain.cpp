@@ -3,8 +3,8 @@
 // processors, timers and editors can be created headless.
 #include "support/TestEnvironment.h"
 
-#include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
 
 int main(int argc, char** argv)
 {

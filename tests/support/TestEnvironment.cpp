@@ -17,7 +17,7 @@ std::string& home()
 
 std::string isolateUserFolders()
 {
-    if (! home().empty())
+    if (!home().empty())
         return home();
 
     std::string pattern = "/tmp/ravo-test-XXXXXX";
@@ -32,5 +32,8 @@ std::string isolateUserFolders()
     return home();
 }
 
-const std::string& testHome() { return home(); }
+const std::string& testHome()
+{
+    return home();
+}
 } // namespace ravo::test

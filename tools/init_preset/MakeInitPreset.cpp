@@ -14,11 +14,12 @@ namespace
 struct Setting
 {
     const char* name;
-    float value;         // normalised; ignored when label is set
-    const char* label;   // a choice label
+    float value;       // normalised; ignored when label is set
+    const char* label; // a choice label
 };
 
 const Setting initSound[] = {
+    // clang-format off
     { "DCO Saw", 1.0f, nullptr },
     { "DCO Pulse", 0.0f, nullptr },
     { "Octave", 0.0f, "NORMAL" },
@@ -40,6 +41,7 @@ const Setting initSound[] = {
     { "Velocity", 0.25f, nullptr },
     { "Bend DCO", 2.0f / 12.0f, nullptr },      // two semitones
     { "Chorus I", 1.0f, nullptr },
+    // clang-format on
 };
 } // namespace
 
@@ -68,11 +70,13 @@ int main(int argc, char** argv)
                 std::cerr << "no parameter named " << setting.name << "\n";
                 return 1;
             }
-            const auto value = setting.label != nullptr ? parameter->getValueForText(setting.label) : setting.value;
+            const auto value =
+                setting.label != nullptr ? parameter->getValueForText(setting.label) : setting.value;
             parameter->setValueNotifyingHost(value);
         }
 
-        const auto error = processor.savePreset(juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]));
+        const auto error =
+            processor.savePreset(juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]));
         if (error.isNotEmpty())
         {
             std::cerr << error << "\n";

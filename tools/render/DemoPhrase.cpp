@@ -27,7 +27,8 @@ struct DemoChord
 };
 
 // One chord per bar, in bar order.
-constexpr std::array<DemoChord, 8> chords { {
+constexpr std::array<DemoChord, 8> chords{{
+    // clang-format off
     { { 45, 52, 57, 60 }, 84 }, // Am: A2 E3 A3 C4
     { { 41, 48, 53, 57 }, 72 }, // F:  F2 C3 F3 A3
     { { 48, 52, 55, 60 }, 78 }, // C:  C3 E3 G3 C4
@@ -36,10 +37,12 @@ constexpr std::array<DemoChord, 8> chords { {
     { { 41, 48, 53, 57 }, 80 },
     { { 48, 52, 55, 60 }, 86 },
     { { 43, 50, 55, 59 }, 70 },
-} };
+    // clang-format on
+}};
 
-constexpr std::array<DemoNote, 34> melody { {
+constexpr std::array<DemoNote, 34> melody{{
     // Bar 1, Am
+    // clang-format off
     { 0.0, 1.0, 76, 100 }, { 1.0, 0.5, 72, 82 }, { 1.5, 0.5, 74, 78 }, { 2.0, 2.0, 76, 96 },
     // Bar 2, F
     { 4.0, 1.0, 77, 104 }, { 5.0, 0.5, 76, 80 }, { 5.5, 0.5, 72, 76 }, { 6.0, 2.0, 69, 90 },
@@ -58,12 +61,14 @@ constexpr std::array<DemoNote, 34> melody { {
     { 28.0, 1.0, 74, 100 }, { 29.0, 1.0, 71, 88 }, { 30.0, 2.0, 69, 92 },
     // Two grace notes against the last chord, for more overlapping voices
     { 30.5, 1.5, 64, 60 }, { 31.0, 1.0, 62, 52 },
-} };
+    // clang-format on
+}};
 
 void addNote(juce::MidiMessageSequence& sequence, double secondsPerBeat, const DemoNote& note)
 {
     const auto velocity = static_cast<juce::uint8>(note.velocity);
-    sequence.addEvent(juce::MidiMessage::noteOn(demoChannel, note.key, velocity), note.startBeat * secondsPerBeat);
+    sequence.addEvent(juce::MidiMessage::noteOn(demoChannel, note.key, velocity),
+                      note.startBeat * secondsPerBeat);
     sequence.addEvent(juce::MidiMessage::noteOff(demoChannel, note.key),
                       (note.startBeat + note.lengthBeats) * secondsPerBeat);
 }
@@ -77,11 +82,11 @@ juce::MidiMessageSequence makeDemoPhrase(double bpm)
     for (size_t bar = 0; bar < chords.size(); ++bar)
         for (const int key : chords[bar].keys)
             addNote(sequence, secondsPerBeat,
-                    { static_cast<double>(bar) * 4.0, chordLengthBeats, key, chords[bar].velocity });
+                    {static_cast<double>(bar) * 4.0, chordLengthBeats, key, chords[bar].velocity});
 
     for (const auto& note : melody)
         addNote(sequence, secondsPerBeat,
-                { note.startBeat, note.lengthBeats * melodyArticulation, note.key, note.velocity });
+                {note.startBeat, note.lengthBeats * melodyArticulation, note.key, note.velocity});
 
     sequence.sort();
     sequence.updateMatchedPairs();

@@ -21,7 +21,7 @@ TempoMap tempoMapOf(const juce::MidiFile& midi, double ticksPerQuarter)
     for (const auto* holder : tempoEvents)
     {
         const double secondsPerQuarter = holder->message.getTempoSecondsPerQuarterNote();
-        if (! (secondsPerQuarter > 0.0))
+        if (!(secondsPerQuarter > 0.0))
             continue;
         const double bpm = 60.0 / secondsPerQuarter;
         if (bpm < minimumFileBpm || bpm > maximumFileBpm)
@@ -46,15 +46,15 @@ MidiSong::MidiSong(juce::MidiMessageSequence eventsInSeconds, TempoMap tempoMap,
 juce::String MidiSong::load(const juce::File& file, double tempoOverrideBpm, MidiSong& song)
 {
     const auto name = file.getFullPathName();
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         return "MIDI file not found: " + name;
 
     juce::FileInputStream stream(file);
-    if (! stream.openedOk())
+    if (!stream.openedOk())
         return "cannot open the MIDI file " + name + ": " + stream.getStatus().getErrorMessage();
 
     juce::MidiFile midi;
-    if (! midi.readFrom(stream, true))
+    if (!midi.readFrom(stream, true))
         return "malformed MIDI file (not a standard MIDI file, or truncated): " + name;
 
     const short timeFormat = midi.getTimeFormat();
@@ -71,7 +71,7 @@ juce::String MidiSong::load(const juce::File& file, double tempoOverrideBpm, Mid
         // Ticks per quarter note: every tick converts through the same tempo map that
         // drives the play head, so notes and beats stay aligned across tempo changes.
         const double ticksPerQuarter = timeFormat;
-        if (! overridden)
+        if (!overridden)
             tempo = tempoMapOf(midi, ticksPerQuarter);
 
         const auto toSeconds = [&](double ticks) { return tempo.secondsAt(ticks / ticksPerQuarter); };
@@ -90,7 +90,7 @@ juce::String MidiSong::load(const juce::File& file, double tempoOverrideBpm, Mid
     {
         // SMPTE time: ticks are already fixed fractions of a second, so tempo events do not
         // move the notes; the play head keeps one tempo.
-        if (! overridden)
+        if (!overridden)
             tempo = tempoMapOf(midi, 1.0);
         tempo = TempoMap(tempo.initialBpm());
 
@@ -99,7 +99,7 @@ juce::String MidiSong::load(const juce::File& file, double tempoOverrideBpm, Mid
             for (const auto* holder : *midi.getTrack(t))
             {
                 lengthSeconds = std::max(lengthSeconds, holder->message.getTimeStamp());
-                if (! holder->message.isMetaEvent() && ! holder->message.isSysEx())
+                if (!holder->message.isMetaEvent() && !holder->message.isSysEx())
                     merged.addEvent(holder->message);
             }
     }

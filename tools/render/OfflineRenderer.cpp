@@ -30,12 +30,13 @@ bool looksLikeXml(const juce::MemoryBlock& data)
 }
 
 // Opens a 24-bit stereo WAV writer on a new file, replacing any file there.
-juce::String openWavWriter(const juce::File& file, double sampleRate, std::unique_ptr<juce::AudioFormatWriter>& writer)
+juce::String openWavWriter(const juce::File& file, double sampleRate,
+                           std::unique_ptr<juce::AudioFormatWriter>& writer)
 {
     const auto name = file.getFullPathName();
-    if (! file.getParentDirectory().createDirectory())
+    if (!file.getParentDirectory().createDirectory())
         return "cannot create the folder for " + name;
-    if (file.exists() && ! file.deleteFile())
+    if (file.exists() && !file.deleteFile())
         return "cannot replace " + name;
 
     auto stream = file.createOutputStream();
@@ -71,11 +72,11 @@ OfflineRenderer::~OfflineRenderer()
 juce::String OfflineRenderer::loadStateFile(const juce::File& file)
 {
     const auto name = file.getFullPathName();
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         return "state file not found: " + name;
 
     juce::MemoryBlock data;
-    if (! file.loadFileAsData(data))
+    if (!file.loadFileAsData(data))
         return "cannot read the state file " + name;
     if (data.isEmpty())
         return "the state file is empty: " + name;
@@ -84,10 +85,11 @@ juce::String OfflineRenderer::loadStateFile(const juce::File& file)
     {
         // The parser forgives a tag cut short at the end of the text, so a file that does
         // not end with a tag is refused here.
-        const auto text = juce::String::createStringFromData(data.getData(), static_cast<int>(data.getSize()));
+        const auto text =
+            juce::String::createStringFromData(data.getData(), static_cast<int>(data.getSize()));
         juce::XmlDocument document(text);
         const auto xml = document.getDocumentElement();
-        if (xml == nullptr || document.getLastParseError().isNotEmpty() || ! text.trimEnd().endsWithChar('>'))
+        if (xml == nullptr || document.getLastParseError().isNotEmpty() || !text.trimEnd().endsWithChar('>'))
             return "malformed XML in the state file " + name;
         return loadStateXml(*xml);
     }
@@ -146,7 +148,8 @@ void OfflineRenderer::prepare(const Settings& newSettings, const TempoMap& tempo
             currentBlock = block;
             current = 0;
         }
-        current += static_cast<size_t>(holder->message.getRawDataSize()) + sizeof(juce::int32) + sizeof(juce::uint16);
+        current += static_cast<size_t>(holder->message.getRawDataSize()) + sizeof(juce::int32) +
+                   sizeof(juce::uint16);
         busiest = std::max(busiest, current);
     }
     blockMidi.clear();
@@ -176,7 +179,7 @@ void OfflineRenderer::render(const juce::MidiMessageSequence& events, juce::Audi
             blockMidi.addEvent(message, static_cast<int>(std::max<juce::int64>(0, sample - blockStart)));
         }
 
-        float* channels[2] = { destination.getWritePointer(0, offset), destination.getWritePointer(1, offset) };
+        float* channels[2] = {destination.getWritePointer(0, offset), destination.getWritePointer(1, offset)};
         juce::AudioBuffer<float> block(channels, outputs, blockLength);
         playHead.setSamplePosition(blockStart);
         {
@@ -208,25 +211,26 @@ juce::String OfflineRenderer::renderToWav(const juce::MidiMessageSequence& event
         const int frames = static_cast<int>(std::min<juce::int64>(stretchFrames, totalFrames - done));
         stretch.setSize(wavChannels, frames, false, false, true);
         render(events, stretch);
-        if (! writer->writeFromAudioSampleBuffer(stretch, 0, frames))
+        if (!writer->writeFromAudioSampleBuffer(stretch, 0, frames))
             return "writing failed (disk full?): " + file.getFullPathName();
         done += frames;
         if (progress)
             progress(done, totalFrames);
     }
 
-    if (! writer->flush())
+    if (!writer->flush())
         return "writing failed (disk full?): " + file.getFullPathName();
     return {};
 }
 
-juce::String OfflineRenderer::writeWav(const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& file)
+juce::String OfflineRenderer::writeWav(const juce::AudioBuffer<float>& audio, double sampleRate,
+                                       const juce::File& file)
 {
     std::unique_ptr<juce::AudioFormatWriter> writer;
     if (const auto error = openWavWriter(file, sampleRate, writer); error.isNotEmpty())
         return error;
 
-    if (! writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()) || ! writer->flush())
+    if (!writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()) || !writer->flush())
         return "writing failed (disk full?): " + file.getFullPathName();
     return {};
 }

@@ -65,7 +65,8 @@ public:
                              const juce::File& file, const Progress& progress = {});
 
     // Writes a whole buffer (two channels) to a 24-bit stereo WAV file.
-    static juce::String writeWav(const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& file);
+    static juce::String writeWav(const juce::AudioBuffer<float>& audio, double sampleRate,
+                                 const juce::File& file);
 
     // Frames rendered since prepare.
     juce::int64 getRenderedFrames() const noexcept { return renderedFrames; }

@@ -20,10 +20,12 @@ bool readNumber(const juce::String& text, double& value)
     return errno == 0 && end == utf8.c_str() + utf8.size() && std::isfinite(value);
 }
 
-juce::String checkRange(const juce::String& option, const juce::String& text, double value, double low, double high)
+juce::String checkRange(const juce::String& option, const juce::String& text, double value, double low,
+                        double high)
 {
     if (value < low || value > high)
-        return option + " must be between " + juce::String(low) + " and " + juce::String(high) + ", not " + text;
+        return option + " must be between " + juce::String(low) + " and " + juce::String(high) + ", not " +
+               text;
     return {};
 }
 } // namespace
@@ -53,11 +55,12 @@ juce::String RenderOptions::parse(const juce::StringArray& arguments, const juce
             continue;
         }
 
-        static const juce::StringArray valued { "--midi", "--out", "--rate", "--block", "--tempo", "--seconds", "--state" };
-        if (! valued.contains(option))
+        static const juce::StringArray valued{"--midi",  "--out",     "--rate", "--block",
+                                              "--tempo", "--seconds", "--state"};
+        if (!valued.contains(option))
             return option.startsWith("-") ? "unknown option " + option : "unexpected argument " + option;
 
-        if (! hasValue)
+        if (!hasValue)
         {
             if (i + 1 >= arguments.size())
                 return option + " needs a value";
@@ -84,7 +87,7 @@ juce::String RenderOptions::parse(const juce::StringArray& arguments, const juce
         else
         {
             double number = 0.0;
-            if (! readNumber(value, number))
+            if (!readNumber(value, number))
                 return option + " needs a number, not " + value;
 
             juce::String error;
@@ -109,7 +112,7 @@ juce::String RenderOptions::parse(const juce::StringArray& arguments, const juce
             }
             else
             {
-                if (! (number > 0.0))
+                if (!(number > 0.0))
                     error = "--seconds must be above 0, not " + value;
                 else
                     error = checkRange(option, value, number, 0.0, maximumSeconds);
@@ -120,9 +123,10 @@ juce::String RenderOptions::parse(const juce::StringArray& arguments, const juce
         }
     }
 
-    if (! outputGiven)
+    if (!outputGiven)
         options.outputFile = workingDirectory.getChildFile(
-            options.hasMidiFile ? options.midiFile.getFileNameWithoutExtension() + ".wav" : juce::String("ravo-demo.wav"));
+            options.hasMidiFile ? options.midiFile.getFileNameWithoutExtension() + ".wav"
+                                : juce::String("ravo-demo.wav"));
     return {};
 }
 

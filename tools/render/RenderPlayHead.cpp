@@ -22,7 +22,7 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> RenderPlayHead::getPosition() 
     info.setTimeInSeconds(seconds);
     info.setBpm(tempo.bpmAt(seconds));
     info.setPpqPosition(ppq);
-    info.setTimeSignature(TimeSignature { beatsPerBar, 4 });
+    info.setTimeSignature(TimeSignature{beatsPerBar, 4});
     info.setBarCount(bar);
     info.setPpqPositionOfLastBarStart(static_cast<double>(bar * beatsPerBar));
     info.setIsPlaying(true);

@@ -9,13 +9,13 @@ constexpr double secondsPerMinute = 60.0;
 
 TempoMap::TempoMap(double initialBpm)
 {
-    segments.push_back({ 0.0, 0.0, initialBpm > 0.0 ? initialBpm : 120.0 });
+    segments.push_back({0.0, 0.0, initialBpm > 0.0 ? initialBpm : 120.0});
 }
 
 void TempoMap::addChange(double ppq, double bpm)
 {
     auto& last = segments.back();
-    if (! (bpm > 0.0) || ppq < last.startPpq)
+    if (!(bpm > 0.0) || ppq < last.startPpq)
         return;
 
     if (ppq == last.startPpq)
@@ -25,7 +25,7 @@ void TempoMap::addChange(double ppq, double bpm)
     }
 
     const double startSeconds = last.startSeconds + (ppq - last.startPpq) * secondsPerMinute / last.bpm;
-    segments.push_back({ startSeconds, ppq, bpm });
+    segments.push_back({startSeconds, ppq, bpm});
 }
 
 const TempoMap::Segment& TempoMap::segmentAtSeconds(double seconds) const noexcept
