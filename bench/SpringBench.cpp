@@ -5,11 +5,11 @@
 // fractions of the block's duration. On a busy machine the worst block mostly measures
 // the scheduler; the percentile, and worst_cpu (the thread's own CPU time in its worst
 // block, which leaves out preemption but also any wait), show the code's own spread.
-#include "core/VortelParameterBool.h"
-#include "core/VortelParameterFloat.h"
-#include "effects/EffectRamp.h"
-#include "effects/OouraFFT.h"
+#include "base/VortelParameterBool.h"
+#include "base/VortelParameterFloat.h"
 #include "effects/SpringReverb.h"
+#include "effects/convolution/OouraFFT.h"
+#include "effects/dsp/EffectRamp.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>

@@ -18,8 +18,10 @@ juce_add_plugin(Ravo
     FORMATS VST3 VST)
 
 file(GLOB RAVO_SHARED_SOURCES CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/base/*.cpp
     ${PROJECT_SOURCE_DIR}/core/*.cpp
     ${PROJECT_SOURCE_DIR}/effects/*.cpp
+    ${PROJECT_SOURCE_DIR}/effects/*/*.cpp
     ${PROJECT_SOURCE_DIR}/gui/*.cpp
     ${PROJECT_SOURCE_DIR}/editor/*.cpp)
 target_sources(Ravo PRIVATE ${RAVO_SHARED_SOURCES})

@@ -1,6 +1,6 @@
 #include "core/RavoParameters.h"
 
-#include "core/RavoParameterTexts.h"
+#include "base/RavoParameterTexts.h"
 
 using vortel::ParameterChangeCallback;
 using vortel::VortelParameterBool;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/VortelParameterBool.h"
-#include "core/VortelParameterChoice.h"
-#include "core/VortelParameterFloat.h"
+#include "base/VortelParameterBool.h"
+#include "base/VortelParameterChoice.h"
+#include "base/VortelParameterFloat.h"
 
 #include <array>
 

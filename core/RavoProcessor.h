@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/LinearSmoother.h"
 #include "core/EngineChangeQueue.h"
 #include "core/GlobalSettings.h"
-#include "core/LinearSmoother.h"
 #include "core/MidiLearnTable.h"
 #include "core/RavoParameters.h"
 #include "core/SynthEngineAdapter.h"

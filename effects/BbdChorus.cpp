@@ -1,6 +1,6 @@
 #include "effects/BbdChorus.h"
 
-#include "effects/EffectRamp.h"
+#include "effects/dsp/EffectRamp.h"
 
 #include <algorithm>
 #include <cmath>

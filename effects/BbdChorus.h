@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/LinearSmoother.h"
-#include "effects/BbdLine.h"
-#include "effects/MultiChannelSmoother.h"
-#include "effects/OnePoleFilter.h"
+#include "base/LinearSmoother.h"
+#include "effects/dsp/BbdLine.h"
+#include "effects/dsp/MultiChannelSmoother.h"
+#include "effects/dsp/OnePoleFilter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

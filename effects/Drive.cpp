@@ -1,6 +1,6 @@
 #include "effects/Drive.h"
 
-#include "effects/EffectMix.h"
+#include "effects/dsp/EffectMix.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/LinearSmoother.h"
-#include "core/VortelParameterBool.h"
-#include "core/VortelParameterFloat.h"
-#include "effects/StateVariableFilter.h"
+#include "base/LinearSmoother.h"
+#include "base/VortelParameterBool.h"
+#include "base/VortelParameterFloat.h"
+#include "effects/dsp/StateVariableFilter.h"
 
 // The distortion (effect id 1): a fixed high-pass, a gain stage, a two-step soft clipper
 // (a rational curve, then the error function) and a tone low-pass. Runs on the thread

@@ -1,8 +1,8 @@
 #include "effects/Echo.h"
 
-#include "core/RavoParameterTexts.h"
-#include "effects/EffectMix.h"
-#include "effects/EffectRamp.h"
+#include "base/RavoParameterTexts.h"
+#include "effects/dsp/EffectMix.h"
+#include "effects/dsp/EffectRamp.h"
 
 #include <cmath>
 

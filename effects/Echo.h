@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/LinearSmoother.h"
-#include "core/VortelParameterBool.h"
-#include "core/VortelParameterFloat.h"
-#include "effects/StateVariableFilter.h"
-#include "effects/WavetableLfo.h"
+#include "base/LinearSmoother.h"
+#include "base/VortelParameterBool.h"
+#include "base/VortelParameterFloat.h"
+#include "effects/dsp/StateVariableFilter.h"
+#include "effects/dsp/WavetableLfo.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

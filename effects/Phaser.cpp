@@ -1,7 +1,7 @@
 #include "effects/Phaser.h"
 
-#include "effects/EffectMix.h"
-#include "effects/EffectRamp.h"
+#include "effects/dsp/EffectMix.h"
+#include "effects/dsp/EffectRamp.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/LinearSmoother.h"
-#include "core/VortelParameterBool.h"
-#include "core/VortelParameterFloat.h"
-#include "effects/WavetableLfo.h"
+#include "base/LinearSmoother.h"
+#include "base/VortelParameterBool.h"
+#include "base/VortelParameterFloat.h"
+#include "effects/dsp/WavetableLfo.h"
 
 #include <array>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/VortelParameterBool.h"
-#include "core/VortelParameterFloat.h"
-#include "effects/ConvolverEngine.h"
-#include "effects/PreDelay.h"
-#include "effects/StateVariableFilter.h"
+#include "base/VortelParameterBool.h"
+#include "base/VortelParameterFloat.h"
+#include "effects/convolution/ConvolverEngine.h"
+#include "effects/dsp/PreDelay.h"
+#include "effects/dsp/StateVariableFilter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

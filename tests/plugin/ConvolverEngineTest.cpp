@@ -1,6 +1,6 @@
 // The convolution engine: the embedded recording, normalisation, resampling to the host
 // rate, partition sizes and the audio-thread process.
-#include "effects/ConvolverEngine.h"
+#include "effects/convolution/ConvolverEngine.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The partitioned convolution against direct convolution, sample by sample, for the
 // partition layouts, the call lengths, trimming and the tail job's hand-over.
-#include "effects/Convolver.h"
+#include "effects/convolution/Convolver.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

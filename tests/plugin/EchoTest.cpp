@@ -2,7 +2,7 @@
 // set feedback, full feedback stays bounded, a new delay glides, unusable tempos and
 // over-long delays stay inside the ring, and the first second after prepare keeps its delay.
 #include "effects/Echo.h"
-#include "core/RavoParameterTexts.h"
+#include "base/RavoParameterTexts.h"
 #include "support/AllocationCounter.h"
 #include "tests/plugin/EffectTestSupport.h"
 

@@ -1,7 +1,7 @@
 // The contract every effect shares: the three mix laws, the enable crossfade, an effect
 // switched off leaving its block untouched without running, and no allocation.
-#include "effects/EffectMix.h"
-#include "effects/EffectRamp.h"
+#include "effects/dsp/EffectMix.h"
+#include "effects/dsp/EffectRamp.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

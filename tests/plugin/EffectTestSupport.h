@@ -2,8 +2,8 @@
 
 // Shared pieces of the drive, echo and phaser tests: the mix and enable parameters an
 // effect is run with, block-wise rendering and simple measurements.
-#include "core/VortelParameterBool.h"
-#include "core/VortelParameterFloat.h"
+#include "base/VortelParameterBool.h"
+#include "base/VortelParameterFloat.h"
 
 #include <cmath>
 #include <complex>

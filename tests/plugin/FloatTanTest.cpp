@@ -1,6 +1,6 @@
 // floatTan must give exactly the library's tangent rounded to single precision; its
 // approximation must be close enough that the fallback to the library stays rare.
-#include "effects/FloatTan.h"
+#include "effects/dsp/FloatTan.h"
 
 #include <gtest/gtest.h>
 

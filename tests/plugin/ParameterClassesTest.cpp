@@ -1,8 +1,8 @@
 // The three parameter classes: range kinds (mapping, texts, parsing), the two-state and
 // choice rules, the change callback and the value smoother's block-boundary hand-over.
-#include "core/VortelParameterBool.h"
-#include "core/VortelParameterChoice.h"
-#include "core/VortelParameterFloat.h"
+#include "base/VortelParameterBool.h"
+#include "base/VortelParameterChoice.h"
+#include "base/VortelParameterFloat.h"
 
 #include <gtest/gtest.h>
 

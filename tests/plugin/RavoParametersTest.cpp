@@ -1,6 +1,6 @@
 // Ravo's 83 host parameters: host order, identity, defaults and the texts of their own,
 // including those that depend on a sync switch.
-#include "core/RavoParameterTexts.h"
+#include "base/RavoParameterTexts.h"
 #include "plugin/ParameterTestProcessor.h"
 #include "support/ExpectedParameters.h"
 

@@ -1,6 +1,6 @@
 // The real FFT: the packed double-precision transform against a direct DFT, its round
 // trip, and the split float interface the convolution relies on.
-#include "effects/OouraFFT.h"
+#include "effects/convolution/OouraFFT.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

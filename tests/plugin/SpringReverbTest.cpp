@@ -1,7 +1,7 @@
 // The spring reverb: tone control, pre-delay, loading and reloading the response, its
 // tail across reset, the squared mix law, long host blocks and its two worker threads.
 #include "effects/SpringReverb.h"
-#include "effects/EffectRamp.h"
+#include "effects/dsp/EffectRamp.h"
 #include "plugin/EffectTestSupport.h"
 #include "support/AllocationCounter.h"
 

@@ -1,7 +1,7 @@
 // The effects' state-variable filter: its measured responses against the analytic
 // response of the trapezoidal topology, the cutoff limits, the 10 ms glide and what
 // prepare and reset do to a glide.
-#include "effects/StateVariableFilter.h"
+#include "effects/dsp/StateVariableFilter.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

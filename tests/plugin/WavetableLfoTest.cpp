@@ -1,6 +1,6 @@
 // The effects' LFO: rate floor and increment, the sine reader's swing and period, the
 // random readers' two steps per cycle and a depth that holds from the first sample.
-#include "effects/WavetableLfo.h"
+#include "effects/dsp/WavetableLfo.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

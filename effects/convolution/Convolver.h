@@ -1,0 +1,62 @@
+#pragma once
+
+#include "effects/convolution/DoubleConvolver.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <memory>
+
+namespace vortel
+{
+class Convolver;
+
+// The worker of one Convolver: sleeps until the audio thread hands it a tail job, runs it
+// and signals its end.
+class ConvolverBackgroundThread final : public juce::Thread
+{
+public:
+    explicit ConvolverBackgroundThread(Convolver& convolverToServe);
+    // Signals the thread to exit, wakes it and waits up to stopTimeoutMs for it.
+    ~ConvolverBackgroundThread() override;
+
+    // Background thread: the job loop.
+    void run() override;
+
+    Convolver* owner;
+
+    // How long destruction waits for a running job before killing the thread.
+    static constexpr int stopTimeoutMs = 1000;
+};
+
+// The convolver the engine uses: a DoubleConvolver whose tail jobs run on its own
+// "ConvolutionBackground" thread at the highest priority. The audio thread meets it
+// through the thread's wake-up event and tailDoneEvent.
+class Convolver final : public DoubleConvolver
+{
+public:
+    // Starts the background thread, which then waits for work.
+    Convolver();
+    // Stops the background thread (up to 1000 ms) before the buffers go.
+    ~Convolver() override;
+
+    // Audio thread: hands the tail job to the background thread.
+    void beginTailJob() noexcept override;
+    // Audio thread: waits until the outstanding tail job has finished. When the
+    // background thread is not running, the job is run here instead, so a thread that
+    // failed to start (or was stopped) cannot hang the audio thread.
+    void awaitTailJob() noexcept override;
+
+    // Background thread: runs one job and signals its end.
+    void runBackgroundJob() noexcept;
+
+    bool isBackgroundThreadRunning() const noexcept
+    {
+        return backgroundThread != nullptr && backgroundThread->isThreadRunning();
+    }
+
+    std::unique_ptr<ConvolverBackgroundThread> backgroundThread;
+    std::atomic<int> tailDone{1};            // 1 when no tail job is outstanding
+    juce::WaitableEvent tailDoneEvent{true}; // manual reset; signalled between jobs
+};
+} // namespace vortel

@@ -1,0 +1,129 @@
+#include "effects/convolution/SingleConvolver.h"
+
+#include "effects/convolution/OouraFFT.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vortel
+{
+namespace
+{
+// acc += a × b over n bins, in split complex form.
+void multiplyAccumulate(ComplexBuffer& acc, const ComplexBuffer& a, const ComplexBuffer& b,
+                        std::uint64_t n) noexcept
+{
+    float* __restrict accRe = acc.re.data;
+    float* __restrict accIm = acc.im.data;
+    const float* __restrict aRe = a.re.data;
+    const float* __restrict aIm = a.im.data;
+    const float* __restrict bRe = b.re.data;
+    const float* __restrict bIm = b.im.data;
+
+    for (std::uint64_t i = 0; i < n; ++i)
+    {
+        accRe[i] += aRe[i] * bRe[i] - aIm[i] * bIm[i];
+        accIm[i] += aRe[i] * bIm[i] + aIm[i] * bRe[i];
+    }
+}
+} // namespace
+
+SingleConvolver::SingleConvolver() : fft(std::make_unique<details::OouraFFT>()) {}
+
+bool SingleConvolver::init(int newBlockSize, const float* ir, int irLength)
+{
+    blockSize = newBlockSize;
+    segmentSize = 2 * blockSize;
+    segmentCount = static_cast<int>(std::ceil(static_cast<float>(irLength) / static_cast<float>(blockSize)));
+    complexSize = static_cast<std::uint64_t>(blockSize) + 1;
+    fft->init(static_cast<std::size_t>(segmentSize));
+    fftBuffer.resize(static_cast<std::uint64_t>(segmentSize));
+
+    for (int j = 0; j < segmentCount; ++j)
+        segments.push_back(std::make_unique<ComplexBuffer>(complexSize));
+
+    for (int j = 0; j < segmentCount; ++j)
+    {
+        const int n = std::min(blockSize, irLength - j * blockSize);
+        fftBuffer.clear();
+        std::memcpy(fftBuffer.data, ir + j * blockSize, static_cast<std::size_t>(n) * sizeof(float));
+
+        auto spectrum = std::make_unique<ComplexBuffer>(complexSize);
+        fft->fft(fftBuffer.data, spectrum->re.data, spectrum->im.data);
+        irSegments.push_back(std::move(spectrum));
+    }
+
+    preMultiplied.re.resize(complexSize);
+    preMultiplied.im.resize(complexSize);
+    preMultiplied.length = complexSize;
+    conv.re.resize(complexSize);
+    conv.im.resize(complexSize);
+    conv.length = complexSize;
+    overlap.resize(static_cast<std::uint64_t>(blockSize));
+    inputBuffer.resize(static_cast<std::uint64_t>(blockSize));
+    current = 0;
+    inputFill = 0;
+    initialised = true;
+    return true;
+}
+
+void SingleConvolver::process(const float* input, float* output, int numSamples) noexcept
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (segmentCount == 0 || !initialised || numSamples < 1)
+        return;
+
+    const auto B = static_cast<std::size_t>(blockSize);
+    int processed = 0;
+
+    while (processed < numSamples)
+    {
+        const int chunk = std::min(numSamples - processed, blockSize - inputFill);
+        const bool newBlock = inputFill == 0;
+
+        std::memcpy(inputBuffer.data + inputFill, input + processed,
+                    static_cast<std::size_t>(chunk) * sizeof(float));
+
+        std::memcpy(fftBuffer.data, inputBuffer.data, B * sizeof(float));
+        std::memset(fftBuffer.data + B, 0, B * sizeof(float));
+        auto& newest = *segments[static_cast<std::size_t>(current)];
+        fft->fft(fftBuffer.data, newest.re.data, newest.im.data);
+
+        if (newBlock)
+        {
+            preMultiplied.clear();
+
+            for (int i = 1; i < segmentCount; ++i)
+                multiplyAccumulate(preMultiplied, *irSegments[static_cast<std::size_t>(i)],
+                                   *segments[static_cast<std::size_t>((current + i) % segmentCount)],
+                                   complexSize);
+        }
+
+        std::memcpy(conv.re.data, preMultiplied.re.data, complexSize * sizeof(float));
+        std::memcpy(conv.im.data, preMultiplied.im.data, complexSize * sizeof(float));
+        multiplyAccumulate(conv, *irSegments[0], newest, complexSize);
+
+        fft->ifft(fftBuffer.data, conv.re.data, conv.im.data);
+
+        for (int k = 0; k < chunk; ++k)
+            output[processed + k] = fftBuffer[static_cast<std::uint64_t>(inputFill + k)] +
+                                    overlap[static_cast<std::uint64_t>(inputFill + k)];
+
+        inputFill += chunk;
+
+        if (inputFill == blockSize)
+        {
+            inputBuffer.clear();
+            inputFill = 0;
+            std::memcpy(overlap.data, fftBuffer.data + B, B * sizeof(float));
+            current = (current > 0 ? current : segmentCount) - 1;
+        }
+
+        processed += chunk;
+    }
+}
+} // namespace vortel
