@@ -3,6 +3,9 @@
 set(RAVO_USER_HOME "$ENV{HOME}" CACHE PATH "Home folder that receives the plug-ins")
 install(DIRECTORY "$<TARGET_FILE_DIR:Ravo_VST3>/../../"
     DESTINATION "${RAVO_USER_HOME}/.vst3/RAVO.vst3" USE_SOURCE_PERMISSIONS)
+# The VST2 module is RAVO.so; earlier builds installed it as libRAVO.so, which a host
+# would list as a second RAVO with the same id, so that old file goes.
+install(CODE "file(REMOVE \"${RAVO_USER_HOME}/.vst/libRAVO.so\")")
 install(FILES "$<TARGET_FILE:Ravo_VST>"
     DESTINATION "${RAVO_USER_HOME}/.vst")
 install(SCRIPT "${PROJECT_SOURCE_DIR}/cmake/InstallPresets.cmake")

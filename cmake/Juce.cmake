@@ -7,38 +7,10 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(RAVO_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg libpng libjpeg zlib)
 pkg_check_modules(RAVO_CURL REQUIRED IMPORTED_TARGET libcurl)
 
-# VST2 through Debian's fst headers. JUCE includes pluginterfaces/vst2.x/aeffect(x).h,
-# so two forwarding headers are generated. fst declares the speaker list of
-# VstSpeakerArrangement as an open array, while JUCE's VST2 code writes eight entries
-# into one that it allocates itself: the forwarded name gets a struct with room for eight.
-# fst's VstPinProperties also lacks the reserved tail after the short label, into which
-# JUCE writes the label's terminating byte: the forwarded struct has it.
-set(RAVO_VST2_SDK "${CMAKE_BINARY_DIR}/vst2sdk")
-file(MAKE_DIRECTORY "${RAVO_VST2_SDK}/pluginterfaces/vst2.x")
-file(WRITE "${RAVO_VST2_SDK}/pluginterfaces/vst2.x/aeffect.h"
-"#pragma once
-#include <pluginterfaces/fst/aeffect.h>
-")
-file(WRITE "${RAVO_VST2_SDK}/pluginterfaces/vst2.x/aeffectx.h"
-"#pragma once
-#include <pluginterfaces/fst/aeffectx.h>
-struct RavoVstSpeakerArrangement8
-{
-    int type;
-    int numChannels;
-    VstSpeakerProperties speakers[8];
-};
-#define VstSpeakerArrangement RavoVstSpeakerArrangement8
-struct RavoVstPinProperties
-{
-    char label[64];
-    int flags;
-    int arrangementType;
-    char shortLabel[8];
-    char future[48];
-};
-#define VstPinProperties RavoVstPinProperties
-")
+# VST2 through our own declarations of the VST 2.4 binary interface, with the values
+# and layouts that hosts use: cmake/vst2/pluginterfaces/vst2.x/aeffect(x).h, the paths
+# JUCE includes.
+set(RAVO_VST2_SDK "${PROJECT_SOURCE_DIR}/cmake/vst2")
 juce_set_vst2_sdk_path("${RAVO_VST2_SDK}")
 
 # Compile definitions shared by every target that compiles JUCE modules.

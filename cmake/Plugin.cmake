@@ -17,6 +17,9 @@ juce_add_plugin(Ravo
     VST2_CATEGORY kPlugCategSynth
     FORMATS VST3 VST)
 
+# Linux hosts scan ~/.vst for modules named after the plug-in: RAVO.so, not libRAVO.so.
+set_target_properties(Ravo_VST PROPERTIES PREFIX "")
+
 file(GLOB RAVO_SHARED_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/base/*.cpp
     ${PROJECT_SOURCE_DIR}/core/*.cpp

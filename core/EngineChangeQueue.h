@@ -4,10 +4,13 @@
 #include <atomic>
 #include <cstdint>
 
-// Engine parameter changes made off the audio thread (host automation, the editor,
-// presets), handed to the audio thread in arrival order. Any number of threads may
-// push; only the audio thread pops. Lock-free and allocation-free: a bounded ring whose
-// cells carry a sequence number, so a producer claims a cell with one compare-exchange.
+// Engine parameter changes from the parameters' change callback, whichever thread makes
+// them (host automation, the editor, presets, MIDI learn on the audio thread), handed to
+// the engine in arrival order. Any number of threads may push; one consumer at a time
+// pops: the audio thread in its block, or a caller that holds processing (prepareToPlay,
+// a state load under the callback lock). Lock-free and allocation-free: a bounded ring
+// whose cells carry a sequence number, so a producer claims a cell with one
+// compare-exchange.
 class EngineChangeQueue final
 {
 public:
@@ -25,7 +28,7 @@ public:
             cells[i].sequence.store(i, std::memory_order_relaxed);
     }
 
-    // Any thread. False when the ring is full; the caller then asks for a full resync.
+    // Any thread. False when the ring is full; the caller then keeps the change another way.
     bool push(int index, float value) noexcept
     {
         auto pos = enqueuePos.load(std::memory_order_relaxed);
@@ -54,7 +57,7 @@ public:
         }
     }
 
-    // Audio thread only. False when nothing is waiting.
+    // The one consumer. False when nothing is waiting.
     bool pop(Change& out) noexcept
     {
         auto& cell = cells[dequeuePos & mask];

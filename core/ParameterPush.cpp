@@ -1,199 +1,319 @@
 // The two roads by which parameter values reach the engine and the effects: the push at
-// the start of a block after any change, and the seventeen parameters whose engine
-// values are sent at the moment they change.
+// the start of a block after any change, and the parameters whose engine values are sent
+// at the moment they change. Both read the routes below, one row per host parameter.
 #include "core/RavoProcessor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
+namespace E = ravo::EngineParam;
+using P = RavoParameters;
+using FloatSlot = vortel::VortelParameterFloat* RavoParameters::*;
+using BoolSlot = vortel::VortelParameterBool* RavoParameters::*;
+using ChoiceSlot = vortel::VortelParameterChoice* RavoParameters::*;
+
+// Engine values of the choices whose order differs from the engine's.
+constexpr float dcoModulationSources[] = {3.0f, 0.0f, 1.0f, 2.0f}; // ENV2, ENV1, MANUAL, LFO
+constexpr float arpeggiatorModes[] = {3.0f, 0.0f, 1.0f, 2.0f};     // RANDOM, DOWN, UP & DOWN, UP
+constexpr float lfoTriggerModes[] = {2.0f, 0.0f, 1.0f};            // MOD WHEEL, MANUAL, AUTO
+
+// Synchronised rates run over the 24 note lengths, free ones over the 0..10 scale.
+constexpr float syncedRateSpan = 23.0f;
+constexpr float freeRateSpan = 10.0f;
+
+// One host parameter and how its value becomes engine values.
+struct EngineRoute
+{
+    enum class Rule : std::uint8_t
+    {
+        scaled,     // clamp(v × span, 0, span)
+        on,         // 1 when on, else 0
+        off,        // 0 when on, else 1
+        index,      // clamp(base + step × k, low, high)
+        mapped,     // map[k]; a k outside the map pushes nothing
+        syncedRate, // sync on: clock := syncedClock, then syncedIndex := clamp(rate × 23, 0, 23);
+                    // off: clock := 0, then freeIndex := clamp(rate × 10, 0, 10)
+    };
+
+    Rule rule = Rule::scaled;
+    E::Index engineIndex = E::transpose; // the clock index for syncedRate
+    FloatSlot floatSlot = nullptr;       // scaled, and the rate of syncedRate
+    BoolSlot boolSlot = nullptr;         // on, off, and the sync switch of syncedRate
+    ChoiceSlot choiceSlot = nullptr;     // index, mapped
+    float span = 0.0f;
+    float base = 0.0f, step = 1.0f, low = 0.0f, high = 0.0f;
+    const float* map = nullptr;
+    int mapSize = 0;
+    float syncedClock = 0.0f;
+    E::Index syncedIndex = E::transpose, freeIndex = E::transpose;
+};
+
+constexpr EngineRoute scaled(FloatSlot slot, E::Index engineIndex, float span)
+{
+    EngineRoute r;
+    r.rule = EngineRoute::Rule::scaled;
+    r.floatSlot = slot;
+    r.engineIndex = engineIndex;
+    r.span = span;
+    return r;
+}
+
+constexpr EngineRoute on(BoolSlot slot, E::Index engineIndex)
+{
+    EngineRoute r;
+    r.rule = EngineRoute::Rule::on;
+    r.boolSlot = slot;
+    r.engineIndex = engineIndex;
+    return r;
+}
+
+constexpr EngineRoute off(BoolSlot slot, E::Index engineIndex)
+{
+    EngineRoute r = on(slot, engineIndex);
+    r.rule = EngineRoute::Rule::off;
+    return r;
+}
+
+// clamp(k, 0, high)
+constexpr EngineRoute index(ChoiceSlot slot, E::Index engineIndex, float high)
+{
+    EngineRoute r;
+    r.rule = EngineRoute::Rule::index;
+    r.choiceSlot = slot;
+    r.engineIndex = engineIndex;
+    r.high = high;
+    return r;
+}
+
+// clamp(low + k, low, high)
+constexpr EngineRoute offsetIndex(ChoiceSlot slot, E::Index engineIndex, float low, float high)
+{
+    EngineRoute r = index(slot, engineIndex, high);
+    r.base = low;
+    r.low = low;
+    return r;
+}
+
+// clamp(high - k, 0, high)
+constexpr EngineRoute reversedIndex(ChoiceSlot slot, E::Index engineIndex, float high)
+{
+    EngineRoute r = index(slot, engineIndex, high);
+    r.base = high;
+    r.step = -1.0f;
+    return r;
+}
+
+template <int N> constexpr EngineRoute mapped(ChoiceSlot slot, E::Index engineIndex, const float (&map)[N])
+{
+    EngineRoute r;
+    r.rule = EngineRoute::Rule::mapped;
+    r.choiceSlot = slot;
+    r.engineIndex = engineIndex;
+    r.map = map;
+    r.mapSize = N;
+    return r;
+}
+
+constexpr EngineRoute syncedRate(BoolSlot sync, FloatSlot rate, E::Index clock, float syncedClock,
+                                 E::Index syncedIndex, E::Index freeIndex)
+{
+    EngineRoute r;
+    r.rule = EngineRoute::Rule::syncedRate;
+    r.boolSlot = sync;
+    r.floatSlot = rate;
+    r.engineIndex = clock;
+    r.syncedClock = syncedClock;
+    r.syncedIndex = syncedIndex;
+    r.freeIndex = freeIndex;
+    return r;
+}
+
+// The block push, in the order it writes the engine.
+constexpr EngineRoute blockRoutes[] = {
+    scaled(&P::dcoLfo, E::dcoLfo, 10.0f),
+    scaled(&P::dcoPwm, E::dcoPwm, 10.0f),
+    mapped(&P::dcoModulation, E::dcoMod, dcoModulationSources),
+    on(&P::dcoPulse, E::dcoPulse),
+    on(&P::dcoSaw, E::dcoSaw),
+    on(&P::dcoSuboscillator, E::dcoSub),
+    scaled(&P::dcoSuboscillatorVolume, E::dcoSubVol, 10.0f),
+    index(&P::dcoSuboscillatorOctave, E::subDiv, 2.0f),
+    scaled(&P::dcoNoise, E::dcoNoise, 10.0f),
+    scaled(&P::highpass, E::hpf, 3.0f),
+    scaled(&P::vcfFrequency, E::vcfFreq, 10.0f),
+    scaled(&P::vcfResonance, E::vcfRes, 10.0f),
+    off(&P::vcfEnvelopeMode, E::vcfMode),
+    scaled(&P::vcfEnvelope, E::vcfEnv, 10.0f),
+    on(&P::vcfEnvelopeSource, E::vcfEnvSel),
+    scaled(&P::vcfLfo, E::vcfLfo, 10.0f),
+    scaled(&P::vcfKeyboardTracking, E::vcfKybd, 10.0f),
+    scaled(&P::velocity, E::vel2Vol, 10.0f),
+    scaled(&P::vcfVelocity, E::vel2Cut, 10.0f),
+    scaled(&P::lfoDelay, E::lfoDelay, 10.0f),
+    index(&P::lfoWave, E::lfoShape, 5.0f),
+    syncedRate(&P::lfoSync, &P::lfoRate, E::lfoSync, 1.0f, E::lfoStep, E::lfoRate),
+    off(&P::vcaMode, E::vcaMode),
+    scaled(&P::vcaLevel, E::vcaLevel, 10.0f),
+    scaled(&P::env1Attack, E::envA, 10.0f),
+    scaled(&P::env1Decay, E::envD, 10.0f),
+    scaled(&P::env1Sustain, E::envS, 10.0f),
+    scaled(&P::env1Release, E::envR, 10.0f),
+    scaled(&P::env2Attack, E::env2A, 10.0f),
+    scaled(&P::env2Decay, E::env2D, 10.0f),
+    scaled(&P::env2Sustain, E::env2S, 10.0f),
+    scaled(&P::env2Release, E::env2R, 10.0f),
+    on(&P::glideLegato, E::glideMode),
+    scaled(&P::glide, E::glideRate, 10.0f),
+    on(&P::lfoTrigger, E::lfoTrig),
+    scaled(&P::bendDco, E::bendDco, 10.0f),
+    scaled(&P::bendVcf, E::bendVcf, 10.0f),
+    scaled(&P::modDco, E::modDco, 10.0f),
+    scaled(&P::modVcf, E::modVcf, 10.0f),
+    scaled(&P::volume, E::volume, 10.0f),
+    scaled(&P::tune, E::tune, 10.0f),
+};
+
+// Sent at the moment they change, by the change callback, and never by the block push: a
+// push of these on every change would undo the engine's own state (held notes, voices).
+constexpr EngineRoute changeRoutes[] = {
+    on(&P::arpeggiatorEnable, E::arpOn),
+    mapped(&P::arpeggiatorMode, E::arpMode, arpeggiatorModes),
+    index(&P::arpeggiatorRange, E::arpRange, 3.0f),
+    reversedIndex(&P::arpeggiatorBarReset, E::arpReset, 3.0f),
+    off(&P::arpeggiatorVelocity, E::arpVelMode),
+    reversedIndex(&P::arpeggiatorNoteOrder, E::arpOrder, 2.0f),
+    syncedRate(&P::arpeggiatorSync, &P::arpeggiatorRate, E::arpSync, 2.0f, E::arpStep, E::arpRate),
+    on(&P::hold, E::hold),
+    mapped(&P::lfoTriggerMode, E::lfoMode, lfoTriggerModes),
+    offsetIndex(&P::voices, E::poly, 6.0f, 32.0f),
+    index(&P::octave, E::octave, 2.0f),
+    on(&P::monophonic, E::mode),
+    off(&P::legato, E::trigOff),
+    index(&P::unisonAmount, E::unison, 5.0f),
+    scaled(&P::unisonFat, E::fatness, 10.0f),
+    scaled(&P::age, E::age, 10.0f),
+};
+
+constexpr int numChangeRoutes = static_cast<int>(sizeof(changeRoutes) / sizeof(changeRoutes[0]));
+static_assert(numChangeRoutes <= 32, "one overflow bit per change route");
+static_assert(numChangeRoutes < 128, "a route number fits the per-parameter table");
+
 float clampf(float x, float lo, float hi) noexcept
 {
     return std::min(std::max(x, lo), hi);
 }
-float onOff(const vortel::VortelParameterBool& p) noexcept
-{
-    return p.get() ? 1.0f : 0.0f;
-}
-float scaled(const juce::RangedAudioParameter& p, float range) noexcept
-{
-    return clampf(p.getValue() * range, 0.0f, range);
-}
 
-// Engine indices written only by the change callback.
-namespace idx
+// Writes the engine values of one route, from the parameters as they are now.
+template <typename Emit> void emitRoute(const EngineRoute& r, const RavoParameters& p, Emit&& emit)
 {
-constexpr int hold = 1, arpOn = 2, arpMode = 3, arpRange = 4, arpFreeRate = 5, lfoTriggerMode = 8,
-              octave = 36, monophonic = 42, unisonAmount = 43, unisonFat = 44, age = 48, arpBarReset = 55,
-              arpVelocity = 56, arpNoteOrder = 57, arpClock = 58, arpSyncedRate = 59, legato = 61,
-              voiceCount = 62;
-}
-} // namespace
-
-bool RavoProcessor::isAudioThread() const noexcept
-{
-    return audioThreadId.load(std::memory_order_relaxed) == std::this_thread::get_id();
-}
-
-void RavoProcessor::sendEngineChange(int index, float value)
-{
-    if (isAudioThread())
+    using Rule = EngineRoute::Rule;
+    switch (r.rule)
     {
-        engine.engine.setParameter(index, value);
-        return;
+    case Rule::scaled:
+        emit(r.engineIndex, clampf((p.*r.floatSlot)->getValue() * r.span, 0.0f, r.span));
+        break;
+    case Rule::on:
+        emit(r.engineIndex, (p.*r.boolSlot)->get() ? 1.0f : 0.0f);
+        break;
+    case Rule::off:
+        emit(r.engineIndex, (p.*r.boolSlot)->get() ? 0.0f : 1.0f);
+        break;
+    case Rule::index:
+    {
+        const auto k = static_cast<float>((p.*r.choiceSlot)->getIndex());
+        emit(r.engineIndex, clampf(r.base + r.step * k, r.low, r.high));
+        break;
     }
-    if (!engineChanges.push(index, value))
-        engineResyncRequested.store(true, std::memory_order_release);
-}
-
-void RavoProcessor::applyPendingEngineChanges() noexcept
-{
-    EngineChangeQueue::Change change;
-    while (engineChanges.pop(change))
-        engine.engine.setParameter(change.index, change.value);
-
-    // The ring overflowed at some point: every callback-pushed value is sent again, from
-    // the parameters as they are now, so nothing is lost.
-    if (engineResyncRequested.exchange(false, std::memory_order_acq_rel))
-        for (const auto* name : callbackPushedNames)
-            pushOnChange(name, [this](int index, float value) { engine.engine.setParameter(index, value); });
-}
-
-template <typename Emit> bool RavoProcessor::pushOnChange(const juce::String& name, Emit&& emit)
-{
-    auto& p = parameters;
-    if (name == "Arpeggiator Enable")
-        emit(idx::arpOn, onOff(*p.arpeggiatorEnable));
-    else if (name == "Arpeggiator Mode")
+    case Rule::mapped:
     {
-        static constexpr float modes[] = {3.0f, 0.0f, 1.0f, 2.0f};
-        const int k = p.arpeggiatorMode->getIndex();
-        if (k >= 0 && k <= 3)
-            emit(idx::arpMode, modes[k]);
+        const int k = (p.*r.choiceSlot)->getIndex();
+        if (k >= 0 && k < r.mapSize)
+            emit(r.engineIndex, r.map[k]);
+        break;
     }
-    else if (name == "Arpeggiator Range")
-        emit(idx::arpRange, clampf((float) p.arpeggiatorRange->getIndex(), 0.0f, 3.0f));
-    else if (name == "Arpeggiator Bar Reset")
-        emit(idx::arpBarReset, clampf(3.0f - (float) p.arpeggiatorBarReset->getIndex(), 0.0f, 3.0f));
-    else if (name == "Arpeggiator Velocity")
-        emit(idx::arpVelocity, p.arpeggiatorVelocity->get() ? 0.0f : 1.0f);
-    else if (name == "Arpeggiator Note Order")
-        emit(idx::arpNoteOrder, clampf(2.0f - (float) p.arpeggiatorNoteOrder->getIndex(), 0.0f, 2.0f));
-    else if (name == "Arpeggiator Sync" || name == "Arpeggiator Rate")
+    case Rule::syncedRate:
     {
-        const float rate = p.arpeggiatorRate->getValue();
-        if (p.arpeggiatorSync->get())
+        const float rate = (p.*r.floatSlot)->getValue();
+        if ((p.*r.boolSlot)->get())
         {
-            emit(idx::arpClock, 2.0f);
-            emit(idx::arpSyncedRate, clampf(rate * 23.0f, 0.0f, 23.0f));
+            emit(r.engineIndex, r.syncedClock);
+            emit(r.syncedIndex, clampf(rate * syncedRateSpan, 0.0f, syncedRateSpan));
         }
         else
         {
-            emit(idx::arpClock, 0.0f);
-            emit(idx::arpFreeRate, clampf(rate * 10.0f, 0.0f, 10.0f));
+            emit(r.engineIndex, 0.0f);
+            emit(r.freeIndex, clampf(rate * freeRateSpan, 0.0f, freeRateSpan));
         }
+        break;
     }
-    else if (name == "Hold")
-        emit(idx::hold, onOff(*p.hold));
-    else if (name == "LFO Trigger Mode")
-    {
-        static constexpr float modes[] = {2.0f, 0.0f, 1.0f};
-        const int k = p.lfoTriggerMode->getIndex();
-        if (k >= 0 && k <= 2)
-            emit(idx::lfoTriggerMode, modes[k]);
     }
-    else if (name == "Voices")
-        emit(idx::voiceCount, clampf((float) p.voices->getIndex() + 6.0f, 6.0f, 32.0f));
-    else if (name == "Octave")
-        emit(idx::octave, clampf((float) p.octave->getIndex(), 0.0f, 2.0f));
-    else if (name == "Monophonic")
-        emit(idx::monophonic, onOff(*p.monophonic));
-    else if (name == "Legato")
-        emit(idx::legato, p.legato->get() ? 0.0f : 1.0f);
-    else if (name == "Unison Amount")
-        emit(idx::unisonAmount, clampf((float) p.unisonAmount->getIndex(), 0.0f, 5.0f));
-    else if (name == "Unison Fat")
-        emit(idx::unisonFat, scaled(*p.unisonFat, 10.0f));
-    else if (name == "Age")
-        emit(idx::age, scaled(*p.age, 10.0f));
-    else
-        return false;
-    return true;
 }
 
-void RavoProcessor::onParameterChanged(const juce::String& name, float)
+// Whether a route reads that parameter.
+bool routeReads(const EngineRoute& r, const RavoParameters& p, const juce::RangedAudioParameter* parameter)
+{
+    return (r.floatSlot != nullptr && p.*r.floatSlot == parameter) ||
+           (r.boolSlot != nullptr && p.*r.boolSlot == parameter) ||
+           (r.choiceSlot != nullptr && p.*r.choiceSlot == parameter);
+}
+} // namespace
+
+void RavoProcessor::mapChangeRoutes() noexcept
+{
+    changeRouteOf.fill(-1);
+    for (int i = 0; i < RavoParameters::count; ++i)
+        for (int route = 0; route < numChangeRoutes; ++route)
+            if (routeReads(changeRoutes[route], parameters, parameters.all[static_cast<size_t>(i)]))
+                changeRouteOf[static_cast<size_t>(i)] = static_cast<std::int8_t>(route);
+}
+
+void RavoProcessor::onParameterChanged(int hostIndex, float)
 {
     // Changes made while the parameters are still being created push nothing.
     if (parameters.bypass == nullptr)
         return;
 
-    pushOnChange(name, [this](int index, float value) { sendEngineChange(index, value); });
+    const int route = hostIndex >= 0 && hostIndex < RavoParameters::count
+                          ? changeRouteOf[static_cast<size_t>(hostIndex)]
+                          : -1;
+    if (route >= 0)
+    {
+        bool queued = true;
+        emitRoute(changeRoutes[route], parameters,
+                  [&](int index, float value) { queued = engineChanges.push(index, value) && queued; });
+        if (!queued)
+            overflowedRoutes.fetch_or(std::uint32_t{1} << route, std::memory_order_release);
+    }
     parametersChanged.exchange(true);
+}
+
+void RavoProcessor::applyPendingEngineChanges() noexcept
+{
+    auto& e = engine.engine;
+    EngineChangeQueue::Change change;
+    while (engineChanges.pop(change))
+        e.setParameter(change.index, change.value);
+
+    // Changes that found the queue full are sent now, from the parameters as they are, so
+    // the engine still ends on the latest values.
+    const auto overflowed = overflowedRoutes.exchange(0, std::memory_order_acq_rel);
+    for (int route = 0; route < numChangeRoutes; ++route)
+        if ((overflowed >> route) & 1u)
+            emitRoute(changeRoutes[route], parameters,
+                      [&e](int index, float value) { e.setParameter(index, value); });
 }
 
 void RavoProcessor::pushParametersToEngine()
 {
     auto& p = parameters;
     auto& e = engine.engine;
-    const auto set = [&e](int index, float value) { e.setParameter(index, value); };
 
     e.lfoDepthRange = p.dcoLfoExtended->get() ? 1.2f : 0.2f;
-    set(9, scaled(*p.dcoLfo, 10.0f));
-    set(10, scaled(*p.dcoPwm, 10.0f));
-    {
-        static constexpr float sources[] = {3.0f, 0.0f, 1.0f, 2.0f};
-        const int k = p.dcoModulation->getIndex();
-        if (k >= 0 && k <= 3)
-            set(11, sources[k]);
-    }
-    set(12, onOff(*p.dcoPulse));
-    set(13, onOff(*p.dcoSaw));
-    set(14, onOff(*p.dcoSuboscillator));
-    set(15, scaled(*p.dcoSuboscillatorVolume, 10.0f));
-    set(41, clampf((float) p.dcoSuboscillatorOctave->getIndex(), 0.0f, 2.0f));
-    set(16, scaled(*p.dcoNoise, 10.0f));
-    set(17, scaled(*p.highpass, 3.0f));
-    set(18, scaled(*p.vcfFrequency, 10.0f));
-    set(19, scaled(*p.vcfResonance, 10.0f));
-    set(20, p.vcfEnvelopeMode->get() ? 0.0f : 1.0f);
-    set(21, scaled(*p.vcfEnvelope, 10.0f));
-    set(47, onOff(*p.vcfEnvelopeSource));
-    set(22, scaled(*p.vcfLfo, 10.0f));
-    set(23, scaled(*p.vcfKeyboardTracking, 10.0f));
-    set(45, scaled(*p.velocity, 10.0f));
-    set(46, scaled(*p.vcfVelocity, 10.0f));
-    set(7, scaled(*p.lfoDelay, 10.0f));
-    set(39, clampf((float) p.lfoWave->getIndex(), 0.0f, 5.0f));
-    if (p.lfoSync->get())
-    {
-        set(37, 1.0f);
-        set(38, clampf(p.lfoRate->getValue() * 23.0f, 0.0f, 23.0f));
-    }
-    else
-    {
-        set(37, 0.0f);
-        set(6, clampf(p.lfoRate->getValue() * 10.0f, 0.0f, 10.0f));
-    }
-    set(24, p.vcaMode->get() ? 0.0f : 1.0f);
-    set(25, scaled(*p.vcaLevel, 10.0f));
-    set(26, scaled(*p.env1Attack, 10.0f));
-    set(27, scaled(*p.env1Decay, 10.0f));
-    set(28, scaled(*p.env1Sustain, 10.0f));
-    set(29, scaled(*p.env1Release, 10.0f));
-    set(49, scaled(*p.env2Attack, 10.0f));
-    set(50, scaled(*p.env2Decay, 10.0f));
-    set(51, scaled(*p.env2Sustain, 10.0f));
-    set(52, scaled(*p.env2Release, 10.0f));
-    set(53, onOff(*p.glideLegato));
-    set(54, scaled(*p.glide, 10.0f));
-    set(40, onOff(*p.lfoTrigger));
-    set(33, scaled(*p.bendDco, 10.0f));
-    set(34, scaled(*p.bendVcf, 10.0f));
-    set(63, scaled(*p.modDco, 10.0f));
-    set(64, scaled(*p.modVcf, 10.0f));
-    set(35, scaled(*p.volume, 10.0f));
-    set(65, scaled(*p.tune, 10.0f));
+    for (const auto& route : blockRoutes)
+        emitRoute(route, p, [&e](int index, float value) { e.setParameter(index, value); });
 
     pushChorusSettings();
     pushEffectSettings();

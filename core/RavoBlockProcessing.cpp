@@ -16,15 +16,14 @@ constexpr int numMidiChannels = 16;
 void RavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
-    audioThreadId.store(std::this_thread::get_id(), std::memory_order_relaxed);
 
     const int n = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
     for (int ch = 0; ch < numChannels; ++ch)
         buffer.clear(ch, 0, n);
 
-    // Values set since the last block become the smoothers' targets, and engine changes
-    // made on other threads are applied, in the order they were made.
+    // Values set since the last block become the smoothers' targets, and the engine takes
+    // the changes queued since, in the order they were made.
     parameters.updateSmoothers();
     applyPendingEngineChanges();
 
@@ -32,7 +31,12 @@ void RavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
         filterMidiChannel(midi, midiChannel.load(std::memory_order_relaxed));
 
     if (n > 0 && !midi.isEmpty())
+    {
         midiLearnControllers.applyControllers(midi, midiLearnParameterIndex, parameters.all);
+        // Learned controllers queue their engine values like any other change; they take
+        // effect here, before the push and the notes of this block.
+        applyPendingEngineChanges();
+    }
 
     if (parametersChanged.exchange(false))
     {
@@ -101,15 +105,23 @@ void RavoProcessor::followHostPosition()
     if (!position.hasValue())
         return;
 
-    const double tempo = position->getBpm().orFallback(defaultTempoBpm);
-    const double ppq = position->getPpqPosition().orFallback(0.0);
+    // One rule for whatever the host reports, shared by the arpeggiator, the LFO and the
+    // echo: a tempo that is missing, not finite or not positive counts as 120, a position
+    // that is missing or not finite as 0. The arpeggiator and the LFO turn both into
+    // integers, which a NaN or an infinity would make undefined.
+    const double hostTempo = position->getBpm().orFallback(defaultTempoBpm);
+    const double tempo = std::isfinite(hostTempo) && hostTempo > 0.0 ? hostTempo : defaultTempoBpm;
+    const double hostPpq = position->getPpqPosition().orFallback(0.0);
+    const double ppq = std::isfinite(hostPpq) ? hostPpq : 0.0;
     const bool playing = position->getIsPlaying();
 
     auto& e = engine.engine;
     if (parameters.arpeggiatorEnable->get())
     {
+        // A loop with a point that is not finite counts as no loop.
         const auto loop = position->getLoopPoints();
-        if (position->getIsLooping() && loop.hasValue())
+        if (position->getIsLooping() && loop.hasValue() && std::isfinite(loop->ppqStart) &&
+            std::isfinite(loop->ppqEnd))
             e.arpeggiator.setHostLoop(loop->ppqStart, loop->ppqEnd, loop->ppqEnd > loop->ppqStart);
         else
             e.arpeggiator.setHostLoop(0.0, 0.0, false);
@@ -131,13 +143,33 @@ void RavoProcessor::addHiss(float* left, int numSamples) noexcept
     auto& age = parameters.age->valueSmoother;
     auto& volume = parameters.volume->valueSmoother;
     const auto scale = static_cast<float>(level);
-    for (int i = 0; i < numSamples; ++i)
+    constexpr int piece = BbdChorus::blockPiece;
+    float noise[piece];
+    for (int start = 0; start < numSamples; start += piece)
     {
-        const float a0 = age.current;
-        const float a1 = age.next();
-        const float w = volume.next();
-        const float hissLevel = a1 * a0 * 0.0002f + 0.00001f + w * w * 0.00015f;
-        left[i] += scale * (hissNoise.next() * hissLevel);
+        const int count = std::min(piece, numSamples - start);
+        float* const l = left + start;
+        hissNoise.fill(noise, count);
+
+        // Smoothers at rest return the same values at every step: one level serves.
+        if (age.countdown <= 0 && volume.countdown <= 0)
+        {
+            const float a0 = age.current;
+            const float a1 = age.target;
+            const float w = volume.target;
+            const float hissLevel = a1 * a0 * 0.0002f + 0.00001f + w * w * 0.00015f;
+            for (int i = 0; i < count; ++i)
+                l[i] += scale * (noise[i] * hissLevel);
+            continue;
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            const float a0 = age.current;
+            const float a1 = age.next();
+            const float w = volume.next();
+            const float hissLevel = a1 * a0 * 0.0002f + 0.00001f + w * w * 0.00015f;
+            l[i] += scale * (noise[i] * hissLevel);
+        }
     }
 }
 
@@ -154,13 +186,15 @@ void RavoProcessor::runChorus(float* left, float* right, int numSamples) noexcep
         float* const l = left + start;
         float* const r = right + start;
         float wetAmount[piece], inLeft[piece], inRight[piece], wetLeft[piece], wetRight[piece];
+        float noiseSamples[piece];
+        chorusNoise.fill(noiseSamples, count);
 
         for (int i = 0; i < count; ++i)
         {
             wetAmount[i] = chorusWet.next();
             const float c0 = noise.current;
             const float c1 = noise.next();
-            const float z = chorusNoise.next() * (c1 * c0 * 0.1f);
+            const float z = noiseSamples[i] * (c1 * c0 * 0.1f);
             inLeft[i] = l[i] + z;
             inRight[i] = r[i] + z;
         }

@@ -26,7 +26,7 @@ class RavoParameters::Creator
 {
 public:
     Creator(RavoParameters& parametersToFill, juce::AudioProcessor& ownerToAddTo,
-            ParameterChangeCallback callback)
+            IndexedChangeCallback callback)
         : parameters(parametersToFill), owner(ownerToAddTo), onChange(std::move(callback))
     {
     }
@@ -40,7 +40,7 @@ public:
     void ranged(VortelParameterFloat*& slot, const char* name, int version, float normalisedDefault,
                 vortel::RangeKind kind, float start, float end)
     {
-        slot = new VortelParameterFloat({name, version}, normalisedDefault, onChange, kind, start, end);
+        slot = new VortelParameterFloat({name, version}, normalisedDefault, nextCallback(), kind, start, end);
         addSmoothed(slot);
     }
 
@@ -50,14 +50,14 @@ public:
     {
         slot = new VortelParameterFloat({name, version}, normalisedDefault,
                                         juce::NormalisableRange<float>(0.0f, 1.0f), std::move(texts.text),
-                                        std::move(texts.parse), onChange);
+                                        std::move(texts.parse), nextCallback());
         addSmoothed(slot);
     }
 
     void toggle(VortelParameterBool*& slot, const char* name, int version, bool defaultState,
                 const juce::StringArray& labels = {"off", "on"})
     {
-        slot = new VortelParameterBool({name, version}, defaultState, onChange, labels);
+        slot = new VortelParameterBool({name, version}, defaultState, nextCallback(), labels);
         parameters.bools[static_cast<size_t>(parameters.numBools++)] = slot;
         add(slot);
     }
@@ -65,15 +65,22 @@ public:
     void choice(VortelParameterChoice*& slot, const char* name, int version, float normalisedDefault,
                 const juce::StringArray& labels)
     {
-        slot = new VortelParameterChoice({name, version}, normalisedDefault, onChange, labels);
+        slot = new VortelParameterChoice({name, version}, normalisedDefault, nextCallback(), labels);
         add(slot);
     }
 
 private:
     RavoParameters& parameters;
     juce::AudioProcessor& owner;
-    ParameterChangeCallback onChange;
+    IndexedChangeCallback onChange;
     int nextIndex = 0;
+
+    // The callback of the parameter about to be added, which takes the next host index.
+    ParameterChangeCallback nextCallback() const
+    {
+        return [callback = onChange, index = nextIndex](const juce::String& name, float value)
+        { callback(index, name, value); };
+    }
 
     void addSmoothed(VortelParameterFloat* parameter)
     {
@@ -90,6 +97,12 @@ private:
 };
 
 void RavoParameters::create(juce::AudioProcessor& owner, ParameterChangeCallback onChange)
+{
+    create(owner, [callback = std::move(onChange)](int, const juce::String& name, float value)
+           { callback(name, value); });
+}
+
+void RavoParameters::create(juce::AudioProcessor& owner, IndexedChangeCallback onChange)
 {
     using namespace ravo;
     Creator c(*this, owner, std::move(onChange));

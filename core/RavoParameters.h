@@ -5,6 +5,7 @@
 #include "base/VortelParameterFloat.h"
 
 #include <array>
+#include <functional>
 
 // Ravo's 83 host parameters: one non-owning pointer per parameter, by name, and all of
 // them in host order. The processor that owns the parameter objects holds one of these
@@ -17,9 +18,14 @@ public:
 
     RavoParameters() = default;
 
+    // A change callback that also receives the changed parameter's host index (0 to 82),
+    // so that the receiver finds the parameter without comparing names.
+    using IndexedChangeCallback = std::function<void(int hostIndex, const juce::String& name, float value)>;
+
     // Message thread, once, from the processor's constructor: creates the parameters in
     // host order, stores each pointer and adds the parameter to `owner`, which owns it
-    // from then on. Every parameter gets `onChange` as its change callback.
+    // from then on. Every parameter calls `onChange` from its change callback.
+    void create(juce::AudioProcessor& owner, IndexedChangeCallback onChange);
     void create(juce::AudioProcessor& owner, vortel::ParameterChangeCallback onChange);
 
     // Audio thread, at the start of each block: hands every value smoother (continuous and

@@ -4,6 +4,7 @@
 #include "effects/dsp/EffectMix.h"
 #include "effects/dsp/EffectRamp.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -100,7 +101,11 @@ void Echo::setHostTempo(double bpm)
 float Echo::delaySecondsFor(float rateValue) const noexcept
 {
     if (synced)
-        return static_cast<float>(60.0 / tempo * syncDivisions[static_cast<size_t>(divisionIndex)]);
+    {
+        // A crawling tempo may give more seconds than a float holds; they are held there.
+        const auto seconds = 60.0 / tempo * syncDivisions[static_cast<size_t>(divisionIndex)];
+        return static_cast<float>(std::min(seconds, static_cast<double>(std::numeric_limits<float>::max())));
+    }
 
     return 1.0f - rateValue * freeTimeSpanSeconds;
 }
@@ -110,8 +115,8 @@ void Echo::setDelayTime(float seconds)
     if (std::isnan(seconds))
         return;
 
-    const auto ringSeconds = static_cast<float>(static_cast<double>(maxDelayFrames) / sampleRate);
-    delayTime = juce::jlimit(0.0f, ringSeconds, seconds);
+    // No bound at the ring: a longer delay wraps around it when read.
+    delayTime = juce::jlimit(0.0f, std::numeric_limits<float>::max(), seconds);
 }
 
 float Echo::readInterpolated(const float* channel, double position) const noexcept
@@ -157,10 +162,11 @@ void Echo::processSample(float& left, float& right) noexcept
     ringRight[w] = loopLowPass.processSample(ringRight[w], 1);
 
     const auto wobbleSeconds = wobble.nextRandomBipolar();
-    auto target = static_cast<float>(static_cast<double>(wobbleSeconds + delayTime) * sampleRate);
-    // The ring bounds the delay whatever the rate or wobble; this also stops a bad value
-    // from reaching the read position.
-    target = target >= 0.0f ? std::min(target, maxDelayFrames) : 0.0f;
+    auto targetFrames = static_cast<double>(wobbleSeconds + delayTime) * sampleRate;
+    // A negative or undefined delay reads the frame just written; an absurdly long one is
+    // held where the glide stays finite.
+    targetFrames = targetFrames >= 0.0 ? std::min(targetFrames, maxDelayFrames) : 0.0;
+    const auto target = static_cast<float>(targetFrames);
 
     if (snapDelay)
     {
@@ -173,11 +179,14 @@ void Echo::processSample(float& left, float& right) noexcept
             delayGlideCoefficient * delayGlideState + delayGlideInput * static_cast<double>(target);
     }
 
+    // The read position is taken modulo the ring, so a delay longer than the ring comes
+    // back early instead of failing. A modulo rather than repeated adds: a crawling tempo
+    // gives a delay of many thousand rings.
     auto readPosition =
         static_cast<double>(writeIndex) - static_cast<double>(static_cast<float>(delayGlideState));
     if (readPosition < 0.0)
-        readPosition += ringFrames;
-    if (readPosition >= ringFrames)
+        readPosition = std::fmod(readPosition, static_cast<double>(ringFrames)) + ringFrames;
+    if (readPosition >= ringFrames) // -0 from the modulo, or a tiny negative rounded up
         readPosition -= ringFrames;
 
     left = readInterpolated(ringLeft, readPosition);

@@ -9,6 +9,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <limits>
 
 // The tape-style delay (effect id 0). A stereo ring holds what was written through an
 // input gate, a soft saturation with a slowly wandering level and two loop filters; the
@@ -52,7 +53,8 @@ public:
     // unusable tempo (0 or below, not finite) counts as 120; a changed tempo re-times the delay.
     void setHostTempo(double bpm);
 
-    // Delay time in seconds, limited to what the ring holds; glides there without a ramp of its own.
+    // Delay time in seconds; glides there without a ramp of its own. A delay longer than
+    // the ring is read modulo the ring, so its echo comes back early.
     void setDelayTime(float seconds);
 
     // One stereo sample: left and right become the delayed (wet) signal.
@@ -82,9 +84,9 @@ private:
     static constexpr float loopHighPassHz = 200.0f;
     static constexpr float loopLowPassHz = 6600.0f;
     static constexpr float feedbackLowPassHz = 3200.0f;
-    // Longest delay the read position may take: one frame short of the whole ring, so the
-    // two frames read never straddle the one just written.
-    static constexpr float maxDelayFrames = static_cast<float>(ringFrames - 1);
+    // Longest delay target in frames: any longer one would overflow the float the glide
+    // reads back and leave its state infinite for good. Only an absurd tempo reaches it.
+    static constexpr double maxDelayFrames = static_cast<double>(std::numeric_limits<float>::max());
 
     float delaySecondsFor(float rateValue) const noexcept;
     float readInterpolated(const float* channel, double position) const noexcept;

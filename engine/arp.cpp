@@ -205,8 +205,10 @@ bool Arpeggiator::handleMidiMessage(const uint8_t* msg)
             queueMessage(controller, resetControllers, 0);
             return false;
         case resetControllers:
-            pedal = false;
-            releaseDeferredKeys();
+            // The pedal goes to where "Hold" puts it; keys released under a held Hold stay.
+            pedal = hold;
+            if (!pedal)
+                releaseDeferredKeys();
             return false;
         default:
             break;

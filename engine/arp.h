@@ -9,8 +9,7 @@ namespace ravo
 // the keys and plays them back as a pattern, writing the notes it plays as MIDI messages
 // into a 256-entry queue that the engine drains once per host-rate chunk of 16 samples.
 //
-// Audio thread only, except setParameter, which the engine may receive from the thread
-// that changed a parameter (plain stores).
+// Audio thread only (or while the host holds processing), like the engine that owns it.
 class Arpeggiator final
 {
 public:
@@ -67,6 +66,8 @@ public:
 
     // Stores a slot's value and carries out its side effect. Out-of-range slots are ignored.
     void setParameter(int slot, float value);
+    // The "Hold" switch: a reset of the controllers leaves the pedal down while it is on.
+    void setHold(bool on) noexcept { hold = on; }
     // The host sample rate (from the engine's prepare).
     void setSampleRate(float hostSampleRate);
     // The host's loop (start and end in quarter notes); looping is false when the host
@@ -170,6 +171,7 @@ private:
     bool restart = false;
 
     bool pedal = false;
+    bool hold = false; // "Hold" is on
 
     Message queue[queueSize];
     uint8_t writeIndex = 0, readIndex = 0;

@@ -47,9 +47,12 @@ void SynthEngine::handleMidiMessage(const uint8_t msg[3], bool fromOutside) noex
             reset(true);
             [[fallthrough]];
         case controllerResetAll:
+            // The wheels go back to rest and the pedal to where "Hold" puts it: hosts
+            // send these at every transport stop (the arpeggiator answers all notes off
+            // with a reset too), and a held Hold must keep holding through them.
             modWheel.store(0.0f, std::memory_order_relaxed);
             pitchBend.store(0.0f, std::memory_order_relaxed);
-            setSustain(false);
+            setSustain(paramInt[EngineParam::hold] != 0);
             break;
         case controllerAllNotesOff:
             reset(false);

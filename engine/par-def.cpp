@@ -51,7 +51,7 @@ const ParameterDef parameterDefs[numEngineParameters] = {
     { "UNISON", "uni", 0.0f, 5.0f, 1.0f, 0.0f },
     { "FATNESS", "fat", 0.0f, 10.0f, 0.0f, 0.0f },
     { "VEL2VOL", "vel", 0.0f, 10.0f, 0.0f, 0.0f },
-    { "VEL2CUT", "v2.0f", 0.0f, 10.0f, 0.0f, 0.0f },
+    { "VEL2CUT", "v2f", 0.0f, 10.0f, 0.0f, 0.0f },
     { "VCFENVSEL", "sel", 0.0f, 1.0f, 1.0f, 1.0f },
     { "AGE", "age", 0.0f, 10.0f, 0.0f, 0.0f },
     { "ENV2A", "A2", 0.0f, 10.0f, 0.0f, 0.0f },

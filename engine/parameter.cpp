@@ -48,6 +48,7 @@ void SynthEngine::setParameter(int index, float value) noexcept
     {
     case EngineParam::hold:
     {
+        arpeggiator.setHold(n != 0);
         const uint8_t msg[3] = {0xb0, 64, static_cast<uint8_t>(n != 0 ? 64 : 0)};
         handleMidiMessage(msg, true);
         break;

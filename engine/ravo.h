@@ -18,9 +18,10 @@ namespace ravo
 // mono signal at the host rate, computed internally at an oversampled rate in chunks of
 // 16 samples. Framework-free; allocates nothing after construction.
 //
-// Threads: rendering, MIDI, prepare and reset run on the audio thread (or while the host
-// holds processing); setParameter also comes from the thread that changed a parameter;
-// the editor writes modWheel and pitchBend from the message thread.
+// Threads: rendering, MIDI, prepare, reset and setParameter run on the audio thread (or
+// while the host holds processing: the processor queues parameter changes made elsewhere
+// and hands them over at those points); the editor writes modWheel and pitchBend from the
+// message thread.
 class SynthEngine final
 {
 public:

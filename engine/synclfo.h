@@ -9,8 +9,7 @@ namespace ravo
 // at a free rate in Hz or locked to the tempo as a note length in beats. A delay fade lets
 // it come in some time after a trigger.
 //
-// Audio thread only; the engine's parameter setters may also run on the thread that
-// changed a parameter, as plain stores.
+// Audio thread only (or while the host holds processing), like the engine that owns it.
 class SyncLfo final
 {
 public:

@@ -51,16 +51,18 @@ void Convolver::beginTailJob() noexcept
 
 void Convolver::awaitTailJob() noexcept
 {
-    if (tailDone.load() == 1)
-        return;
-
     if (!isBackgroundThreadRunning())
     {
         // Nobody else will run the job: do it on this thread rather than wait forever.
-        runBackgroundJob();
+        if (tailDone.load() == 0)
+            runBackgroundJob();
         return;
     }
 
+    // Only the event hands the buffers back. The worker marks tailDone before it signals,
+    // so returning on the flag alone could start the next job in between: its reset would
+    // then be undone by the late signal, and the wait after it would return while the
+    // worker still uses the buffers.
     tailDoneEvent.wait(-1);
 }
 
@@ -68,6 +70,8 @@ void Convolver::runBackgroundJob() noexcept
 {
     runTailJob();
     tailDone.exchange(1);
+    if (auto* hook = jobDoneHook.load(std::memory_order_acquire))
+        hook(jobDoneHookContext);
     tailDoneEvent.signal();
 }
 } // namespace vortel

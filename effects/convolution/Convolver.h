@@ -42,9 +42,10 @@ public:
 
     // Audio thread: hands the tail job to the background thread.
     void beginTailJob() noexcept override;
-    // Audio thread: waits until the outstanding tail job has finished. When the
-    // background thread is not running, the job is run here instead, so a thread that
-    // failed to start (or was stopped) cannot hang the audio thread.
+    // Audio thread: waits on tailDoneEvent until the outstanding tail job has finished
+    // and signalled (at once when none is outstanding). When the background thread is not
+    // running, an outstanding job is run here instead, so a thread that failed to start
+    // (or was stopped) cannot hang the audio thread.
     void awaitTailJob() noexcept override;
 
     // Background thread: runs one job and signals its end.
@@ -58,5 +59,12 @@ public:
     std::unique_ptr<ConvolverBackgroundThread> backgroundThread;
     std::atomic<int> tailDone{1};            // 1 when no tail job is outstanding
     juce::WaitableEvent tailDoneEvent{true}; // manual reset; signalled between jobs
+
+    // Test seam, null in the product: called on the thread that ran a job, after tailDone
+    // is set and before tailDoneEvent is signalled, so a test can hold that thread in the
+    // gap between the two. Set it (context first) while no job is outstanding.
+    using JobDoneHook = void (*)(void* context);
+    std::atomic<JobDoneHook> jobDoneHook{nullptr};
+    void* jobDoneHookContext = nullptr;
 };
 } // namespace vortel

@@ -577,6 +577,31 @@ TEST_F(ArpeggiatorTest, AllNotesOffStopsThePattern)
     }
 }
 
+// A reset of the controllers (hosts send one at every transport stop) leaves the pedal
+// where "Hold" puts it: with Hold on, the keys released under it stay in the pattern;
+// without it the pedal goes up and takes them away.
+TEST_F(ArpeggiatorTest, ResetOfTheControllersKeepsTheKeysHeldByHold)
+{
+    for (const bool hold : {true, false})
+    {
+        SCOPED_TRACE(hold ? "Hold on" : "pedal only");
+        startAfresh();
+        set(Arpeggiator::modeSlot, Arpeggiator::up);
+        arp.setHold(hold);
+        pedal(true); // the engine presses the pedal for "Hold" in the same way
+        press(60);
+        press(64);
+        release(60);
+        release(64);
+
+        EXPECT_FALSE(send(0xB0, 121, 0)); // the engine resets its controllers too
+        EXPECT_EQ(arp.isPedalDown(), hold);
+        EXPECT_EQ(arp.getHeldCount(), hold ? 2 : 0);
+        tick(2 * ticksPerFreeStep);
+        EXPECT_EQ(notes(), hold ? (std::vector<int>{60, 64}) : std::vector<int>{});
+    }
+}
+
 TEST_F(ArpeggiatorTest, FullQueueDropsNewMessagesInsteadOfWrapping)
 {
     set(Arpeggiator::orderSlot, Arpeggiator::chordOrder);

@@ -2,40 +2,109 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 using namespace ravo;
 using namespace ravo::test;
 
-TEST(EngineParameters, TableRowsHoldTheirRangesAndDefaults)
+TEST(EngineParameters, TableRowsHoldTheirNamesRangesAndDefaults)
 {
     struct Row
     {
         int index;
         const char* name;
+        const char* shortName;
         float min, max, stepped, defaultValue;
     };
+    // Every row in index order, so a slip in any field of any row shows up here.
     const Row rows[] = {
         // clang-format off
-        { 0, "TRANSPOSE", 0, 1, 1, 0 },   { 5, "ARPRATE", 0, 10, 0, 5 },   { 17, "HPF", 0, 3, 0, 0 },
-        { 18, "VCFFREQ", 0, 10, 0, 10 },  { 25, "VCALEVEL", 0, 10, 0, 10 }, { 35, "VOLUME", 0, 10, 0, 5 },
-        { 36, "OCTAVE", 0, 2, 1, 1 },     { 38, "LFOSTEP", 0, 23, 1, 0 },  { 43, "UNISON", 0, 5, 1, 0 },
-        { 47, "VCFENVSEL", 0, 1, 1, 1 },  { 53, "GLIDEMODE", 0, 1, 1, 1 }, { 60, "ARPBPM", 30, 240, 0, 120 },
-        { 62, "POLY", 6, 32, 1, 32 },     { 65, "TUNE", 0, 10, 0, 0 },
+        { 0, "TRANSPOSE", "trp", 0, 1, 1, 0 },
+        { 1, "HOLD", "hld", 0, 1, 1, 0 },
+        { 2, "ARPON", "on", 0, 1, 1, 0 },
+        { 3, "ARPMODE", "mode", 0, 3, 1, 0 },
+        { 4, "ARPRANGE", "rng", 0, 3, 1, 0 },
+        { 5, "ARPRATE", "rate", 0, 10, 0, 5 },
+        { 6, "LFORATE", "rate", 0, 10, 0, 5 },
+        { 7, "LFODELAY", "dlay", 0, 10, 0, 0 },
+        { 8, "LFOMODE", "mode", 0, 2, 1, 0 },
+        { 9, "DCOLFO", "lfo", 0, 10, 0, 0 },
+        { 10, "DCOPWM", "pwm", 0, 10, 0, 0 },
+        { 11, "DCOMOD", "mod", 0, 3, 1, 0 },
+        { 12, "DCOPULSE", "pls", 0, 1, 1, 0 },
+        { 13, "DCOSAW", "saw", 0, 1, 1, 1 },
+        { 14, "DCOSUB", "sub", 0, 1, 1, 0 },
+        { 15, "DCOSUBVOL", "vol", 0, 10, 0, 0 },
+        { 16, "DCONOISE", "nois", 0, 10, 0, 0 },
+        { 17, "HPF", "hpf", 0, 3, 0, 0 },
+        { 18, "VCFFREQ", "freq", 0, 10, 0, 10 },
+        { 19, "VCFRES", "res", 0, 10, 0, 0 },
+        { 20, "VCFMODE", "mode", 0, 1, 1, 1 },
+        { 21, "VCFENV", "env", 0, 10, 0, 0 },
+        { 22, "VCFLFO", "lfo", 0, 10, 0, 0 },
+        { 23, "VCFKYBD", "kybd", 0, 10, 0, 0 },
+        { 24, "VCAMODE", "mode", 0, 1, 1, 0 },
+        { 25, "VCALEVEL", "lvl", 0, 10, 0, 10 },
+        { 26, "ENVA", "A", 0, 10, 0, 0 },
+        { 27, "ENVD", "D", 0, 10, 0, 0 },
+        { 28, "ENVS", "S", 0, 10, 0, 0 },
+        { 29, "ENVR", "R", 0, 10, 0, 0 },
+        { 30, "CHOROFF", "off", 0, 1, 1, 0 },
+        { 31, "CHOR1", "I", 0, 1, 1, 0 },
+        { 32, "CHOR2", "II", 0, 1, 1, 0 },
+        { 33, "BENDDCO", "dco", 0, 10, 0, 0 },
+        { 34, "BENDVCF", "vcf", 0, 10, 0, 0 },
+        { 35, "VOLUME", "vol", 0, 10, 0, 5 },
+        { 36, "OCTAVE", "oct", 0, 2, 1, 1 },
+        { 37, "LFOSYNC", "sync", 0, 1, 1, 0 },
+        { 38, "LFOSTEP", "step", 0, 23, 1, 0 },
+        { 39, "LFOSHAPE", "wave", 0, 5, 1, 0 },
+        { 40, "LFOTRIG", "trg", 0, 1, 1, 0 },
+        { 41, "SUBDIV", "div", 0, 2, 1, 0 },
+        { 42, "MODE", "mono", 0, 1, 1, 0 },
+        { 43, "UNISON", "uni", 0, 5, 1, 0 },
+        { 44, "FATNESS", "fat", 0, 10, 0, 0 },
+        { 45, "VEL2VOL", "vel", 0, 10, 0, 0 },
+        { 46, "VEL2CUT", "v2f", 0, 10, 0, 0 },
+        { 47, "VCFENVSEL", "sel", 0, 1, 1, 1 },
+        { 48, "AGE", "age", 0, 10, 0, 0 },
+        { 49, "ENV2A", "A2", 0, 10, 0, 0 },
+        { 50, "ENV2D", "D2", 0, 10, 0, 0 },
+        { 51, "ENV2S", "S2", 0, 10, 0, 0 },
+        { 52, "ENV2R", "R2", 0, 10, 0, 0 },
+        { 53, "GLIDEMODE", "glid", 0, 1, 1, 1 },
+        { 54, "GLIDERATE", "rate", 0, 10, 0, 0 },
+        { 55, "ARPRESET", "rst", 0, 3, 1, 0 },
+        { 56, "ARPVELMODE", "vel", 0, 1, 1, 0 },
+        { 57, "ARPORDER", "ord", 0, 2, 1, 0 },
+        { 58, "ARPSYNC", "clk", 0, 2, 1, 0 },
+        { 59, "ARPSTEP", "step", 0, 23, 1, 0 },
+        { 60, "ARPBPM", "bpm", 30, 240, 0, 120 },
+        { 61, "TRIGOFF", "rtrg", 0, 1, 1, 0 },
+        { 62, "POLY", "nvox", 6, 32, 1, 32 },
+        { 63, "MODDCO", "moddco", 0, 10, 0, 0 },
+        { 64, "MODVCF", "modvcf", 0, 10, 0, 0 },
+        { 65, "TUNE", "tune", 0, 10, 0, 0 },
         // clang-format on
     };
-    for (const auto& r : rows)
+    static_assert(sizeof(rows) / sizeof(rows[0]) == numEngineParameters, "one expected row per index");
+    for (int i = 0; i < numEngineParameters; ++i)
     {
-        const ParameterDef& d = parameterDefs[r.index];
+        const Row& r = rows[i];
+        const ParameterDef& d = parameterDefs[i];
         SCOPED_TRACE(r.name);
+        ASSERT_EQ(r.index, i);
         EXPECT_STREQ(d.name, r.name);
+        EXPECT_STREQ(d.shortName, r.shortName);
         EXPECT_EQ(d.min, r.min);
         EXPECT_EQ(d.max, r.max);
         EXPECT_EQ(d.stepped, r.stepped);
         EXPECT_EQ(d.defaultValue, r.defaultValue);
     }
-    EXPECT_STREQ(parameterDefs[EngineParam::modVcf].shortName, "modvcf");
 }
 
 TEST(EngineParameters, ConstructionAppliesEveryDefault)
@@ -69,9 +138,19 @@ TEST(EngineParameters, ValuesAreClampedAndTruncated)
     EXPECT_FLOAT_EQ(e->params[EngineParam::arpMode], 2.7f);
     EXPECT_EQ(e->paramInt[EngineParam::arpMode], 2);
 
-    // Out-of-range indices are ignored.
-    e->setParameter(-1, 5.0f);
-    e->setParameter(numEngineParameters, 5.0f);
+    // Out-of-range indices are ignored: no value, no truncation, no side effect moves.
+    float params[numEngineParameters];
+    uint8_t paramInt[numEngineParameters];
+    std::copy(std::begin(e->params), std::end(e->params), params);
+    std::copy(std::begin(e->paramInt), std::end(e->paramInt), paramInt);
+    const int voiceCount = e->voiceCount;
+    for (const int index : {-1, numEngineParameters, -1000, 1000})
+    {
+        e->setParameter(index, 5.0f);
+        EXPECT_TRUE(std::equal(std::begin(params), std::end(params), std::begin(e->params))) << index;
+        EXPECT_TRUE(std::equal(std::begin(paramInt), std::end(paramInt), std::begin(e->paramInt))) << index;
+        EXPECT_EQ(e->voiceCount, voiceCount) << index;
+    }
 }
 
 TEST(EngineParameters, NotANumberBecomesTheRowMinimum)

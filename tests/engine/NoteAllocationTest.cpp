@@ -174,27 +174,39 @@ TEST(NoteAllocation, PedalHoldsReleasedNotesUntilItGoesUp)
     EXPECT_EQ(e->voices[v].env1.stage, EnvelopeStage::Release);
 }
 
+// All notes off with the pedal held by "Hold" marks the sounding voices as sustained,
+// and they go on sounding after the chunks that follow (the reset of the controllers
+// that the arpeggiator queues leaves the pedal with Hold); all sound off silences every
+// voice at once.
 TEST(NoteAllocation, AllNotesOffRespectsThePedalAndAllSoundOffSilences)
 {
     auto e = longEnvelopeEngine();
-    controller(*e, 64, 127);
+    e->setParameter(EngineParam::hold, 1.0f);
     noteOn(*e, 60);
     noteOn(*e, 64);
     render(*e, 256);
 
     controller(*e, 123, 0);
     EXPECT_EQ(e->heldNotes.length, 0);
+    const auto after = render(*e, samplesFor(*e, 0.2));
+    EXPECT_TRUE(e->sustainOn);
     EXPECT_EQ(e->sustainedCount, 2);
     for (int key : {60, 64})
-        EXPECT_GE(voiceOf(*e, key), 0);
+    {
+        const int v = voiceOf(*e, key);
+        ASSERT_GE(v, 0) << key;
+        EXPECT_TRUE(e->voices[v].sustained) << key;
+        EXPECT_GT(e->voices[v].env1.stage, EnvelopeStage::Release) << key;
+    }
+    EXPECT_GT(peak(after, after.size() / 2), 0.01f);
 
     controller(*e, 120, 0);
-    EXPECT_FALSE(e->sustainOn);
     for (auto& v : e->voices)
         EXPECT_EQ(v.isActive(), 0);
     render(*e, 2048);
     for (auto& v : e->voices)
         EXPECT_EQ(v.isActive(), 0);
+    EXPECT_TRUE(e->sustainOn) << "Hold is still on";
 }
 
 TEST(NoteAllocation, PitchBendAndModWheelScaling)

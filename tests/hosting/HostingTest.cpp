@@ -78,16 +78,16 @@ TEST_P(HostedModule, LoadsPlaysAndRestoresState)
     juce::String description;
     auto plugin = load(description);
     ASSERT_NE(plugin, nullptr) << "could not load " << GetParam().path;
-    // JUCE's VST2 host names a plug-in after its file ("libRAVO").
+    // JUCE's VST2 host names a plug-in after its file ("RAVO").
     EXPECT_TRUE(description.contains("RAVO")) << description;
     EXPECT_TRUE(plugin->acceptsMidi());
     EXPECT_FALSE(plugin->producesMidi());
 
-    // Hosts query the bus layout before playing: two output channels, no input. (The
-    // VST2 headers here leave the pin flags undefined, so a VST2 host sees two mono
-    // pins rather than one stereo bus; the channel count is what matters.)
+    // Hosts query the bus layout before playing: one stereo output bus, no input.
     EXPECT_EQ(plugin->getTotalNumOutputChannels(), 2);
     EXPECT_EQ(plugin->getTotalNumInputChannels(), 0);
+    ASSERT_EQ(plugin->getBusCount(false), 1);
+    EXPECT_EQ(plugin->getChannelLayoutOfBus(false, 0), juce::AudioChannelSet::stereo());
 
     // The host sees the 83 parameters in host order under their names (VST3 adds the
     // framework's own bypass parameter after them).

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <limits>
+
 namespace
 {
 using ravo::test::everyParameterInRange;
@@ -159,8 +162,11 @@ TEST_F(BadInput, HostileValuesFallBackOrAreHeldInRange)
     EXPECT_EQ(p.dcoPulse->getValue(), 1.0f);
     EXPECT_EQ(p.dcoSaw->getValue(), 0.0f);
     EXPECT_EQ(p.bypass->getValue(), 1.0f);
-    EXPECT_EQ(processor.moduleOrder.get(0), 255); // 2147483647 kept in one byte: no effect runs it
+    // Held to the range of int, kept as read, and naming no effect.
+    EXPECT_EQ(processor.moduleOrder.get(0), std::numeric_limits<int>::max());
+    EXPECT_EQ(processor.moduleOrder.get(1), std::numeric_limits<int>::min());
     EXPECT_EQ(processor.moduleOrder.get(2), 2);
+    EXPECT_EQ(processor.moduleOrder.load(), (std::array<int, 4>{-1, -1, 2, 3}));
     EXPECT_EQ(processor.midiLearnControllers.get(17), -1);
     EXPECT_EQ(processor.panelPage, 2);
     EXPECT_EQ(processor.envelopePage, 0);

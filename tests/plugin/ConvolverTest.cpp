@@ -5,8 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <filesystem>
+#include <limits>
+#include <mutex>
 #include <random>
+#include <set>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -233,19 +242,207 @@ TEST(ConvolverThreads, BackgroundTailMatchesDirectConvolutionOverManyBlocks)
     }
 }
 
+namespace
+{
+// Holds the thread that finished a tail job in the gap between marking it done and
+// signalling it, until the test lets that job through. Every wait is bounded, so a fault
+// shows as a failed expectation rather than a hung test.
+class JobDoneGate
+{
+public:
+    static constexpr auto patience = std::chrono::seconds(10);
+
+    void attachTo(vortel::Convolver& convolver)
+    {
+        convolver.jobDoneHookContext = this;
+        convolver.jobDoneHook.store(&JobDoneGate::hold);
+    }
+
+    // True once `job` (counted from 1) has reached the gap.
+    bool waitUntilHeld(int job)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, patience, [&] { return held >= job; });
+    }
+
+    void release(int job)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            released = job;
+        }
+        changed.notify_all();
+    }
+
+private:
+    static void hold(void* context)
+    {
+        auto& gate = *static_cast<JobDoneGate*>(context);
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        const int job = ++gate.held;
+        gate.changed.notify_all();
+        gate.changed.wait_for(lock, patience, [&] { return gate.released >= job; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int held = 0;
+    int released = 0;
+};
+} // namespace
+
+// The worker marks a job done a moment before it signals. The audio thread must not take
+// the buffers back in that moment: were it to, it would start the next job, whose reset
+// the late signal then undoes, and the wait after that would return while the worker
+// still writes the buffers (a block of wrong reverb). Here the worker is held in that
+// moment after each job, and only then does the audio thread reach the end of the next
+// tail block, where it collects the job.
+TEST(ConvolverThreads, AudioThreadWaitsForTheSignalNotTheDoneMark)
+{
+    constexpr int T = 64;
+    constexpr int jobs = 3;
+    constexpr int blocks = jobs + 2;
+    const auto h = decayingResponse(400, 31u); // reaches into the background tail
+    const auto x = randomSignal(blocks * T, 32u);
+    std::vector<float> y(x.size(), 0.0f);
+
+    JobDoneGate gate; // outlives the convolver, whose worker may still pass through it
+    vortel::Convolver convolver;
+    ASSERT_TRUE(convolver.isBackgroundThreadRunning());
+    convolver.init(16, T, h.data(), static_cast<int>(h.size()));
+    gate.attachTo(convolver);
+
+    // One tail block per call, each only once the test allows it: the end of block k
+    // collects job k and begins job k + 1.
+    std::atomic<int> blocksAllowed{1};
+    std::atomic<int> blocksDone{0};
+    std::thread audio(
+        [&]
+        {
+            for (int block = 0; block < blocks; ++block)
+            {
+                for (int i = 0; i < 10000 && blocksAllowed.load() <= block; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                convolver.process(x.data() + block * T, y.data() + block * T, T);
+                blocksDone.fetch_add(1);
+            }
+        });
+
+    for (int job = 1; job <= jobs; ++job)
+    {
+        const bool held = gate.waitUntilHeld(job);
+        EXPECT_TRUE(held) << "job " << job;
+        if (!held)
+            break;
+        // Job `job` is marked done but not signalled. Let the audio thread play block
+        // `job` up to the hand-over and give it every chance to slip past: it must wait.
+        blocksAllowed.store(job + 1);
+        for (int i = 0; i < 50 && blocksDone.load() <= job; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(blocksDone.load(), job) << "took job " << job << "'s buffers before its signal";
+        gate.release(job);
+    }
+    gate.release(std::numeric_limits<int>::max());
+    blocksAllowed.store(blocks);
+    audio.join();
+
+    EXPECT_EQ(blocksDone.load(), blocks);
+    EXPECT_LT(relativeError(y, directConvolution(x, h), h), 2e-6);
+}
+
+namespace
+{
+// Ids of this process's threads, as the system lists them.
+std::set<std::string> threadIds()
+{
+    std::set<std::string> ids;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(task.path().filename().string());
+    return ids;
+}
+
+bool threadExists(const std::string& id)
+{
+    return std::filesystem::exists(std::filesystem::path("/proc/self/task") / id);
+}
+
+// Collects what the framework logs, such as a report that a thread was killed.
+class RecordingLogger final : public juce::Logger
+{
+public:
+    RecordingLogger() { juce::Logger::setCurrentLogger(this); }
+    ~RecordingLogger() override { juce::Logger::setCurrentLogger(nullptr); }
+
+    void logMessage(const juce::String& message) override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        messages.add(message);
+    }
+
+    juce::String text()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return messages.joinIntoString("\n");
+    }
+
+private:
+    std::mutex mutex;
+    juce::StringArray messages;
+};
+} // namespace
+
+// Destroying a convolver ends its background thread, whether that thread is waiting for
+// work or in the middle of a job: the thread leaves its loop by itself (it is not killed
+// after the stop timeout) and is gone from the system's thread list shortly after.
 TEST(ConvolverThreads, DestructionStopsAnIdleOrBusyBackgroundThread)
 {
-    const auto h = decayingResponse(40000, 23u);
-    const auto x = randomSignal(16384, 24u);
+    const auto h = decayingResponse(400, 23u);
+    const auto x = randomSignal(64, 24u);
     std::vector<float> y(x.size());
 
-    for (int job = 0; job < 2; ++job)
+    for (const bool busy : {false, true})
     {
+        SCOPED_TRACE(busy ? "busy" : "idle");
+        RecordingLogger log;
+        std::atomic<bool> inJob{false}; // outlives the convolver, like the logger
+
+        const auto before = threadIds();
         auto convolver = std::make_unique<vortel::Convolver>();
-        EXPECT_TRUE(convolver->isBackgroundThreadRunning());
-        convolver->init(512, 8192, h.data(), static_cast<int>(h.size()));
-        if (job == 1)
-            convolver->process(x.data(), y.data(), static_cast<int>(x.size())); // leaves a job outstanding
+        ASSERT_TRUE(convolver->isBackgroundThreadRunning());
+        std::vector<std::string> started;
+        for (const auto& id : threadIds())
+            if (before.count(id) == 0)
+                started.push_back(id);
+        ASSERT_EQ(started.size(), 1u) << "the convolver starts exactly one thread";
+        const auto worker = started.front();
+
+        convolver->init(16, 64, h.data(), static_cast<int>(h.size()));
+        if (busy)
+        {
+            // The worker stays inside its job until the destructor asks it to exit.
+            convolver->jobDoneHookContext = &inJob;
+            convolver->jobDoneHook.store(
+                [](void* context)
+                {
+                    static_cast<std::atomic<bool>*>(context)->store(true);
+                    for (int i = 0; i < 5000 && !juce::Thread::currentThreadShouldExit(); ++i)
+                        juce::Thread::sleep(1);
+                });
+            convolver->process(x.data(), y.data(), 64); // one tail block: begins a job
+            for (int i = 0; i < 5000 && !inJob.load(); ++i)
+                juce::Thread::sleep(1);
+            ASSERT_TRUE(inJob.load()) << "the worker never took the job";
+        }
+
         convolver.reset();
+        // Had the thread not ended within the stop timeout, the framework would have
+        // killed it and said so.
+        EXPECT_FALSE(log.text().containsIgnoreCase("kill")) << log.text();
+
+        // The framework reports the thread stopped just before it returns from its last
+        // function, so allow the system a moment to take it off the list.
+        for (int i = 0; i < 5000 && threadExists(worker); ++i)
+            juce::Thread::sleep(1);
+        EXPECT_FALSE(threadExists(worker)) << "thread " << worker << " still exists";
     }
 }

@@ -1,6 +1,7 @@
 // The echo: an impulse returns after the free or synchronised delay, repeats decay at the
-// set feedback, full feedback stays bounded, a new delay glides, unusable tempos and
-// over-long delays stay inside the ring, and the first second after prepare keeps its delay.
+// set feedback, full feedback stays bounded, a new delay glides, unusable tempos count as
+// 120, delays longer than the ring wrap around it, and the first second after prepare keeps
+// its delay.
 #include "effects/Echo.h"
 #include "base/RavoParameterTexts.h"
 #include "support/AllocationCounter.h"
@@ -232,9 +233,8 @@ TEST(Echo, DelayChangeGlidesWithoutClicks)
     EXPECT_NEAR(crossings(gliding.left, samplesFor(3.5), samplesFor(0.5)), steadyCrossings, 5);
 }
 
-// A missing or unusable host tempo counts as 120 beats per minute; a tempo so slow that
-// the delay outgrows the ring holds the delay at the ring's length, at any sample rate.
-TEST(Echo, UnusableTemposAndOverlongDelaysStayInsideTheRing)
+// A missing or unusable host tempo counts as 120 beats per minute.
+TEST(Echo, UnusableTemposCountAs120)
 {
     for (auto bpm :
          {0.0, -30.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
@@ -249,24 +249,76 @@ TEST(Echo, UnusableTemposAndOverlongDelaysStayInsideTheRing)
         renderBlocks(*echo, buffer, controls);
         expectEchoAt(buffer.left, 0.5);
     }
+}
+
+// A delay longer than the ring (384000 frames: 8 s at 48 kHz, 4 s at 96 kHz) is read
+// modulo the ring, so its echo comes back early: after the delay less whole rings.
+TEST(Echo, DelaysLongerThanTheRingWrapAround)
+{
+    constexpr size_t at = 1000;
+    const auto ring = static_cast<double>(Echo::ringFrames);
 
     struct Case
     {
         double rate;
         double bpm;
+        double arrivalFrames; // after the impulse; 0 works it out from the delay (no wobble)
     };
-    for (const auto& c : {Case{48000.0, 1.0e-9}, Case{96000.0, 60.0}})
+    const Case cases[]{
+        // clang-format off
+        { 48000.0, 45.0, 128000.0 },                          // "2 BARS" 10.67 s: back after 2.67 s
+        { 96000.0, 119.5, 8.0 * 60.0 / 119.5 * 96000.0 - ring }, // 4.017 s: back after 16.7 ms
+        { 48000.0, 1.0e-6, 0.0 },                             // years: many million rings
+        // clang-format on
+    };
+
+    for (const auto& c : cases)
     {
-        // "2 BARS": eight beats, far longer than the ring at a crawl, 8 s at 60 bpm (the
-        // ring holds 4 s at 96 kHz).
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.bpm << " bpm");
         auto echo = preparedEcho(true, 0.0f, 0.0f, c.bpm, c.rate);
-        EXPECT_TRUE(std::isfinite(echo->getDelayTime()));
+        ASSERT_TRUE(std::isfinite(echo->getDelayTime()));
+        ASSERT_GT(echo->getDelayTime() * c.rate, ring);
+
+        // At a crawl the delay in frames is so large that the float holding it has no room
+        // for the wobble: the echo arrives exactly where that float falls in the ring.
+        const auto arrival =
+            c.arrivalFrames > 0.0
+                ? c.arrivalFrames
+                : std::fmod(static_cast<double>(static_cast<float>(echo->getDelayTime() * c.rate)), ring);
 
         EffectControls controls(1.0f, true, c.rate);
-        StereoBuffer buffer(impulse(Echo::ringFrames + 2000, 1000));
+        StereoBuffer buffer(impulse(static_cast<int>(at + static_cast<size_t>(arrival)) + 4000, at));
         renderBlocks(*echo, buffer, controls);
         ASSERT_TRUE(allFinite(buffer.left));
-        expectEchoAt(buffer.left, (Echo::ringFrames - 1) / c.rate, 1000, c.rate);
+        expectEchoAt(buffer.left, arrival / c.rate, at, c.rate);
+    }
+
+    // Exactly one ring ("2 BARS" at 120 bpm, 96 kHz): give or take the wobble the delay is a
+    // whole ring, so the echo comes back at once or one ring later, whichever way the wobble
+    // leans then (or not at all, when it leans back before the ring comes round), and never
+    // anywhere in between.
+    {
+        constexpr double rate = 96000.0;
+        auto echo = preparedEcho(true, 0.0f, 0.0f, 120.0, rate);
+        EffectControls controls(1.0f, true, rate);
+        StereoBuffer buffer(impulse(Echo::ringFrames + 2000, at));
+        renderBlocks(*echo, buffer, controls);
+        ASSERT_TRUE(allFinite(buffer.left));
+
+        const auto slack = samplesFor(wobbleSeconds + 0.0005, rate);
+        const auto settled = samplesFor(0.05, rate); // the loop filters' ringing has died away
+        EXPECT_LT(peak(buffer.left, at + settled, Echo::ringFrames - slack - settled), 0.005f);
+    }
+
+    // A tempo so slow that its note length outgrows a float: the delay is held finite and
+    // the echo keeps running (the wrap is a modulo, however many rings the delay spans).
+    {
+        auto echo = preparedEcho(true, 0.0f, 0.0f, 1.0e-300);
+        EXPECT_TRUE(std::isfinite(echo->getDelayTime()));
+        EffectControls controls;
+        StereoBuffer buffer(impulse(48000, 1000));
+        renderBlocks(*echo, buffer, controls);
+        EXPECT_TRUE(allFinite(buffer.left) && allFinite(buffer.right));
     }
 }
 

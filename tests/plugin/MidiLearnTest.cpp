@@ -146,6 +146,36 @@ TEST_F(MidiLearn, ScanAllocatesNothing)
     EXPECT_EQ(processor.midiLearnControllers.get(3), 74);
 }
 
+// Learned controllers on parameters whose engine values are sent at the moment they
+// change: the values go through the same queue as every other change and reach the
+// engine in the same block, before its notes, and the block allocates nothing doing it.
+TEST_F(MidiLearn, LearnedEngineSwitchesReachTheEngineInTheSameBlockWithoutAllocating)
+{
+    auto& p = processor.parameters;
+    auto& engine = processor.engine.engine;
+    processor.midiLearnControllers.set(hostIndexOf(p.voices), 20);
+    processor.midiLearnControllers.set(hostIndexOf(p.hold), 21);
+    runBlock({});
+
+    midi.clear();
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 20, 0), 0);
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 21, 127), 0);
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), 0);
+    midi.addEvent(juce::MidiMessage::noteOff(1, 60), 8);
+
+    ravo::test::AllocationCounter counter;
+    counter.start();
+    processor.processBlock(audio, midi);
+    counter.stop();
+    EXPECT_TRUE(counter.clean()) << counter.allocations() << " allocations";
+
+    EXPECT_EQ(engine.params[ravo::EngineParam::poly], 6.0f);
+    EXPECT_EQ(engine.voiceCount, 6);
+    EXPECT_EQ(engine.params[ravo::EngineParam::hold], 1.0f);
+    EXPECT_TRUE(engine.sustainOn) << "Hold was on before the key went up";
+    EXPECT_EQ(engine.sustainedCount, 1);
+}
+
 TEST(MidiLearnTableRules, PositionsOutsideTheTableAndNonControllersChangeNothing)
 {
     MidiLearnTable table;

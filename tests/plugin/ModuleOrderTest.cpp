@@ -1,11 +1,12 @@
-// The effect order kept in one atomic word: slot access, whole-order snapshots, and no
-// torn or lost update between the message thread and the audio thread.
+// The effect order kept in one atomic word: slot access, whole-order snapshots, ids that
+// name no effect, and no torn or lost update between the message thread and the audio thread.
 #include "effects/ModuleOrder.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <thread>
 
 using Order = std::array<int, 4>;
@@ -31,6 +32,31 @@ TEST(ModuleOrder, StartsInDefaultOrderAndKeepsSlotsApart)
     order.set(-1, 0);
     EXPECT_EQ(order.load(), (Order{2, 0, 3, 1}));
     EXPECT_EQ(order.get(7), -1);
+}
+
+// An id that names no effect runs nothing, whatever its low byte, and reads back as it
+// was set, so that a state saves it unchanged.
+TEST(ModuleOrder, IdsOutsideTheEffectsRunNothingAndAreKept)
+{
+    constexpr int lowest = std::numeric_limits<int>::min();
+    constexpr int highest = std::numeric_limits<int>::max();
+    const Order cases[]{{256, 257, 258, 259}, {-1, -256, lowest, highest}, {4, 255, 1027, -253}};
+    for (const auto& ids : cases)
+    {
+        ModuleOrder order;
+        order.setAll(ids);
+        EXPECT_EQ(order.load(), (Order{-1, -1, -1, -1}));
+        for (int slot = 0; slot < 4; ++slot)
+            EXPECT_EQ(order.get(slot), ids[static_cast<size_t>(slot)]) << slot;
+
+        for (int slot = 0; slot < 4; ++slot)
+            order.set(slot, slot); // back to effects, one slot at a time
+        EXPECT_EQ(order.load(), (Order{0, 1, 2, 3}));
+
+        order.set(2, ids[2]);
+        EXPECT_EQ(order.load(), (Order{0, 1, -1, 3}));
+        EXPECT_EQ(order.get(2), ids[2]);
+    }
 }
 
 TEST(ModuleOrderThreads, ReaderNeverSeesATornOrder)

@@ -3,6 +3,7 @@
 #include "ProcessorTestSupport.h"
 
 #include <functional>
+#include <limits>
 #include <set>
 
 namespace
@@ -246,4 +247,139 @@ TEST(ProcessorArpeggiatorModes, SwitchingOffRestartsTheHeldChordWithoutAttack)
     const auto half = restarted.size() / 2;
     EXPECT_GT(ravo::test::rms(restarted, half), 0.5 * ravo::test::rms(later, later.size() / 2));
 }
+} // namespace
+
+namespace
+{
+// Hosts send all notes off (controller 123) when their transport stops, and the
+// arpeggiator answers it with a reset of the controllers. With "Hold" on, the key it held
+// keeps sounding after that and keys released later are still held; without "Hold" the
+// reset lifts the pedal. The wheels go back to rest either way.
+TEST(ProcessorHold, HoldKeepsHoldingThroughTheHostsAllNotesOff)
+{
+    for (const bool hold : {true, false})
+    {
+        SCOPED_TRACE(hold ? "Hold on" : "pedal only");
+        ProcessorRig rig;
+        auto& engine = rig.engine();
+        rig.setOn("Hold", hold);
+        if (!hold)
+            rig.controller(64, 127);
+        rig.noteOn(60);
+        rig.render(rig.samples(0.05));
+        rig.noteOff(60);
+        rig.controller(1, 100);
+        rig.midi.addEvent(juce::MidiMessage::pitchWheel(1, 12000), 0);
+        rig.render(rig.samples(0.05));
+        ASSERT_EQ(rig.gatedNotes(), (std::vector<int>{60}));
+
+        rig.controller(123, 0);
+        rig.render(rig.samples(0.1));
+        EXPECT_EQ(engine.sustainOn, hold);
+        EXPECT_EQ(engine.modWheel.load(), 0.0f);
+        EXPECT_EQ(engine.pitchBend.load(), 0.0f);
+        EXPECT_EQ(rig.gatedNotes(), hold ? std::vector<int>{60} : std::vector<int>{});
+
+        rig.noteOn(64);
+        rig.render(rig.samples(0.05));
+        rig.noteOff(64);
+        const auto after = rig.render(rig.samples(0.2));
+        EXPECT_EQ(rig.gatedNotes(), hold ? (std::vector<int>{60, 64}) : std::vector<int>{});
+        if (hold)
+            EXPECT_GT(ravo::test::rms(after, after.size() / 2), 0.01) << "the held keys still sound";
+    }
+}
+
+// What a host reports that the arpeggiator, the LFO and the echo cannot use: a tempo
+// that is not finite and positive counts as 120 beats per minute, a position that is not
+// finite as 0, for all three alike.
+struct HostReport
+{
+    const char* label;
+    double bpm, ppq;
+    bool playing;
+    double usableBpm, usablePpq; // what the report counts as
+};
+
+void PrintTo(const HostReport& r, std::ostream* os)
+{
+    *os << r.label;
+}
+
+// What followed from 0.3 s of one host report repeated for every block: the arpeggiator
+// plays a held chord on the host clock and the LFO runs synchronised.
+struct Followed
+{
+    std::vector<std::vector<int>> notes; // after each block
+    float arpTempo;
+    double arpPosition;
+    uint32_t lfoPhase;
+    int32_t lfoIncrement;
+    double echoTempo;
+};
+
+Followed follow(double bpm, double ppq, bool playing)
+{
+    ScriptedPlayHead head;
+    head.bpm = bpm;
+    head.ppq = ppq;
+    head.playing = playing;
+    ProcessorRig rig(48000.0, 64);
+    rig.usePlayHead(head);
+    rig.setOn("Arpeggiator Sync", true);
+    rig.set("Arpeggiator Rate", quarterBeatRate);
+    rig.setOn("LFO Sync", true);
+    rig.setOn("Arpeggiator Enable", true);
+    rig.noteOn(60);
+    rig.noteOn(67);
+
+    Followed f{};
+    for (int block = 0; block < 225; ++block)
+    {
+        head.ppq = ppq; // the same report every time
+        rig.renderBlock();
+        f.notes.push_back(rig.gatedNotes());
+    }
+    auto& engine = rig.engine();
+    f.arpTempo = engine.arpeggiator.getTempo();
+    f.arpPosition = engine.arpeggiator.getPosition();
+    f.lfoPhase = engine.lfo.getPhase();
+    f.lfoIncrement = engine.lfo.getSyncIncrement();
+    f.echoTempo = rig.proc().echo.getTempo();
+    return f;
+}
+
+class UnusableHostTiming : public ::testing::TestWithParam<HostReport>
+{
+};
+
+TEST_P(UnusableHostTiming, CountsAsTheUsableValue)
+{
+    const auto& r = GetParam();
+    const auto got = follow(r.bpm, r.ppq, r.playing);
+    const auto want = follow(r.usableBpm, r.usablePpq, r.playing);
+    EXPECT_EQ(got.arpTempo, want.arpTempo);
+    EXPECT_EQ(got.arpPosition, want.arpPosition);
+    EXPECT_EQ(got.lfoPhase, want.lfoPhase);
+    EXPECT_EQ(got.lfoIncrement, want.lfoIncrement);
+    EXPECT_EQ(got.echoTempo, want.echoTempo);
+    EXPECT_EQ(got.notes, want.notes);
+    EXPECT_EQ(got.echoTempo, r.usableBpm);
+}
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(Reports, UnusableHostTiming,
+                         ::testing::Values(HostReport{"TempoNaN", nan, 1.5, false, 120.0, 1.5},
+                                           HostReport{"TempoInfinite", infinity, 1.5, false, 120.0, 1.5},
+                                           HostReport{"TempoMinusInfinite", -infinity, 1.5, true, 120.0, 1.5},
+                                           HostReport{"TempoZero", 0.0, 1.5, false, 120.0, 1.5},
+                                           HostReport{"TempoNegative", -90.0, 1.5, true, 120.0, 1.5},
+                                           HostReport{"PositionNaN", 140.0, nan, true, 140.0, 0.0},
+                                           HostReport{"PositionInfinite", 140.0, infinity, true, 140.0, 0.0},
+                                           HostReport{"PositionMinusInfinite", 140.0, -infinity, true, 140.0,
+                                                      0.0},
+                                           HostReport{"BothUnusable", nan, nan, true, 120.0, 0.0}),
+                         [](const auto& info) { return std::string(info.param.label); });
 } // namespace

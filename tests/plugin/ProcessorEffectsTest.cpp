@@ -5,6 +5,8 @@
 
 #include "engine/SynthVoice.h"
 
+#include <limits>
+
 namespace
 {
 using ravo::test::ProcessorRig;
@@ -150,11 +152,9 @@ TEST(ProcessorChorusWet, SwitchingOffRampsToDryWithoutClick)
 // ---------------------------------------------------------------------------------------
 // Effect order
 
-// Renders a held chord and its release with the given order, returning the left channel.
-std::vector<float> renderWithOrder(ProcessorRig& rig, std::array<int, 4> order, double holdSeconds,
-                                   double tailSeconds)
+// Renders a held chord and its release, returning the left channel.
+std::vector<float> renderChord(ProcessorRig& rig, double holdSeconds, double tailSeconds)
 {
-    rig.proc().moduleOrder.setAll(order);
     for (const int note : {48, 55, 64})
         rig.noteOn(note);
     auto out = rig.render(rig.samples(holdSeconds));
@@ -163,6 +163,14 @@ std::vector<float> renderWithOrder(ProcessorRig& rig, std::array<int, 4> order, 
     const auto tail = rig.render(rig.samples(tailSeconds));
     out.insert(out.end(), tail.begin(), tail.end());
     return out;
+}
+
+// The same with the given order.
+std::vector<float> renderWithOrder(ProcessorRig& rig, std::array<int, 4> order, double holdSeconds,
+                                   double tailSeconds)
+{
+    rig.proc().moduleOrder.setAll(order);
+    return renderChord(rig, holdSeconds, tailSeconds);
 }
 
 double relativeDifference(const std::vector<float>& a, const std::vector<float>& b, size_t start)
@@ -186,6 +194,59 @@ TEST(ProcessorEffectOrder, UnknownIdsRunNothing)
     const auto out = renderWithOrder(*skipped, {4, 7, 200, 255}, 0.3, 0.2);
     ASSERT_GT(ravo::test::rms(dry), 1e-3);
     EXPECT_EQ(out, dry);
+}
+
+// Applies the rig's own state with the given effect ids in the four slots and every
+// effect switched on or off, as a host restoring a saved session would.
+void restoreStateWith(ProcessorRig& rig, const std::array<int, 4>& ids, bool effectsOn)
+{
+    juce::MemoryBlock saved;
+    rig.proc().getStateInformation(saved);
+    auto element = juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
+    ASSERT_NE(element, nullptr);
+    for (int slot = 0; slot < 4; ++slot)
+        element->setAttribute("Module" + juce::String(slot), ids[static_cast<size_t>(slot)]);
+    for (const auto* id : {"EchoEnable", "DriveEnable", "PhaserEnable", "SpringEnable"})
+        element->setAttribute(id, effectsOn ? 1.0 : 0.0);
+
+    juce::MemoryBlock edited;
+    juce::AudioProcessor::copyXmlToBinary(*element, edited);
+    rig.proc().setStateInformation(edited.getData(), static_cast<int>(edited.getSize()));
+}
+
+// Ids outside 0..3 in a restored state run nothing, though their low bytes name effects
+// (256 the echo, 259 the spring, -256 the echo, 1027 the spring), and a save gives them
+// back as they were read (-1 not as 255).
+TEST(ProcessorEffectOrder, UnknownIdsFromAStateRunNothingAndSaveBackAsRead)
+{
+    constexpr int lowest = std::numeric_limits<int>::min();
+    constexpr int highest = std::numeric_limits<int>::max();
+    const std::array<int, 4> cases[]{{256, 257, 258, 259}, {-1, -256, lowest, highest}, {1027, 4, -253, 511}};
+
+    auto plain = twinRig();
+    restoreStateWith(*plain, {0, 1, 2, 3}, false);
+    const auto dry = renderChord(*plain, 0.3, 0.2);
+    ASSERT_GT(ravo::test::rms(dry), 1e-3);
+
+    for (const auto& ids : cases)
+    {
+        SCOPED_TRACE(testing::Message() << ids[0] << ", " << ids[1] << ", " << ids[2] << ", " << ids[3]);
+        auto skipped = twinRig();
+        restoreStateWith(*skipped, ids, true);
+        ASSERT_EQ(skipped->params().echoEnable->getValue(), 1.0f);
+        ASSERT_EQ(skipped->params().springEnable->getValue(), 1.0f);
+        EXPECT_EQ(renderChord(*skipped, 0.3, 0.2), dry);
+
+        juce::MemoryBlock saved;
+        skipped->proc().getStateInformation(saved);
+        const auto element =
+            juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
+        ASSERT_NE(element, nullptr);
+        for (int slot = 0; slot < 4; ++slot)
+            EXPECT_EQ(element->getStringAttribute("Module" + juce::String(slot)),
+                      juce::String(ids[static_cast<size_t>(slot)]))
+                << slot;
+    }
 }
 
 // 1, 1, 1, 1 runs the drive four times per block: sample for sample the same as one

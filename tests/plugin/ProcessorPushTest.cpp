@@ -5,6 +5,7 @@
 
 namespace
 {
+namespace E = ravo::EngineParam;
 using ravo::test::ProcessorRig;
 using ravo::test::ScriptedPlayHead;
 
@@ -27,7 +28,7 @@ Setting index(const char* name, int k)
 
 struct EngineValue
 {
-    int index;
+    E::Index index;
     float expected;
 };
 
@@ -74,47 +75,91 @@ TEST_P(ParameterPush, DeliversTheScaledEngineValue)
 INSTANTIATE_TEST_SUITE_P(
     HostToEngine, ParameterPush,
     ::testing::Values(
-        PushCase{"VcfFrequency", {value("VCF Frequency", 0.66f)}, {{18, 6.6f}}},
-        PushCase{"HighpassTop", {value("Highpass", 1.0f)}, {{17, 3.0f}}},
-        PushCase{"DcoModulationEnv2", {index("DCO Modulation", 0)}, {{11, 3.0f}}},
-        PushCase{"DcoModulationManual", {index("DCO Modulation", 2)}, {{11, 1.0f}}},
-        PushCase{"DcoModulationLfo", {index("DCO Modulation", 3)}, {{11, 2.0f}}},
-        PushCase{"VcaModeGate", {value("VCA Mode", 1.0f)}, {{24, 0.0f}}},
-        PushCase{"VcfEnvelopeNegative", {value("VCF Envelope Mode", 1.0f)}, {{20, 0.0f}}},
-        PushCase{"SubOctave", {index("DCO Suboscillator Octave", 2)}, {{41, 2.0f}}},
-        PushCase{"LfoWaveSampleAndHold", {index("LFO Wave", 5)}, {{39, 5.0f}}},
-        PushCase{"LfoSynced", {value("LFO Sync", 1.0f), value("LFO Rate", 0.5f)}, {{37, 1.0f}, {38, 11.5f}}},
-        PushCase{"LfoFree", {value("LFO Sync", 0.0f), value("LFO Rate", 0.37f)}, {{37, 0.0f}, {6, 3.7f}}},
-        PushCase{"Env2Release", {value("ENV2 Release", 0.9f)}, {{52, 9.0f}}},
-        PushCase{"ModDco", {value("Mod DCO", 0.2f)}, {{63, 2.0f}}},
-        PushCase{"TuneTop", {value("Tune", 1.0f)}, {{65, 10.0f}}},
-        PushCase{"VolumeBottom", {value("Volume", 0.0f)}, {{35, 0.0f}}},
+        PushCase{"VcfFrequency", {value("VCF Frequency", 0.66f)}, {{E::vcfFreq, 6.6f}}},
+        PushCase{"HighpassTop", {value("Highpass", 1.0f)}, {{E::hpf, 3.0f}}},
+        PushCase{"DcoModulationEnv2", {index("DCO Modulation", 0)}, {{E::dcoMod, 3.0f}}},
+        PushCase{"DcoModulationManual", {index("DCO Modulation", 2)}, {{E::dcoMod, 1.0f}}},
+        PushCase{"DcoModulationLfo", {index("DCO Modulation", 3)}, {{E::dcoMod, 2.0f}}},
+        PushCase{"VcaModeGate", {value("VCA Mode", 1.0f)}, {{E::vcaMode, 0.0f}}},
+        PushCase{"VcfEnvelopeNegative", {value("VCF Envelope Mode", 1.0f)}, {{E::vcfMode, 0.0f}}},
+        PushCase{"SubOctave", {index("DCO Suboscillator Octave", 2)}, {{E::subDiv, 2.0f}}},
+        PushCase{"LfoWaveSampleAndHold", {index("LFO Wave", 5)}, {{E::lfoShape, 5.0f}}},
+        PushCase{"LfoSynced",
+                 {value("LFO Sync", 1.0f), value("LFO Rate", 0.5f)},
+                 {{E::lfoSync, 1.0f}, {E::lfoStep, 11.5f}}},
+        PushCase{"LfoFree",
+                 {value("LFO Sync", 0.0f), value("LFO Rate", 0.37f)},
+                 {{E::lfoSync, 0.0f}, {E::lfoRate, 3.7f}}},
+        PushCase{"Env2Release", {value("ENV2 Release", 0.9f)}, {{E::env2R, 9.0f}}},
+        PushCase{"ModDco", {value("Mod DCO", 0.2f)}, {{E::modDco, 2.0f}}},
+        PushCase{"TuneTop", {value("Tune", 1.0f)}, {{E::tune, 10.0f}}},
+        PushCase{"VolumeBottom", {value("Volume", 0.0f)}, {{E::volume, 0.0f}}},
+        // Every other parameter of the block push at once, each at a value of its own, so
+        // that a row sending to the wrong index shows up.
+        PushCase{"EveryOtherBlockRow",
+                 {value("DCO LFO", 0.11f),
+                  value("DCO PWM", 0.12f),
+                  value("DCO Pulse", 0.0f),
+                  value("DCO Saw", 0.0f),
+                  value("DCO Suboscillator", 1.0f),
+                  value("DCO Suboscillator Volume", 0.13f),
+                  value("DCO Noise", 0.14f),
+                  value("VCF Resonance", 0.15f),
+                  value("VCF Envelope", 0.16f),
+                  value("VCF Envelope Source", 1.0f),
+                  value("VCF LFO", 0.17f),
+                  value("VCF Keyboard Tracking", 0.18f),
+                  value("Velocity", 0.19f),
+                  value("VCF Velocity", 0.21f),
+                  value("LFO Delay", 0.22f),
+                  value("VCA Level", 0.23f),
+                  value("ENV1 Attack", 0.24f),
+                  value("ENV1 Decay", 0.25f),
+                  value("ENV1 Sustain", 0.26f),
+                  value("ENV1 Release", 0.27f),
+                  value("ENV2 Attack", 0.28f),
+                  value("ENV2 Decay", 0.29f),
+                  value("ENV2 Sustain", 0.31f),
+                  value("Glide Legato", 1.0f),
+                  value("Glide", 0.32f),
+                  value("LFO Trigger", 1.0f),
+                  value("Bend DCO", 0.33f),
+                  value("Bend VCF", 0.34f),
+                  value("Mod VCF", 0.35f)},
+                 {{E::dcoLfo, 1.1f},    {E::dcoPwm, 1.2f},    {E::dcoPulse, 0.0f}, {E::dcoSaw, 0.0f},
+                  {E::dcoSub, 1.0f},    {E::dcoSubVol, 1.3f}, {E::dcoNoise, 1.4f}, {E::vcfRes, 1.5f},
+                  {E::vcfEnv, 1.6f},    {E::vcfEnvSel, 1.0f}, {E::vcfLfo, 1.7f},   {E::vcfKybd, 1.8f},
+                  {E::vel2Vol, 1.9f},   {E::vel2Cut, 2.1f},   {E::lfoDelay, 2.2f}, {E::vcaLevel, 2.3f},
+                  {E::envA, 2.4f},      {E::envD, 2.5f},      {E::envS, 2.6f},     {E::envR, 2.7f},
+                  {E::env2A, 2.8f},     {E::env2D, 2.9f},     {E::env2S, 3.1f},    {E::glideMode, 1.0f},
+                  {E::glideRate, 3.2f}, {E::lfoTrig, 1.0f},   {E::bendDco, 3.3f},  {E::bendVcf, 3.4f},
+                  {E::modVcf, 3.5f}}},
         // Pushed by the change callback.
-        PushCase{"VoicesMost", {index("Voices", 26)}, {{62, 32.0f}}},
-        PushCase{"VoicesFewest", {index("Voices", 0)}, {{62, 6.0f}}},
-        PushCase{"BarResetOff", {index("Arpeggiator Bar Reset", 3)}, {{55, 0.0f}}},
-        PushCase{"BarResetFourBars", {index("Arpeggiator Bar Reset", 0)}, {{55, 3.0f}}},
+        PushCase{"VoicesMost", {index("Voices", 26)}, {{E::poly, 32.0f}}},
+        PushCase{"VoicesFewest", {index("Voices", 0)}, {{E::poly, 6.0f}}},
+        PushCase{"BarResetOff", {index("Arpeggiator Bar Reset", 3)}, {{E::arpReset, 0.0f}}},
+        PushCase{"BarResetFourBars", {index("Arpeggiator Bar Reset", 0)}, {{E::arpReset, 3.0f}}},
         PushCase{"ArpRateSynced",
                  {value("Arpeggiator Sync", 1.0f), value("Arpeggiator Rate", 0.3f)},
-                 {{58, 2.0f}, {59, 6.9f}}},
+                 {{E::arpSync, 2.0f}, {E::arpStep, 6.9f}}},
         PushCase{"ArpRateFree",
                  {value("Arpeggiator Sync", 0.0f), value("Arpeggiator Rate", 0.3f)},
-                 {{58, 0.0f}, {5, 3.0f}}},
-        PushCase{"ArpModeRandom", {index("Arpeggiator Mode", 0)}, {{3, 3.0f}}},
-        PushCase{"ArpModeUp", {index("Arpeggiator Mode", 3)}, {{3, 2.0f}}},
-        PushCase{"ArpRangeThreeOctaves", {index("Arpeggiator Range", 1)}, {{4, 1.0f}}},
-        PushCase{"ArpOrderChord", {index("Arpeggiator Note Order", 0)}, {{57, 2.0f}}},
-        PushCase{"ArpVelocityLast", {value("Arpeggiator Velocity", 1.0f)}, {{56, 0.0f}}},
-        PushCase{"LfoTriggerModWheel", {index("LFO Trigger Mode", 0)}, {{8, 2.0f}}},
-        PushCase{"LfoTriggerAuto", {index("LFO Trigger Mode", 2)}, {{8, 1.0f}}},
-        PushCase{"OctaveUp", {index("Octave", 2)}, {{36, 2.0f}}},
-        PushCase{"MonophonicOn", {value("Monophonic", 1.0f)}, {{42, 1.0f}}},
-        PushCase{"LegatoOn", {value("Legato", 1.0f)}, {{61, 0.0f}}},
-        PushCase{"UnisonSix", {index("Unison Amount", 5)}, {{43, 5.0f}}},
-        PushCase{"UnisonFat", {value("Unison Fat", 0.7f)}, {{44, 7.0f}}},
-        PushCase{"Age", {value("Age", 0.4f)}, {{48, 4.0f}}},
-        PushCase{"HoldOn", {value("Hold", 1.0f)}, {{1, 1.0f}}},
-        PushCase{"ArpOn", {value("Arpeggiator Enable", 1.0f)}, {{2, 1.0f}}}),
+                 {{E::arpSync, 0.0f}, {E::arpRate, 3.0f}}},
+        PushCase{"ArpModeRandom", {index("Arpeggiator Mode", 0)}, {{E::arpMode, 3.0f}}},
+        PushCase{"ArpModeUp", {index("Arpeggiator Mode", 3)}, {{E::arpMode, 2.0f}}},
+        PushCase{"ArpRangeThreeOctaves", {index("Arpeggiator Range", 1)}, {{E::arpRange, 1.0f}}},
+        PushCase{"ArpOrderChord", {index("Arpeggiator Note Order", 0)}, {{E::arpOrder, 2.0f}}},
+        PushCase{"ArpVelocityLast", {value("Arpeggiator Velocity", 1.0f)}, {{E::arpVelMode, 0.0f}}},
+        PushCase{"LfoTriggerModWheel", {index("LFO Trigger Mode", 0)}, {{E::lfoMode, 2.0f}}},
+        PushCase{"LfoTriggerAuto", {index("LFO Trigger Mode", 2)}, {{E::lfoMode, 1.0f}}},
+        PushCase{"OctaveUp", {index("Octave", 2)}, {{E::octave, 2.0f}}},
+        PushCase{"MonophonicOn", {value("Monophonic", 1.0f)}, {{E::mode, 1.0f}}},
+        PushCase{"LegatoOn", {value("Legato", 1.0f)}, {{E::trigOff, 0.0f}}},
+        PushCase{"UnisonSix", {index("Unison Amount", 5)}, {{E::unison, 5.0f}}},
+        PushCase{"UnisonFat", {value("Unison Fat", 0.7f)}, {{E::fatness, 7.0f}}},
+        PushCase{"Age", {value("Age", 0.4f)}, {{E::age, 4.0f}}},
+        PushCase{"HoldOn", {value("Hold", 1.0f)}, {{E::hold, 1.0f}}},
+        PushCase{"ArpOn", {value("Arpeggiator Enable", 1.0f)}, {{E::arpOn, 1.0f}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ParameterPushRoads, BlockPushLeavesCallbackOnlyEngineValuesAlone)
@@ -125,17 +170,35 @@ TEST(ParameterPushRoads, BlockPushLeavesCallbackOnlyEngineValuesAlone)
     // Values the block push must not overwrite: it would undo the engine's own state
     // (voice count, octave, age) on every parameter change.
     auto& engine = rig.engine();
-    engine.setParameter(62, 20.0f);
-    engine.setParameter(36, 2.0f);
-    engine.setParameter(48, 7.0f);
+    engine.setParameter(E::poly, 20.0f);
+    engine.setParameter(E::octave, 2.0f);
+    engine.setParameter(E::age, 7.0f);
 
     rig.set("VCF Frequency", 0.25f);
     rig.renderBlock();
 
-    EXPECT_FLOAT_EQ(engine.params[18], 2.5f);
-    EXPECT_FLOAT_EQ(engine.params[62], 20.0f);
-    EXPECT_FLOAT_EQ(engine.params[36], 2.0f);
-    EXPECT_FLOAT_EQ(engine.params[48], 7.0f);
+    EXPECT_FLOAT_EQ(engine.params[E::vcfFreq], 2.5f);
+    EXPECT_FLOAT_EQ(engine.params[E::poly], 20.0f);
+    EXPECT_FLOAT_EQ(engine.params[E::octave], 2.0f);
+    EXPECT_FLOAT_EQ(engine.params[E::age], 7.0f);
+}
+
+// While no block runs (a stopped device) the changes wait for one; far more of them than
+// the engine's queue holds still end on the latest values.
+TEST(ParameterPushRoads, ChangesPastTheQueuesRoomEndOnTheLatestValues)
+{
+    ProcessorRig rig;
+    for (int i = 0; i < 1000; ++i)
+    {
+        rig.setIndex("Voices", i % 27);
+        rig.setIndex("Unison Amount", i % 6);
+    }
+    rig.setIndex("Voices", 5);
+    rig.renderBlock();
+
+    EXPECT_EQ(rig.engine().params[E::poly], 11.0f);
+    EXPECT_EQ(rig.engine().voiceCount, 11);
+    EXPECT_EQ(rig.engine().params[E::unison], static_cast<float>(999 % 6));
 }
 
 TEST(ParameterPushRoads, DcoLfoExtendedWidensTheDepthRange)
@@ -268,8 +331,8 @@ TEST(ParameterPushRoads, BypassSilencesButMidiLearnStillWorks)
     EXPECT_EQ(ravo::test::peak(out), 0.0f);
     EXPECT_FLOAT_EQ(rig.params().vcfFrequency->getValue(), 1.0f);
     EXPECT_EQ(rig.params().octave->getIndex(), 2);
-    EXPECT_FLOAT_EQ(rig.engine().params[18], 10.0f);
-    EXPECT_FLOAT_EQ(rig.engine().params[36], 2.0f);
+    EXPECT_FLOAT_EQ(rig.engine().params[E::vcfFreq], 10.0f);
+    EXPECT_FLOAT_EQ(rig.engine().params[E::octave], 2.0f);
     EXPECT_TRUE(proc.allNotesOffRequest.load()) << "the request waits for the sound to return";
 
     rig.setOn("Bypass", true);

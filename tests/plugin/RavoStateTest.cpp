@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 namespace
 {
 using ravo::test::ScopedDataFolder;
@@ -172,6 +176,103 @@ TEST_F(PresetFiles, SaveIntoAFileThatCannotBeWrittenReturnsAnErrorText)
     EXPECT_NE(processor.savePreset(blocker.getChildFile("Lead.qnp")), "");
 }
 
+// A preset saved once; the sound then changes, and a second save over the same file is
+// made to fail. A failed save must say so and leave the first file as it was, with no
+// half-written file beside it.
+class PresetOverwrite : public PresetFiles
+{
+protected:
+    void SetUp() override
+    {
+        processor.parameters.volume->setValueNotifyingHost(0.3f);
+        ASSERT_EQ(processor.savePreset(presetFile()), "");
+        ASSERT_TRUE(presetFile().loadFileAsData(oldBytes));
+        processor.parameters.volume->setValueNotifyingHost(0.9f);
+    }
+
+    void expectOldPresetKept(const juce::String& result) const
+    {
+        EXPECT_NE(result, "");
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE(presetFile().loadFileAsData(bytes));
+        EXPECT_EQ(bytes, oldBytes);
+        EXPECT_EQ(presetFile().getParentDirectory().getNumberOfChildFiles(juce::File::findFiles), 1);
+    }
+
+    // Once writing is possible again the same save goes through.
+    void expectSaveSucceedsAgain()
+    {
+        ASSERT_EQ(processor.savePreset(presetFile()), "");
+        RavoProcessor reader;
+        reader.loadPreset(presetFile());
+        EXPECT_FLOAT_EQ(reader.parameters.volume->getValue(), 0.9f);
+        EXPECT_EQ(presetFile().getParentDirectory().getNumberOfChildFiles(juce::File::findFiles), 1);
+    }
+
+    RavoProcessor processor;
+    juce::MemoryBlock oldBytes;
+};
+
+// Lowers this process's file size limit, with the signal that a write past it raises
+// ignored, so that writes stop part-way as on a full disk; root is held to it too.
+class ScopedFileSizeLimit final
+{
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previous;
+        limit.rlim_cur = bytes;
+        applied = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+
+    ~ScopedFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+    bool applied = false;
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int) = nullptr;
+};
+
+TEST_F(PresetOverwrite, OnAFullDiskFailsAndKeepsTheOldPreset)
+{
+    juce::String result;
+    {
+        const ScopedFileSizeLimit limit(512);
+        ASSERT_TRUE(limit.applied);
+        result = processor.savePreset(presetFile());
+    }
+    expectOldPresetKept(result);
+    expectSaveSucceedsAgain();
+}
+
+TEST_F(PresetOverwrite, InAFolderThatCannotBeWrittenFailsAndKeepsTheOldPreset)
+{
+    const auto folder = presetFile().getParentDirectory();
+    const auto path = folder.getFullPathName().toStdString();
+    ASSERT_EQ(::chmod(path.c_str(), 0555), 0);
+
+    const auto probe = folder.getChildFile("probe");
+    if (probe.create().wasOk())
+    {
+        probe.deleteFile();
+        ::chmod(path.c_str(), 0755);
+        GTEST_SKIP() << "permission bits do not stop this user (root) from writing; "
+                        "OnAFullDiskFailsAndKeepsTheOldPreset makes the write fail instead";
+    }
+
+    const auto result = processor.savePreset(presetFile());
+    ::chmod(path.c_str(), 0755);
+    expectOldPresetKept(result);
+    expectSaveSucceedsAgain();
+}
+
 TEST_F(PresetFiles, RefusedFilesChangeNothingButThePresetPath)
 {
     const char* const contents[] = {
@@ -239,8 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
         PastedCase{R"(<RAVO_SETTINGS Volume="nan" LFOWave="NO SUCH WAVE"/>)", -1.0f, 0.0f, {0, 1, 2, 3}},
         PastedCase{R"(<RAVO_SETTINGS Volume="inf" LFOWave=""/>)", -1.0f, 0.0f, {0, 1, 2, 3}},
         PastedCase{R"(<RAVO_SETTINGS Volume="-inf"/>)", -1.0f, 0.0f, {0, 1, 2, 3}},
-        PastedCase{
-            R"(<RAVO_SETTINGS Volume="7.5" Module1="-1" Module2="300"/>)", 1.0f, 0.0f, {0, 255, 44, 3}},
+        PastedCase{R"(<RAVO_SETTINGS Volume="7.5" Module1="-1" Module2="300"/>)", 1.0f, 0.0f, {0, -1, -1, 3}},
         PastedCase{R"(<RAVO_SETTINGS Volume="-2"/>)", 0.0f, 0.0f, {0, 1, 2, 3}},
         PastedCase{R"(<RAVO_SETTINGS Volume="1e999"/>)", -1.0f, 0.0f, {0, 1, 2, 3}},
         // Not a state element: nothing changes.

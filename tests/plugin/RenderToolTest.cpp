@@ -433,13 +433,22 @@ TEST(OfflineRendererProbe, LoadsStateBlocksAndXmlPresetsAndReportsBadFiles)
     cut.replaceWithText("<RAVO");
     const auto empty = folder.getChildFile("empty.state");
     empty.replaceWithText("");
+    // XML that would hang the framework's parser (a processing instruction inside the
+    // element, text after it) or crash it (nesting deep enough to exhaust the stack).
+    const auto instruction = folder.getChildFile("instruction.qnp");
+    instruction.replaceWithText(
+        "<RAVO_SETTINGS Volume=\"0.9\">e<?xml version=\"1.0\"?>\r\ntext<a/></RAVO_SETTINGS>");
+    const auto nested = folder.getChildFile("nested.qnp");
+    nested.replaceWithText("<RAVO_SETTINGS Volume=\"0.9\">" + juce::String::repeatedString("<a>", 200000) +
+                           "</RAVO_SETTINGS>");
     struct Case
     {
         juce::File file;
         const char* message;
     };
     for (const auto& c : {Case{broken, "malformed XML"}, Case{cut, "malformed XML"}, Case{empty, "empty"},
-                          Case{folder.getChildFile("absent.qnp"), "not found"}})
+                          Case{folder.getChildFile("absent.qnp"), "not found"},
+                          Case{instruction, "malformed XML"}, Case{nested, "malformed XML"}})
     {
         SCOPED_TRACE(c.file.getFileName());
         ProbeRig rig;

@@ -49,7 +49,7 @@ std::unique_ptr<SynthEngineAdapter> makeAdapter()
 }
 
 // Renders the script in blocks of the given size; returns both channels one after the other.
-std::vector<float> renderInBlocks(int blockSize, bool withShortMessages = true)
+std::vector<float> renderInBlocks(int blockSize)
 {
     auto adapter = makeAdapter();
     const auto events = script();
@@ -63,8 +63,6 @@ std::vector<float> renderInBlocks(int blockSize, bool withShortMessages = true)
         juce::MidiBuffer midi;
         for (const auto& e : events)
         {
-            if (!withShortMessages && e.message.getRawDataSize() < 3)
-                continue;
             if (e.position >= start && (e.position < start + n || last))
                 midi.addEvent(e.message, e.position - start);
         }
@@ -94,9 +92,58 @@ TEST(SynthEngineAdapter, BlockSizesDoNotChangeTheOutput)
         EXPECT_EQ(renderInBlocks(blockSize), reference) << "block size " << blockSize;
 }
 
+namespace
+{
+struct RawEvent
+{
+    int position;
+    std::vector<uint8_t> bytes;
+};
+
+// The three-byte messages of the script and the given raw ones, rendered in one block
+// into one channel.
+std::vector<float> renderScriptWith(const std::vector<RawEvent>& extra)
+{
+    auto adapter = makeAdapter();
+    juce::MidiBuffer midi;
+    for (const auto& e : script())
+        if (e.message.getRawDataSize() >= 3 && e.position < totalSamples)
+            midi.addEvent(e.message, e.position);
+    for (const auto& r : extra)
+        midi.addEvent(r.bytes.data(), static_cast<int>(r.bytes.size()), r.position);
+
+    juce::AudioBuffer<float> buffer(1, totalSamples);
+    adapter->processBlock(buffer, midi);
+    return {buffer.getReadPointer(0), buffer.getReadPointer(0) + totalSamples};
+}
+} // namespace
+
+// The engine reads three bytes of every message. Behind a short message in the buffer's
+// storage lies the next event's sample position, low byte first, and the positions here
+// are chosen so that those bytes, read as data, would start notes: a note-on cut after
+// its status at 200 would read key 44 velocity 1 from position 300 (0x12C), one cut
+// after its key at 300 would read velocity 100 from position 356 (0x164). Padded with
+// zeros they are note-offs of keys nobody holds, and a program change and channel
+// pressure mean nothing to the engine.
 TEST(SynthEngineAdapter, ShortMessagesChangeNothing)
 {
-    EXPECT_EQ(renderInBlocks(64, false), renderInBlocks(64, true));
+    const std::vector<RawEvent> shortMessages = {
+        {200, {0x90}}, {300, {0x90, 69}}, {356, {0xB0, 74, 3}}, {600, {0xC0, 5}}, {650, {0xD0, 70}}};
+
+    juce::MidiBuffer layout;
+    for (const auto& r : shortMessages)
+        layout.addEvent(r.bytes.data(), static_cast<int>(r.bytes.size()), r.position);
+    std::vector<std::vector<uint8_t>> stray;
+    for (const auto event : layout)
+        if (event.numBytes < 3 && (event.data[0] & 0xF0) == 0x90)
+            stray.push_back({event.data, event.data + 3});
+    ASSERT_EQ(stray, (std::vector<std::vector<uint8_t>>{{0x90, 0x2C, 0x01}, {0x90, 69, 100}}))
+        << "the buffer no longer stores the next position right behind a message";
+
+    const auto without = renderScriptWith({{356, {0xB0, 74, 3}}});
+    ASSERT_NE(renderScriptWith({{200, stray[0]}, {300, stray[1]}, {356, {0xB0, 74, 3}}}), without)
+        << "the stray bytes would be audible";
+    EXPECT_EQ(renderScriptWith(shortMessages), without);
 }
 
 TEST(SynthEngineAdapter, ChannelLayouts)
@@ -124,17 +171,41 @@ TEST(SynthEngineAdapter, ChannelLayouts)
     }
 }
 
+// Events that share a sample position are all handled before the samples from there on
+// are rendered. At a chunk boundary that is audible: had rendering gone on between them,
+// the engine would have computed the chunk with the first event only.
 TEST(SynthEngineAdapter, SameSampleEventsAreHandledBeforeRendering)
 {
+    constexpr int at = 32, length = 256;
+    const uint8_t first[] = {0x90, 60, 100};
+    const uint8_t second[] = {0x90, 64, 90};
+    const uint8_t third[] = {0xE0, 0, 100};
+
     auto adapter = makeAdapter();
     juce::MidiBuffer midi;
-    midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), 0);
-    midi.addEvent(juce::MidiMessage::noteOff(1, 60), 0);
-    juce::AudioBuffer<float> buffer(2, 64);
+    for (const auto* message : {first, second, third})
+        midi.addEvent(message, 3, at);
+    juce::AudioBuffer<float> buffer(1, length);
     adapter->processBlock(buffer, midi);
-    EXPECT_EQ(adapter->engine.heldNotes.length, 0);
-    for (const auto& v : adapter->engine.voices)
-        EXPECT_EQ(v.gate, 0.0f);
+    const std::vector<float> rendered(buffer.getReadPointer(0), buffer.getReadPointer(0) + length);
+
+    // The engine driven by hand, with `between` samples rendered after the first event.
+    const auto byHand = [&](int between)
+    {
+        const juce::ScopedNoDenormals noDenormals;
+        auto reference = makeAdapter();
+        auto& engine = reference->engine;
+        std::vector<float> out(length);
+        engine.renderMono(out.data(), at);
+        engine.handleMidiMessage(first, true);
+        engine.renderMono(out.data() + at, between);
+        engine.handleMidiMessage(second, true);
+        engine.handleMidiMessage(third, true);
+        engine.renderMono(out.data() + at + between, length - at - between);
+        return out;
+    };
+    ASSERT_NE(byHand(1), byHand(0)) << "rendering between the events would be audible";
+    EXPECT_EQ(rendered, byHand(0));
 }
 
 TEST(SynthEngineAdapter, ProcessingAllocatesNothing)

@@ -1,6 +1,7 @@
 #include "tools/render/OfflineRenderer.h"
 
 #include "core/RavoProcessor.h"
+#include "core/SafeXml.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -17,13 +18,18 @@ constexpr int wavChannels = 2;
 // the on-screen keyboard's notes), on top of the busiest block of the rendering.
 constexpr size_t spareMidiBytes = 4096;
 
+// The byte-order mark a text editor may put first; it is no part of the XML.
+size_t byteOrderMarkLength(const juce::MemoryBlock& data)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data.getData());
+    return data.getSize() >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf ? 3 : 0;
+}
+
 bool looksLikeXml(const juce::MemoryBlock& data)
 {
     const auto* bytes = static_cast<const unsigned char*>(data.getData());
-    size_t i = 0;
+    size_t i = byteOrderMarkLength(data);
     const size_t size = data.getSize();
-    if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
-        i = 3;
     while (i < size && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
         ++i;
     return i < size && bytes[i] == '<';
@@ -83,13 +89,12 @@ juce::String OfflineRenderer::loadStateFile(const juce::File& file)
 
     if (looksLikeXml(data))
     {
-        // The parser forgives a tag cut short at the end of the text, so a file that does
-        // not end with a tag is refused here.
-        const auto text =
-            juce::String::createStringFromData(data.getData(), static_cast<int>(data.getSize()));
-        juce::XmlDocument document(text);
-        const auto xml = document.getDocumentElement();
-        if (xml == nullptr || document.getLastParseError().isNotEmpty() || !text.trimEnd().endsWithChar('>'))
+        // The same reader as the processor's own presets and states: it refuses what could
+        // hang or crash the framework's parser, and a document cut short.
+        const auto skipped = byteOrderMarkLength(data);
+        const auto xml =
+            parseXmlBytesSafely(juce::addBytesToPointer(data.getData(), skipped), data.getSize() - skipped);
+        if (xml == nullptr)
             return "malformed XML in the state file " + name;
         return loadStateXml(*xml);
     }
