@@ -11,8 +11,13 @@ RavoProcessor::RavoProcessor()
     chorusNoise.setSeed(juce::Random().nextInt64());
 
     loadGlobalSettings();
-    parameters.create(*this,
-                      [this](const juce::String& name, float value) { onParameterChanged(name, value); });
+
+    lookAndFeel = std::make_unique<vortel::VortelLookAndFeel>();
+    lookAndFeel->setColour(juce::ComboBox::textColourId, juce::Colour(vortel::colours::comboBoxText));
+
+    parameters.create(*this, [this](int hostIndex, const juce::String&, float value)
+                      { onParameterChanged(hostIndex, value); });
+    mapChangeRoutes();
     loadInitPreset();
 
     // No audio runs yet: the engine takes the values the parameters sent at once.
@@ -130,9 +135,10 @@ void RavoProcessor::pastePresetFromClipboard()
 
 void RavoProcessor::loadGlobalSettings()
 {
-    // A stored brightness or contrast regenerates the shared GUI images here, before any
-    // editor opens, once the image store joins the processor.
-    ravo::settings::loadProcessorSettings(*this);
+    // A stored brightness or contrast remakes the shared pictures here, on this thread,
+    // so that no editor ever opens with the unadjusted ones.
+    if (ravo::settings::loadProcessorSettings(*this))
+        sharedData->setBrightnessContrast(brightness, contrast);
 }
 
 bool RavoProcessor::saveWindowSettings()

@@ -5,6 +5,7 @@
 #include "core/GlobalSettings.h"
 #include "core/MidiLearnTable.h"
 #include "core/RavoParameters.h"
+#include "core/SharedData.h"
 #include "core/SynthEngineAdapter.h"
 #include "core/VortelProcessor.h"
 #include "effects/BbdChorus.h"
@@ -14,10 +15,11 @@
 #include "effects/Phaser.h"
 #include "effects/PinkNoise.h"
 #include "effects/SpringReverb.h"
+#include "gui/VortelLookAndFeel.h"
 
 #include <array>
 #include <atomic>
-#include <thread>
+#include <cstdint>
 
 // The one audio processor of every deliverable: owns the voice engine, the chorus, the
 // hiss, the four effects, the 83 host parameters and the MIDI-learn table.
@@ -47,10 +49,17 @@ public:
     // callback reads it while the parameters are being created.
     RavoParameters parameters;
 
-    // The change callback of every parameter, on the thread that changed it: sends the
-    // engine values of the seventeen parameters that are pushed at once, and raises
-    // parametersChanged for the push at the start of the next block.
-    void onParameterChanged(const juce::String& name, float value);
+    // The change callback of every parameter, on the thread that changed it, with the
+    // parameter's host index: queues the engine values of the parameters that are pushed
+    // at the moment they change, and raises parametersChanged for the push at the start of
+    // the next block.
+    void onParameterChanged(int hostIndex, float value);
+
+    // Hands the engine the values the change callback queued, in the order they were
+    // made. Runs on the audio thread at the start of each block and after its MIDI-learn
+    // step, and outside processing (construction, prepareToPlay, a state load under the
+    // callback lock), so only one thread at a time ever writes the engine.
+    void applyPendingEngineChanges() noexcept;
 
     // Copies the sound parameters into the engine, the chorus and the effects, and the
     // power state of "Bypass". Audio thread, or prepareToPlay while no block runs.
@@ -100,6 +109,13 @@ public:
     // The effect order one block runs, copied from moduleOrder at its effect stage.
     std::array<int, ModuleOrder::numSlots> activeModuleOrder{0, 1, 2, 3};
 
+    // The look-and-feel of this processor's editor, made once the settings are loaded.
+    std::unique_ptr<vortel::VortelLookAndFeel> lookAndFeel;
+
+    // This processor's share of the process-wide picture store; the store goes with the
+    // last processor that holds it.
+    std::shared_ptr<SharedData> sharedData = getSharedDataInstance();
+
     // The on-screen keyboard's state, merged into the MIDI of every running block.
     juce::MidiKeyboardState keyboardState;
 
@@ -119,37 +135,24 @@ private:
     void pushChorusSettings();
     void pushEffectSettings();
 
-    // Engine values sent by the change callback: applied at once on the audio thread,
-    // queued from any other thread and applied at the start of the next block, so that
-    // voice and note state are only ever touched by the thread that renders.
-    template <typename Emit> bool pushOnChange(const juce::String& name, Emit&& emit);
-    void sendEngineChange(int index, float value);
-    void applyPendingEngineChanges() noexcept;
-    bool isAudioThread() const noexcept;
-
-    static constexpr const char* callbackPushedNames[] = {"Arpeggiator Enable",
-                                                          "Arpeggiator Mode",
-                                                          "Arpeggiator Range",
-                                                          "Arpeggiator Bar Reset",
-                                                          "Arpeggiator Velocity",
-                                                          "Arpeggiator Note Order",
-                                                          "Arpeggiator Sync",
-                                                          "Hold",
-                                                          "LFO Trigger Mode",
-                                                          "Voices",
-                                                          "Octave",
-                                                          "Monophonic",
-                                                          "Legato",
-                                                          "Unison Amount",
-                                                          "Unison Fat",
-                                                          "Age"};
+    // Engine values sent by the change callback. Whatever thread changes a parameter
+    // (the editor, host automation, a state load, MIDI learn on the audio thread), its
+    // engine values go into one queue in arrival order, and only the places listed at
+    // applyPendingEngineChanges take them out, so voice and note state are touched by one
+    // thread at a time and a later value is never overtaken by an earlier one. While no
+    // block runs (a stopped device) changes wait in the queue; one that finds it full marks
+    // its route instead, and the next application sends every marked route from the
+    // parameters' values at that moment: the intermediate values are skipped, the latest
+    // is not lost.
+    void mapChangeRoutes() noexcept;
 
     static constexpr int monoScratchSize = 256;
     std::array<float, monoScratchSize> monoScratch{};
 
     EngineChangeQueue engineChanges;
-    std::atomic<bool> engineResyncRequested{false};
-    std::atomic<std::thread::id> audioThreadId{};
+    std::atomic<std::uint32_t> overflowedRoutes{0}; // one bit per change route
+    // For each host parameter, the change route that reads it, or -1.
+    std::array<std::int8_t, RavoParameters::count> changeRouteOf{};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RavoProcessor)
 };

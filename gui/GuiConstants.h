@@ -1,0 +1,187 @@
+#pragma once
+
+// The editor's colours, text styles and picture names, in one place so that the look of
+// the product can be read (and changed) without hunting through the drawing code.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <cstddef>
+
+namespace vortel
+{
+namespace colours
+{
+// The panel's unlit text and lines, and the lit state of the same.
+constexpr juce::uint32 panelText = 0xffc1c1c1;
+constexpr juce::uint32 panelLit = 0xffffac5c;
+
+// Combo-box text in the running product: the processor sets it on its look-and-feel.
+constexpr juce::uint32 comboBoxText = panelLit;
+
+// Outline of the menu frame and of the value bubbles.
+constexpr juce::uint32 menuOutline = 0x73969696;
+
+// The corner resizer's icon while the mouse is over it, and otherwise.
+constexpr juce::uint32 resizerHover = 0xffd3d3d3;
+constexpr juce::uint32 resizerIdle = 0x4cd3d3d3;
+
+// Alpha byte of a menu separator line, drawn in the menu's text colour.
+constexpr juce::uint8 separatorAlpha = 0x4c;
+
+constexpr juce::uint32 transparent = 0x00000000;
+
+// One framework colour the look-and-feel overrides.
+struct ColourSetting
+{
+    int colourId;
+    juce::uint32 argb;
+};
+
+// The look-and-feel's colours over the framework's dark scheme, applied in this order;
+// every identifier not listed keeps the framework's default.
+inline const ColourSetting lookAndFeelColours[] = {
+    {juce::PopupMenu::backgroundColourId, transparent},
+    {juce::PopupMenu::textColourId, 0xff202020},
+    {juce::PopupMenu::highlightedBackgroundColourId, 0xffd2d2d2},
+    {juce::PopupMenu::highlightedTextColourId, 0xff151515},
+    {juce::PopupMenu::headerTextColourId, 0xff202020},
+    {juce::Label::textColourId, 0xff202020},
+    {juce::Label::textWhenEditingColourId, 0xff202020},
+    {juce::ComboBox::textColourId, 0xffd2d2d2},
+    {juce::ComboBox::arrowColourId, 0xffd2d2d2},
+    {juce::BubbleComponent::backgroundColourId, 0xf2d2d2d2},
+    {juce::BubbleComponent::outlineColourId, menuOutline},
+    {juce::TooltipWindow::backgroundColourId, 0xffd2d2d2},
+    {juce::TooltipWindow::textColourId, 0xff202020},
+    {juce::TextButton::buttonColourId, 0x80d2d2d2},
+    {juce::TextButton::buttonOnColourId, 0xff3b3b3b},
+    {juce::TextButton::textColourOffId, 0xff000000},
+    {juce::TextButton::textColourOnId, 0xff202020},
+    {juce::ToggleButton::textColourId, 0xff202020},
+    {juce::ToggleButton::tickColourId, 0xff202020},
+    {juce::TextEditor::backgroundColourId, transparent},
+    {juce::TextEditor::textColourId, 0xff202020},
+    {juce::TextEditor::outlineColourId, transparent},
+    {juce::TextEditor::focusedOutlineColourId, transparent},
+    {juce::TextEditor::highlightColourId, 0xffa1a1a1},
+    {juce::TextEditor::highlightedTextColourId, 0xff181818},
+    {juce::CaretComponent::caretColourId, 0xff535353},
+    {juce::ScrollBar::thumbColourId, 0xffa1a1a1},
+    {juce::ListBox::backgroundColourId, transparent},
+    {juce::ListBox::textColourId, 0xff202020},
+    {juce::Slider::thumbColourId, 0xff788593},
+    {juce::Slider::trackColourId, 0xff35495e},
+    {juce::Slider::backgroundColourId, 0xff18191a},
+};
+} // namespace colours
+
+// A text style of the look-and-feel: which embedded face, its height in pixels and the
+// extra kerning factor.
+struct TextStyle
+{
+    bool bold;
+    float height;
+    float kerning;
+};
+
+namespace textStyles
+{
+constexpr TextStyle popupMenu{false, 16.0f, 0.01f};
+constexpr TextStyle menuSectionHeader{true, 16.0f, 0.0f};
+constexpr TextStyle comboBox{false, 14.0f, 0.01f};
+constexpr TextStyle textButton{false, 16.0f, 0.0f};
+constexpr TextStyle toggleButton{false, 16.0f, 0.0f};
+// Built without a face: the framework resolves it to the platform's default sans-serif.
+constexpr TextStyle sliderPopup{false, 14.0f, 0.01f};
+} // namespace textStyles
+
+// The two embedded typefaces.
+namespace fonts
+{
+constexpr const char* regularFile = "OpenSans-Regular.ttf";
+constexpr const char* boldFile = "OpenSans-Bold.ttf";
+} // namespace fonts
+
+// The corner resizer's icon: an embedded SVG document, and the same rounded L-shape as
+// text for a build that lacks it.
+namespace resizer
+{
+constexpr const char* iconFile = "corner.svg";
+constexpr const char* iconDocument =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="512" height="512" viewBox="0 0 512 512">)"
+    R"(<path fill="#000000" d="m386.54199 38.43001c-48.11 0-87.028 38.918-87.028 87.028v174.056h-174.056)"
+    R"(c-48.11 0-87.028 38.918-87.028 87.028s38.918 87.028 87.028 87.028h261.084c48.11 0 87.028-38.918 )"
+    R"(87.028-87.028v-261.084c0-48.137-38.891-87.028-87.028-87.028z"/></svg>)";
+} // namespace resizer
+
+// The editor's pictures, decoded once per process by the shared image store, in the
+// store's order. Filmstrips hold 129 frames stacked from top to bottom unless noted.
+enum class GuiImage
+{
+    background, // 2400 x 1250, twice the 1200 x 625 design space
+    mainKnob,   // filmstrip of 110 x 110 frames
+    mainKnob2,  // filmstrip of 94 x 94 frames
+    tinyKnob,   // filmstrip of 50 x 54 frames
+    syncOn,     // sync button
+    syncOff,
+    bypassOn, // power button
+    bypassOff,
+    keysOn, // page button
+    keysOff,
+    indent, // recess behind the effects modules
+    phaser, // effect module panels
+    echo,
+    overdrive,
+    spring,
+    phaseKnob, // effect knob filmstrips
+    overdriveKnob,
+    toneKnob,
+    echoKnob,
+    springKnob,
+    stompOn, // module switch
+    stompOff,
+    fxOn, // rocker
+    fxOff,
+    bender,  // bend lever filmstrip
+    whiteOn, // key-coloured buttons
+    whiteOff,
+    yellowOn,
+    yellowOff,
+    orangeOn,
+    orangeOff,
+    lfoOn, // wide button
+    lfoOff,
+    fourWaySwitch,            // 4 frames of 58 x 160
+    threeWaySwitch,           // 3 frames of 58 x 160
+    threeWaySwitchSmallHoriz, // 3 frames of 160 x 58
+    twoWayOff,                // lever switch while off
+    twoWayOn,                 // lever switch while on
+    slider,                   // fader filmstrip of 104 x 240 frames
+    screws,                   // two screws
+    logoEmbossed,             // embossed logo
+};
+
+constexpr std::size_t numGuiImages = 41;
+
+// The embedded file of each picture, in GuiImage order.
+constexpr std::array<const char*, numGuiImages> guiImageFiles{
+    "background.png",     "main_knob.png",   "main_knob2.png",  "tiny_knob.png",
+    "sync_on.png",        "sync_off.png",    "bypass_on.png",   "bypass_off.png",
+    "keys_on.png",        "keys_off.png",    "indent.png",      "phaser.png",
+    "echo.png",           "overdrive.png",   "spring.png",      "phase_knob.png",
+    "overdrive_knob.png", "tone_knob.png",   "echo_knob.png",   "spring_knob.png",
+    "stomp_on.png",       "stomp_off.png",   "fx_on.png",       "fx_off.png",
+    "bender.png",         "white_on.png",    "white_off.png",   "yellow_on.png",
+    "yellow_off.png",     "orange_on.png",   "orange_off.png",  "lfo_on.png",
+    "lfo_off.png",        "4way_switch.png", "3way_switch.png", "3way_switch_small_horiz.png",
+    "2way_off.png",       "2way_on.png",     "slider.png",      "scews_x2.png",
+    "logo_embossed.png"};
+
+static_assert(static_cast<std::size_t>(GuiImage::logoEmbossed) + 1 == numGuiImages,
+              "one file name per picture");
+
+constexpr const char* fileNameOf(GuiImage image)
+{
+    return guiImageFiles[static_cast<std::size_t>(image)];
+}
+} // namespace vortel

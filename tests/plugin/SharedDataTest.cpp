@@ -1,0 +1,176 @@
+// The shared image store: the brightness and contrast law, one store per process shared
+// by the processors, the stored settings applied while a processor is built, and the
+// completion of a regeneration delivered on the message thread, only to a requester that
+// still exists.
+#include "core/SharedData.h"
+#include "core/RavoProcessor.h"
+#include "plugin/SharedDataTestSupport.h"
+#include "plugin/StateTestSupport.h"
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using ravo::test::dispatchMessagesUntil;
+using ravo::test::dispatchPendingMessages;
+using ravo::test::ScopedDataFolder;
+using ravo::test::SyntheticImages;
+
+struct PixelLawCase
+{
+    float brightness, contrast;
+    int in, out;
+};
+
+class PixelLaw : public ::testing::TestWithParam<PixelLawCase>
+{
+};
+
+TEST_P(PixelLaw, EachChannelMovesByBrightnessAndStretchesAroundMidGreyByContrast)
+{
+    const auto& c = GetParam();
+    const auto v = static_cast<juce::uint8>(c.in);
+
+    // Opaque pixels read back exactly; the channels are adjusted one by one.
+    juce::Image image(juce::Image::ARGB, 3, 1, true);
+    image.setPixelAt(0, 0, juce::Colour(v, v, v));
+    image.setPixelAt(1, 0, juce::Colour(v, juce::uint8{128}, juce::uint8{0}));
+    juce::Image rgb(juce::Image::RGB, 1, 1, true);
+    rgb.setPixelAt(0, 0, juce::Colour(v, v, v));
+
+    const auto adjusted = SharedData::adjustImageBrightnessContrast(image, c.brightness, c.contrast);
+    const auto adjustedRgb = SharedData::adjustImageBrightnessContrast(rgb, c.brightness, c.contrast);
+
+    const auto grey = adjusted.getPixelAt(0, 0);
+    EXPECT_EQ(grey.getRed(), c.out);
+    EXPECT_EQ(grey.getGreen(), c.out);
+    EXPECT_EQ(grey.getBlue(), c.out);
+    EXPECT_EQ(grey.getAlpha(), 255);
+    EXPECT_EQ(adjusted.getPixelAt(1, 0).getRed(), c.out);
+    EXPECT_EQ(adjustedRgb.getPixelAt(0, 0).getRed(), c.out);
+    EXPECT_EQ(adjusted.getPixelAt(2, 0).getAlpha(), 0) << "a transparent pixel stays transparent";
+
+    // The original is left alone: the adjustment works on a copy.
+    EXPECT_EQ(image.getPixelAt(0, 0).getRed(), c.in);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PixelLaw,
+    ::testing::Values(PixelLawCase{0.5f, 0.0f, 128, 192}, PixelLawCase{0.0f, 0.5f, 200, 234},
+                      PixelLawCase{0.0f, 0.5f, 20, 0}, PixelLawCase{0.0f, 0.0f, 77, 77},
+                      PixelLawCase{0.5f, 0.0f, 250, 255}, PixelLawCase{-0.5f, 0.0f, 50, 0},
+                      PixelLawCase{-0.5f, -0.5f, 200, 112}, PixelLawCase{0.25f, 0.5f, 128, 160}));
+
+TEST(SharedData, AdjustmentKeepsAlphaAndWorksOnTheUnpremultipliedColour)
+{
+    juce::Image image(juce::Image::ARGB, 1, 1, true);
+    image.setPixelAt(0, 0,
+                     juce::Colour(juce::uint8{128}, juce::uint8{128}, juce::uint8{128}, juce::uint8{0x80}));
+
+    const auto pixel = SharedData::adjustImageBrightnessContrast(image, 0.5f, 0.0f).getPixelAt(0, 0);
+    EXPECT_EQ(pixel.getAlpha(), 0x80);
+    // 192 as colour, give or take the rounding of a half-transparent pixel's premultiplied
+    // storage on the way in and out (a plain shift of the stored value would give 128).
+    EXPECT_NEAR(pixel.getRed(), 192, 4);
+    EXPECT_NEAR(pixel.getBlue(), 192, 4);
+}
+
+TEST(SharedData, ProcessorsShareOneStoreThatGoesWithTheLastOfThem)
+{
+    ScopedDataFolder data;
+    std::weak_ptr<SharedData> firstStore;
+    {
+        auto first = std::make_unique<RavoProcessor>();
+        auto second = std::make_unique<RavoProcessor>();
+        ASSERT_NE(first->sharedData, nullptr);
+        EXPECT_EQ(first->sharedData, second->sharedData);
+        firstStore = first->sharedData;
+
+        first.reset();
+        EXPECT_FALSE(firstStore.expired()) << "the second processor still holds the store";
+        second.reset();
+        EXPECT_TRUE(firstStore.expired()) << "the store goes with the last processor";
+    }
+
+    RavoProcessor next;
+    ASSERT_NE(next.sharedData, nullptr);
+    EXPECT_EQ(next.sharedData->getImages()->brightness, 0.0f);
+    EXPECT_EQ(getSharedDataInstance(), next.sharedData);
+}
+
+TEST(SharedData, StoredBrightnessIsAppliedBeforeTheProcessorIsBuilt)
+{
+    ScopedDataFolder data;
+    data.productFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE(
+        data.productFile().replaceWithText(R"(<RAVO_GLOBAL_SETTINGS Brightness="0.8" Contrast="-0.25"/>)"));
+
+    RavoProcessor processor;
+    const auto images = processor.sharedData->getImages();
+    EXPECT_EQ(images->brightness, 0.5f) << "held to the limit, then applied";
+    EXPECT_EQ(images->contrast, -0.25f);
+
+    // A build that carries the artwork shows the law on a real picture too.
+    const auto original = SharedData::decodeEmbeddedImage(0);
+    if (original.isValid())
+    {
+        const auto& background = (*images)[vortel::GuiImage::background];
+        ASSERT_EQ(background.getBounds(), original.getBounds());
+        const juce::Point<int> spot(original.getWidth() / 3, original.getHeight() / 2);
+        const auto expected = SharedData::adjustImageBrightnessContrast(
+            original.getClippedImage({spot.x, spot.y, 1, 1}).createCopy(), 0.5f, -0.25f);
+        EXPECT_EQ(background.getPixelAt(spot.x, spot.y), expected.getPixelAt(0, 0));
+    }
+
+    ASSERT_NE(processor.lookAndFeel, nullptr);
+    EXPECT_EQ(processor.lookAndFeel->findColour(juce::ComboBox::textColourId), juce::Colour(0xffffac5cu));
+}
+
+TEST(SharedData, RegenerationCompletesOnTheMessageThreadWithTheNewPictures)
+{
+    SyntheticImages pictures(8, 128);
+    SharedData store(pictures.source());
+    store.setBrightnessContrast(0.5f, 0.0f);
+    ASSERT_EQ(store.getImage(vortel::GuiImage::background).getPixelAt(0, 0).getRed(), 192);
+
+    // Back to zero restores the unadjusted pictures and still tells the requester.
+    juce::Component editor;
+    auto seen = std::make_shared<std::atomic<int>>(-1);
+    auto onMessageThread = std::make_shared<std::atomic<bool>>(false);
+    store.setBrightnessContrast(
+        0.0f, 0.0f, editor,
+        [seen, onMessageThread, &store]
+        {
+            *onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+            *seen = store.getImage(vortel::GuiImage::logoEmbossed).getPixelAt(0, 0).getRed();
+        });
+
+    ASSERT_TRUE(store.waitForThreadToExit(5000));
+    EXPECT_EQ(seen->load(), -1) << "nothing of the requester runs on the image thread";
+    ASSERT_TRUE(dispatchMessagesUntil([&] { return seen->load() >= 0; }));
+    EXPECT_TRUE(onMessageThread->load());
+    EXPECT_EQ(seen->load(), 128);
+    EXPECT_EQ(store.getImages()->brightness, 0.0f);
+}
+
+TEST(SharedData, CompletionForAClosedEditorIsDropped)
+{
+    SyntheticImages pictures;
+    SharedData store(pictures.source());
+    auto calls = std::make_shared<std::atomic<int>>(0);
+
+    auto editor = std::make_unique<juce::Component>();
+    pictures.holdImageThread();
+    store.setBrightnessContrast(0.25f, 0.0f, *editor, [calls] { ++*calls; });
+    ASSERT_TRUE(pictures.waitUntilImageThreadIsHeld());
+
+    editor.reset(); // the window closes while the pictures are being made
+    pictures.release();
+    ASSERT_TRUE(store.waitForThreadToExit(5000));
+    dispatchPendingMessages();
+
+    EXPECT_EQ(calls->load(), 0);
+    EXPECT_EQ(store.getImages()->brightness, 0.25f) << "the pictures are published all the same";
+}
+} // namespace

@@ -1,0 +1,37 @@
+#pragma once
+
+// Runs the test program's message loop by hand: the framework's own timed loop is not
+// compiled in (no modal loops), so tests that wait for something posted to the message
+// thread dispatch the pending messages themselves. Message thread only.
+#include <juce_events/juce_events.h>
+
+#include <functional>
+
+namespace juce
+{
+// The framework's own dispatch step (juce_events), used the same way by its plug-in
+// wrappers' message threads on Linux.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace ravo::test
+{
+// Delivers every message that is waiting now; returns how many there were.
+inline int dispatchPendingMessages()
+{
+    int delivered = 0;
+    while (juce::dispatchNextMessageOnSystemQueue(true))
+        ++delivered;
+    return delivered;
+}
+
+// Delivers messages until done() holds or the time is up; returns done().
+inline bool dispatchMessagesUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
+    while (!done() && juce::Time::getMillisecondCounter() < end)
+        if (dispatchPendingMessages() == 0)
+            juce::Thread::sleep(1);
+    return done();
+}
+} // namespace ravo::test
