@@ -1,13 +1,6 @@
 # Embedded resources (impulse response, typefaces, images), compiled once into a
-# binary-data library that the shared code links.
-file(GLOB RAVO_RESOURCE_FILES CONFIGURE_DEPENDS
-    ${PROJECT_SOURCE_DIR}/resources/*.wav
-    ${PROJECT_SOURCE_DIR}/resources/*.ttf
-    ${PROJECT_SOURCE_DIR}/resources/*.png
-    ${PROJECT_SOURCE_DIR}/resources/*.svg)
-if(RAVO_RESOURCE_FILES)
-    juce_add_binary_data(RavoBinaryData HEADER_NAME RavoBinaryData.h NAMESPACE RavoBinaryData
-        SOURCES ${RAVO_RESOURCE_FILES})
-    target_link_libraries(Ravo PRIVATE RavoBinaryData)
-    target_compile_definitions(Ravo PUBLIC RAVO_HAS_BINARY_DATA=1)
-endif()
+# binary-data library (plain C++, no framework) that the layers needing them link.
+set(RAVO_RESOURCE_FILES
+    ${PROJECT_SOURCE_DIR}/resources/Coilvane_stereo.wav)
+juce_add_binary_data(RavoBinaryData HEADER_NAME RavoBinaryData.h NAMESPACE RavoBinaryData
+    SOURCES ${RAVO_RESOURCE_FILES})

@@ -78,11 +78,6 @@ void RavoProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce:
     midi.clear();
 }
 
-juce::AudioProcessorEditor* RavoProcessor::createEditor()
-{
-    return nullptr;
-}
-
 void RavoProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     ravo::state::getStateInformation(*this, destData);
@@ -138,9 +133,4 @@ void RavoProcessor::loadGlobalSettings()
 bool RavoProcessor::saveWindowSettings()
 {
     return ravo::settings::saveWindowSettings(*this);
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new RavoProcessor();
 }
