@@ -134,3 +134,11 @@ bool RavoProcessor::saveWindowSettings()
 {
     return ravo::settings::saveWindowSettings(*this);
 }
+
+void RavoProcessor::seedRandomGenerators(juce::int64 seed) noexcept
+{
+    hissNoise.setSeed(seed);
+    chorusNoise.setSeed(seed + 1);
+    echo.setRandomSeed(seed + 2);
+    phaser.setRandomSeed(seed + 5);
+}
