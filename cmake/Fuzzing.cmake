@@ -31,7 +31,8 @@ if(RAVO_FUZZ)
             add_executable(ravo_fuzz_${_target}
                 ${PROJECT_SOURCE_DIR}/tests/fuzz/${_source}
                 ${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzSupport.cpp)
-            target_link_libraries(ravo_fuzz_${_target} PRIVATE ravo_shared ravo_warnings)
+            target_link_libraries(ravo_fuzz_${_target} PRIVATE ravo_plugin ravo_warnings)
+            ravo_expose_folder(ravo_fuzz_${_target} tests)
             target_link_options(ravo_fuzz_${_target} PRIVATE -fsanitize=fuzzer)
             set_target_properties(ravo_fuzz_${_target} PROPERTIES
                 RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)

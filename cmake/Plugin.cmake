@@ -1,6 +1,7 @@
-# The plug-in shared code: JUCE's modules compile here once, with our core, effects,
-# GUI toolkit and editor. The VST3 and VST2 modules, the tests, the tools and the
-# benchmarks all link this one library.
+# The plug-in target. Its shared-code library compiles JUCE's modules once, with the
+# plug-in's definitions; our own code lives in the layer libraries (cmake/Layers.cmake),
+# which reach the framework through ravo_juce. The VST3 and VST2 modules link the
+# plug-in entry, which brings in every layer.
 juce_add_plugin(Ravo
     PRODUCT_NAME "RAVO"
     COMPANY_NAME "Quenlor"
@@ -20,15 +21,6 @@ juce_add_plugin(Ravo
 # Linux hosts scan ~/.vst for modules named after the plug-in: RAVO.so, not libRAVO.so.
 set_target_properties(Ravo_VST PROPERTIES PREFIX "")
 
-file(GLOB RAVO_SHARED_SOURCES CONFIGURE_DEPENDS
-    ${PROJECT_SOURCE_DIR}/base/*.cpp
-    ${PROJECT_SOURCE_DIR}/core/*.cpp
-    ${PROJECT_SOURCE_DIR}/effects/*.cpp
-    ${PROJECT_SOURCE_DIR}/effects/*/*.cpp
-    ${PROJECT_SOURCE_DIR}/gui/*.cpp
-    ${PROJECT_SOURCE_DIR}/editor/*.cpp)
-target_sources(Ravo PRIVATE ${RAVO_SHARED_SOURCES})
-
 target_compile_definitions(Ravo PUBLIC ${RAVO_JUCE_DEFINITIONS})
 
 target_link_libraries(Ravo
@@ -39,21 +31,24 @@ target_link_libraries(Ravo
         juce::juce_dsp
         juce::juce_opengl
     PUBLIC
-        ravo_engine
-        ravo_includes
         juce::juce_recommended_config_flags
         PkgConfig::RAVO_CODECS
         PkgConfig::RAVO_CURL)
 
-# Our sources get the strict warnings; the framework's module sources do not.
-set_source_files_properties(${RAVO_SHARED_SOURCES} PROPERTIES
-    COMPILE_OPTIONS "-Wall;-Wextra;-Wshadow;-Wnon-virtual-dtor;-Woverloaded-virtual;-Wfloat-conversion")
+# Our code compiles against exactly the framework headers and definitions that the
+# modules were compiled with, and links the compiled modules. The shared-code library
+# never links a layer, so these properties do not refer back to themselves.
+add_library(ravo_juce INTERFACE)
+target_include_directories(ravo_juce INTERFACE $<TARGET_PROPERTY:Ravo,INCLUDE_DIRECTORIES>)
+target_compile_definitions(ravo_juce INTERFACE $<TARGET_PROPERTY:Ravo,COMPILE_DEFINITIONS>)
+target_link_libraries(ravo_juce INTERFACE Ravo)
 
-# Everything that links the shared code (tests, tools, benchmarks) compiles against
-# the same framework headers and definitions, without compiling the modules again.
-add_library(ravo_shared INTERFACE)
-target_include_directories(ravo_shared INTERFACE
-    $<TARGET_PROPERTY:Ravo,INCLUDE_DIRECTORIES>)
-target_compile_definitions(ravo_shared INTERFACE
-    $<TARGET_PROPERTY:Ravo,COMPILE_DEFINITIONS>)
-target_link_libraries(ravo_shared INTERFACE Ravo)
+# Called once the layers exist. The format wrappers compile with their own definitions
+# (JucePlugin_Build_VST3 and the like differ per format), so they take the entry's
+# objects and libraries without its compile settings.
+function(ravo_link_plugin_formats)
+    foreach(_format Ravo_VST3 Ravo_VST)
+        target_sources(${_format} PRIVATE $<TARGET_OBJECTS:ravo_plugin>)
+        target_link_libraries(${_format} PRIVATE $<LINK_ONLY:ravo_editor>)
+    endforeach()
+endfunction()

@@ -1,10 +1,7 @@
 # Embedded resources (impulse response, typefaces, images), compiled once into a
-# binary-data library that the shared code links.
-file(GLOB RAVO_RESOURCE_FILES CONFIGURE_DEPENDS
-    ${PROJECT_SOURCE_DIR}/resources/*.wav
-    ${PROJECT_SOURCE_DIR}/resources/*.ttf
-    ${PROJECT_SOURCE_DIR}/resources/*.png
-    ${PROJECT_SOURCE_DIR}/resources/*.svg)
+# binary-data library (plain C++, no framework) that the layers needing them link.
+set(RAVO_RESOURCE_FILES
+    ${PROJECT_SOURCE_DIR}/resources/Coilvane_stereo.wav)
 
 # The editor's pictures and icons (drawn by tools/assets) and its two typefaces (cut by
 # tools/assets/make_fonts.sh), named one by one as gui/AssetManifest.h lists them.
@@ -28,13 +25,9 @@ list(APPEND RAVO_RESOURCE_FILES ${RAVO_GUI_RESOURCES}
     ${PROJECT_SOURCE_DIR}/resources/fonts/OpenSans-Regular.ttf
     ${PROJECT_SOURCE_DIR}/resources/fonts/OpenSans-Bold.ttf)
 
-if(RAVO_RESOURCE_FILES)
-    juce_add_binary_data(RavoBinaryData HEADER_NAME RavoBinaryData.h NAMESPACE RavoBinaryData
-        SOURCES ${RAVO_RESOURCE_FILES})
-    # JUCE regenerates the library only when the list of files changes; make it follow
-    # the files' contents as well, so that a redrawn picture reaches the build.
-    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_RavoBinaryData/JuceLibraryCode/BinaryData1.cpp
-        APPEND DEPENDS ${RAVO_RESOURCE_FILES})
-    target_link_libraries(Ravo PRIVATE RavoBinaryData)
-    target_compile_definitions(Ravo PUBLIC RAVO_HAS_BINARY_DATA=1)
-endif()
+juce_add_binary_data(RavoBinaryData HEADER_NAME RavoBinaryData.h NAMESPACE RavoBinaryData
+    SOURCES ${RAVO_RESOURCE_FILES})
+# JUCE regenerates the library only when the list of files changes; make it follow the
+# files' contents as well, so that a redrawn picture reaches the build.
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_RavoBinaryData/JuceLibraryCode/BinaryData1.cpp
+    APPEND DEPENDS ${RAVO_RESOURCE_FILES})

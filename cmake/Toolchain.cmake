@@ -19,7 +19,3 @@ add_library(ravo_warnings INTERFACE)
 target_compile_options(ravo_warnings INTERFACE
     -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wcast-align -Wunused -Woverloaded-virtual
     -Wfloat-conversion -Wsign-compare)
-
-# Everything of ours includes from the source root: "engine/ravo.h", "base/LinearSmoother.h".
-add_library(ravo_includes INTERFACE)
-target_include_directories(ravo_includes INTERFACE ${PROJECT_SOURCE_DIR})

@@ -83,11 +83,6 @@ void RavoProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce:
     midi.clear();
 }
 
-juce::AudioProcessorEditor* RavoProcessor::createEditor()
-{
-    return nullptr;
-}
-
 void RavoProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     ravo::state::getStateInformation(*this, destData);
@@ -146,7 +141,10 @@ bool RavoProcessor::saveWindowSettings()
     return ravo::settings::saveWindowSettings(*this);
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+void RavoProcessor::seedRandomGenerators(juce::int64 seed) noexcept
 {
-    return new RavoProcessor();
+    hissNoise.setSeed(seed);
+    chorusNoise.setSeed(seed + 1);
+    echo.setRandomSeed(seed + 2);
+    phaser.setRandomSeed(seed + 5);
 }

@@ -45,6 +45,11 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
+    // Restarts the hiss, the chorus noise and the effects' random generators from seeds
+    // derived from one number, so that an offline render can be repeated exactly. Call
+    // while no block runs.
+    void seedRandomGenerators(juce::int64 seed) noexcept;
+
     // The 83 host parameters, by name and in host order. Declared first: the change
     // callback reads it while the parameters are being created.
     RavoParameters parameters;

@@ -1,6 +1,6 @@
 #include "core/SharedData.h"
 
-#include "core/EmbeddedResources.h"
+#include "base/EmbeddedResources.h"
 
 #include <algorithm>
 #include <utility>

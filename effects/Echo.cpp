@@ -206,3 +206,10 @@ void Echo::process(float* left, float* right, int numSamples, vortel::VortelPara
                            return dry;
                        });
 }
+
+void Echo::setRandomSeed(juce::int64 seed) noexcept
+{
+    wobble.setRandomSeed(seed);
+    saturationDrift.setRandomSeed(seed + 1);
+    noise.setSeed(seed + 2);
+}

@@ -22,6 +22,9 @@
 class Echo final
 {
 public:
+    // Restarts every random generator from a fixed seed, for reproducible renders.
+    void setRandomSeed(juce::int64 seed) noexcept;
+
     static constexpr int ringFrames = 384000;        // frames per channel of the delay memory
     static constexpr int divisionCount = 21;         // synchronised lengths
     static constexpr double defaultTempoBpm = 120.0; // stands in for a missing or unusable host tempo

@@ -70,3 +70,8 @@ void Phaser::process(float* left, float* right, int numSamples, vortel::VortelPa
                            return dry;
                        });
 }
+
+void Phaser::setRandomSeed(juce::int64 seed) noexcept
+{
+    lfo.setRandomSeed(seed);
+}

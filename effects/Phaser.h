@@ -15,6 +15,9 @@
 class Phaser final
 {
 public:
+    // Restarts every random generator from a fixed seed, for reproducible renders.
+    void setRandomSeed(juce::int64 seed) noexcept;
+
     static constexpr int stageCount = 16; // all-pass stages per channel
 
     Phaser();

@@ -1,3 +1,5 @@
+// SynthEngine members (declared in ravo.h): MIDI messages, notes, the pedal, voice allocation,
+// mono, legato and unison.
 #include "engine/ravo.h"
 
 namespace ravo

@@ -1,3 +1,4 @@
+// SynthEngine members (declared in ravo.h): setParameter and the values derived from it.
 #include "engine/ravo.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SynthEngine members (declared in ravo.h): rendering voices chunk by chunk, grouped for the vector filter.
 #include "engine/ravo.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "gui/VortelLookAndFeel.h"
 
-#include "core/EmbeddedResources.h"
+#include "base/EmbeddedResources.h"
 
 #include <cstring>
 

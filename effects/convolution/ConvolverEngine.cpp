@@ -2,9 +2,7 @@
 
 #include "effects/dsp/EffectRamp.h"
 
-#if RAVO_HAS_BINARY_DATA
 #include "RavoBinaryData.h"
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -50,14 +48,10 @@ void ConvolverEngine::loadEmbeddedImpulseResponse(double newHostSampleRate, int 
     ready = false;
     loading = true;
 
-#if RAVO_HAS_BINARY_DATA
     auto stream = std::make_unique<juce::MemoryInputStream>(
         RavoBinaryData::Coilvane_stereo_wav, static_cast<size_t>(RavoBinaryData::Coilvane_stereo_wavSize),
         false);
     reader.reset(formatManager.createReaderFor(std::move(stream)));
-#else
-    reader.reset();
-#endif
 
     if (reader == nullptr)
     {

@@ -53,6 +53,12 @@ void WavetableLfo::updateIncrement() noexcept
     increment = frequency / static_cast<float>(sampleRate) * static_cast<float>(tableSize);
 }
 
+void WavetableLfo::setRandomSeed(juce::int64 seed) noexcept
+{
+    random.setSeed(seed);
+    refillRandomTable();
+}
+
 void WavetableLfo::refillRandomTable() noexcept
 {
     const float first = 2.0f * random.nextFloat() - 1.0f;

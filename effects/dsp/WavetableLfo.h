@@ -24,6 +24,9 @@ public:
     // Output scale, reached over the depth ramp.
     void setDepth(float newDepth) { depth.setTarget(newDepth); }
 
+    // Restarts the random levels from a fixed seed, for reproducible renders.
+    void setRandomSeed(juce::int64 seed) noexcept;
+
     // Stepped random signal, two levels per cycle, from -depth to +depth (the echo's wobble).
     float nextRandomBipolar() noexcept;
     // Stepped random signal from 0 to depth (the echo's saturation drift).

@@ -5,7 +5,7 @@
 // lines, selector levers beside their labels); and the generator reproduces the
 // committed files.
 
-#include "core/EmbeddedResources.h"
+#include "base/EmbeddedResources.h"
 #include "gui/AssetManifest.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

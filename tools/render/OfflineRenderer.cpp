@@ -138,6 +138,10 @@ void OfflineRenderer::prepare(const Settings& newSettings, const TempoMap& tempo
     processor->prepareToPlay(settings.sampleRate, settings.blockSize);
     prepared = true;
 
+    if (settings.randomSeed.has_value())
+        if (auto* ravo = dynamic_cast<RavoProcessor*>(processor.get()))
+            ravo->seedRandomGenerators(*settings.randomSeed);
+
     playHead.prepare(settings.sampleRate, tempo);
     renderedFrames = 0;
     nextEvent = 0;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace ravo::render
 {
@@ -22,6 +23,8 @@ public:
     {
         double sampleRate = 48000.0;
         int blockSize = 256;
+        // Seeds Ravo's noise and effect generators when given, so a render repeats exactly.
+        std::optional<juce::int64> randomSeed;
     };
 
     // Called after each rendered stretch with the frames done so far and the total.

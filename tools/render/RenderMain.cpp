@@ -66,7 +66,8 @@ int run(const juce::StringArray& arguments)
         if (const auto error = renderer.loadStateFile(options.stateFile); error.isNotEmpty())
             return fail(exitBadInput, error);
 
-    renderer.prepare({options.sampleRate, options.blockSize}, song.getTempo(), song.getEvents());
+    renderer.prepare({options.sampleRate, options.blockSize, options.randomSeed}, song.getTempo(),
+                     song.getEvents());
 
     OfflineRenderer::Progress progress;
     if (seconds > progressThresholdSeconds)

@@ -55,8 +55,8 @@ juce::String RenderOptions::parse(const juce::StringArray& arguments, const juce
             continue;
         }
 
-        static const juce::StringArray valued{"--midi",  "--out",     "--rate", "--block",
-                                              "--tempo", "--seconds", "--state"};
+        static const juce::StringArray valued{"--midi",  "--out",     "--rate",  "--block",
+                                              "--tempo", "--seconds", "--state", "--seed"};
         if (!valued.contains(option))
             return option.startsWith("-") ? "unknown option " + option : "unexpected argument " + option;
 
@@ -105,6 +105,12 @@ juce::String RenderOptions::parse(const juce::StringArray& arguments, const juce
                     error = "--block must be a whole number of samples, not " + value;
                 options.blockSize = static_cast<int>(number);
             }
+            else if (option == "--seed")
+            {
+                if (number != std::floor(number) || std::abs(number) > 9.0e15)
+                    error = "--seed must be a whole number, not " + value;
+                options.randomSeed = static_cast<juce::int64>(number);
+            }
             else if (option == "--tempo")
             {
                 error = checkRange(option, value, number, minimumBpm, maximumBpm);
@@ -146,6 +152,8 @@ juce::String RenderOptions::helpText()
            "  --seconds S     length of the rendering, up to 3600 (default: the music's\n"
            "                  length plus a 3 s release tail)\n"
            "  --state FILE    a saved state or a preset (.qnp) to load first\n"
+           "  --seed N        start the hiss and the effects' random generators from N, so\n"
+           "                  that the same options render the same file\n"
            "  --help          this text\n"
            "\n"
            "Exit status: 0 on success, 2 for a bad option or an unreadable input file,\n"

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 namespace ravo::render
 {
 // The command line of ravo-render, checked and with every default filled in.
@@ -29,6 +31,8 @@ struct RenderOptions
     double tempoBpm = 0.0;
     // Length in seconds; 0 when not given (the music's length plus the release tail).
     double seconds = 0.0;
+    // Seed of the noise and effect generators; none: they start differently on every run.
+    std::optional<juce::int64> randomSeed;
     bool showHelp = false;
 
     // Parses the arguments (without the program name). Relative paths are taken from
