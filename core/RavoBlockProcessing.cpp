@@ -10,6 +10,9 @@
 namespace
 {
 constexpr double defaultTempoBpm = 120.0;
+// A quarter-note position this far from zero is no real song (thousands of years at
+// 120 bpm) and would overflow the integers the arpeggiator and the LFO count in.
+constexpr double maximumUsablePpq = 1.0e12;
 constexpr int numMidiChannels = 16;
 } // namespace
 
@@ -107,21 +110,24 @@ void RavoProcessor::followHostPosition()
 
     // One rule for whatever the host reports, shared by the arpeggiator, the LFO and the
     // echo: a tempo that is missing, not finite or not positive counts as 120, a position
-    // that is missing or not finite as 0. The arpeggiator and the LFO turn both into
-    // integers, which a NaN or an infinity would make undefined.
+    // that is missing, not finite or beyond any real song as 0. The arpeggiator and the
+    // LFO turn both into integers, which a NaN, an infinity or a value past the integers'
+    // range would make undefined.
+    const auto usablePosition = [](double ppqPosition)
+    { return std::isfinite(ppqPosition) && std::abs(ppqPosition) < maximumUsablePpq; };
     const double hostTempo = position->getBpm().orFallback(defaultTempoBpm);
     const double tempo = std::isfinite(hostTempo) && hostTempo > 0.0 ? hostTempo : defaultTempoBpm;
     const double hostPpq = position->getPpqPosition().orFallback(0.0);
-    const double ppq = std::isfinite(hostPpq) ? hostPpq : 0.0;
+    const double ppq = usablePosition(hostPpq) ? hostPpq : 0.0;
     const bool playing = position->getIsPlaying();
 
     auto& e = engine.engine;
     if (parameters.arpeggiatorEnable->get())
     {
-        // A loop with a point that is not finite counts as no loop.
+        // A loop with an unusable point counts as no loop.
         const auto loop = position->getLoopPoints();
-        if (position->getIsLooping() && loop.hasValue() && std::isfinite(loop->ppqStart) &&
-            std::isfinite(loop->ppqEnd))
+        if (position->getIsLooping() && loop.hasValue() && usablePosition(loop->ppqStart) &&
+            usablePosition(loop->ppqEnd))
             e.arpeggiator.setHostLoop(loop->ppqStart, loop->ppqEnd, loop->ppqEnd > loop->ppqStart);
         else
             e.arpeggiator.setHostLoop(0.0, 0.0, false);

@@ -370,16 +370,18 @@ TEST_P(UnusableHostTiming, CountsAsTheUsableValue)
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-INSTANTIATE_TEST_SUITE_P(Reports, UnusableHostTiming,
-                         ::testing::Values(HostReport{"TempoNaN", nan, 1.5, false, 120.0, 1.5},
-                                           HostReport{"TempoInfinite", infinity, 1.5, false, 120.0, 1.5},
-                                           HostReport{"TempoMinusInfinite", -infinity, 1.5, true, 120.0, 1.5},
-                                           HostReport{"TempoZero", 0.0, 1.5, false, 120.0, 1.5},
-                                           HostReport{"TempoNegative", -90.0, 1.5, true, 120.0, 1.5},
-                                           HostReport{"PositionNaN", 140.0, nan, true, 140.0, 0.0},
-                                           HostReport{"PositionInfinite", 140.0, infinity, true, 140.0, 0.0},
-                                           HostReport{"PositionMinusInfinite", 140.0, -infinity, true, 140.0,
-                                                      0.0},
-                                           HostReport{"BothUnusable", nan, nan, true, 120.0, 0.0}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Reports, UnusableHostTiming,
+    ::testing::Values(HostReport{"TempoNaN", nan, 1.5, false, 120.0, 1.5},
+                      HostReport{"TempoInfinite", infinity, 1.5, false, 120.0, 1.5},
+                      HostReport{"TempoMinusInfinite", -infinity, 1.5, true, 120.0, 1.5},
+                      HostReport{"TempoZero", 0.0, 1.5, false, 120.0, 1.5},
+                      HostReport{"TempoNegative", -90.0, 1.5, true, 120.0, 1.5},
+                      HostReport{"PositionNaN", 140.0, nan, true, 140.0, 0.0},
+                      HostReport{"PositionInfinite", 140.0, infinity, true, 140.0, 0.0},
+                      HostReport{"PositionMinusInfinite", 140.0, -infinity, true, 140.0, 0.0},
+                      HostReport{"PositionBeyondAnySong", 140.0, 1.0e30, true, 140.0, 0.0},
+                      HostReport{"PositionFarBeforeZero", 140.0, -1.0e19, true, 140.0, 0.0},
+                      HostReport{"BothUnusable", nan, nan, true, 120.0, 0.0}),
+    [](const auto& info) { return std::string(info.param.label); });
 } // namespace
