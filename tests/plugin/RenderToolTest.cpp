@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace
@@ -483,6 +485,41 @@ TEST(OfflineRendererRavo, RendersTheDemoPhraseThroughTheProcessorWithoutAllocati
             ASSERT_TRUE(std::isfinite(audio.getSample(ch, i))) << ch << " " << i;
 }
 
+// The hiss, the chorus noise and the effects draw random numbers; with a seed the same
+// options give the same audio, without one two renders differ.
+TEST(OfflineRendererRavo, ASeedMakesRendersRepeatExactly)
+{
+    const double rate = 48000.0, bpm = 120.0;
+    const auto phrase = makeDemoPhrase(bpm);
+    const int frames = static_cast<int>(rate);
+
+    const auto renderWith = [&](std::optional<juce::int64> seed)
+    {
+        OfflineRenderer renderer;
+        renderer.prepare({rate, 256, seed}, TempoMap(bpm), phrase);
+        juce::AudioBuffer<float> audio(2, frames);
+        audio.clear();
+        renderer.render(phrase, audio);
+        return audio;
+    };
+    const auto same = [](const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            if (std::memcmp(a.getReadPointer(ch), b.getReadPointer(ch),
+                            sizeof(float) * static_cast<size_t>(a.getNumSamples())) != 0)
+                return false;
+        return true;
+    };
+
+    EXPECT_TRUE(same(renderWith(7), renderWith(7)));
+    EXPECT_FALSE(same(renderWith(7), renderWith(8)));
+    EXPECT_FALSE(same(renderWith(std::nullopt), renderWith(std::nullopt)));
+
+    RenderOptions options;
+    ASSERT_EQ(RenderOptions::parse({"--seed", "-42"}, juce::File("/tmp"), options), "");
+    EXPECT_EQ(options.randomSeed, std::optional<juce::int64>(-42));
+}
+
 TEST(RenderOptions, FillsDefaultsAndTakesPathsFromTheWorkingFolder)
 {
     const juce::File cwd("/work/songs");
@@ -542,6 +579,8 @@ TEST(RenderOptions, RejectsBadOptionsWithAClearMessage)
         { { "--tempo", "nan" }, "--tempo needs a number" },
         { { "--seconds", "0" }, "--seconds must be above 0" },
         { { "--seconds", "7200" }, "--seconds must be between 0 and 3600" },
+        { { "--seed", "1.5" }, "--seed must be a whole number" },
+        { { "--seed", "1e300" }, "--seed must be a whole number" },
         // clang-format on
     };
     for (const auto& c : cases)
