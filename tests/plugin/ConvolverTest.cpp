@@ -400,6 +400,10 @@ TEST(ConvolverThreads, DestructionStopsAnIdleOrBusyBackgroundThread)
     const auto x = randomSignal(64, 24u);
     std::vector<float> y(x.size());
 
+    // A sanitizer runtime starts a helper thread of its own with the first thread the
+    // program creates; start one first so that the count below sees only the worker.
+    std::thread([] {}).join();
+
     for (const bool busy : {false, true})
     {
         SCOPED_TRACE(busy ? "busy" : "idle");
