@@ -28,11 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     store.getProductDouble("WindowSize", 1.0);
 
     processor.loadGlobalSettings();
-    if (!(processor.windowSize >= 0.5 && processor.windowSize <= 2.0) ||
-        !(std::abs(processor.brightness) <= 0.5f && std::abs(processor.contrast) <= 0.5f) ||
-        processor.backgroundNoise.load() < 0 || processor.backgroundNoise.load() > 6)
+    if (!(processor.getWindowSize() >= 0.5 && processor.getWindowSize() <= 2.0) ||
+        !(std::abs(processor.getBrightness()) <= 0.5f && std::abs(processor.getContrast()) <= 0.5f) ||
+        processor.getBackgroundNoise() < 0 || processor.getBackgroundNoise() > 6)
         __builtin_trap();
-    const auto channel = processor.midiChannel.load();
+    const auto channel = processor.getMidiChannel();
     if (channel != -1 && (channel < 1 || channel > 16))
         __builtin_trap();
 
