@@ -8,7 +8,7 @@
 // one-voice engine render.
 #include "core/RavoProcessor.h"
 #include "engine/ravo.h"
-#include "support/RavoProcessorTestAccess.h"
+#include "tests/support/RavoProcessorTestAccess.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
