@@ -8,6 +8,7 @@
 // one-voice engine render.
 #include "core/RavoProcessor.h"
 #include "engine/ravo.h"
+#include "tests/support/RavoProcessorTestAccess.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -126,7 +127,7 @@ void initialiseFramework()
 int soundingVoices(RavoProcessor& processor)
 {
     int n = 0;
-    auto& engine = processor.engine.engine;
+    auto& engine = RavoProcessorTestAccess::engine(processor);
     for (int i = 0; i < engine.voiceCount; ++i)
         n += engine.voices[i].isActive() != 0 ? 1 : 0;
     return n;

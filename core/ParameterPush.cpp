@@ -287,7 +287,7 @@ void RavoProcessor::onParameterChanged(int hostIndex, float)
         if (!queued)
             overflowedRoutes.fetch_or(std::uint32_t{1} << route, std::memory_order_release);
     }
-    parametersChanged.exchange(true);
+    markParametersChanged();
 }
 
 void RavoProcessor::applyPendingEngineChanges() noexcept

@@ -23,47 +23,47 @@ double limited(double value, double lowest, double highest, double fallback)
 
 bool loadProcessorSettings(RavoProcessor& processor)
 {
-    auto& store = processor.globalSettings;
+    auto& store = processor.getGlobalSettings();
 
     store.loadGlobal();
-    processor.leftHandedMouse = store.getGlobalBool("QN-LHMouse", false);
-    processor.accelerateGui = store.getGlobalBool("QN-AccelerateGUI", false);
+    processor.setLeftHandedMouse(store.getGlobalBool("QN-LHMouse", false));
+    processor.setGuiAccelerated(store.getGlobalBool("QN-AccelerateGUI", false));
 
     store.loadProduct();
-    processor.windowSize =
-        limited(store.getProductDouble("WindowSize", 1.0), smallestWindowSize, largestWindowSize, 1.0);
+    processor.setWindowSize(
+        limited(store.getProductDouble("WindowSize", 1.0), smallestWindowSize, largestWindowSize, 1.0));
 
     // A channel the filter cannot match would silence the standalone program: listen to all.
     const auto channel = store.getProductInt("MIDIchannel", -1);
-    processor.midiChannel = channel >= 1 && channel <= highestMidiChannel ? channel : -1;
+    processor.setMidiChannel(channel >= 1 && channel <= highestMidiChannel ? channel : -1);
 
-    processor.gainBoost = store.getProductInt("GainBoost", 0);
-    processor.softClip = store.getProductBool("SoftClip");
+    processor.setGainBoost(store.getProductInt("GainBoost", 0));
+    processor.setSoftClip(store.getProductBool("SoftClip"));
     // The hiss level multiplies the noise sample: held to the levels the menu offers.
-    processor.backgroundNoise =
-        juce::jlimit(0, loudestBackgroundNoise, store.getProductInt("BackgroundNoise", 1));
+    processor.setBackgroundNoise(
+        juce::jlimit(0, loudestBackgroundNoise, store.getProductInt("BackgroundNoise", 1)));
 
-    processor.brightness = static_cast<float>(
-        limited(store.getProductDouble("Brightness", 0.0), -imageAdjustmentLimit, imageAdjustmentLimit, 0.0));
-    processor.contrast = static_cast<float>(
-        limited(store.getProductDouble("Contrast", 0.0), -imageAdjustmentLimit, imageAdjustmentLimit, 0.0));
+    processor.setBrightness(static_cast<float>(limited(store.getProductDouble("Brightness", 0.0),
+                                                       -imageAdjustmentLimit, imageAdjustmentLimit, 0.0)));
+    processor.setContrast(static_cast<float>(
+        limited(store.getProductDouble("Contrast", 0.0), -imageAdjustmentLimit, imageAdjustmentLimit, 0.0)));
 
-    return processor.brightness != 0.0f || processor.contrast != 0.0f;
+    return processor.getBrightness() != 0.0f || processor.getContrast() != 0.0f;
 }
 
 bool saveWindowSettings(RavoProcessor& processor)
 {
-    auto& store = processor.globalSettings;
+    auto& store = processor.getGlobalSettings();
 
     store.loadProduct();
     store.setProductDouble("WindowSize",
-                           limited(processor.windowSize, smallestWindowSize, largestWindowSize, 1.0));
-    store.setProductInt("MIDIchannel", processor.midiChannel.load());
-    store.setProductInt("GainBoost", processor.gainBoost);
-    store.setProductInt("SoftClip", processor.softClip.load() ? 1 : 0);
-    store.setProductInt("BackgroundNoise", processor.backgroundNoise.load());
-    store.setProductDouble("Brightness", static_cast<double>(processor.brightness));
-    store.setProductDouble("Contrast", static_cast<double>(processor.contrast));
+                           limited(processor.getWindowSize(), smallestWindowSize, largestWindowSize, 1.0));
+    store.setProductInt("MIDIchannel", processor.getMidiChannel());
+    store.setProductInt("GainBoost", processor.getGainBoost());
+    store.setProductInt("SoftClip", processor.isSoftClipOn() ? 1 : 0);
+    store.setProductInt("BackgroundNoise", processor.getBackgroundNoise());
+    store.setProductDouble("Brightness", static_cast<double>(processor.getBrightness()));
+    store.setProductDouble("Contrast", static_cast<double>(processor.getContrast()));
     return store.saveProduct();
 }
 } // namespace ravo::settings

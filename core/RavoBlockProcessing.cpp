@@ -31,7 +31,7 @@ void RavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     applyPendingEngineChanges();
 
     if (juce::JUCEApplicationBase::isStandaloneApp())
-        filterMidiChannel(midi, midiChannel.load(std::memory_order_relaxed));
+        filterMidiChannel(midi, getMidiChannel());
 
     if (n > 0 && !midi.isEmpty())
     {
@@ -41,7 +41,7 @@ void RavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
         applyPendingEngineChanges();
     }
 
-    if (parametersChanged.exchange(false))
+    if (takeParametersChanged())
     {
         pushParametersToEngine();
         // Parameters moved by MIDI learn in this block reach their smoothers now.
@@ -52,7 +52,7 @@ void RavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
     if (!isBypassed() && numChannels > 0)
     {
-        if (allNotesOffRequest.exchange(false))
+        if (takeAllNotesOffRequest())
             for (int channel = 1; channel <= numMidiChannels; ++channel)
                 midi.addEvent(juce::MidiMessage::allNotesOff(channel), 0);
 
@@ -91,7 +91,7 @@ void RavoProcessor::runStereoStages(float* left, float* right, int numSamples) n
     runChorus(left, right, numSamples);
     runEffects(left, right, numSamples);
 
-    if (softClip.load(std::memory_order_relaxed))
+    if (isSoftClipOn())
         for (int i = 0; i < numSamples; ++i)
         {
             left[i] = softClipSample(left[i]);

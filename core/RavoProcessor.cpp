@@ -60,7 +60,7 @@ void RavoProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesP
     applyPendingEngineChanges();
     pushParametersToEngine();
     reset();
-    parametersChanged.exchange(false);
+    takeParametersChanged();
 }
 
 void RavoProcessor::releaseResources()
@@ -133,12 +133,25 @@ void RavoProcessor::loadGlobalSettings()
     // A stored brightness or contrast remakes the shared pictures here, on this thread,
     // so that no editor ever opens with the unadjusted ones.
     if (ravo::settings::loadProcessorSettings(*this))
-        sharedData->setBrightnessContrast(brightness, contrast);
+        sharedData->setBrightnessContrast(getBrightness(), getContrast());
 }
 
 bool RavoProcessor::saveWindowSettings()
 {
     return ravo::settings::saveWindowSettings(*this);
+}
+
+bool RavoProcessor::getRememberedEffectEnable(int index) const noexcept
+{
+    if (index < 0 || index >= static_cast<int>(rememberedEffectEnables.size()))
+        return false;
+    return rememberedEffectEnables[static_cast<std::size_t>(index)].load(std::memory_order_relaxed);
+}
+
+void RavoProcessor::setRememberedEffectEnable(int index, bool on) noexcept
+{
+    if (index >= 0 && index < static_cast<int>(rememberedEffectEnables.size()))
+        rememberedEffectEnables[static_cast<std::size_t>(index)].store(on, std::memory_order_relaxed);
 }
 
 void RavoProcessor::seedRandomGenerators(juce::int64 seed) noexcept

@@ -21,6 +21,11 @@
 #include <atomic>
 #include <cstdint>
 
+namespace ravo::state
+{
+struct StateAccess;
+}
+
 // The one audio processor of every deliverable: owns the voice engine, the chorus, the
 // hiss, the four effects, the 83 host parameters and the MIDI-learn table.
 class RavoProcessor final : public VortelProcessor
@@ -50,14 +55,94 @@ public:
     // while no block runs.
     void seedRandomGenerators(juce::int64 seed) noexcept;
 
-    // The 83 host parameters, by name and in host order. Declared first: the change
-    // callback reads it while the parameters are being created.
-    RavoParameters parameters;
+    // State, presets and clipboard (message thread unless noted; see core/RavoState.h).
+    std::unique_ptr<juce::XmlElement> createStateXml();
+    void loadStateXml(const juce::XmlElement* element, bool isPreset);
+    juce::String savePreset(const juce::File& file);
+    void loadPreset(const juce::File& file);
+    void loadInitPreset();
+    void copyPresetToClipboard();
+    void pastePresetFromClipboard();
+
+    // Message thread: writes the window settings to the settings file; the save's result.
+    bool saveWindowSettings();
+
+    // The settings store of this processor. Message thread.
+    GlobalSettings& getGlobalSettings() noexcept { return globalSettings; }
+
+    // The 83 host parameters, by name and in host order. The pointers never change after
+    // construction; the parameters themselves may be read and set from any thread.
+    const RavoParameters& getRavoParameters() const noexcept { return parameters; }
+
+    // The engine's pitch bend (-1 to 1) and modulation wheel (0 to 1), which incoming MIDI
+    // writes on the audio thread and the editor's wheels on the message thread. Relaxed
+    // atomics: any thread.
+    float getPitchBend() const noexcept { return engine.engine.pitchBend.load(std::memory_order_relaxed); }
+    void setPitchBend(float bend) noexcept { engine.engine.pitchBend.store(bend, std::memory_order_relaxed); }
+    float getModWheel() const noexcept { return engine.engine.modWheel.load(std::memory_order_relaxed); }
+    void setModWheel(float amount) noexcept
+    {
+        engine.engine.modWheel.store(amount, std::memory_order_relaxed);
+    }
+
+    // The effect order, written by the routing window and the state, read by the audio
+    // thread at each block's effect stage. Any thread (the order is one atomic word).
+    ModuleOrder& getModuleOrder() noexcept { return moduleOrder; }
+    const ModuleOrder& getModuleOrder() const noexcept { return moduleOrder; }
+
+    // MIDI learn: the host index of the parameter waiting for a controller (-1 for none),
+    // and the controller bound to each parameter (-1 for none; a position outside the
+    // table reads -1 and writes nothing). Any thread: the audio thread's block scan reads
+    // and writes both through atomics.
+    int getMidiLearnParameterIndex() const noexcept { return midiLearnParameterIndex.load(); }
+    void setMidiLearnParameterIndex(int hostIndex) noexcept { midiLearnParameterIndex.store(hostIndex); }
+    int getMidiLearnController(int hostIndex) const noexcept { return midiLearnControllers.get(hostIndex); }
+    void setMidiLearnController(int hostIndex, int controller) noexcept
+    {
+        midiLearnControllers.set(hostIndex, controller);
+    }
+
+    // The editor's main panel page (0 to 2) and shown envelope (0 or 1), saved in the
+    // state. Any thread.
+    int getPanelPage() const noexcept { return panelPage.load(std::memory_order_relaxed); }
+    void setPanelPage(int page) noexcept { panelPage.store(page, std::memory_order_relaxed); }
+    int getEnvelopePage() const noexcept { return envelopePage.load(std::memory_order_relaxed); }
+    void setEnvelopePage(int page) noexcept { envelopePage.store(page, std::memory_order_relaxed); }
+
+    // The drive, phaser, echo and spring switches (in that order) remembered by the
+    // editor's effects master button; not part of the state. Any thread; an index outside
+    // 0 to 3 reads false and writes nothing.
+    bool getRememberedEffectEnable(int index) const noexcept;
+    void setRememberedEffectEnable(int index, bool on) noexcept;
+
+    // Settings shown by the settings menu besides the base's: the hiss level (0 to 6, read
+    // by the audio thread) and the stored gain boost, which only the settings file keeps.
+    // Any thread.
+    int getBackgroundNoise() const noexcept { return backgroundNoise.load(std::memory_order_relaxed); }
+    void setBackgroundNoise(int level) noexcept { backgroundNoise.store(level, std::memory_order_relaxed); }
+    int getGainBoost() const noexcept { return gainBoost.load(std::memory_order_relaxed); }
+    void setGainBoost(int boost) noexcept { gainBoost.store(boost, std::memory_order_relaxed); }
+
+    // The on-screen keyboard's state, merged into the MIDI of every running block. The
+    // keyboard state guards itself; any thread.
+    juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
+
+    // The look-and-feel of this processor's editor, made at construction. Message thread.
+    vortel::VortelLookAndFeel& getLookAndFeel() noexcept { return *lookAndFeel; }
+
+    // This processor's share of the process-wide picture store; the store goes with the
+    // last processor that holds it. Message thread.
+    const std::shared_ptr<SharedData>& getSharedData() const noexcept { return sharedData; }
+
+private:
+    friend struct RavoProcessorTestAccess;
+    // The state code starts the echo afresh with every loaded sound.
+    friend struct ravo::state::StateAccess;
 
     // The change callback of every parameter, on the thread that changed it, with the
     // parameter's host index: queues the engine values of the parameters that are pushed
-    // at the moment they change, and raises parametersChanged for the push at the start of
-    // the next block.
+    // at the moment they change, and raises the parameters-changed flag for the push at the
+    // start of the next block.
     void onParameterChanged(int hostIndex, float value);
 
     // Hands the engine the values the change callback queued, in the order they were
@@ -70,36 +155,25 @@ public:
     // power state of "Bypass". Audio thread, or prepareToPlay while no block runs.
     void pushParametersToEngine();
 
-    // State, presets and clipboard (message thread unless noted; see core/RavoState.h).
-    std::unique_ptr<juce::XmlElement> createStateXml();
-    void loadStateXml(const juce::XmlElement* element, bool isPreset);
-    juce::String savePreset(const juce::File& file);
-    void loadPreset(const juce::File& file);
-    void loadInitPreset();
-    void copyPresetToClipboard();
-    void pastePresetFromClipboard();
-
-    // Settings: the load at construction and the save of the window settings.
+    // Reads the stored settings into this processor (construction).
     void loadGlobalSettings();
-    bool saveWindowSettings();
+
+    // The 83 host parameters. Declared first: the change callback reads it while the
+    // parameters are being created.
+    RavoParameters parameters;
 
     // The settings store of this processor.
     GlobalSettings globalSettings;
 
-    // Effect order written by the routing window and the state, read by the audio thread.
     ModuleOrder moduleOrder;
 
-    // MIDI learn: the controller bound to each parameter, and the host index of the
-    // parameter waiting for a controller (-1 when none). Written on the message thread,
-    // read and written by the audio thread's block scan.
     MidiLearnTable midiLearnControllers;
     std::atomic<int> midiLearnParameterIndex{-1};
 
-    // Editor-facing fields.
-    int panelPage = 0;
-    int gainBoost = 0;
+    std::atomic<int> panelPage{0};
+    std::atomic<int> gainBoost{0};
     std::atomic<int> backgroundNoise{1};
-    int envelopePage = 0;
+    std::atomic<int> envelopePage{0};
 
     // Everything that makes sound, in construction order.
     SynthEngineAdapter engine;
@@ -114,21 +188,15 @@ public:
     // The effect order one block runs, copied from moduleOrder at its effect stage.
     std::array<int, ModuleOrder::numSlots> activeModuleOrder{0, 1, 2, 3};
 
-    // The look-and-feel of this processor's editor, made once the settings are loaded.
     std::unique_ptr<vortel::VortelLookAndFeel> lookAndFeel;
-
-    // This processor's share of the process-wide picture store; the store goes with the
-    // last processor that holds it.
     std::shared_ptr<SharedData> sharedData = getSharedDataInstance();
-
-    // The on-screen keyboard's state, merged into the MIDI of every running block.
     juce::MidiKeyboardState keyboardState;
+    std::array<std::atomic<bool>, 4> rememberedEffectEnables{};
 
-    // The drive, phaser, echo and spring switches remembered by the editor's effects
-    // master button; not part of the state.
-    std::array<bool, 4> rememberedEffectEnables{};
+    // The rate and block size of the last prepareToPlay.
+    double preparedSampleRate = 44100.0;
+    int preparedBlockSize = 256;
 
-private:
     // The block road, in the order processBlock runs it.
     void followHostPosition();
     void addHiss(float* left, int numSamples) noexcept;

@@ -96,6 +96,16 @@ void makeCurrentValueTheDefault(juce::RangedAudioParameter& parameter)
         choice->setDefaultValue(static_cast<float>(choice->getIndex()));
 }
 
+} // namespace
+
+// The state code's one way into the processor's sound objects.
+struct StateAccess
+{
+    static void restartEcho(RavoProcessor& processor) noexcept { processor.echo.reset(); }
+};
+
+namespace
+{
 // loadStateXml, telling whether the element was applied.
 bool applyStateXml(RavoProcessor& processor, const juce::XmlElement* element, bool isPreset)
 {
@@ -111,12 +121,14 @@ bool applyStateXml(RavoProcessor& processor, const juce::XmlElement* element, bo
     const auto version = element->getStringAttribute("Version", "noversion");
     juce::ignoreUnused(version);
 
-    for (auto* parameter : processor.parameters.all)
+    const auto& parameters = processor.getRavoParameters();
+    const auto locked = isPreset ? processor.getLockedParameters() : juce::StringArray();
+    for (auto* parameter : parameters.all)
     {
         if (parameter == nullptr)
             continue;
-        if (isPreset && (parameter == processor.parameters.bypass ||
-                         processor.lockedParameters.contains(parameter->getName(maximumNameLength))))
+        if (isPreset &&
+            (parameter == parameters.bypass || locked.contains(parameter->getName(maximumNameLength))))
             continue;
 
         const auto value = valueFromElement(*element, *parameter);
@@ -126,11 +138,11 @@ bool applyStateXml(RavoProcessor& processor, const juce::XmlElement* element, bo
     }
 
     for (int slot = 0; slot < ModuleOrder::numSlots; ++slot)
-        processor.moduleOrder.set(slot, intAttribute(*element, moduleAttribute(slot), slot));
+        processor.getModuleOrder().set(slot, intAttribute(*element, moduleAttribute(slot), slot));
 
     // The loaded sound starts its echo afresh: delay line and feedback memory cleared,
     // the next delay time taken without a glide.
-    processor.echo.reset();
+    StateAccess::restartEcho(processor);
     return true;
 }
 
@@ -159,7 +171,7 @@ bool writePresetFile(const juce::XmlElement& element, const juce::File& file)
 // loadPreset, telling whether the file was applied.
 bool applyPresetFile(RavoProcessor& processor, const juce::File& file)
 {
-    processor.currentPreset = file.getFullPathName();
+    processor.setCurrentPreset(file.getFullPathName());
 
     if (!file.existsAsFile() || file.getSize() <= 0)
         return false;
@@ -200,7 +212,7 @@ std::unique_ptr<juce::XmlElement> createStateXml(RavoProcessor& processor)
     const juce::ScopedLock lock(processor.getCallbackLock());
 
     auto element = std::make_unique<juce::XmlElement>(tagName());
-    for (auto* parameter : processor.parameters.all)
+    for (auto* parameter : processor.getRavoParameters().all)
     {
         if (parameter == nullptr)
             continue;
@@ -212,7 +224,7 @@ std::unique_ptr<juce::XmlElement> createStateXml(RavoProcessor& processor)
 
     element->setAttribute("Version", stateVersion);
     for (int slot = 0; slot < ModuleOrder::numSlots; ++slot)
-        element->setAttribute(moduleAttribute(slot), processor.moduleOrder.get(slot));
+        element->setAttribute(moduleAttribute(slot), processor.getModuleOrder().get(slot));
     return element;
 }
 
@@ -224,13 +236,13 @@ void loadStateXml(RavoProcessor& processor, const juce::XmlElement* element, boo
 void getStateInformation(RavoProcessor& processor, juce::MemoryBlock& destination)
 {
     auto element = createStateXml(processor);
-    element->setAttribute("Preset", processor.currentPreset);
-    element->setAttribute("ParameterLock", processor.parameterLockText);
+    element->setAttribute("Preset", processor.getCurrentPreset());
+    element->setAttribute("ParameterLock", processor.getParameterLockText());
     for (int i = 0; i < MidiLearnTable::size; ++i)
-        if (auto* parameter = processor.parameters.all[static_cast<size_t>(i)])
-            element->setAttribute(midiLearnAttribute(*parameter), processor.midiLearnControllers.get(i));
-    element->setAttribute("Envelope", processor.envelopePage);
-    element->setAttribute("Page", processor.panelPage);
+        if (auto* parameter = processor.getRavoParameters().all[static_cast<size_t>(i)])
+            element->setAttribute(midiLearnAttribute(*parameter), processor.getMidiLearnController(i));
+    element->setAttribute("Envelope", processor.getEnvelopePage());
+    element->setAttribute("Page", processor.getPanelPage());
 
     juce::AudioProcessor::copyXmlToBinary(*element, destination);
 }
@@ -243,17 +255,17 @@ void setStateInformation(RavoProcessor& processor, const void* data, int sizeInB
     if (element == nullptr || !element->getTagName().equalsIgnoreCase(tagName()))
         return;
 
-    processor.currentPreset = element->getStringAttribute("Preset");
-    processor.parameterLockText = element->getStringAttribute("ParameterLock");
-    processor.lockedParameters = splitLocks(processor.parameterLockText);
+    processor.setCurrentPreset(element->getStringAttribute("Preset"));
+    // Splitting at "|" and joining again gives back the stored text exactly.
+    processor.setLockedParameters(splitLocks(element->getStringAttribute("ParameterLock")));
 
     for (int i = 0; i < MidiLearnTable::size; ++i)
-        if (auto* parameter = processor.parameters.all[static_cast<size_t>(i)])
-            processor.midiLearnControllers.set(i, intAttribute(*element, midiLearnAttribute(*parameter), -1));
+        if (auto* parameter = processor.getRavoParameters().all[static_cast<size_t>(i)])
+            processor.setMidiLearnController(i, intAttribute(*element, midiLearnAttribute(*parameter), -1));
 
     // The editor indexes its pages with these, so they are held to the pages it has.
-    processor.envelopePage = juce::jlimit(0, highestEnvelopePage, intAttribute(*element, "Envelope", 0));
-    processor.panelPage = juce::jlimit(0, highestPanelPage, intAttribute(*element, "Page", 0));
+    processor.setEnvelopePage(juce::jlimit(0, highestEnvelopePage, intAttribute(*element, "Envelope", 0)));
+    processor.setPanelPage(juce::jlimit(0, highestPanelPage, intAttribute(*element, "Page", 0)));
 
     applyStateXml(processor, element.get(), false);
 }
@@ -280,19 +292,19 @@ void loadPreset(RavoProcessor& processor, const juce::File& file)
 
 void loadInitPreset(RavoProcessor& processor)
 {
-    const auto file = processor.globalSettings.getPresetsFolder().getChildFile(initPresetFileName);
+    const auto file = processor.getGlobalSettings().getPresetsFolder().getChildFile(initPresetFileName);
 
     // A refused "Init" file falls back to the coded defaults, so that every change callback
     // still runs once and the engine starts with the parameters' values.
     if (file.existsAsFile() && applyPresetFile(processor, file))
     {
-        for (auto* parameter : processor.parameters.all)
+        for (auto* parameter : processor.getRavoParameters().all)
             if (parameter != nullptr)
                 makeCurrentValueTheDefault(*parameter);
         return;
     }
 
-    for (auto* parameter : processor.parameters.all)
+    for (auto* parameter : processor.getRavoParameters().all)
         if (parameter != nullptr)
             parameter->setValueNotifyingHost(parameter->getDefaultValue());
 }

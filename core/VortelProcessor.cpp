@@ -7,6 +7,38 @@ void VortelProcessor::setBypassed(bool shouldBeBypassed)
     bypassed.store(shouldBeBypassed, std::memory_order_relaxed);
 }
 
+juce::String VortelProcessor::getCurrentPreset() const
+{
+    const std::lock_guard<std::mutex> guard(textLock);
+    return currentPreset;
+}
+
+void VortelProcessor::setCurrentPreset(const juce::String& path)
+{
+    const std::lock_guard<std::mutex> guard(textLock);
+    currentPreset = path;
+}
+
+juce::StringArray VortelProcessor::getLockedParameters() const
+{
+    const std::lock_guard<std::mutex> guard(textLock);
+    return lockedParameters;
+}
+
+juce::String VortelProcessor::getParameterLockText() const
+{
+    const std::lock_guard<std::mutex> guard(textLock);
+    return parameterLockText;
+}
+
+void VortelProcessor::setLockedParameters(const juce::StringArray& names)
+{
+    const auto text = names.joinIntoString("|");
+    const std::lock_guard<std::mutex> guard(textLock);
+    lockedParameters = names;
+    parameterLockText = text;
+}
+
 const juce::String VortelProcessor::getName() const
 {
     return "RAVO";

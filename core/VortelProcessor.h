@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <mutex>
 
 // The in-house processor base: the settings the editor shows, the flags by which the
 // parameters and the editor reach the audio thread, and the fixed answers to hosts.
@@ -38,29 +39,75 @@ public:
     // Audio-thread view of the power state.
     bool isBypassed() const noexcept { return bypassed.load(std::memory_order_relaxed); }
 
-    // Fields shared with the editor and the audio thread. Those that the audio thread
-    // reads while another thread writes them are atomics.
-    std::atomic<bool> bypassed{false};
-    juce::String currentPreset;
-    double windowSize = 1.0;
-    float brightness = 0.0f, contrast = 0.0f;
-    std::atomic<int> midiChannel{-1};
-    std::atomic<bool> allNotesOffRequest{false};
-    juce::StringArray lockedParameters;
-    juce::String parameterLockText;
-    double preparedSampleRate = 44100.0;
-    int preparedBlockSize = 256;
-    std::atomic<bool> parametersChanged{false};
-    std::atomic<bool> softClip{true};
-    int refreshPeriodMs = 55;
-    bool leftHandedMouse = false;
-    bool accelerateGui = false;
+    // The settings the editor shows and the settings menu changes. Each is a relaxed
+    // atomic, so any thread may read or write it; the audio thread reads the MIDI channel
+    // and the soft clip switch.
+    double getWindowSize() const noexcept { return windowSize.load(std::memory_order_relaxed); }
+    void setWindowSize(double scale) noexcept { windowSize.store(scale, std::memory_order_relaxed); }
+    float getBrightness() const noexcept { return brightness.load(std::memory_order_relaxed); }
+    void setBrightness(float value) noexcept { brightness.store(value, std::memory_order_relaxed); }
+    float getContrast() const noexcept { return contrast.load(std::memory_order_relaxed); }
+    void setContrast(float value) noexcept { contrast.store(value, std::memory_order_relaxed); }
+    bool isLeftHandedMouse() const noexcept { return leftHandedMouse.load(std::memory_order_relaxed); }
+    void setLeftHandedMouse(bool on) noexcept { leftHandedMouse.store(on, std::memory_order_relaxed); }
+    bool isGuiAccelerated() const noexcept { return accelerateGui.load(std::memory_order_relaxed); }
+    void setGuiAccelerated(bool on) noexcept { accelerateGui.store(on, std::memory_order_relaxed); }
+    bool isSoftClipOn() const noexcept { return softClip.load(std::memory_order_relaxed); }
+    void setSoftClip(bool on) noexcept { softClip.store(on, std::memory_order_relaxed); }
+    // The channel the standalone program listens to: 1 to 16, or -1 for every channel.
+    int getMidiChannel() const noexcept { return midiChannel.load(std::memory_order_relaxed); }
+    void setMidiChannel(int channel) noexcept { midiChannel.store(channel, std::memory_order_relaxed); }
+
+    // How often the editor re-reads the parameters, in milliseconds.
+    static constexpr int editorRefreshPeriodMs = 55;
+
+    // The power button's request: the next running block sends all-notes-off on every
+    // channel. Any thread.
+    void requestAllNotesOff() noexcept { allNotesOffRequest.store(true); }
+
+    // The path of the preset last loaded ("Preset" in the state). Any thread but the audio
+    // thread: the text is guarded by a lock that the audio thread never takes.
+    juce::String getCurrentPreset() const;
+    void setCurrentPreset(const juce::String& path);
+
+    // The parameters that preset loads leave alone, by name, and the same names joined
+    // with "|" ("ParameterLock" in the state). The setter writes both together. Any thread
+    // but the audio thread, which never reads them: they share the preset path's lock.
+    juce::StringArray getLockedParameters() const;
+    juce::String getParameterLockText() const;
+    void setLockedParameters(const juce::StringArray& names);
 
 protected:
     // Reserves room for the MIDI channel filter's scratch buffer (prepareToPlay).
     void reserveMidiScratch() { midiScratch.ensureSize(midiScratchBytes); }
 
+    // Raised by every parameter change on the thread that made it; taken (and lowered) by
+    // the audio thread at the start of a block and by prepareToPlay.
+    void markParametersChanged() noexcept { parametersChanged.exchange(true); }
+    bool takeParametersChanged() noexcept { return parametersChanged.exchange(false); }
+
+    // Audio thread: whether all-notes-off was requested since the last call.
+    bool takeAllNotesOffRequest() noexcept { return allNotesOffRequest.exchange(false); }
+
 private:
+    friend struct RavoProcessorTestAccess;
+
     static constexpr int midiScratchBytes = 8192;
     juce::MidiBuffer midiScratch;
+
+    std::atomic<bool> bypassed{false};
+    std::atomic<double> windowSize{1.0};
+    std::atomic<float> brightness{0.0f}, contrast{0.0f};
+    std::atomic<int> midiChannel{-1};
+    std::atomic<bool> allNotesOffRequest{false};
+    std::atomic<bool> parametersChanged{false};
+    std::atomic<bool> softClip{true};
+    std::atomic<bool> leftHandedMouse{false};
+    std::atomic<bool> accelerateGui{false};
+
+    // Guards the preset path and the lock pair; held only to copy them.
+    mutable std::mutex textLock;
+    juce::String currentPreset;
+    juce::StringArray lockedParameters;
+    juce::String parameterLockText;
 };

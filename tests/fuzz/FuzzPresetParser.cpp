@@ -7,8 +7,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     ravo::fuzz::initialise();
     auto& processor = ravo::fuzz::processor();
-    processor.lockedParameters = {"Volume", "VCF Frequency"};
-    processor.parameterLockText = "Volume|VCF Frequency";
+    processor.setLockedParameters({"Volume", "VCF Frequency"});
     return 0;
 }
 
@@ -17,15 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto& processor = ravo::fuzz::processor();
     static const auto file = ravo::fuzz::dataFolder().getChildFile("fuzz.qnp");
 
-    const auto volume = processor.parameters.volume->getValue();
-    const auto bypass = processor.parameters.bypass->getValue();
+    const auto volume = processor.getRavoParameters().volume->getValue();
+    const auto bypass = processor.getRavoParameters().bypass->getValue();
 
     if (!file.replaceWithData(data, size))
         return 0;
     processor.loadPreset(file);
     ravo::fuzz::checkProcessor(processor);
-    if (processor.parameters.volume->getValue() != volume ||
-        processor.parameters.bypass->getValue() != bypass)
+    if (processor.getRavoParameters().volume->getValue() != volume ||
+        processor.getRavoParameters().bypass->getValue() != bypass)
         __builtin_trap(); // a preset never changes locked parameters or the power
 
     juce::MemoryBlock bytes(data, size);

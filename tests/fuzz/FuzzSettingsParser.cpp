@@ -2,6 +2,7 @@
 // load read them, and a save writes a file that parses again.
 #include "core/GlobalSettings.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/RavoProcessorTestAccess.h"
 
 #include <cmath>
 
@@ -27,12 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     store.getProductInt("GainBoost", 0);
     store.getProductDouble("WindowSize", 1.0);
 
-    processor.loadGlobalSettings();
-    if (!(processor.windowSize >= 0.5 && processor.windowSize <= 2.0) ||
-        !(std::abs(processor.brightness) <= 0.5f && std::abs(processor.contrast) <= 0.5f) ||
-        processor.backgroundNoise.load() < 0 || processor.backgroundNoise.load() > 6)
+    RavoProcessorTestAccess::loadGlobalSettings(processor);
+    if (!(processor.getWindowSize() >= 0.5 && processor.getWindowSize() <= 2.0) ||
+        !(std::abs(processor.getBrightness()) <= 0.5f && std::abs(processor.getContrast()) <= 0.5f) ||
+        processor.getBackgroundNoise() < 0 || processor.getBackgroundNoise() > 6)
         __builtin_trap();
-    const auto channel = processor.midiChannel.load();
+    const auto channel = processor.getMidiChannel();
     if (channel != -1 && (channel < 1 || channel > 16))
         __builtin_trap();
 

@@ -27,11 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
     ravo::fuzz::checkProcessor(processor);
 
-    if (processor.panelPage < 0 || processor.panelPage > 2 || processor.envelopePage < 0 ||
-        processor.envelopePage > 1)
+    if (processor.getPanelPage() < 0 || processor.getPanelPage() > 2 || processor.getEnvelopePage() < 0 ||
+        processor.getEnvelopePage() > 1)
         __builtin_trap();
     for (int i = 0; i < MidiLearnTable::size; ++i)
-        if (processor.midiLearnControllers.get(i) < -1 || processor.midiLearnControllers.get(i) > 127)
+        if (processor.getMidiLearnController(i) < -1 || processor.getMidiLearnController(i) > 127)
             __builtin_trap();
 
     // Whatever was restored saves again.

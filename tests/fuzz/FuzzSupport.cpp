@@ -54,7 +54,7 @@ RavoProcessor& processor()
 
 void checkProcessor(RavoProcessor& p)
 {
-    for (auto* parameter : p.parameters.all)
+    for (auto* parameter : p.getRavoParameters().all)
     {
         const auto value = parameter->getValue();
         const auto fallback = parameter->getDefaultValue();

@@ -93,8 +93,8 @@ protected:
 
 TEST_F(BadInput, UnreadableStateBlocksPresetsAndClipboardTextChangeNothing)
 {
-    processor.panelPage = 1;
-    processor.midiLearnControllers.set(3, 9);
+    processor.setPanelPage(1);
+    processor.setMidiLearnController(3, 9);
     const auto before = valuesOf(processor);
     const auto presetFile = data.folder.getChildFile("bad.qnp");
 
@@ -112,8 +112,8 @@ TEST_F(BadInput, UnreadableStateBlocksPresetsAndClipboardTextChangeNothing)
         processor.loadPreset(presetFile);
         expectUnchanged(before, document);
     }
-    EXPECT_EQ(processor.panelPage, 1);
-    EXPECT_EQ(processor.midiLearnControllers.get(3), 9);
+    EXPECT_EQ(processor.getPanelPage(), 1);
+    EXPECT_EQ(processor.getMidiLearnController(3), 9);
 }
 
 TEST_F(BadInput, MalformedStateBlocksChangeNothing)
@@ -155,7 +155,7 @@ TEST_F(BadInput, HostileValuesFallBackOrAreHeldInRange)
     processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
 
     EXPECT_TRUE(everyParameterInRange(processor));
-    const auto& p = processor.parameters;
+    const auto& p = processor.getRavoParameters();
     EXPECT_EQ(p.lfoRate->getValue(), p.lfoRate->getDefaultValue());
     EXPECT_EQ(p.volume->getValue(), p.volume->getDefaultValue());
     EXPECT_EQ(p.vcfFrequency->getValue(), p.vcfFrequency->getDefaultValue());
@@ -163,15 +163,15 @@ TEST_F(BadInput, HostileValuesFallBackOrAreHeldInRange)
     EXPECT_EQ(p.dcoSaw->getValue(), 0.0f);
     EXPECT_EQ(p.bypass->getValue(), 1.0f);
     // Held to the range of int, kept as read, and naming no effect.
-    EXPECT_EQ(processor.moduleOrder.get(0), std::numeric_limits<int>::max());
-    EXPECT_EQ(processor.moduleOrder.get(1), std::numeric_limits<int>::min());
-    EXPECT_EQ(processor.moduleOrder.get(2), 2);
-    EXPECT_EQ(processor.moduleOrder.load(), (std::array<int, 4>{-1, -1, 2, 3}));
-    EXPECT_EQ(processor.midiLearnControllers.get(17), -1);
-    EXPECT_EQ(processor.panelPage, 2);
-    EXPECT_EQ(processor.envelopePage, 0);
-    EXPECT_EQ(processor.lockedParameters, juce::StringArray({"", "", "", "Volume", ""}));
-    EXPECT_EQ(processor.currentPreset.length(), 100000);
+    EXPECT_EQ(processor.getModuleOrder().get(0), std::numeric_limits<int>::max());
+    EXPECT_EQ(processor.getModuleOrder().get(1), std::numeric_limits<int>::min());
+    EXPECT_EQ(processor.getModuleOrder().get(2), 2);
+    EXPECT_EQ(processor.getModuleOrder().load(), (std::array<int, 4>{-1, -1, 2, 3}));
+    EXPECT_EQ(processor.getMidiLearnController(17), -1);
+    EXPECT_EQ(processor.getPanelPage(), 2);
+    EXPECT_EQ(processor.getEnvelopePage(), 0);
+    EXPECT_EQ(processor.getLockedParameters(), juce::StringArray({"", "", "", "Volume", ""}));
+    EXPECT_EQ(processor.getCurrentPreset().length(), 100000);
 }
 
 TEST_F(BadInput, UnreadableSettingsFilesGiveEveryDefault)
@@ -187,13 +187,13 @@ TEST_F(BadInput, UnreadableSettingsFilesGiveEveryDefault)
         ASSERT_TRUE(store.getGlobalSettingsFile().replaceWithText(document));
 
         RavoProcessor reader;
-        EXPECT_EQ(reader.windowSize, 1.0) << document.substring(0, 80);
-        EXPECT_EQ(reader.midiChannel.load(), -1);
-        EXPECT_FALSE(reader.softClip.load());
-        EXPECT_GE(reader.backgroundNoise.load(), 0);
-        EXPECT_LE(reader.backgroundNoise.load(), 6);
-        EXPECT_EQ(reader.brightness, 0.0f);
-        EXPECT_FALSE(reader.leftHandedMouse);
+        EXPECT_EQ(reader.getWindowSize(), 1.0) << document.substring(0, 80);
+        EXPECT_EQ(reader.getMidiChannel(), -1);
+        EXPECT_FALSE(reader.isSoftClipOn());
+        EXPECT_GE(reader.getBackgroundNoise(), 0);
+        EXPECT_LE(reader.getBackgroundNoise(), 6);
+        EXPECT_EQ(reader.getBrightness(), 0.0f);
+        EXPECT_FALSE(reader.isLeftHandedMouse());
 
         // A save afterwards writes a readable file again.
         EXPECT_TRUE(reader.saveWindowSettings());

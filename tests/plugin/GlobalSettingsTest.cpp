@@ -37,15 +37,15 @@ TEST(GlobalSettings, FreshMachineGetsBothFilesEmptyAndEveryDefault)
     EXPECT_EQ(data.globalFile().getSize(), 0);
     EXPECT_EQ(data.productFile().getSize(), 0);
 
-    EXPECT_EQ(processor.windowSize, 1.0);
-    EXPECT_EQ(processor.midiChannel.load(), -1);
-    EXPECT_EQ(processor.gainBoost, 0);
-    EXPECT_FALSE(processor.softClip.load());
-    EXPECT_EQ(processor.backgroundNoise.load(), 1);
-    EXPECT_EQ(processor.brightness, 0.0f);
-    EXPECT_EQ(processor.contrast, 0.0f);
-    EXPECT_FALSE(processor.leftHandedMouse);
-    EXPECT_FALSE(processor.accelerateGui);
+    EXPECT_EQ(processor.getWindowSize(), 1.0);
+    EXPECT_EQ(processor.getMidiChannel(), -1);
+    EXPECT_EQ(processor.getGainBoost(), 0);
+    EXPECT_FALSE(processor.isSoftClipOn());
+    EXPECT_EQ(processor.getBackgroundNoise(), 1);
+    EXPECT_EQ(processor.getBrightness(), 0.0f);
+    EXPECT_EQ(processor.getContrast(), 0.0f);
+    EXPECT_FALSE(processor.isLeftHandedMouse());
+    EXPECT_FALSE(processor.isGuiAccelerated());
 
     GlobalSettings store;
     EXPECT_TRUE(store.getGlobalBool("QN-pn1", true));
@@ -76,12 +76,12 @@ TEST_P(StoredSettings, LoadIntoTheProcessorWithinTheirLimits)
               juce::String("<?xml version=\"1.0\"?>\r\n<RAVO_GLOBAL_SETTINGS ") + c.attributes + "/>");
     RavoProcessor processor;
 
-    EXPECT_EQ(processor.windowSize, c.windowSize);
-    EXPECT_EQ(processor.brightness, c.brightness);
-    EXPECT_EQ(processor.contrast, c.contrast);
-    EXPECT_EQ(processor.midiChannel.load(), c.midiChannel);
-    EXPECT_EQ(processor.backgroundNoise.load(), c.backgroundNoise);
-    EXPECT_EQ(processor.softClip.load(), c.softClip);
+    EXPECT_EQ(processor.getWindowSize(), c.windowSize);
+    EXPECT_EQ(processor.getBrightness(), c.brightness);
+    EXPECT_EQ(processor.getContrast(), c.contrast);
+    EXPECT_EQ(processor.getMidiChannel(), c.midiChannel);
+    EXPECT_EQ(processor.getBackgroundNoise(), c.backgroundNoise);
+    EXPECT_EQ(processor.isSoftClipOn(), c.softClip);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -110,8 +110,8 @@ TEST(GlobalSettings, MakerWideSwitchesReadAsBooleans)
     writeText(data.globalFile(),
               R"(<QUENLOR_GLOBAL_SETTINGS QN-LHMouse="1" QN-AccelerateGUI="t" QN-pn1="0"/>)");
     RavoProcessor processor;
-    EXPECT_TRUE(processor.leftHandedMouse);
-    EXPECT_TRUE(processor.accelerateGui);
+    EXPECT_TRUE(processor.isLeftHandedMouse());
+    EXPECT_TRUE(processor.isGuiAccelerated());
     GlobalSettings store;
     EXPECT_FALSE(store.getGlobalBool("QN-pn1", true));
 }
@@ -120,13 +120,13 @@ TEST(GlobalSettings, SaveWindowSettingsWritesTheSevenKeysSortedInTheFileFormat)
 {
     ScopedDataFolder data;
     RavoProcessor processor;
-    processor.windowSize = 3.0;
-    processor.midiChannel = 4;
-    processor.gainBoost = 2;
-    processor.softClip = true;
-    processor.backgroundNoise = 3;
-    processor.brightness = 0.25f;
-    processor.contrast = -0.125f;
+    processor.setWindowSize(3.0);
+    processor.setMidiChannel(4);
+    processor.setGainBoost(2);
+    processor.setSoftClip(true);
+    processor.setBackgroundNoise(3);
+    processor.setBrightness(0.25f);
+    processor.setContrast(-0.125f);
     ASSERT_TRUE(processor.saveWindowSettings());
 
     const auto text = data.productFile().loadFileAsString();

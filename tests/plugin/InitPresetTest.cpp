@@ -4,6 +4,7 @@
 #include "core/RavoProcessor.h"
 #include "core/RavoState.h"
 #include "plugin/StateTestSupport.h"
+#include "support/RavoProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -37,16 +38,16 @@ TEST(InitPreset, FactoryInitBecomesTheStartingValuesAndTheDefaults)
     ASSERT_NE(preset, nullptr);
 
     RavoProcessor processor;
-    EXPECT_EQ(processor.currentPreset, data.presetsFolder().getChildFile("Init.qnp").getFullPathName());
-    for (auto* parameter : processor.parameters.all)
+    EXPECT_EQ(processor.getCurrentPreset(), data.presetsFolder().getChildFile("Init.qnp").getFullPathName());
+    for (auto* parameter : processor.getRavoParameters().all)
     {
-        if (parameter == processor.parameters.bypass)
+        if (parameter == processor.getRavoParameters().bypass)
             continue; // presets never switch the power
         EXPECT_FLOAT_EQ(parameter->getValue(), presetValue(*preset, *parameter)) << parameter->getName(50);
     }
 
     // What a musician expects of an init patch.
-    const auto& p = processor.parameters;
+    const auto& p = processor.getRavoParameters();
     EXPECT_FALSE(p.monophonic->get());
     EXPECT_EQ(labelOf(*p.octave), "NORMAL");
     EXPECT_GE(labelOf(*p.voices).getIntValue(), 16);
@@ -60,7 +61,7 @@ TEST(InitPreset, FactoryInitBecomesTheStartingValuesAndTheDefaults)
     EXPECT_LE(p.env1Release->getValue(), 0.4f);
     EXPECT_TRUE(p.bypass->get());
 
-    for (auto* parameter : processor.parameters.all)
+    for (auto* parameter : processor.getRavoParameters().all)
         EXPECT_EQ(parameter->getDefaultValue(), parameter->getValue()) << parameter->getName(50);
 
     // A double-click returns a knob to its "Init" value.
@@ -90,8 +91,8 @@ TEST(InitPreset, InstallPutsItWhereTheProcessorLooksAndKeepsTheUsersOwn)
     EXPECT_TRUE(installed.hasIdenticalContentTo(factoryInit));
 
     RavoProcessor processor;
-    EXPECT_EQ(processor.currentPreset, installed.getFullPathName());
-    EXPECT_TRUE(processor.parameters.chorus1->get());
+    EXPECT_EQ(processor.getCurrentPreset(), installed.getFullPathName());
+    EXPECT_TRUE(processor.getRavoParameters().chorus1->get());
 
     ASSERT_TRUE(installed.replaceWithText("the user's own"));
     ASSERT_TRUE(runPresetInstall());
@@ -111,10 +112,12 @@ TEST(InitPreset, MissingOrRefusedInitSetsTheCodedDefaultsThroughTheCallbacks)
         }
 
         RavoProcessor processor;
-        for (auto* parameter : processor.parameters.all)
+        for (auto* parameter : processor.getRavoParameters().all)
             EXPECT_EQ(parameter->getValue(), parameter->getDefaultValue()) << parameter->getName(50);
-        EXPECT_FALSE(processor.parameters.monophonic->getDefaultValue() < 0.5f) << "the coded default stays";
-        EXPECT_TRUE(processor.parametersChanged.load()) << (content == nullptr ? "no file" : content);
+        EXPECT_FALSE(processor.getRavoParameters().monophonic->getDefaultValue() < 0.5f)
+            << "the coded default stays";
+        EXPECT_TRUE(RavoProcessorTestAccess::parametersChanged(processor).load())
+            << (content == nullptr ? "no file" : content);
     }
 }
 } // namespace

@@ -2,6 +2,7 @@
 // own rules.
 #include "core/RavoProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/RavoProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -41,11 +42,11 @@ protected:
 
     int hostIndexOf(const juce::RangedAudioParameter* parameter) const
     {
-        const auto& all = processor.parameters.all;
+        const auto& all = processor.getRavoParameters().all;
         return static_cast<int>(std::find(all.begin(), all.end(), parameter) - all.begin());
     }
 
-    float vcfFrequency() const { return processor.parameters.vcfFrequency->getValue(); }
+    float vcfFrequency() const { return processor.getRavoParameters().vcfFrequency->getValue(); }
 
     RavoProcessor processor;
     juce::AudioBuffer<float> audio{2, blockSize};
@@ -54,12 +55,13 @@ protected:
 
 TEST_F(MidiLearn, LearnsTheControllerAndAppliesItsValueInTheSameBlock)
 {
-    ASSERT_EQ(processor.parameters.all[vcfFrequencyIndex], processor.parameters.vcfFrequency);
-    processor.midiLearnParameterIndex = vcfFrequencyIndex;
+    ASSERT_EQ(processor.getRavoParameters().all[vcfFrequencyIndex],
+              processor.getRavoParameters().vcfFrequency);
+    processor.setMidiLearnParameterIndex(vcfFrequencyIndex);
 
     runBlock({{74, 64}});
-    EXPECT_EQ(processor.midiLearnControllers.get(vcfFrequencyIndex), 74);
-    EXPECT_EQ(processor.midiLearnParameterIndex.load(), -1);
+    EXPECT_EQ(processor.getMidiLearnController(vcfFrequencyIndex), 74);
+    EXPECT_EQ(processor.getMidiLearnParameterIndex(), -1);
     EXPECT_FLOAT_EQ(vcfFrequency(), 64.0f / 127.0f);
 
     runBlock({{74, 127}});
@@ -72,29 +74,29 @@ TEST_F(MidiLearn, LearnsTheControllerAndAppliesItsValueInTheSameBlock)
     EXPECT_EQ(vcfFrequency(), 0.0f);
     for (int i = 0; i < MidiLearnTable::size; ++i)
         if (i != vcfFrequencyIndex)
-            EXPECT_EQ(processor.midiLearnControllers.get(i), -1) << i;
+            EXPECT_EQ(processor.getMidiLearnController(i), -1) << i;
 }
 
 TEST_F(MidiLearn, LearningTakesOnlyTheFirstControllerOfTheBlock)
 {
-    processor.midiLearnParameterIndex = vcfFrequencyIndex;
+    processor.setMidiLearnParameterIndex(vcfFrequencyIndex);
     runBlock({{20, 10}, {21, 127}});
-    EXPECT_EQ(processor.midiLearnControllers.get(vcfFrequencyIndex), 20);
+    EXPECT_EQ(processor.getMidiLearnController(vcfFrequencyIndex), 20);
     EXPECT_FLOAT_EQ(vcfFrequency(), 10.0f / 127.0f);
 }
 
 TEST_F(MidiLearn, TwoParametersOnOneControllerBothFollowAndTheMessageStaysInTheStream)
 {
-    auto& volume = *processor.parameters.volume;
-    processor.midiLearnControllers.set(vcfFrequencyIndex, 1);
-    processor.midiLearnControllers.set(hostIndexOf(&volume), 1);
+    auto& volume = *processor.getRavoParameters().volume;
+    processor.setMidiLearnController(vcfFrequencyIndex, 1);
+    processor.setMidiLearnController(hostIndexOf(&volume), 1);
 
     // The scan alone, to see the buffer it leaves for the engine.
     midi.clear();
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, 32), 5);
     const auto before = std::vector<juce::uint8>(midi.data.begin(), midi.data.end());
-    processor.midiLearnControllers.applyControllers(midi, processor.midiLearnParameterIndex,
-                                                    processor.parameters.all);
+    RavoProcessorTestAccess::midiLearnTable(processor).applyControllers(
+        midi, RavoProcessorTestAccess::midiLearnParameterIndex(processor), processor.getRavoParameters().all);
     EXPECT_EQ(std::vector<juce::uint8>(midi.data.begin(), midi.data.end()), before);
     EXPECT_FLOAT_EQ(vcfFrequency(), 32.0f / 127.0f);
     EXPECT_FLOAT_EQ(volume.getValue(), 32.0f / 127.0f);
@@ -102,48 +104,49 @@ TEST_F(MidiLearn, TwoParametersOnOneControllerBothFollowAndTheMessageStaysInTheS
     runBlock({{1, 127}});
     EXPECT_EQ(vcfFrequency(), 1.0f);
     EXPECT_EQ(volume.getValue(), 1.0f);
-    EXPECT_GT(processor.engine.engine.modWheel.load(), 0.9f) << "the engine still receives the wheel";
+    EXPECT_GT(RavoProcessorTestAccess::engine(processor).modWheel.load(), 0.9f)
+        << "the engine still receives the wheel";
 }
 
 TEST_F(MidiLearn, ForgettingStopsTheControllerAndBypassedBlocksStillLearn)
 {
-    processor.midiLearnControllers.set(vcfFrequencyIndex, 74);
-    processor.midiLearnControllers.set(vcfFrequencyIndex, -1);
+    processor.setMidiLearnController(vcfFrequencyIndex, 74);
+    processor.setMidiLearnController(vcfFrequencyIndex, -1);
     const auto before = vcfFrequency();
     runBlock({{74, 3}});
     EXPECT_EQ(vcfFrequency(), before);
 
     processor.setBypassed(true);
-    processor.midiLearnParameterIndex = vcfFrequencyIndex;
+    processor.setMidiLearnParameterIndex(vcfFrequencyIndex);
     runBlock({{74, 127}});
-    EXPECT_EQ(processor.midiLearnControllers.get(vcfFrequencyIndex), 74);
+    EXPECT_EQ(processor.getMidiLearnController(vcfFrequencyIndex), 74);
     EXPECT_EQ(vcfFrequency(), 1.0f);
 }
 
 TEST_F(MidiLearn, EmptyBlockLearnsNothing)
 {
-    processor.midiLearnParameterIndex = vcfFrequencyIndex;
+    processor.setMidiLearnParameterIndex(vcfFrequencyIndex);
     runBlockOfLength(0, 74, 127);
-    EXPECT_EQ(processor.midiLearnParameterIndex.load(), vcfFrequencyIndex);
-    EXPECT_EQ(processor.midiLearnControllers.get(vcfFrequencyIndex), -1);
+    EXPECT_EQ(processor.getMidiLearnParameterIndex(), vcfFrequencyIndex);
+    EXPECT_EQ(processor.getMidiLearnController(vcfFrequencyIndex), -1);
     EXPECT_TRUE(midi.isEmpty());
 }
 
 TEST_F(MidiLearn, ScanAllocatesNothing)
 {
-    processor.midiLearnControllers.set(vcfFrequencyIndex, 74);
-    processor.midiLearnParameterIndex = 3;
+    processor.setMidiLearnController(vcfFrequencyIndex, 74);
+    processor.setMidiLearnParameterIndex(3);
     midi.clear();
     for (int i = 0; i < 32; ++i)
         midi.addEvent(juce::MidiMessage::controllerEvent(1, 74, i * 4), i);
 
     ravo::test::AllocationCounter counter;
     counter.start();
-    processor.midiLearnControllers.applyControllers(midi, processor.midiLearnParameterIndex,
-                                                    processor.parameters.all);
+    RavoProcessorTestAccess::midiLearnTable(processor).applyControllers(
+        midi, RavoProcessorTestAccess::midiLearnParameterIndex(processor), processor.getRavoParameters().all);
     counter.stop();
     EXPECT_TRUE(counter.clean()) << counter.allocations() << " allocations";
-    EXPECT_EQ(processor.midiLearnControllers.get(3), 74);
+    EXPECT_EQ(processor.getMidiLearnController(3), 74);
 }
 
 // Learned controllers on parameters whose engine values are sent at the moment they
@@ -151,10 +154,10 @@ TEST_F(MidiLearn, ScanAllocatesNothing)
 // engine in the same block, before its notes, and the block allocates nothing doing it.
 TEST_F(MidiLearn, LearnedEngineSwitchesReachTheEngineInTheSameBlockWithoutAllocating)
 {
-    auto& p = processor.parameters;
-    auto& engine = processor.engine.engine;
-    processor.midiLearnControllers.set(hostIndexOf(p.voices), 20);
-    processor.midiLearnControllers.set(hostIndexOf(p.hold), 21);
+    auto& p = processor.getRavoParameters();
+    auto& engine = RavoProcessorTestAccess::engine(processor);
+    processor.setMidiLearnController(hostIndexOf(p.voices), 20);
+    processor.setMidiLearnController(hostIndexOf(p.hold), 21);
     runBlock({});
 
     midi.clear();
@@ -217,14 +220,14 @@ TEST(MidiLearnThreads, EditorAndAudioThreadShareTheTable)
 
     for (int i = 0; running; i = (i + 1) % MidiLearnTable::size)
     {
-        processor.midiLearnParameterIndex = i;
-        processor.midiLearnControllers.set((i + 7) % MidiLearnTable::size, i % 4);
-        processor.midiLearnControllers.set((i + 3) % MidiLearnTable::size, -1);
+        processor.setMidiLearnParameterIndex(i);
+        processor.setMidiLearnController((i + 7) % MidiLearnTable::size, i % 4);
+        processor.setMidiLearnController((i + 3) % MidiLearnTable::size, -1);
         std::this_thread::yield();
     }
     audioThread.join();
 
     for (int i = 0; i < MidiLearnTable::size; ++i)
-        EXPECT_GE(processor.midiLearnControllers.get(i), -1);
+        EXPECT_GE(processor.getMidiLearnController(i), -1);
 }
 } // namespace

@@ -1,6 +1,7 @@
 // The arpeggiator played through the processor with a host transport at 120 beats per
 // minute: which notes the voices sound at each step, and when the steps fall.
 #include "ProcessorTestSupport.h"
+#include "support/RavoProcessorTestAccess.h"
 
 #include <functional>
 #include <limits>
@@ -345,7 +346,7 @@ Followed follow(double bpm, double ppq, bool playing)
     f.arpPosition = engine.arpeggiator.getPosition();
     f.lfoPhase = engine.lfo.getPhase();
     f.lfoIncrement = engine.lfo.getSyncIncrement();
-    f.echoTempo = rig.proc().echo.getTempo();
+    f.echoTempo = RavoProcessorTestAccess::echo(rig.proc()).getTempo();
     return f;
 }
 

@@ -2,6 +2,7 @@
 // its wet ramp) and the four effects in the user's order.
 #include "EffectTestSupport.h"
 #include "ProcessorTestSupport.h"
+#include "support/RavoProcessorTestAccess.h"
 
 #include "engine/SynthVoice.h"
 
@@ -21,7 +22,7 @@ std::unique_ptr<ProcessorRig> twinRig(double rate = 48000.0, int block = 256)
     ravo::SynthVoice::seedWarmUp(warmUpSeed);
     auto rig = std::make_unique<ProcessorRig>(rate, block);
     rig->set("Chorus Noise", 0.0f);
-    rig->proc().softClip = false;
+    rig->proc().setSoftClip(false);
     rig->prepare();
     return rig;
 }
@@ -38,7 +39,7 @@ class SilentPatch : public ::testing::TestWithParam<float>
 TEST_P(SilentPatch, IsExactlyZeroOnBothChannels)
 {
     ProcessorRig rig;
-    rig.proc().softClip = true;
+    rig.proc().setSoftClip(true);
     rig.set("Chorus Noise", GetParam());
     rig.render(rig.samples(0.05)); // the wet amount's first ramp down from its start value
 
@@ -75,17 +76,17 @@ TEST_P(ProcessorHiss, LevelFollowsAgeVolumeAndSetting)
     const auto c = GetParam();
 
     ProcessorRig rig;
-    rig.proc().softClip = false;
+    rig.proc().setSoftClip(false);
     rig.set("Age", c.age);
     rig.set("Volume", c.volume);
     rig.prepare(); // the smoothers start at these values
-    rig.proc().backgroundNoise = c.backgroundNoise;
+    rig.proc().setBackgroundNoise(c.backgroundNoise);
 
     // The hiss source and a reference generator start from the same seed, so the level is
     // compared over the very same noise: pink noise's slow rows make the loudness of a few
     // seconds of it vary by about a decibel from one seed to the next.
     constexpr juce::int64 seed = 99;
-    rig.proc().hissNoise.setSeed(seed);
+    RavoProcessorTestAccess::hissNoise(rig.proc()).setSeed(seed);
     PinkNoise pink;
     pink.setSeed(seed);
     const int settle = rig.samples(0.1), measured = rig.samples(4.0);
@@ -126,16 +127,16 @@ TEST(ProcessorChorusWet, SwitchingOffRampsToDryWithoutClick)
     rig.noteOn(57);
     auto out = rig.render(rig.samples(0.5));
     const auto switchAt = out.size();
-    ASSERT_EQ(rig.proc().chorusWet.peek(), 0.5f);
+    ASSERT_EQ(RavoProcessorTestAccess::chorusWet(rig.proc()).peek(), 0.5f);
 
     rig.setOn("Chorus I", false);
     // 480 samples of ramp at 48 kHz: half way after one block of 256, over after two.
     const auto firstBlock = rig.render(256);
-    const float midRamp = rig.proc().chorusWet.peek();
+    const float midRamp = RavoProcessorTestAccess::chorusWet(rig.proc()).peek();
     EXPECT_GT(midRamp, 0.0f);
     EXPECT_LT(midRamp, 0.5f);
     const auto secondBlock = rig.render(256);
-    EXPECT_EQ(rig.proc().chorusWet.peek(), 0.0f) << "dry within 10 ms";
+    EXPECT_EQ(RavoProcessorTestAccess::chorusWet(rig.proc()).peek(), 0.0f) << "dry within 10 ms";
     const auto rest = rig.render(rig.samples(0.3));
     for (const auto* part : {&firstBlock, &secondBlock, &rest})
         out.insert(out.end(), part->begin(), part->end());
@@ -169,7 +170,7 @@ std::vector<float> renderChord(ProcessorRig& rig, double holdSeconds, double tai
 std::vector<float> renderWithOrder(ProcessorRig& rig, std::array<int, 4> order, double holdSeconds,
                                    double tailSeconds)
 {
-    rig.proc().moduleOrder.setAll(order);
+    rig.proc().getModuleOrder().setAll(order);
     return renderChord(rig, holdSeconds, tailSeconds);
 }
 

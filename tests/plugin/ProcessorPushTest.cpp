@@ -2,6 +2,7 @@
 // push and the change callback deliver, the chorus switches, the echo timing and the
 // power switch.
 #include "ProcessorTestSupport.h"
+#include "support/RavoProcessorTestAccess.h"
 
 namespace
 {
@@ -230,8 +231,8 @@ TEST(ParameterPushRoads, ChorusSwitchesSelectModeAndWetTarget)
         rig.setOn("Chorus I", s.one);
         rig.setOn("Chorus II", s.two);
         rig.renderBlock();
-        EXPECT_EQ(rig.proc().chorus.getMode(), s.mode) << s.one << s.two;
-        EXPECT_EQ(rig.proc().chorusWet.target, s.wet) << s.one << s.two;
+        EXPECT_EQ(RavoProcessorTestAccess::chorus(rig.proc()).getMode(), s.mode) << s.one << s.two;
+        EXPECT_EQ(RavoProcessorTestAccess::chorusWet(rig.proc()).target, s.wet) << s.one << s.two;
     }
 }
 
@@ -265,7 +266,7 @@ TEST_P(EchoTimingPush, SetsDivisionRateAndDelay)
     rig.set("Echo Rate", c.rate);
     rig.renderBlock();
 
-    auto& echo = rig.proc().echo;
+    auto& echo = RavoProcessorTestAccess::echo(rig.proc());
     EXPECT_EQ(echo.isSynced(), c.sync);
     EXPECT_EQ(echo.getDivisionIndex(), c.division);
     EXPECT_FLOAT_EQ(echo.getRate(), c.storedRate);
@@ -295,8 +296,10 @@ TEST(ParameterPushRoads, HostTempoChangeRetimesTheEcho)
 
         head.bpm = 100.0;
         rig.renderBlock();
-        EXPECT_EQ(rig.proc().echo.getTempo(), 100.0);
-        EXPECT_NEAR(rig.proc().echo.getDelayTime(), sync ? 4.8f : 1.0f - 0.999f * 0.001f, 1e-5f) << sync;
+        EXPECT_EQ(RavoProcessorTestAccess::echo(rig.proc()).getTempo(), 100.0);
+        EXPECT_NEAR(RavoProcessorTestAccess::echo(rig.proc()).getDelayTime(),
+                    sync ? 4.8f : 1.0f - 0.999f * 0.001f, 1e-5f)
+            << sync;
     }
 }
 
@@ -312,8 +315,8 @@ TEST(ParameterPushRoads, BypassSilencesButMidiLearnStillWorks)
         const auto& all = rig.params().all;
         return static_cast<int>(std::find(all.begin(), all.end(), rig.params().find(name)) - all.begin());
     };
-    proc.midiLearnControllers.set(hostIndex("VCF Frequency"), 20);
-    proc.midiLearnControllers.set(hostIndex("Octave"), 21);
+    proc.setMidiLearnController(hostIndex("VCF Frequency"), 20);
+    proc.setMidiLearnController(hostIndex("Octave"), 21);
 
     rig.noteOn(60);
     rig.render(rig.samples(0.1));
@@ -323,7 +326,7 @@ TEST(ParameterPushRoads, BypassSilencesButMidiLearnStillWorks)
     rig.renderBlock();
     EXPECT_TRUE(proc.isBypassed());
 
-    proc.allNotesOffRequest = true;
+    proc.requestAllNotesOff();
     rig.controller(20, 127);
     rig.controller(21, 127);
     rig.noteOn(72);
@@ -333,12 +336,13 @@ TEST(ParameterPushRoads, BypassSilencesButMidiLearnStillWorks)
     EXPECT_EQ(rig.params().octave->getIndex(), 2);
     EXPECT_FLOAT_EQ(rig.engine().params[E::vcfFreq], 10.0f);
     EXPECT_FLOAT_EQ(rig.engine().params[E::octave], 2.0f);
-    EXPECT_TRUE(proc.allNotesOffRequest.load()) << "the request waits for the sound to return";
+    EXPECT_TRUE(RavoProcessorTestAccess::allNotesOffRequest(proc).load())
+        << "the request waits for the sound to return";
 
     rig.setOn("Bypass", true);
     rig.renderBlock();
     EXPECT_FALSE(proc.isBypassed());
-    EXPECT_FALSE(proc.allNotesOffRequest.load());
+    EXPECT_FALSE(RavoProcessorTestAccess::allNotesOffRequest(proc).load());
     EXPECT_TRUE(rig.gatedNotes().empty()) << "the held note was stopped and the bypassed one never started";
 }
 } // namespace

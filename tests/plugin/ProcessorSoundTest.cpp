@@ -59,8 +59,8 @@ TEST(ProcessorSound, BusyBlockAllocatesNothing)
     rig.setOn("Chorus II", true);
     for (const auto* name : {"Drive Enable", "Echo Enable", "Phaser Enable", "Spring Enable"})
         rig.setOn(name, true);
-    rig.proc().backgroundNoise = 3;
-    rig.proc().softClip = true;
+    rig.proc().setBackgroundNoise(3);
+    rig.proc().setSoftClip(true);
 
     const int chord[] = {48, 52, 55, 60, 64, 67, 71, 74};
     for (const int note : chord)
@@ -93,7 +93,7 @@ TEST(ProcessorSound, OutputStaysFiniteUnderExtremeSettings)
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
 
     ProcessorRig rig(44100.0, 512);
-    rig.proc().backgroundNoise = 6;
+    rig.proc().setBackgroundNoise(6);
     auto& all = rig.params().all;
 
     const auto renderWith = [&](const char* label, auto valueFor)

@@ -3,6 +3,7 @@
 #include "core/RavoProcessor.h"
 #include "core/SoftClipper.h"
 #include "support/AllocationCounter.h"
+#include "support/RavoProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -69,12 +70,12 @@ TEST_F(ProcessorSpine, BlockSizeBelowOneIsStoredAs256)
     for (const int requested : {0, -5})
     {
         processor.prepareToPlay(48000.0, requested);
-        EXPECT_EQ(processor.preparedBlockSize, 256);
-        EXPECT_EQ(processor.preparedSampleRate, 48000.0);
+        EXPECT_EQ(RavoProcessorTestAccess::preparedBlockSize(processor), 256);
+        EXPECT_EQ(RavoProcessorTestAccess::preparedSampleRate(processor), 48000.0);
     }
     processor.prepareToPlay(44100.0, 64);
-    EXPECT_EQ(processor.preparedBlockSize, 64);
-    EXPECT_FALSE(processor.parametersChanged.load());
+    EXPECT_EQ(RavoProcessorTestAccess::preparedBlockSize(processor), 64);
+    EXPECT_FALSE(RavoProcessorTestAccess::parametersChanged(processor).load());
 }
 
 struct ChannelFilterCase
@@ -185,7 +186,7 @@ TEST_F(ProcessorSpine, ProcessBlockDoesNotAllocate)
     juce::AudioBuffer<float> buffer(2, 256);
     juce::MidiBuffer midi;
     midi.ensureSize(4096);
-    processor.allNotesOffRequest = true;
+    processor.requestAllNotesOff();
 
     ravo::test::AllocationCounter counter;
     for (int block = 0; block < 50; ++block)

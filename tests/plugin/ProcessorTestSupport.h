@@ -4,6 +4,7 @@
 // buffers, parameters set by name as a host would set them, a scripted play head, block
 // rendering with MIDI and the measurements the sound tests need.
 #include "core/RavoProcessor.h"
+#include "support/RavoProcessorTestAccess.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -59,22 +60,22 @@ public:
     explicit ProcessorRig(double rate = 48000.0, int block = 256)
         : processor(std::make_unique<RavoProcessor>()), sampleRate(rate), blockSize(block), buffer(2, block)
     {
-        processor->backgroundNoise = 0;
+        processor->setBackgroundNoise(0);
         setIndex("Octave", 1);
         setOn("Monophonic", false);
         prepare();
     }
 
     RavoProcessor& proc() { return *processor; }
-    RavoParameters& params() { return processor->parameters; }
-    ravo::SynthEngine& engine() { return processor->engine.engine; }
+    const RavoParameters& params() { return processor->getRavoParameters(); }
+    ravo::SynthEngine& engine() { return RavoProcessorTestAccess::engine(*processor); }
 
     // prepareToPlay again: snaps every smoother and ramp to the values set so far.
     void prepare() { processor->prepareToPlay(sampleRate, blockSize); }
 
     juce::RangedAudioParameter& parameter(const juce::String& name)
     {
-        auto* p = processor->parameters.find(name);
+        auto* p = processor->getRavoParameters().find(name);
         if (p == nullptr)
             ADD_FAILURE() << "no parameter named " << name;
         return *p;

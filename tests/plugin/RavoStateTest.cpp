@@ -20,7 +20,7 @@ using ravo::test::valuesOf;
 void setEveryParameterAwayFromItsDefault(RavoProcessor& processor)
 {
     int i = 0;
-    for (auto* parameter : processor.parameters.all)
+    for (auto* parameter : processor.getRavoParameters().all)
     {
         float value = 0.0f;
         if (auto* choice = dynamic_cast<vortel::VortelParameterChoice*>(parameter))
@@ -46,29 +46,28 @@ TEST(RavoState, RoundTripKeepsEverythingAndSavesTheSameBytesAgain)
 {
     RavoProcessor source;
     setEveryParameterAwayFromItsDefault(source);
-    source.moduleOrder.setAll(3, 1, 0, 2);
-    source.panelPage = 2;
-    source.envelopePage = 1;
-    source.lockedParameters = {"Volume", "VCF Frequency"};
-    source.parameterLockText = "Volume|VCF Frequency";
-    source.midiLearnControllers.set(17, 74);
-    source.midiLearnControllers.set(0, 1);
-    source.midiLearnControllers.set(82, 127);
-    source.currentPreset = "/presets/Warm Pad.qnp";
+    source.getModuleOrder().setAll(3, 1, 0, 2);
+    source.setPanelPage(2);
+    source.setEnvelopePage(1);
+    source.setLockedParameters({"Volume", "VCF Frequency"});
+    source.setMidiLearnController(17, 74);
+    source.setMidiLearnController(0, 1);
+    source.setMidiLearnController(82, 127);
+    source.setCurrentPreset("/presets/Warm Pad.qnp");
     const auto saved = stateOf(source);
 
     RavoProcessor restored;
     restored.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
 
     EXPECT_EQ(valuesOf(restored), valuesOf(source));
-    EXPECT_EQ(restored.moduleOrder.load(), (std::array<int, 4>{3, 1, 0, 2}));
-    EXPECT_EQ(restored.panelPage, 2);
-    EXPECT_EQ(restored.envelopePage, 1);
-    EXPECT_EQ(restored.lockedParameters, source.lockedParameters);
-    EXPECT_EQ(restored.parameterLockText, source.parameterLockText);
+    EXPECT_EQ(restored.getModuleOrder().load(), (std::array<int, 4>{3, 1, 0, 2}));
+    EXPECT_EQ(restored.getPanelPage(), 2);
+    EXPECT_EQ(restored.getEnvelopePage(), 1);
+    EXPECT_EQ(restored.getLockedParameters(), source.getLockedParameters());
+    EXPECT_EQ(restored.getParameterLockText(), source.getParameterLockText());
     for (int i = 0; i < MidiLearnTable::size; ++i)
-        EXPECT_EQ(restored.midiLearnControllers.get(i), source.midiLearnControllers.get(i)) << i;
-    EXPECT_EQ(restored.currentPreset, source.currentPreset);
+        EXPECT_EQ(restored.getMidiLearnController(i), source.getMidiLearnController(i)) << i;
+    EXPECT_EQ(restored.getCurrentPreset(), source.getCurrentPreset());
 
     EXPECT_EQ(stateOf(restored), saved);
 }
@@ -76,7 +75,8 @@ TEST(RavoState, RoundTripKeepsEverythingAndSavesTheSameBytesAgain)
 TEST(RavoState, StateElementListsParametersThenVersionAndOrderThenTheHostExtras)
 {
     RavoProcessor processor;
-    processor.parameters.lfoWave->setValueNotifyingHost(processor.parameters.lfoWave->convertTo0to1(3.0f));
+    processor.getRavoParameters().lfoWave->setValueNotifyingHost(
+        processor.getRavoParameters().lfoWave->convertTo0to1(3.0f));
     const auto block = stateOf(processor);
     const auto xml =
         juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
@@ -101,20 +101,20 @@ TEST(RavoState, StateElementListsParametersThenVersionAndOrderThenTheHostExtras)
 TEST(RavoState, OldStateWithoutHostExtrasRestoresTheirDefaults)
 {
     RavoProcessor processor;
-    processor.midiLearnControllers.set(17, 74);
-    processor.panelPage = 1;
-    processor.lockedParameters = {"Volume"};
-    processor.parameterLockText = "Volume";
+    processor.setMidiLearnController(17, 74);
+    processor.setPanelPage(1);
+    processor.setLockedParameters({"Volume"});
 
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary(juce::XmlElement("RAVO_SETTINGS"), block);
     processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
 
-    EXPECT_EQ(processor.midiLearnControllers.get(17), -1);
-    EXPECT_EQ(processor.panelPage, 0);
-    EXPECT_TRUE(processor.lockedParameters.isEmpty());
-    EXPECT_EQ(processor.currentPreset, "");
-    EXPECT_EQ(processor.parameters.volume->getValue(), processor.parameters.volume->getDefaultValue());
+    EXPECT_EQ(processor.getMidiLearnController(17), -1);
+    EXPECT_EQ(processor.getPanelPage(), 0);
+    EXPECT_TRUE(processor.getLockedParameters().isEmpty());
+    EXPECT_EQ(processor.getCurrentPreset(), "");
+    EXPECT_EQ(processor.getRavoParameters().volume->getValue(),
+              processor.getRavoParameters().volume->getDefaultValue());
 }
 
 class PresetFiles : public ::testing::Test
@@ -127,27 +127,26 @@ protected:
 TEST_F(PresetFiles, PresetLoadSkipsBypassAndLockedParametersWhilePasteReplacesThem)
 {
     RavoProcessor source;
-    source.parameters.volume->setValueNotifyingHost(0.9f);
-    source.parameters.vcfResonance->setValueNotifyingHost(0.7f);
-    source.parameters.bypass->setValueNotifyingHost(0.0f);
-    source.moduleOrder.setAll(2, 3, 0, 1);
+    source.getRavoParameters().volume->setValueNotifyingHost(0.9f);
+    source.getRavoParameters().vcfResonance->setValueNotifyingHost(0.7f);
+    source.getRavoParameters().bypass->setValueNotifyingHost(0.0f);
+    source.getModuleOrder().setAll(2, 3, 0, 1);
     ASSERT_EQ(source.savePreset(presetFile()), "");
 
     RavoProcessor target;
-    target.parameters.volume->setValueNotifyingHost(0.2f);
-    target.lockedParameters = {"Volume"};
-    target.parameterLockText = "Volume";
+    target.getRavoParameters().volume->setValueNotifyingHost(0.2f);
+    target.setLockedParameters({"Volume"});
     target.loadPreset(presetFile());
 
-    EXPECT_EQ(target.currentPreset, presetFile().getFullPathName());
-    EXPECT_FLOAT_EQ(target.parameters.volume->getValue(), 0.2f);
-    EXPECT_EQ(target.parameters.bypass->getValue(), 1.0f);
-    EXPECT_FLOAT_EQ(target.parameters.vcfResonance->getValue(), 0.7f);
-    EXPECT_EQ(target.moduleOrder.load(), (std::array<int, 4>{2, 3, 0, 1}));
+    EXPECT_EQ(target.getCurrentPreset(), presetFile().getFullPathName());
+    EXPECT_FLOAT_EQ(target.getRavoParameters().volume->getValue(), 0.2f);
+    EXPECT_EQ(target.getRavoParameters().bypass->getValue(), 1.0f);
+    EXPECT_FLOAT_EQ(target.getRavoParameters().vcfResonance->getValue(), 0.7f);
+    EXPECT_EQ(target.getModuleOrder().load(), (std::array<int, 4>{2, 3, 0, 1}));
 
     ravo::state::loadPresetText(target, ravo::state::createPresetText(source));
-    EXPECT_FLOAT_EQ(target.parameters.volume->getValue(), 0.9f);
-    EXPECT_EQ(target.parameters.bypass->getValue(), 0.0f);
+    EXPECT_FLOAT_EQ(target.getRavoParameters().volume->getValue(), 0.9f);
+    EXPECT_EQ(target.getRavoParameters().bypass->getValue(), 0.0f);
 }
 
 TEST_F(PresetFiles, SavedPresetHasTheFileFormatAndItsMarkersEarly)
@@ -184,10 +183,10 @@ class PresetOverwrite : public PresetFiles
 protected:
     void SetUp() override
     {
-        processor.parameters.volume->setValueNotifyingHost(0.3f);
+        processor.getRavoParameters().volume->setValueNotifyingHost(0.3f);
         ASSERT_EQ(processor.savePreset(presetFile()), "");
         ASSERT_TRUE(presetFile().loadFileAsData(oldBytes));
-        processor.parameters.volume->setValueNotifyingHost(0.9f);
+        processor.getRavoParameters().volume->setValueNotifyingHost(0.9f);
     }
 
     void expectOldPresetKept(const juce::String& result) const
@@ -205,7 +204,7 @@ protected:
         ASSERT_EQ(processor.savePreset(presetFile()), "");
         RavoProcessor reader;
         reader.loadPreset(presetFile());
-        EXPECT_FLOAT_EQ(reader.parameters.volume->getValue(), 0.9f);
+        EXPECT_FLOAT_EQ(reader.getRavoParameters().volume->getValue(), 0.9f);
         EXPECT_EQ(presetFile().getParentDirectory().getNumberOfChildFiles(juce::File::findFiles), 1);
     }
 
@@ -282,7 +281,7 @@ TEST_F(PresetFiles, RefusedFilesChangeNothingButThePresetPath)
         "<RAVO_PRESET Volume=\"0.9\"/> RAVO_SETTINGS",        // marked, wrong tag
     };
     RavoProcessor processor;
-    processor.moduleOrder.setAll(1, 0, 3, 2);
+    processor.getModuleOrder().setAll(1, 0, 3, 2);
     const auto before = valuesOf(processor);
 
     for (const auto* content : contents)
@@ -291,12 +290,12 @@ TEST_F(PresetFiles, RefusedFilesChangeNothingButThePresetPath)
         ASSERT_TRUE(file.replaceWithText(content));
         processor.loadPreset(file);
         EXPECT_EQ(valuesOf(processor), before) << content;
-        EXPECT_EQ(processor.moduleOrder.load(), (std::array<int, 4>{1, 0, 3, 2}));
-        EXPECT_EQ(processor.currentPreset, file.getFullPathName());
+        EXPECT_EQ(processor.getModuleOrder().load(), (std::array<int, 4>{1, 0, 3, 2}));
+        EXPECT_EQ(processor.getCurrentPreset(), file.getFullPathName());
     }
 
     processor.loadPreset(data.folder.getChildFile("missing.qnp"));
-    EXPECT_EQ(processor.currentPreset, data.folder.getChildFile("missing.qnp").getFullPathName());
+    EXPECT_EQ(processor.getCurrentPreset(), data.folder.getChildFile("missing.qnp").getFullPathName());
     EXPECT_EQ(valuesOf(processor), before);
     EXPECT_FALSE(processor.isSuspended());
 }
@@ -317,16 +316,16 @@ TEST_P(PastedElements, MissingOrUnusableAttributesFallBackToDefaults)
 {
     const auto& c = GetParam();
     RavoProcessor processor;
-    processor.parameters.volume->setValueNotifyingHost(0.3f);
-    processor.parameters.lfoWave->setValueNotifyingHost(0.2f);
-    processor.moduleOrder.setAll(3, 3, 3, 3);
+    processor.getRavoParameters().volume->setValueNotifyingHost(0.3f);
+    processor.getRavoParameters().lfoWave->setValueNotifyingHost(0.2f);
+    processor.getModuleOrder().setAll(3, 3, 3, 3);
 
     ravo::state::loadPresetText(processor, c.text);
 
-    const auto volume = c.volume < 0.0f ? processor.parameters.volume->getDefaultValue() : c.volume;
-    EXPECT_FLOAT_EQ(processor.parameters.volume->getValue(), volume);
-    EXPECT_FLOAT_EQ(processor.parameters.lfoWave->getValue(), c.lfoWave);
-    EXPECT_EQ(processor.moduleOrder.load(), c.order);
+    const auto volume = c.volume < 0.0f ? processor.getRavoParameters().volume->getDefaultValue() : c.volume;
+    EXPECT_FLOAT_EQ(processor.getRavoParameters().volume->getValue(), volume);
+    EXPECT_FLOAT_EQ(processor.getRavoParameters().lfoWave->getValue(), c.lfoWave);
+    EXPECT_EQ(processor.getModuleOrder().load(), c.order);
     EXPECT_TRUE(ravo::test::everyParameterInRange(processor));
     EXPECT_FALSE(processor.isSuspended());
 }
@@ -351,12 +350,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RavoState, ClipboardCopyAndPasteUseTheSystemClipboard)
 {
     RavoProcessor source, target;
-    source.parameters.vcfFrequency->setValueNotifyingHost(0.25f);
+    source.getRavoParameters().vcfFrequency->setValueNotifyingHost(0.25f);
     source.copyPresetToClipboard();
     if (juce::SystemClipboard::getTextFromClipboard().isEmpty())
         GTEST_SKIP() << "no system clipboard in this session";
 
     target.pastePresetFromClipboard();
-    EXPECT_FLOAT_EQ(target.parameters.vcfFrequency->getValue(), 0.25f);
+    EXPECT_FLOAT_EQ(target.getRavoParameters().vcfFrequency->getValue(), 0.25f);
 }
 } // namespace

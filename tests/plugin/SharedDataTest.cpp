@@ -83,9 +83,9 @@ TEST(SharedData, ProcessorsShareOneStoreThatGoesWithTheLastOfThem)
     {
         auto first = std::make_unique<RavoProcessor>();
         auto second = std::make_unique<RavoProcessor>();
-        ASSERT_NE(first->sharedData, nullptr);
-        EXPECT_EQ(first->sharedData, second->sharedData);
-        firstStore = first->sharedData;
+        ASSERT_NE(first->getSharedData(), nullptr);
+        EXPECT_EQ(first->getSharedData(), second->getSharedData());
+        firstStore = first->getSharedData();
 
         first.reset();
         EXPECT_FALSE(firstStore.expired()) << "the second processor still holds the store";
@@ -94,9 +94,9 @@ TEST(SharedData, ProcessorsShareOneStoreThatGoesWithTheLastOfThem)
     }
 
     RavoProcessor next;
-    ASSERT_NE(next.sharedData, nullptr);
-    EXPECT_EQ(next.sharedData->getImages()->brightness, 0.0f);
-    EXPECT_EQ(getSharedDataInstance(), next.sharedData);
+    ASSERT_NE(next.getSharedData(), nullptr);
+    EXPECT_EQ(next.getSharedData()->getImages()->brightness, 0.0f);
+    EXPECT_EQ(getSharedDataInstance(), next.getSharedData());
 }
 
 TEST(SharedData, StoredBrightnessIsAppliedBeforeTheProcessorIsBuilt)
@@ -107,7 +107,7 @@ TEST(SharedData, StoredBrightnessIsAppliedBeforeTheProcessorIsBuilt)
         data.productFile().replaceWithText(R"(<RAVO_GLOBAL_SETTINGS Brightness="0.8" Contrast="-0.25"/>)"));
 
     RavoProcessor processor;
-    const auto images = processor.sharedData->getImages();
+    const auto images = processor.getSharedData()->getImages();
     EXPECT_EQ(images->brightness, 0.5f) << "held to the limit, then applied";
     EXPECT_EQ(images->contrast, -0.25f);
 
@@ -123,8 +123,7 @@ TEST(SharedData, StoredBrightnessIsAppliedBeforeTheProcessorIsBuilt)
         EXPECT_EQ(background.getPixelAt(spot.x, spot.y), expected.getPixelAt(0, 0));
     }
 
-    ASSERT_NE(processor.lookAndFeel, nullptr);
-    EXPECT_EQ(processor.lookAndFeel->findColour(juce::ComboBox::textColourId), juce::Colour(0xffffac5cu));
+    EXPECT_EQ(processor.getLookAndFeel().findColour(juce::ComboBox::textColourId), juce::Colour(0xffffac5cu));
 }
 
 TEST(SharedData, RegenerationCompletesOnTheMessageThreadWithTheNewPictures)

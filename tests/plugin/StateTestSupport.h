@@ -45,7 +45,7 @@ private:
 inline std::vector<float> valuesOf(const RavoProcessor& processor)
 {
     std::vector<float> values;
-    for (auto* parameter : processor.parameters.all)
+    for (auto* parameter : processor.getRavoParameters().all)
         values.push_back(parameter->getValue());
     return values;
 }
@@ -53,7 +53,7 @@ inline std::vector<float> valuesOf(const RavoProcessor& processor)
 // Every parameter's value and default inside 0..1 and finite.
 inline bool everyParameterInRange(const RavoProcessor& processor)
 {
-    for (auto* parameter : processor.parameters.all)
+    for (auto* parameter : processor.getRavoParameters().all)
     {
         const auto v = parameter->getValue();
         if (!std::isfinite(v) || v < 0.0f || v > 1.0f)

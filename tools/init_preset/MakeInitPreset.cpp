@@ -64,7 +64,7 @@ int main(int argc, char** argv)
         RavoProcessor processor;
         for (const auto& setting : initSound)
         {
-            auto* parameter = processor.parameters.find(setting.name);
+            auto* parameter = processor.getRavoParameters().find(setting.name);
             if (parameter == nullptr)
             {
                 std::cerr << "no parameter named " << setting.name << "\n";
