@@ -32,12 +32,17 @@ TEST(ProcessorStateThreads, EditorWritesRaceBlocksAndStateSavesAndTheLastWriteSt
 
     std::atomic<bool> editing{true};
     std::atomic<int> savesChecked{0};
+    // The editor goes on past its rounds until the host has saved a few times while it
+    // writes (a loaded machine may start the host's thread late), then says where it ended.
+    constexpr int minimumSaves = 5;
+    std::atomic<int> lastRound{-1};
 
     std::thread editor(
         [&]
         {
             float shownBend = 0.0f, shownWheel = 0.0f;
-            for (int i = 0; i < rounds; ++i)
+            int i = 0;
+            for (; i < rounds || (savesChecked.load() < minimumSaves && i < 1000 * rounds); ++i)
             {
                 proc.setPitchBend(static_cast<float>(i % 21) / 10.0f - 1.0f);
                 proc.setModWheel(static_cast<float>(i % 11) / 10.0f);
@@ -60,6 +65,7 @@ TEST(ProcessorStateThreads, EditorWritesRaceBlocksAndStateSavesAndTheLastWriteSt
                 EXPECT_TRUE(shownBend >= -1.0f && shownBend <= 1.0f) << shownBend;
                 EXPECT_TRUE(shownWheel >= 0.0f && shownWheel <= 1.0f) << shownWheel;
             }
+            lastRound.store(i - 1);
             editing.store(false);
         });
 
@@ -94,9 +100,9 @@ TEST(ProcessorStateThreads, EditorWritesRaceBlocksAndStateSavesAndTheLastWriteSt
     }
     editor.join();
     host.join();
-    EXPECT_GT(savesChecked.load(), 0);
+    EXPECT_GE(savesChecked.load(), minimumSaves);
 
-    const int last = rounds - 1;
+    const int last = lastRound.load();
     EXPECT_EQ(proc.getPanelPage(), last % 3);
     EXPECT_EQ(proc.getEnvelopePage(), last % 2);
     EXPECT_EQ(proc.getParameterLockText(), lockTexts[last % lockTexts.size()]);
