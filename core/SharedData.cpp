@@ -202,7 +202,7 @@ juce::Image SharedData::adjustImageBrightnessContrast(const juce::Image& image, 
 
 juce::Image SharedData::decodeEmbeddedImage(std::size_t index)
 {
-    const auto resource = ravo::findEmbeddedResource(vortel::guiImageFiles[index]);
+    const auto resource = ravo::findEmbeddedResource(vortel::guiImageFile(index));
     if (!resource.exists())
         return {};
 

@@ -36,7 +36,7 @@ public:
         }
     };
 
-    // Makes one unadjusted picture by its index in vortel::guiImageFiles; an empty image
+    // Makes one unadjusted picture by its index in GuiImage order; an empty image
     // when there is none. Called on whichever thread regenerates.
     using ImageSource = std::function<juce::Image(std::size_t index)>;
 
@@ -69,7 +69,7 @@ public:
     static juce::Image adjustImageBrightnessContrast(const juce::Image& image, float brightness,
                                                      float contrast);
 
-    // The embedded picture at this index of vortel::guiImageFiles, or an empty image
+    // The embedded picture at this index in GuiImage order, or an empty image
     // when the build does not carry it.
     static juce::Image decodeEmbeddedImage(std::size_t index);
 

@@ -2,6 +2,8 @@
 
 // The editor's colours, text styles and picture names, in one place so that the look of
 // the product can be read (and changed) without hunting through the drawing code.
+#include "gui/AssetManifest.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -161,27 +163,23 @@ enum class GuiImage
     logoEmbossed,             // embossed logo
 };
 
-constexpr std::size_t numGuiImages = 41;
-
-// The embedded file of each picture, in GuiImage order.
-constexpr std::array<const char*, numGuiImages> guiImageFiles{
-    "background.png",     "main_knob.png",   "main_knob2.png",  "tiny_knob.png",
-    "sync_on.png",        "sync_off.png",    "bypass_on.png",   "bypass_off.png",
-    "keys_on.png",        "keys_off.png",    "indent.png",      "phaser.png",
-    "echo.png",           "overdrive.png",   "spring.png",      "phase_knob.png",
-    "overdrive_knob.png", "tone_knob.png",   "echo_knob.png",   "spring_knob.png",
-    "stomp_on.png",       "stomp_off.png",   "fx_on.png",       "fx_off.png",
-    "bender.png",         "white_on.png",    "white_off.png",   "yellow_on.png",
-    "yellow_off.png",     "orange_on.png",   "orange_off.png",  "lfo_on.png",
-    "lfo_off.png",        "4way_switch.png", "3way_switch.png", "3way_switch_small_horiz.png",
-    "2way_off.png",       "2way_on.png",     "slider.png",      "scews_x2.png",
-    "logo_embossed.png"};
-
+constexpr std::size_t numGuiImages = sharedStoreImageCount;
 static_assert(static_cast<std::size_t>(GuiImage::logoEmbossed) + 1 == numGuiImages,
-              "one file name per picture");
+              "one picture per store image of the manifest");
+
+// The embedded file of the store's picture at this index (GuiImage order): the manifest
+// lists the store's pictures first, in that order.
+constexpr const char* guiImageFile(std::size_t index)
+{
+    return assetManifest[index].name.data();
+}
 
 constexpr const char* fileNameOf(GuiImage image)
 {
-    return guiImageFiles[static_cast<std::size_t>(image)];
+    return guiImageFile(static_cast<std::size_t>(image));
 }
+
+static_assert(assetManifest[static_cast<std::size_t>(GuiImage::background)].name == "background.png" &&
+                  assetManifest[static_cast<std::size_t>(GuiImage::logoEmbossed)].name == "logo_embossed.png",
+              "the manifest lists the store's pictures first, in GuiImage order");
 } // namespace vortel
