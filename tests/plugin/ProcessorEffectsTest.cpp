@@ -23,6 +23,8 @@ std::unique_ptr<ProcessorRig> twinRig(double rate = 48000.0, int block = 256)
     auto rig = std::make_unique<ProcessorRig>(rate, block);
     rig->set("Chorus Noise", 0.0f);
     rig->proc().setSoftClip(false);
+    // The echo's wobble and noise and the hiss are random: twins start them alike.
+    rig->proc().seedRandomGenerators(warmUpSeed);
     rig->prepare();
     return rig;
 }
