@@ -78,7 +78,7 @@ void SharedData::setBrightnessContrast(float brightness, float contrast, juce::C
     {
         const std::lock_guard<std::mutex> lock(requestLock);
         if (!pending.has_value())
-            pending.emplace();
+            pending = Request{};
 
         pending->brightness = brightness;
         pending->contrast = contrast;
