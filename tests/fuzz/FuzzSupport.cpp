@@ -37,8 +37,10 @@ void initialise()
     setenv("HOME", pattern.c_str(), 1);
     std::atexit(removeDataFolder);
 
-    // Kept for the whole run: the framework stays initialised until the process ends.
-    static juce::ScopedJuceInitialiser_GUI framework;
+    // The framework stays initialised until the process ends and is never shut down: a
+    // shutdown from a static destructor would run after the framework's own statics (made
+    // later, by the first processor) are gone.
+    juce::initialiseJuce_GUI();
 }
 
 juce::File dataFolder()
