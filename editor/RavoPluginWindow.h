@@ -82,8 +82,10 @@ public:
     // The control a layout entry made, or null (tests and the refresh).
     juce::Component* controlFor(const ravo::layout::ControlSpec& spec) const;
 
-    // Whether accelerated painting is attached (tests).
-    bool isOpenGLAttached() const noexcept { return openGLContext.isAttached(); }
+    // Whether accelerated painting is attached to the window, and whether its context
+    // is running (it runs while the window is showing). Tests.
+    bool isOpenGLAttached() const noexcept { return openGLContext.getTargetComponent() != nullptr; }
+    bool isOpenGLRunning() const noexcept { return openGLContext.isAttached(); }
 
     // The panel's page groups and pages (the refresh cycle and the click actions switch
     // them): the envelope of the envelope section, and the page of the lower panel.
