@@ -53,7 +53,10 @@ double intervalFor(const juce::RangedAudioParameter& parameter)
 void knobMenuFinished(int result, VortelKnob* knob)
 {
     if (knob != nullptr)
+    {
+        knob->menuShowing = false;
         knob->handleKnobMenuResult(result);
+    }
 }
 } // namespace
 
@@ -72,6 +75,10 @@ VortelKnob::VortelKnob(const juce::String& knobName) : juce::Slider(knobName)
 VortelKnob::~VortelKnob()
 {
     stopTimer(labelTimer);
+    // An open menu would stay modal, invisible, without its window: close it. Its answer
+    // then finds the knob gone and does nothing.
+    if (menuShowing)
+        juce::PopupMenu::dismissAllActiveMenus();
     valueLabel.removeListener(this);
     valueLabel.removeMouseListener(this);
     // The bubbles live in another component; take them out before the knob's members go.
@@ -392,6 +399,10 @@ void VortelKnob::showContextMenu(juce::Point<int> screenPosition)
                              .withStandardItemHeight(menuItemHeight);
 
     // The menu answers later; a knob deleted meanwhile (editor closed) gets nothing.
+    // Joining a parent does not announce the parent's look-and-feel, so take the knob's
+    // current one now: the menu then opens inside the editor, drawn by it.
+    contextMenu.setLookAndFeel(&getLookAndFeel());
+    menuShowing = true;
     contextMenu.showMenuAsync(options, juce::ModalCallbackFunction::forComponent(knobMenuFinished, this));
 }
 

@@ -147,6 +147,8 @@ public:
     bool moduleMenuMode = false;
     bool leftHanded = false;
     bool frameSourceEnabled = false;
+    // The context menu is open (its answer has not arrived yet).
+    bool menuShowing = false;
 
     // The value displays, made on first need and owned here.
     juce::Component* bubbleParent = nullptr;
