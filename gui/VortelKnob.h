@@ -164,6 +164,9 @@ public:
 private:
     friend class PopupDisplayComponent;
 
+    // The MultiTimer id of the value label's refresh.
+    static constexpr int labelTimer = 0;
+
     // The live mouse buttons and keys, with left and right swapped for the left-handed.
     juce::ModifierKeys liveModifiers() const;
     bool knobAndParentEnabled() const;

@@ -287,6 +287,24 @@ TEST_F(KnobTest, WheelAndDoubleClickResetReachTheHostOutsideAnyGesture)
     EXPECT_EQ(host.changes.size(), 2u);
 }
 
+// Alt-click is the framework's own double-click action: the window wraps the reset in
+// a gesture of its own.
+TEST_F(KnobTest, AltClickResetsInsideOneGesture)
+{
+    openEditor();
+    vcfFrequency()->setValue(0.2f);
+    auto& knob = addFader(vcfFrequency());
+    knob.updateFromParameter();
+
+    mouse.click(knob, centreOf(knob),
+                juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier));
+    EXPECT_FLOAT_EQ(vcfFrequency()->getValue(), vcfFrequency()->getDefaultValue());
+    EXPECT_EQ(host.begins, 1);
+    EXPECT_EQ(host.ends, 1);
+    ASSERT_EQ(host.changes.size(), 1u);
+    EXPECT_EQ(host.changes[0].openGestures, 1);
+}
+
 //==============================================================================
 juce::PopupMenu::Item const* findItem(const juce::PopupMenu& menu, const juce::String& text)
 {
@@ -462,6 +480,8 @@ TEST_F(KnobTest, ValueBubbleSitsBelowTheKnobSizedToItsText)
     EXPECT_EQ(bubble.getParentComponent(), &editor->panel);
     EXPECT_TRUE(bubble.isVisible());
     ASSERT_TRUE(ravo::test::dispatchMessagesUntil([&] { return bubble.getAlpha() > 0.94f; }, 2000));
+    EXPECT_TRUE(ravo::test::matchesReference(editor->panel.createComponentSnapshot({270, 190, 115, 100}),
+                                             "knob_value_bubble"));
 
     // 500 ms after the release it fades out; a new value text during the fade ends it at
     // once and the bubble fades in again.
