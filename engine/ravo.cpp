@@ -256,6 +256,20 @@ void SynthEngine::endChunk(float* out) noexcept
     float previous = preEmphasisLast;
     float gain = volumeGain;
 
+    // Silence in, with the high-pass and the pre-emphasis at rest, gives silence out:
+    // only the volume ramp moves on.
+    if (state == 0.0f && previous == 0.0f && isSilent(out))
+    {
+        for (int s = 0; s < chunkSize; ++s)
+            gain += volumeDelta;
+        std::fill(out, out + chunkSize, 0.0f);
+        volumeGain = gain;
+        hpfState = 0.0f;
+        preEmphasisLast = 0.0f;
+        lfo.advance(paramInt[EngineParam::lfoSync] != 0);
+        return;
+    }
+
     for (int s = 0; s < chunkSize; ++s)
     {
         const float x = out[s];
@@ -271,6 +285,18 @@ void SynthEngine::endChunk(float* out) noexcept
     volumeGain = gain;
 
     lfo.advance(paramInt[EngineParam::lfoSync] != 0);
+}
+
+bool SynthEngine::isSilent(const float* chunk) noexcept
+{
+    std::uint32_t anyBits = 0;
+    for (int s = 0; s < chunkSize; ++s)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, chunk + s, sizeof(bits));
+        anyBits |= bits & 0x7fffffffu;
+    }
+    return anyBits == 0;
 }
 
 float SynthEngine::glideStep() const noexcept

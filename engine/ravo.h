@@ -63,8 +63,8 @@ public:
     void renderVoiceGroup(SynthVoice* const* group, int count, float* const* buffers, float* out) noexcept;
 
     // Voices whose filters are run together: enough independent work to overlap the
-    // filters' serial chains, few enough to keep their states in registers.
-    static constexpr int voiceGroupSize = 8;
+    // filters' serial chains; sixteen fill two vectors of eight lanes.
+    static constexpr int voiceGroupSize = 16;
     static_assert(voiceGroupSize <= LadderFilter::maxGroup, "the filter runs at most maxGroup together");
 
     void updateLfoRate() noexcept;
@@ -132,6 +132,11 @@ private:
     // A voice's chunk up to the filter (control values, oscillator, noise, filter
     // settings), and from the filter on (amplifier); the filter runs in between.
     void startVoiceChunk(SynthVoice& voice, float* buffer) noexcept;
+    // startVoiceChunk in three steps: the control values (returns the cutoff control),
+    // the oscillator and noise, and the filter's settings.
+    float startVoiceControls(SynthVoice& voice) noexcept;
+    void renderVoiceSource(SynthVoice& voice, float* buffer) noexcept;
+    void setVoiceFilter(SynthVoice& voice, float control) noexcept;
     void finishVoiceChunk(SynthVoice& voice, float* buffer) noexcept;
 
     // A voice's amplifier over one chunk: from current towards target, smoothed while the
@@ -155,6 +160,8 @@ private:
     void killVoicesAbove(int unisonVoices) noexcept;
     void releaseForMonoSwitch() noexcept;
     void buildCutoffTable() noexcept;
+    // Whether a chunk holds only zeros (of either sign).
+    static bool isSilent(const float* chunk) noexcept;
     void updateHighPass() noexcept;
     float unisonDetune(int j, int unison) const noexcept;
 
