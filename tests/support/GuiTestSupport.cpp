@@ -1,0 +1,176 @@
+#include "support/GuiTestSupport.h"
+
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace ravo::test
+{
+void showOnDesktop(juce::Component& component)
+{
+    component.setOpaque(true);
+    component.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    component.setVisible(true);
+    dispatchPendingMessages();
+}
+
+namespace
+{
+juce::ComponentPeer& peerOf(juce::Component& target)
+{
+    auto* peer = target.getPeer();
+    if (peer == nullptr)
+        throw std::runtime_error("the component is not on the desktop");
+    return *peer;
+}
+
+juce::Point<float> inPeer(juce::Component& target, juce::Point<float> where)
+{
+    auto& peer = peerOf(target);
+    return peer.getComponent().getLocalPoint(&target, where);
+}
+} // namespace
+
+void SyntheticMouse::send(juce::Component& target, juce::Point<float> where, juce::ModifierKeys mods)
+{
+    time += 20;
+    juce::ModifierKeys::currentModifiers = mods;
+    peerOf(target).handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer(target, where),
+                                    mods, juce::MouseInputSource::defaultPressure,
+                                    juce::MouseInputSource::defaultOrientation,
+                                    juce::Time::getCurrentTime().toMilliseconds() + time);
+    dispatchPendingMessages();
+}
+
+void SyntheticMouse::down(juce::Component& target, juce::Point<float> where, juce::ModifierKeys buttons)
+{
+    send(target, where, held.withoutMouseButtons());
+    held = buttons;
+    send(target, where, held);
+}
+
+void SyntheticMouse::dragTo(juce::Component& target, juce::Point<float> where)
+{
+    send(target, where, held);
+}
+
+void SyntheticMouse::up(juce::Component& target, juce::Point<float> where)
+{
+    held = held.withoutMouseButtons();
+    send(target, where, held);
+}
+
+void SyntheticMouse::move(juce::Component& target, juce::Point<float> where)
+{
+    send(target, where, held.withoutMouseButtons());
+}
+
+void SyntheticMouse::click(juce::Component& target, juce::Point<float> where, juce::ModifierKeys buttons)
+{
+    down(target, where, buttons);
+    up(target, where);
+    // Keeps the next press from counting as the second click of a double-click.
+    time += 1000;
+}
+
+void SyntheticMouse::doubleClick(juce::Component& target, juce::Point<float> where)
+{
+    down(target, where);
+    up(target, where);
+    down(target, where);
+    up(target, where);
+    time += 1000;
+}
+
+void SyntheticMouse::wheel(juce::Component& target, juce::Point<float> where, float deltaY)
+{
+    move(target, where);
+    juce::MouseWheelDetails details;
+    details.deltaX = 0.0f;
+    details.deltaY = deltaY;
+    details.isReversed = false;
+    details.isSmooth = false;
+    details.isInertial = false;
+    time += 20;
+    peerOf(target).handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, inPeer(target, where),
+                                    juce::Time::getCurrentTime().toMilliseconds() + time, details);
+    dispatchPendingMessages();
+}
+
+void pressKey(juce::Component& target, const juce::KeyPress& key)
+{
+    peerOf(target).handleKeyPress(key);
+    dispatchPendingMessages();
+}
+
+juce::Image snapshotOf(juce::Component& component, float scale)
+{
+    return component.createComponentSnapshot(component.getLocalBounds(), true, scale);
+}
+
+::testing::AssertionResult matchesReference(const juce::Image& image, const std::string& name,
+                                            int pixelTolerance, double maxDifferingFraction)
+{
+    const juce::File reference =
+        juce::File(RAVO_SOURCE_DIR).getChildFile("tests/data/snapshots").getChildFile(name + ".png");
+
+    auto write = [&image](const juce::File& file)
+    {
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
+    };
+
+    if (const char* update = std::getenv("RAVO_UPDATE_SNAPSHOTS"); update != nullptr && *update == '1')
+    {
+        if (!write(reference))
+            return ::testing::AssertionFailure() << "cannot write " << reference.getFullPathName();
+        return ::testing::AssertionSuccess();
+    }
+
+    const auto expected = juce::ImageFileFormat::loadFrom(reference);
+    const auto actualFile = juce::File(testHome()).getChildFile("snapshots").getChildFile(name + ".png");
+    if (!expected.isValid())
+    {
+        write(actualFile);
+        return ::testing::AssertionFailure()
+               << "no reference " << reference.getFullPathName() << "; actual written to "
+               << actualFile.getFullPathName() << " (RAVO_UPDATE_SNAPSHOTS=1 creates it)";
+    }
+    if (expected.getBounds() != image.getBounds())
+    {
+        write(actualFile);
+        return ::testing::AssertionFailure()
+               << name << ": size " << image.getWidth() << "x" << image.getHeight() << ", reference "
+               << expected.getWidth() << "x" << expected.getHeight() << "; actual written to "
+               << actualFile.getFullPathName();
+    }
+
+    const juce::Image::BitmapData a(image, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b(expected, juce::Image::BitmapData::readOnly);
+    long differing = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto p = a.getPixelColour(x, y);
+            const auto q = b.getPixelColour(x, y);
+            const int d =
+                std::max({std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                          std::abs(p.getBlue() - q.getBlue()), std::abs(p.getAlpha() - q.getAlpha())});
+            if (d > pixelTolerance)
+                ++differing;
+        }
+    const double fraction = double(differing) / double(image.getWidth() * image.getHeight());
+    if (fraction > maxDifferingFraction)
+    {
+        write(actualFile);
+        return ::testing::AssertionFailure()
+               << name << ": " << differing << " pixels differ (" << fraction * 100.0
+               << "%); actual written to " << actualFile.getFullPathName();
+    }
+    return ::testing::AssertionSuccess();
+}
+} // namespace ravo::test
