@@ -21,7 +21,15 @@ int lowestSetBit(std::uint32_t x) noexcept
 }
 } // namespace
 
-float PinkNoise::nextFloat(juce::int64& seed) noexcept
+// Both steps are inlined into the loops that call them: a call per sample costs more
+// than the arithmetic.
+#if defined(__GNUC__) || defined(__clang__)
+#define RAVO_INLINE_STEP __attribute__((always_inline)) inline
+#else
+#define RAVO_INLINE_STEP inline
+#endif
+
+RAVO_INLINE_STEP float PinkNoise::nextFloat(juce::int64& seed) noexcept
 {
     // juce::Random: a 48-bit linear congruential step, the top 32 bits scaled to [0, 1)
     // (a value that rounds up to 1 is held just below it).
@@ -33,20 +41,23 @@ float PinkNoise::nextFloat(juce::int64& seed) noexcept
     return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
 }
 
-float PinkNoise::step(juce::int64& seed) noexcept
+void PinkNoise::renewAllRows(juce::int64& seed) noexcept
+{
+    sum = 0.0f;
+    for (auto& row : rows)
+    {
+        row = 2.0f * nextFloat(seed) - 1.0f;
+        sum += row;
+    }
+}
+
+RAVO_INLINE_STEP float PinkNoise::step(juce::int64& seed) noexcept
 {
     ++counter;
 
-    if (counter == 0)
-    {
-        // The counter wrapped: every row is due at once.
-        sum = 0.0f;
-        for (auto& row : rows)
-        {
-            row = 2.0f * nextFloat(seed) - 1.0f;
-            sum += row;
-        }
-    }
+    // The counter wrapped: every row is due at once (once in 2^32 calls).
+    if (counter == 0) [[unlikely]]
+        renewAllRows(seed);
     else
     {
         // The lowest set bit of the counter picks the row.

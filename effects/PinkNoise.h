@@ -33,6 +33,7 @@ private:
     // One step of the generator: juce::Random::nextFloat on a seed held in a register.
     static float nextFloat(juce::int64& seed) noexcept;
     float step(juce::int64& seed) noexcept;
+    void renewAllRows(juce::int64& seed) noexcept;
 
     juce::Random random;
     float rows[numRows] = {};

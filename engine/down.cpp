@@ -68,6 +68,7 @@ void Downsampler::setFactor(int f)
 void Downsampler::reset() noexcept
 {
     accumulator.fill(0.0f);
+    silentChunksInARow = historySpan;
 }
 
 void Downsampler::process(const float* in, float* out) noexcept
@@ -85,6 +86,15 @@ void Downsampler::process(const float* in, float* out) noexcept
         anyBits |= bits & 0x7fffffffu;
     }
     const bool silent = anyBits == 0;
+
+    // After enough silent chunks no output is under way: the partial sums are all zero
+    // and stay so, and so does the output.
+    if (silent && silentChunksInARow >= historySpan)
+    {
+        std::fill(out, out + chunkSize, 0.0f);
+        return;
+    }
+    silentChunksInARow = silent ? silentChunksInARow + 1 : 0;
 
     for (int m = 0; m < chunkSize && !silent; ++m)
     {

@@ -110,6 +110,7 @@ void SynthEngine::prepare(float hostRate) noexcept
 void SynthEngine::reset(bool hard) noexcept
 {
     heldNotes.clear();
+    voicesMayBeActive = true;
 
     if (hard)
     {
@@ -189,7 +190,8 @@ void SynthEngine::renderChunk(float* out) noexcept
         buffers[j] = groupBuffers[j];
 
     int i = 0;
-    while (i < voiceCount)
+    bool anySounding = false;
+    while (voicesMayBeActive && i < voiceCount)
     {
         int count = 0;
         for (; i < voiceCount && count < voiceGroupSize; ++i)
@@ -200,7 +202,9 @@ void SynthEngine::renderChunk(float* out) noexcept
 
         // Summed in voice order, as renderChunkReference does.
         renderVoiceGroup(group, count, buffers, out);
+        anySounding = true;
     }
+    voicesMayBeActive = anySounding;
 
     endChunk(out);
 }
@@ -260,8 +264,11 @@ void SynthEngine::endChunk(float* out) noexcept
     // only the volume ramp moves on.
     if (state == 0.0f && previous == 0.0f && isSilent(out))
     {
-        for (int s = 0; s < chunkSize; ++s)
-            gain += volumeDelta;
+        // At rest the step no longer moves the gain: when one addition leaves it as it
+        // is, so do all sixteen, and the chain of additions is skipped.
+        if (gain + volumeDelta != gain)
+            for (int s = 0; s < chunkSize; ++s)
+                gain += volumeDelta;
         std::fill(out, out + chunkSize, 0.0f);
         volumeGain = gain;
         hpfState = 0.0f;

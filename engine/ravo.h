@@ -88,6 +88,10 @@ public:
     };
 
     SynthVoice voices[maxVoices];
+    // False once a chunk found no voice sounding. A silent voice changes only through a
+    // note or a parameter, so until one arrives the next chunks need not ask each voice
+    // again. Whoever changes a voice from outside the engine's own entry points sets it.
+    bool voicesMayBeActive = true;
     float params[numEngineParameters] = {};
     uint8_t paramInt[numEngineParameters] = {};
     SyncLfo lfo;

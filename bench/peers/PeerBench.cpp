@@ -9,7 +9,8 @@
 //
 // A peer that is not installed is skipped with a message (scripts/setup-bench.sh
 // installs them); Ravo itself must load. RAVO_PEER_SECONDS shortens or lengthens the
-// measured stretch; RAVO_PEER_AMSYNTH and RAVO_PEER_SYNTHV1 point at other copies.
+// measured stretch; RAVO_PEER_AMSYNTH and RAVO_PEER_SYNTHV1 point at other copies;
+// RAVO_PEER_BASELINE names the RAVO.vst3 of an earlier build to measure beside it.
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -112,6 +113,14 @@ private:
         contenders.push_back({"amsynth", "VST", amsynth, amsynth, {}, {}});
         const auto synthv1 = pathFromEnvironment("RAVO_PEER_SYNTHV1", "/usr/lib/lv2/synthv1.lv2");
         contenders.push_back({"synthv1", "LV2", "http://synthv1.sourceforge.net/lv2", synthv1, {}, {}});
+
+        // An earlier build of Ravo, when named, is measured as one more peer, so a change
+        // of speed is read as a ratio from the same run.
+        if (const char* baseline = std::getenv("RAVO_PEER_BASELINE"); baseline != nullptr && *baseline != 0)
+        {
+            const auto path = juce::File(juce::String(baseline)).getFullPathName();
+            contenders.push_back({"Ravo before", "VST3", path, path, {}, {}});
+        }
 
         for (auto& c : contenders)
             find(c);
