@@ -176,4 +176,4 @@ void processorChord(benchmark::State& state)
 
 BENCHMARK(referenceMix8);
 BENCHMARK(engineChord)->ArgNames({"voices", "rate"})->ArgsProduct({{1, 8, 32}, {44100, 48000, 96000}});
-BENCHMARK(processorChord)->ArgNames({"notes", "rate"})->ArgsProduct({{1, 8, 32}, {44100, 48000, 96000}});
+BENCHMARK(processorChord)->ArgNames({"notes", "rate"})->ArgsProduct({{0, 1, 8, 32}, {44100, 48000, 96000}});

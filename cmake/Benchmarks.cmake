@@ -15,3 +15,27 @@ if(RAVO_BENCH_SOURCES)
         target_compile_definitions(ravo_bench PRIVATE RAVO_BENCH_FFTW=1)
     endif()
 endif()
+
+# Ravo beside Debian's synthesizers, each loaded from disk through JUCE's hosting code
+# (VST3, VST2, LV2). Hosting is switched on only in this program, which compiles its own
+# copy of the framework's modules, as the hosting test does. The peers are installed by
+# scripts/setup-bench.sh; a missing one is skipped when the program runs.
+juce_add_console_app(ravo_peer_bench PRODUCT_NAME "ravo_peer_bench")
+target_sources(ravo_peer_bench PRIVATE ${PROJECT_SOURCE_DIR}/bench/peers/PeerBench.cpp)
+set(_peer_definitions ${RAVO_JUCE_DEFINITIONS})
+list(REMOVE_ITEM _peer_definitions JUCE_USE_CURL=1)
+target_compile_definitions(ravo_peer_bench PRIVATE
+    ${_peer_definitions}
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_VST=1
+    JUCE_PLUGINHOST_LV2=1
+    JUCE_PLUGINHOST_LADSPA=0
+    JUCE_USE_CURL=0
+    RAVO_VST3_PATH="$<TARGET_FILE_DIR:Ravo_VST3>/../.."
+    RAVO_INIT_PRESET="${PROJECT_SOURCE_DIR}/resources/presets/Init.qnp")
+target_include_directories(ravo_peer_bench PRIVATE ${RAVO_VST2_SDK})
+target_link_libraries(ravo_peer_bench PRIVATE
+    juce::juce_audio_processors
+    juce::juce_recommended_config_flags
+    benchmark::benchmark)
+add_dependencies(ravo_peer_bench Ravo_VST3)

@@ -149,13 +149,33 @@ void RavoProcessor::addHiss(float* left, int numSamples) noexcept
     auto& age = parameters.age->valueSmoother;
     auto& volume = parameters.volume->valueSmoother;
     const auto scale = static_cast<float>(level);
-    for (int i = 0; i < numSamples; ++i)
+    constexpr int piece = BbdChorus::blockPiece;
+    float noise[piece];
+    for (int start = 0; start < numSamples; start += piece)
     {
-        const float a0 = age.current;
-        const float a1 = age.next();
-        const float w = volume.next();
-        const float hissLevel = a1 * a0 * 0.0002f + 0.00001f + w * w * 0.00015f;
-        left[i] += scale * (hissNoise.next() * hissLevel);
+        const int count = std::min(piece, numSamples - start);
+        float* const l = left + start;
+        hissNoise.fill(noise, count);
+
+        // Smoothers at rest return the same values at every step: one level serves.
+        if (age.countdown <= 0 && volume.countdown <= 0)
+        {
+            const float a0 = age.current;
+            const float a1 = age.target;
+            const float w = volume.target;
+            const float hissLevel = a1 * a0 * 0.0002f + 0.00001f + w * w * 0.00015f;
+            for (int i = 0; i < count; ++i)
+                l[i] += scale * (noise[i] * hissLevel);
+            continue;
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            const float a0 = age.current;
+            const float a1 = age.next();
+            const float w = volume.next();
+            const float hissLevel = a1 * a0 * 0.0002f + 0.00001f + w * w * 0.00015f;
+            l[i] += scale * (noise[i] * hissLevel);
+        }
     }
 }
 
@@ -172,13 +192,15 @@ void RavoProcessor::runChorus(float* left, float* right, int numSamples) noexcep
         float* const l = left + start;
         float* const r = right + start;
         float wetAmount[piece], inLeft[piece], inRight[piece], wetLeft[piece], wetRight[piece];
+        float noiseSamples[piece];
+        chorusNoise.fill(noiseSamples, count);
 
         for (int i = 0; i < count; ++i)
         {
             wetAmount[i] = chorusWet.next();
             const float c0 = noise.current;
             const float c1 = noise.next();
-            const float z = chorusNoise.next() * (c1 * c0 * 0.1f);
+            const float z = noiseSamples[i] * (c1 * c0 * 0.1f);
             inLeft[i] = l[i] + z;
             inRight[i] = r[i] + z;
         }

@@ -42,6 +42,18 @@ double topDelay(const ModeSettings& settings, float depth) noexcept
     return dMin + (dMax - dMin) / 2.0 * static_cast<double>(depth) * 4.0;
 }
 
+constexpr double ln10 = 2.302585092994046;
+// The fast formulas carry the power of ten through a chunk by exp x for |x| up to this;
+// a larger step (a sweep far faster than any mode's) takes the library's power instead.
+constexpr double seriesLimit = 0.0625;
+
+// exp x for |x| <= seriesLimit: the Taylor series to x^6, within 7e-13 relative.
+double expSeries(double x) noexcept
+{
+    return 1.0 + x * (1.0 + x * (1.0 / 2.0 +
+                                 x * (1.0 / 6.0 + x * (1.0 / 24.0 + x * (1.0 / 120.0 + x * (1.0 / 720.0))))));
+}
+
 double wrapPhase(double p) noexcept
 {
     // fmod leaves a phase already in range unchanged, exactly; skip it there.
@@ -96,6 +108,8 @@ void BbdChorus::resetState() noexcept
     noiseLevel.reset(sampleRate, noiseRampSeconds);
     line.setClock(stages / (2.0 * initialDelaySeconds));
     line.reset();
+    for (auto& sweep : sweeps)
+        sweep.next = sweep.size = 0;
 }
 
 void BbdChorus::configureForProduct(double newSampleRate) noexcept
@@ -154,38 +168,43 @@ void BbdChorus::updateLfo() noexcept
         phase[1] = wrapPhase(phase[0] + stereoPhase * pi / 2.0);
     else
         phase[1] = std::clamp(phase[0], 0.0, twoPi);
+
+    for (size_t k = 0; k < stepCosine.size(); ++k)
+    {
+        stepCosine[k] = std::cos(static_cast<double>(k) * lfoIncrement);
+        stepSine[k] = std::sin(static_cast<double>(k) * lfoIncrement);
+    }
+    for (auto& sweep : sweeps)
+        sweep.next = sweep.size = 0;
 }
 
-float BbdChorus::nextLfoValue(int channel) noexcept
+double BbdChorus::lfoShapeValue(double phi) const noexcept
 {
-    const auto c = static_cast<size_t>(channel);
-    auto phi = phase[c];
-
     if (lfoSkew != 0.5f)
     {
         const auto s = static_cast<double>(lfoSkew);
         phi = phi < twoPi * s ? phi / (2.0 * s) : twoPi - (twoPi - phi) / (2.0 * (1.0 - s));
     }
 
-    double value = 0.0;
     switch (lfoShape)
     {
     case negativeCosine:
-        value = -std::cos(phi);
-        break;
+        return -std::cos(phi);
     case triangle:
-        value = phi < pi ? 2.0 * phi / pi - 1.0 : 3.0 - 2.0 * phi / pi;
-        break;
+        return phi < pi ? 2.0 * phi / pi - 1.0 : 3.0 - 2.0 * phi / pi;
     case saw:
-        value = phi / pi - 1.0;
-        break;
+        return phi / pi - 1.0;
     case square:
-        value = phi < pi ? 1.0 : -1.0;
-        break;
+        return phi < pi ? 1.0 : -1.0;
     default:
-        break;
+        return 0.0;
     }
+}
 
+float BbdChorus::nextLfoValue(int channel) noexcept
+{
+    const auto c = static_cast<size_t>(channel);
+    const double value = lfoShapeValue(phase[c]);
     phase[c] = wrapPhase(phase[c] + lfoIncrement);
     return static_cast<float>(value) * amplitude[c].next();
 }
@@ -299,14 +318,198 @@ float BbdChorus::processAudio(int channel, float x, const BbdLine::Control& cont
     return y;
 }
 
+void BbdChorus::refillSweep(int channel) noexcept
+{
+    const auto c = static_cast<size_t>(channel);
+    auto& sweep = sweeps[c];
+    const auto& settings = settingsFor(mode.load(std::memory_order_relaxed));
+    const auto dMin = settings.minDelaySeconds;
+    const auto dTop = topDelay(settings, depth);
+    const auto& ends = sweepEndsFor(dMin, dTop);
+    const double logSpan = ends.logSlow - ends.logFast;
+
+    // A ramping amplitude advances as each sample is taken: then one sample at a time.
+    auto& amp = amplitude[c];
+    const int count = amp.countdown > 0 ? 1 : sweepChunk;
+    double values[sweepChunk];
+    double ph = phase[c];
+    if (lfoShape == negativeCosine && lfoSkew == 0.5f)
+    {
+        const double cosine = std::cos(ph), sine = std::sin(ph);
+        for (size_t k = 0; k < static_cast<size_t>(count); ++k)
+        {
+            values[k] = -(cosine * stepCosine[k] - sine * stepSine[k]);
+            ph = wrapPhase(ph + lfoIncrement);
+            sweep.phaseAfter[k] = ph;
+        }
+    }
+    else if (lfoShape == triangle && lfoSkew == 0.5f)
+    {
+        double phases[sweepChunk];
+        for (size_t k = 0; k < static_cast<size_t>(count); ++k)
+        {
+            phases[k] = ph;
+            ph = wrapPhase(ph + lfoIncrement);
+            sweep.phaseAfter[k] = ph;
+        }
+        for (size_t k = 0; k < static_cast<size_t>(count); ++k)
+        {
+            const double rising = 2.0 * phases[k] / pi - 1.0, falling = 3.0 - 2.0 * phases[k] / pi;
+            values[k] = phases[k] < pi ? rising : falling;
+        }
+    }
+    else
+    {
+        for (size_t k = 0; k < static_cast<size_t>(count); ++k)
+        {
+            values[k] = lfoShapeValue(ph);
+            ph = wrapPhase(ph + lfoIncrement);
+            sweep.phaseAfter[k] = ph;
+        }
+    }
+
+    // The logarithmic sweep: 10^exponent at the chunk's start, then exp of the difference.
+    double m[sweepChunk], clocks[sweepChunk];
+    for (int k = 0; k < count; ++k)
+    {
+        const float gain = count == 1 ? amp.next() : amp.target;
+        const float value = static_cast<float>(values[k]) * gain;
+        m[k] = static_cast<double>(value * 0.5f + 0.5f);
+    }
+    const double firstExponent = ends.logFast + logSpan * m[0];
+    const double firstClock = std::pow(10.0, firstExponent);
+    clocks[0] = firstClock;
+    double steps[sweepChunk];
+    for (int k = 1; k < count; ++k)
+    {
+        steps[k] = (ends.logFast + logSpan * m[k] - firstExponent) * ln10;
+        clocks[k] = firstClock * expSeries(steps[k]);
+    }
+    for (int k = 1; k < count; ++k)
+        if (!(std::abs(steps[k]) <= seriesLimit))
+            clocks[k] = std::pow(10.0, ends.logFast + logSpan * m[k]);
+    // At the default law the blend gives the logarithmic clock itself.
+    if (sweepLaw != 0.5f)
+        for (int k = 0; k < count; ++k)
+            clocks[k] = clockFromSweep(m[k], clocks[k], dMin, dTop, ends.cSlow, ends.cFast);
+
+    line.laneControlsFor(channel, clocks, count, sweep.chunk);
+    sweep.next = 0;
+    sweep.size = count;
+}
+
+inline int BbdChorus::nextSweepEntry(int channel) noexcept
+{
+    // A change drops both channels' chunks (updateLfo): the next entries are worked out
+    // afresh from the phases reached.
+    if (changed.load(std::memory_order_acquire))
+        nextMode();
+
+    const auto c = static_cast<size_t>(channel);
+    auto& sweep = sweeps[c];
+    if (sweep.next >= sweep.size)
+        refillSweep(channel);
+    const int entry = sweep.next++;
+    phase[c] = sweep.phaseAfter[static_cast<size_t>(entry)];
+    line.noteControl(sweep.chunk, entry);
+    return entry;
+}
+
+float BbdChorus::processAudioFast(int channel, float x, const BbdLine::LaneControl& control) noexcept
+{
+    const auto u = inputLowPass.processSample(channel, inputHighPass.processSample(channel, x));
+    auto y = line.readLane(channel, control);
+    y = outputLowPass2.processSample(channel, outputLowPass1.processSample(channel, y));
+    y *= static_cast<float>(outputGain);
+    line.push(channel, u);
+    return y;
+}
+
 float BbdChorus::processSample(int channel, float x) noexcept
 {
+    if (!exactFormulas)
+    {
+        const int entry = nextSweepEntry(channel);
+        return processAudioFast(
+            channel, x, sweeps[static_cast<size_t>(channel)].chunk.controls[static_cast<size_t>(entry)]);
+    }
     return processAudio(channel, x, nextControl(channel));
+}
+
+void BbdChorus::processBlockFast(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                 int numSamples) noexcept
+{
+#if RAVO_STEREO_LANES
+    // Both channels side by side, a chunk at a time, stage by stage; each lane computes
+    // what processAudioFast computes for its channel.
+    // Stretches as long as both channels' chunks of the sweep run together (a change
+    // raised on another thread is taken up at the next stretch).
+    const __m128 gain = _mm_set1_ps(static_cast<float>(outputGain));
+    for (int start = 0; start < numSamples;)
+    {
+        if (changed.load(std::memory_order_acquire))
+            nextMode();
+        for (int c = 0; c < numChannels; ++c)
+            if (sweeps[static_cast<size_t>(c)].next >= sweeps[static_cast<size_t>(c)].size)
+                refillSweep(c);
+        auto& left = sweeps[0];
+        auto& right = sweeps[1];
+        const int count = std::min({numSamples - start, left.size - left.next, right.size - right.next});
+        const auto* leftControls = left.chunk.controls.data() + left.next;
+        const auto* rightControls = right.chunk.controls.data() + right.next;
+
+        __m128 u[sweepChunk], y[sweepChunk];
+        for (int i = 0; i < count; ++i)
+            u[i] = stereolanes::pair(inLeft[start + i], inRight[start + i]);
+        OnePoleFilter::processPairsThrough(inputHighPass, inputLowPass, u, u, count);
+        if (BbdLine::readableAfterPush(leftControls, rightControls, count))
+        {
+            line.pushPairs(u, count);
+            line.readPairsAfterPush(leftControls, rightControls, count, y);
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                y[i] = line.readLanePair(leftControls[i], rightControls[i]);
+                line.pushPairs(u + i, 1);
+            }
+        }
+        OnePoleFilter::processPairsThrough(outputLowPass1, outputLowPass2, y, y, count);
+        for (int i = 0; i < count; ++i)
+        {
+            const __m128 wet = _mm_mul_ps(y[i], gain);
+            outLeft[start + i] = stereolanes::left(wet);
+            outRight[start + i] = stereolanes::right(wet);
+        }
+
+        // The entries taken, as nextSweepEntry takes them one at a time.
+        for (size_t c = 0; c < numChannels; ++c)
+        {
+            sweeps[c].next += count;
+            phase[c] = sweeps[c].phaseAfter[static_cast<size_t>(sweeps[c].next - 1)];
+        }
+        line.noteControl(right.chunk, right.next - 1);
+        start += count;
+    }
+#else
+    for (int i = 0; i < numSamples; ++i)
+    {
+        outLeft[i] = processSample(0, inLeft[i]);
+        outRight[i] = processSample(1, inRight[i]);
+    }
+#endif
 }
 
 void BbdChorus::processBlock(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                              int numSamples) noexcept
 {
+    if (!exactFormulas)
+    {
+        processBlockFast(inLeft, inRight, outLeft, outRight, numSamples);
+        return;
+    }
+
     // The LFO, the clock and all that follows from it do not depend on the audio, so a
     // piece's worth is worked out first, in one tight loop, then the audio runs.
     for (int start = 0; start < numSamples; start += blockPiece)

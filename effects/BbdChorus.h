@@ -73,8 +73,21 @@ public:
     // and then on channel 1 for each sample in turn. Inputs and outputs may be the same.
     void processBlock(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                       int numSamples) noexcept;
-    // processBlock works through a block in pieces of this many samples.
+    // The exact formulas work through a block in pieces of this many samples; the
+    // processor hands the chorus pieces of at most this length.
     static constexpr int blockPiece = 64;
+
+    // The chorus computes its sweep in one of two ways. The exact formulas evaluate the
+    // clock's power of ten, the line's tangent and the arctangent limit with the library
+    // at every sample. The fast ones, used unless told otherwise, take the power of ten
+    // and the LFO's cosine once per chunk of sweepChunk samples of a channel and carry
+    // them through the chunk by short series (each within about 1e-12 of the exact
+    // value), and let the line take its tangent and limit from approximations; what
+    // they change in the output stays below -100 dB of the signal. Choose before
+    // processing starts, not while a block runs.
+    void setExactFormulas(bool exact) noexcept { exactFormulas = exact; }
+    bool usesExactFormulas() const noexcept { return exactFormulas; }
+    static constexpr int sweepChunk = 16;
 
     int getMode() const noexcept { return mode.load(std::memory_order_relaxed); }
     int getModel() const noexcept { return model.load(std::memory_order_relaxed); }
@@ -116,6 +129,33 @@ private:
     void sweepControls(int count, BbdLine::Control* controls) noexcept;
     // Picks up a raised change flag, then gives the mode in use.
     int nextMode() noexcept;
+
+    // The fast formulas (see setExactFormulas). Each channel works out a chunk of its
+    // sweep ahead, from the LFO phase it has reached: the clocks and the line's values
+    // for sweepChunk samples (one, while the channel's LFO amplitude ramps). A sample
+    // takes the next entry; a mode, model or rate change drops what is left of both
+    // chunks, so that it takes effect at the next sample as before (processBlock looks
+    // for a change at the start of each stretch of up to sweepChunk samples, so one
+    // raised on another thread meanwhile waits that long at most).
+    struct ChannelSweep
+    {
+        int next = 0, size = 0;
+        std::array<double, sweepChunk> phaseAfter{};
+        BbdLine::LaneChunk chunk;
+    };
+    std::array<ChannelSweep, numChannels> sweeps{};
+    // The entry of the channel's next sample.
+    int nextSweepEntry(int channel) noexcept;
+    void refillSweep(int channel) noexcept;
+    // The LFO shape's value at a phase (before the amplitude).
+    double lfoShapeValue(double phi) const noexcept;
+    float processAudioFast(int channel, float x, const BbdLine::LaneControl& control) noexcept;
+    void processBlockFast(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                          int numSamples) noexcept;
+    // cos and sin of k LFO steps, k = 0 .. sweepChunk - 1: the cosine shape through a
+    // chunk from the chunk's start by the angle-sum rule.
+    std::array<double, sweepChunk> stepCosine{}, stepSine{};
+    bool exactFormulas = false;
 
     struct SweepEnds
     {

@@ -18,6 +18,10 @@ public:
     // Returns the next sample, within about ±1.39 and mostly within ±0.5.
     float next() noexcept;
 
+    // The next n samples into out: the same, bit for bit, as n calls of next(), with the
+    // generator's draws inlined.
+    void fill(float* out, int n) noexcept;
+
     // Restarts the generator from a fixed seed (rows and counter keep their values).
     void setSeed(juce::int64 seed) noexcept { random.setSeed(seed); }
 
@@ -25,6 +29,11 @@ private:
     // sqrt (0.1875): keeps the sum of 16 uniform rows near unit variance, then 0.2 for level.
     static constexpr float rowScale = 0.4330127f;
     static constexpr float outputScale = 0.2f;
+
+    // One step of the generator: juce::Random::nextFloat on a seed held in a register.
+    static float nextFloat(juce::int64& seed) noexcept;
+    float step(juce::int64& seed) noexcept;
+    void renewAllRows(juce::int64& seed) noexcept;
 
     juce::Random random;
     float rows[numRows] = {};

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace ravo
 {
@@ -66,6 +68,7 @@ void Downsampler::setFactor(int f)
 void Downsampler::reset() noexcept
 {
     accumulator.fill(0.0f);
+    silentChunksInARow = historySpan;
 }
 
 void Downsampler::process(const float* in, float* out) noexcept
@@ -73,21 +76,55 @@ void Downsampler::process(const float* in, float* out) noexcept
     const auto& h = table();
     float* const acc = accumulator.data();
 
-    for (int m = 0; m < chunkSize; ++m)
+    // A silent chunk (no voice sounding) adds nothing to the partial sums: only the
+    // outputs already under way come out.
+    std::uint32_t anyBits = 0;
+    for (int i = 0; i < factor * chunkSize; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, in + i, sizeof(bits));
+        anyBits |= bits & 0x7fffffffu;
+    }
+    const bool silent = anyBits == 0;
+
+    // After enough silent chunks no output is under way: the partial sums are all zero
+    // and stay so, and so does the output.
+    if (silent && silentChunksInARow >= historySpan)
+    {
+        std::fill(out, out + chunkSize, 0.0f);
+        return;
+    }
+    silentChunksInARow = silent ? silentChunksInARow + 1 : 0;
+
+    for (int m = 0; m < chunkSize && !silent; ++m)
     {
         // Each input adds its weighted row into the partial sums of this output and the
         // 28 after it; output m is then complete.
+        // Taken eight sums at a time, each of them held while all F inputs are added in
+        // turn: the same additions in the same order as input by input.
         float* __restrict sums = acc + m;
         const float* x = in + m * factor;
-        for (int r = 0; r < factor; ++r)
+        constexpr int strip = 8;
+        for (int k0 = 0; k0 < rowLength; k0 += strip)
         {
-            const float v = x[r];
-            const float* __restrict row = h[size_t(r * stride)].data();
-            for (int k = 0; k < rowLength; ++k)
-                sums[k] += v * row[k];
+            float partial[strip];
+            for (int k = 0; k < strip; ++k)
+                partial[k] = sums[k0 + k];
+            for (int r = 0; r < factor; ++r)
+            {
+                const float v = x[r];
+                const float* __restrict row = h[size_t(r * stride)].data() + k0;
+                for (int k = 0; k < strip; ++k)
+                    partial[k] += v * row[k];
+            }
+            for (int k = 0; k < strip; ++k)
+                sums[k0 + k] = partial[k];
         }
         out[m] = acc[m] * gain;
     }
+    if (silent)
+        for (int m = 0; m < chunkSize; ++m)
+            out[m] = acc[m] * gain;
 
     std::copy(acc + chunkSize, acc + chunkSize + rowLength, acc);
     std::fill(acc + rowLength, acc + chunkSize + rowLength, 0.0f);

@@ -44,5 +44,9 @@ private:
     float gain = 0.5f;
     // Partial sums of this chunk's 16 outputs and of the 32 after them.
     alignas(16) std::array<float, chunkSize + rowLength> accumulator{};
+    // A silent chunk moves the sums under way one chunk on: after this many in a row,
+    // every partial sum is zero.
+    static constexpr int historySpan = (rowLength + chunkSize - 1) / chunkSize;
+    int silentChunksInARow = historySpan;
 };
 } // namespace ravo

@@ -21,6 +21,7 @@ void SynthEngine::handleMidiMessage(const uint8_t msg[3], bool fromOutside) noex
     // Data bytes are seven bits; masking keeps a malformed message from indexing past
     // the 128-entry key tables.
     const uint8_t m[3] = {msg[0], static_cast<uint8_t>(msg[1] & 127), static_cast<uint8_t>(msg[2] & 127)};
+    voicesMayBeActive = true;
 
     if (fromOutside && arpeggiator.handleMidiMessage(m))
         return;

@@ -36,6 +36,7 @@ void SynthEngine::setParameter(int index, float value) noexcept
 {
     if (index < 0 || index >= numEngineParameters)
         return;
+    voicesMayBeActive = true;
 
     // Written so that a NaN, which fails every comparison, lands on the minimum.
     const ParameterDef& def = parameterDefs[index];

@@ -110,6 +110,7 @@ void SynthEngine::prepare(float hostRate) noexcept
 void SynthEngine::reset(bool hard) noexcept
 {
     heldNotes.clear();
+    voicesMayBeActive = true;
 
     if (hard)
     {
@@ -189,7 +190,8 @@ void SynthEngine::renderChunk(float* out) noexcept
         buffers[j] = groupBuffers[j];
 
     int i = 0;
-    while (i < voiceCount)
+    bool anySounding = false;
+    while (voicesMayBeActive && i < voiceCount)
     {
         int count = 0;
         for (; i < voiceCount && count < voiceGroupSize; ++i)
@@ -200,7 +202,9 @@ void SynthEngine::renderChunk(float* out) noexcept
 
         // Summed in voice order, as renderChunkReference does.
         renderVoiceGroup(group, count, buffers, out);
+        anySounding = true;
     }
+    voicesMayBeActive = anySounding;
 
     endChunk(out);
 }
@@ -256,6 +260,23 @@ void SynthEngine::endChunk(float* out) noexcept
     float previous = preEmphasisLast;
     float gain = volumeGain;
 
+    // Silence in, with the high-pass and the pre-emphasis at rest, gives silence out:
+    // only the volume ramp moves on.
+    if (state == 0.0f && previous == 0.0f && isSilent(out))
+    {
+        // At rest the step no longer moves the gain: when one addition leaves it as it
+        // is, so do all sixteen, and the chain of additions is skipped.
+        if (gain + volumeDelta != gain)
+            for (int s = 0; s < chunkSize; ++s)
+                gain += volumeDelta;
+        std::fill(out, out + chunkSize, 0.0f);
+        volumeGain = gain;
+        hpfState = 0.0f;
+        preEmphasisLast = 0.0f;
+        lfo.advance(paramInt[EngineParam::lfoSync] != 0);
+        return;
+    }
+
     for (int s = 0; s < chunkSize; ++s)
     {
         const float x = out[s];
@@ -271,6 +292,18 @@ void SynthEngine::endChunk(float* out) noexcept
     volumeGain = gain;
 
     lfo.advance(paramInt[EngineParam::lfoSync] != 0);
+}
+
+bool SynthEngine::isSilent(const float* chunk) noexcept
+{
+    std::uint32_t anyBits = 0;
+    for (int s = 0; s < chunkSize; ++s)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, chunk + s, sizeof(bits));
+        anyBits |= bits & 0x7fffffffu;
+    }
+    return anyBits == 0;
 }
 
 float SynthEngine::glideStep() const noexcept

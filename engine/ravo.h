@@ -63,8 +63,8 @@ public:
     void renderVoiceGroup(SynthVoice* const* group, int count, float* const* buffers, float* out) noexcept;
 
     // Voices whose filters are run together: enough independent work to overlap the
-    // filters' serial chains, few enough to keep their states in registers.
-    static constexpr int voiceGroupSize = 8;
+    // filters' serial chains; sixteen fill two vectors of eight lanes.
+    static constexpr int voiceGroupSize = 16;
     static_assert(voiceGroupSize <= LadderFilter::maxGroup, "the filter runs at most maxGroup together");
 
     void updateLfoRate() noexcept;
@@ -88,6 +88,10 @@ public:
     };
 
     SynthVoice voices[maxVoices];
+    // False once a chunk found no voice sounding. A silent voice changes only through a
+    // note or a parameter, so until one arrives the next chunks need not ask each voice
+    // again. Whoever changes a voice from outside the engine's own entry points sets it.
+    bool voicesMayBeActive = true;
     float params[numEngineParameters] = {};
     uint8_t paramInt[numEngineParameters] = {};
     SyncLfo lfo;
@@ -132,6 +136,11 @@ private:
     // A voice's chunk up to the filter (control values, oscillator, noise, filter
     // settings), and from the filter on (amplifier); the filter runs in between.
     void startVoiceChunk(SynthVoice& voice, float* buffer) noexcept;
+    // startVoiceChunk in three steps: the control values (returns the cutoff control),
+    // the oscillator and noise, and the filter's settings.
+    float startVoiceControls(SynthVoice& voice) noexcept;
+    void renderVoiceSource(SynthVoice& voice, float* buffer) noexcept;
+    void setVoiceFilter(SynthVoice& voice, float control) noexcept;
     void finishVoiceChunk(SynthVoice& voice, float* buffer) noexcept;
 
     // A voice's amplifier over one chunk: from current towards target, smoothed while the
@@ -155,6 +164,8 @@ private:
     void killVoicesAbove(int unisonVoices) noexcept;
     void releaseForMonoSwitch() noexcept;
     void buildCutoffTable() noexcept;
+    // Whether a chunk holds only zeros (of either sign).
+    static bool isSilent(const float* chunk) noexcept;
     void updateHighPass() noexcept;
     float unisonDetune(int j, int unison) const noexcept;
 

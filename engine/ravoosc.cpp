@@ -129,8 +129,74 @@ void BlepOscillator::addStep(float height, float elapsedPhase, std::uint8_t outP
         ring[std::uint8_t(outPos + k)] += height * correction[size_t(k)];
 }
 
+bool BlepOscillator::renderWithoutSteps(float* out, int mode) noexcept
+{
+    // The phases of the chunk, added up one by one as the loop below would.
+    const std::uint8_t base = std::uint8_t(ringPos + chunkSize);
+    if (base > ringSize - chunkSize - lookAhead)
+        return false; // the chunk's slots wrap round the ring's end
+    const float inc = increment;
+    float phases[chunkSize];
+    float ph = phase;
+    for (int i = 0; i < chunkSize; ++i)
+    {
+        ph += inc;
+        phases[i] = ph;
+    }
+
+    // Any wrap or pulse rise needs its correction added in turn with the waveform.
+    const int m = mode & 3;
+    const bool pulseRises = m >= pulse && pulseLevel < 0.0f;
+    if (!(ph < 1.0f) || (pulseRises && !(ph < std::max(inc, pulseWidth))))
+        return false;
+
+    // No discontinuity: every slot of the chunk gets its waveform value and nothing else,
+    // so the slots are worked in blocks, each value added exactly as the loop adds it.
+    float waveform[chunkSize];
+    const float sub = subValue;
+    const float level = pulseLevel;
+    switch (m)
+    {
+    case subOnly:
+        for (int i = 0; i < chunkSize; ++i)
+            waveform[i] = sub;
+        break;
+    case saw:
+        for (int i = 0; i < chunkSize; ++i)
+            waveform[i] = phases[i] + sub - 0.5f;
+        break;
+    case pulse:
+        for (int i = 0; i < chunkSize; ++i)
+            waveform[i] = level + sub;
+        break;
+    default:
+        for (int i = 0; i < chunkSize; ++i)
+            waveform[i] = level + sub + phases[i] - 0.5f;
+        break;
+    }
+
+    float* const slots = ring.data() + base;
+    for (int i = 0; i < lookAhead; ++i)
+        out[i] = slots[i];
+    for (int i = 0; i < lookAhead; ++i)
+        slots[lookAhead + i] += waveform[i];
+    for (int i = lookAhead; i < chunkSize; ++i)
+        out[i] = slots[i];
+    for (int i = lookAhead; i < chunkSize; ++i)
+        slots[lookAhead + i] += waveform[i];
+    for (int i = 0; i < chunkSize; ++i)
+        slots[i] = 0.0f;
+
+    ringPos = base;
+    phase = ph;
+    return true;
+}
+
 void BlepOscillator::render(float* out, int mode)
 {
+    if (renderWithoutSteps(out, mode))
+        return;
+
     ringPos = std::uint8_t(ringPos + chunkSize);
     const std::uint8_t base = ringPos;
 

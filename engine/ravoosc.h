@@ -60,6 +60,9 @@ public:
     int getSubDivider() const noexcept { return subDivider; }
 
 private:
+    // render for a chunk without a wrap or a pulse rise, which is most chunks: the same
+    // values, with the ring worked in blocks. Returns false, changing nothing, otherwise.
+    bool renderWithoutSteps(float* out, int mode) noexcept;
     float subStep() noexcept;
     void addStep(float height, float elapsedPhase, std::uint8_t outPos) noexcept;
 

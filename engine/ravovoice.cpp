@@ -45,9 +45,16 @@ void SynthEngine::renderVoiceGroup(SynthVoice* const* group, int count, float* c
 {
     LadderFilter* filters[voiceGroupSize] = {};
     LadderFilter::OutputRamp ramps[voiceGroupSize];
+    // startVoiceChunk for each voice, taken apart so that the voices' control values,
+    // oscillators and filter settings are each worked out side by side.
+    float controls[voiceGroupSize];
+    for (int j = 0; j < count; ++j)
+        controls[j] = startVoiceControls(*group[j]);
+    for (int j = 0; j < count; ++j)
+        renderVoiceSource(*group[j], buffers[j]);
     for (int j = 0; j < count; ++j)
     {
-        startVoiceChunk(*group[j], buffers[j]);
+        setVoiceFilter(*group[j], controls[j]);
         filters[j] = &group[j]->filter;
     }
 
@@ -63,6 +70,13 @@ void SynthEngine::renderVoiceGroup(SynthVoice* const* group, int count, float* c
 }
 
 void SynthEngine::startVoiceChunk(SynthVoice& voice, float* buffer) noexcept
+{
+    const float control = startVoiceControls(voice);
+    renderVoiceSource(voice, buffer);
+    setVoiceFilter(voice, control);
+}
+
+float SynthEngine::startVoiceControls(SynthVoice& voice) noexcept
 {
     const float* p = params;
 
@@ -148,12 +162,21 @@ void SynthEngine::startVoiceChunk(SynthVoice& voice, float* buffer) noexcept
     const float subLevel =
         paramInt[EngineParam::dcoSub] != 0 ? p[EngineParam::dcoSubVol] * subLevelPerUnit : 0.0f;
     voice.oscillator.setSubOscillator(subLevel, paramInt[EngineParam::subDiv]);
+    return control;
+}
+
+void SynthEngine::renderVoiceSource(SynthVoice& voice, float* buffer) noexcept
+{
     voice.oscillator.render(buffer, paramInt[EngineParam::dcoPulse] * 2 + paramInt[EngineParam::dcoSaw]);
 
-    const float noiseAmount = p[EngineParam::dcoNoise];
+    const float noiseAmount = params[EngineParam::dcoNoise];
     if (noiseAmount > noiseThreshold)
         voice.noise.render(buffer, noiseAmount * noiseLevelPerUnit);
+}
 
+void SynthEngine::setVoiceFilter(SynthVoice& voice, float control) noexcept
+{
+    const float* p = params;
     const float resonance = p[EngineParam::vcfRes] * 0.1f;
     voice.filter.setCutoffAndResonance(cutoffHz(control) * (1.0f + resonanceCutoffLift * resonance),
                                        resonance);

@@ -4,6 +4,10 @@
 #include <atomic>
 #include <cmath>
 
+#if RAVO_LADDER_AVX2
+#include <immintrin.h>
+#endif
+
 namespace ravo
 {
 namespace
@@ -125,11 +129,18 @@ void LadderFilter::setSampleRate(float sr)
     sampleRate = sr;
     invSampleRate = 1.0f / sr;
     smoothing = smoothingAt44k * defaultSampleRate / sr;
+    targetsCutoffHz = std::numeric_limits<float>::quiet_NaN(); // other targets at another rate
     kick();
 }
 
 void LadderFilter::setCutoffAndResonance(float cutoffHz, float resonance)
 {
+    // A held note asks for the same values chunk after chunk: the targets stand.
+    if (cutoffHz == targetsCutoffHz && resonance == targetsResonance)
+        return;
+    targetsCutoffHz = cutoffHz;
+    targetsResonance = resonance;
+
     float a = std::min(maxNormalisedCutoff, cutoffHz / sampleRate) * tableSteps;
     if (!(a >= 0.0f)) // negative or NaN cutoff: the bottom of the table
         a = 0.0f;
@@ -464,7 +475,7 @@ int LadderFilter::processVectors(LadderFilter* const* filters, int count, const 
     alignas(16) float gains[chunkSize][lanes];
     for (int i = 0; i < chunkSize; ++i)
     {
-#pragma GCC unroll 2
+#pragma GCC unroll 4
         for (int v = 0; v < vectors; ++v)
         {
             vfb[v] = _mm_add_ps(vfb[v], _mm_mul_ps(_mm_sub_ps(fbT[v], vfb[v]), kv[v]));
@@ -481,7 +492,7 @@ int LadderFilter::processVectors(LadderFilter* const* filters, int count, const 
 
     for (int i = 0; i < chunkSize; ++i)
     {
-#pragma GCC unroll 2
+#pragma GCC unroll 4
         for (int v = 0; v < vectors; ++v)
         {
             const __m128 c = _mm_load_ps(coefficients[i] + 4 * v);
@@ -548,6 +559,281 @@ int LadderFilter::processVectors(LadderFilter* const* filters, int count, const 
 }
 #endif
 
+#if RAVO_LADDER_AVX2
+namespace
+{
+bool detectWideVectors() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+
+const bool wideVectorsPresent = detectWideVectors();
+std::atomic<bool> wideVectorsInUse{wideVectorsPresent};
+
+// saturateFourAlways on eight lanes.
+__attribute__((target("avx2"))) inline __m256 saturateEightAlways(__m256 v) noexcept
+{
+    const __m256 du = _mm256_sub_ps(v, _mm256_set1_ps(LadderFilter::upperKnee));
+    const __m256 dl = _mm256_sub_ps(v, _mm256_set1_ps(LadderFilter::lowerKnee));
+    const __m256 upperSoft =
+        _mm256_sub_ps(v, _mm256_mul_ps(_mm256_mul_ps(du, du), _mm256_set1_ps(LadderFilter::upperCurve)));
+    const __m256 lowerSoft =
+        _mm256_sub_ps(v, _mm256_mul_ps(_mm256_mul_ps(dl, dl), _mm256_set1_ps(LadderFilter::lowerCurve)));
+
+    const __m256 aboveKnee = _mm256_cmp_ps(v, _mm256_set1_ps(LadderFilter::upperKnee), _CMP_GT_OQ);
+    const __m256 aboveHard = _mm256_cmp_ps(v, _mm256_set1_ps(LadderFilter::upperHard), _CMP_GT_OQ);
+    const __m256 belowKnee = _mm256_cmp_ps(v, _mm256_set1_ps(LadderFilter::lowerKnee), _CMP_LT_OQ);
+    const __m256 belowHard = _mm256_cmp_ps(v, _mm256_set1_ps(LadderFilter::lowerHard), _CMP_LT_OQ);
+    const __m256 upperSoftMask = _mm256_andnot_ps(aboveHard, aboveKnee);
+    const __m256 lowerSoftMask = _mm256_andnot_ps(belowHard, belowKnee);
+    const __m256 throughMask =
+        _mm256_andnot_ps(_mm256_or_ps(aboveKnee, belowKnee), _mm256_castsi256_ps(_mm256_set1_epi32(-1)));
+    const __m256 limits = _mm256_or_ps(_mm256_and_ps(aboveHard, _mm256_set1_ps(LadderFilter::upperLimit)),
+                                       _mm256_and_ps(belowHard, _mm256_set1_ps(LadderFilter::lowerLimit)));
+    const __m256 fixed = _mm256_or_ps(limits, _mm256_and_ps(throughMask, v));
+    return _mm256_or_ps(
+        _mm256_or_ps(_mm256_and_ps(upperSoftMask, upperSoft), _mm256_and_ps(lowerSoftMask, lowerSoft)),
+        fixed);
+}
+
+// anyBeyondKnee on eight lanes.
+__attribute__((target("avx2"))) inline bool anyOfEightBeyondKnee(__m256 v) noexcept
+{
+    const __m256 magnitude = _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
+    return _mm256_movemask_ps(
+               _mm256_cmp_ps(magnitude, _mm256_set1_ps(LadderFilter::upperKnee), _CMP_NLE_UQ)) != 0;
+}
+
+template <bool always>
+__attribute__((target("avx2"))) inline __m256 saturateEight(__m256 v, int& curvesNeeded) noexcept
+{
+    const bool beyond = anyOfEightBeyondKnee(v);
+    curvesNeeded += beyond ? 1 : 0;
+    if constexpr (always)
+        return saturateEightAlways(v);
+    else
+        return RAVO_LIKELY(!beyond) ? v : saturateEightAlways(v);
+}
+} // namespace
+
+bool LadderFilter::wideVectorsAvailable() noexcept
+{
+    return wideVectorsPresent;
+}
+
+void LadderFilter::useWideVectors(bool use) noexcept
+{
+    wideVectorsInUse.store(use && wideVectorsPresent, std::memory_order_relaxed);
+}
+
+bool LadderFilter::usesWideVectors() noexcept
+{
+    return wideVectorsInUse.load(std::memory_order_relaxed);
+}
+
+// processVectors with eight lanes to a vector: the same operations in the same order on
+// each lane. The output ramps, which do not depend on the filters, are worked out in the
+// pass before the sample loop, which then carries only the stage states.
+template <int vectors, bool withRamps, bool curvesAlways>
+__attribute__((target("avx2"))) int LadderFilter::processWideVectors(LadderFilter* const* filters, int count,
+                                                                     const float* const* in,
+                                                                     float* const* out, OutputRamp* ramps,
+                                                                     float rampSmoothing, float* sum) noexcept
+{
+    int curvesNeeded = 0;
+    constexpr int lanes = 8 * vectors;
+    LaneStates<lanes> state;
+    state.load(filters, count);
+    alignas(32) float vca[lanes] = {}, vcaTarget[lanes] = {}, vcaStep[lanes] = {};
+    alignas(32) std::uint32_t vcaSmoothed[lanes] = {};
+    if constexpr (withRamps)
+        for (int j = 0; j < count; ++j)
+        {
+            vca[j] = ramps[j].current;
+            vcaTarget[j] = ramps[j].target;
+            vcaStep[j] = ramps[j].step;
+            vcaSmoothed[j] = ramps[j].smoothed ? 0xffffffffu : 0u;
+        }
+
+    // The inputs turned so that one row holds one sample of every lane.
+    static constexpr float silence[chunkSize] = {};
+    alignas(32) float inputs[chunkSize][lanes];
+    for (int quad = 0; quad < lanes / 4; ++quad)
+    {
+        const float* source[4];
+        for (int r = 0; r < 4; ++r)
+            source[r] = 4 * quad + r < count ? in[4 * quad + r] : silence;
+        for (int q = 0; q < chunkSize; q += 4)
+        {
+            __m128 r0 = _mm_loadu_ps(source[0] + q);
+            __m128 r1 = _mm_loadu_ps(source[1] + q);
+            __m128 r2 = _mm_loadu_ps(source[2] + q);
+            __m128 r3 = _mm_loadu_ps(source[3] + q);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm_store_ps(inputs[q] + 4 * quad, r0);
+            _mm_store_ps(inputs[q + 1] + 4 * quad, r1);
+            _mm_store_ps(inputs[q + 2] + 4 * quad, r2);
+            _mm_store_ps(inputs[q + 3] + 4 * quad, r3);
+        }
+    }
+
+    // The signal-independent values of the chunk: smoothed coefficients, input sums and
+    // the output ramps.
+    alignas(32) float drives[chunkSize][lanes];
+    alignas(32) float feedbacks[chunkSize][lanes];
+    alignas(32) float coefficients[chunkSize][lanes];
+    alignas(32) float gains[chunkSize][lanes];
+    alignas(32) float amps[chunkSize][lanes];
+    for (int v = 0; v < vectors; ++v)
+    {
+        const int o = 8 * v;
+        __m256 vfb = _mm256_load_ps(state.fb + o), vg = _mm256_load_ps(state.g + o);
+        __m256 vgain = _mm256_load_ps(state.outGain + o), last = _mm256_load_ps(state.previous + o);
+        const __m256 kv = _mm256_load_ps(state.k + o);
+        const __m256 fbT = _mm256_load_ps(state.fbTarget + o), gT = _mm256_load_ps(state.gTarget + o);
+        const __m256 gainT = _mm256_load_ps(state.gainTarget + o);
+        for (int i = 0; i < chunkSize; ++i)
+        {
+            vfb = _mm256_add_ps(vfb, _mm256_mul_ps(_mm256_sub_ps(fbT, vfb), kv));
+            vg = _mm256_add_ps(vg, _mm256_mul_ps(_mm256_sub_ps(gT, vg), kv));
+            vgain = _mm256_add_ps(vgain, _mm256_mul_ps(_mm256_sub_ps(gainT, vgain), kv));
+            _mm256_store_ps(feedbacks[i] + o, vfb);
+            _mm256_store_ps(coefficients[i] + o, vg);
+            _mm256_store_ps(gains[i] + o, vgain);
+            const __m256 x = _mm256_load_ps(inputs[i] + o);
+            _mm256_store_ps(drives[i] + o, _mm256_add_ps(last, x));
+            last = x;
+        }
+        _mm256_store_ps(state.fb + o, vfb);
+        _mm256_store_ps(state.g + o, vg);
+        _mm256_store_ps(state.outGain + o, vgain);
+        _mm256_store_ps(state.previous + o, last);
+
+        if constexpr (withRamps)
+        {
+            __m256 amp = _mm256_load_ps(vca + o);
+            const __m256 ampTarget = _mm256_load_ps(vcaTarget + o), ampStep = _mm256_load_ps(vcaStep + o);
+            const __m256 ampSmoothed = _mm256_load_ps(reinterpret_cast<const float*>(vcaSmoothed + o));
+            const __m256 ampK = _mm256_set1_ps(rampSmoothing);
+            for (int i = 0; i < chunkSize; ++i)
+            {
+                const __m256 smoothedNext =
+                    _mm256_add_ps(amp, _mm256_mul_ps(_mm256_sub_ps(ampTarget, amp), ampK));
+                const __m256 steppedNext = _mm256_add_ps(amp, ampStep);
+                amp = _mm256_blendv_ps(steppedNext, smoothedNext, ampSmoothed);
+                _mm256_store_ps(amps[i] + o, amp);
+            }
+            _mm256_store_ps(vca + o, amp);
+        }
+    }
+
+    __m256 s1[vectors], s2[vectors], s3[vectors], s4[vectors];
+    for (int v = 0; v < vectors; ++v)
+    {
+        s1[v] = _mm256_load_ps(state.y1 + 8 * v);
+        s2[v] = _mm256_load_ps(state.y2 + 8 * v);
+        s3[v] = _mm256_load_ps(state.y3 + 8 * v);
+        s4[v] = _mm256_load_ps(state.y4 + 8 * v);
+    }
+
+    alignas(32) float result[chunkSize][lanes];
+    for (int i = 0; i < chunkSize; ++i)
+    {
+#pragma GCC unroll 2
+        for (int v = 0; v < vectors; ++v)
+        {
+            const int o = 8 * v;
+            const __m256 c = _mm256_load_ps(coefficients[i] + o);
+            const __m256 u = saturateEight<curvesAlways>(
+                _mm256_sub_ps(_mm256_load_ps(drives[i] + o),
+                              _mm256_mul_ps(_mm256_load_ps(feedbacks[i] + o), s4[v])),
+                curvesNeeded);
+            s1[v] = saturateEight<curvesAlways>(
+                _mm256_add_ps(s1[v], _mm256_mul_ps(_mm256_sub_ps(u, s1[v]), c)), curvesNeeded);
+            s2[v] = saturateEight<curvesAlways>(
+                _mm256_add_ps(s2[v], _mm256_mul_ps(_mm256_sub_ps(s1[v], s2[v]), c)), curvesNeeded);
+            s3[v] = saturateEight<curvesAlways>(
+                _mm256_add_ps(s3[v], _mm256_mul_ps(_mm256_sub_ps(s2[v], s3[v]), c)), curvesNeeded);
+            s4[v] = _mm256_add_ps(s4[v], _mm256_mul_ps(_mm256_sub_ps(s3[v], s4[v]), c));
+            __m256 y = _mm256_mul_ps(s4[v], _mm256_load_ps(gains[i] + o));
+            if constexpr (withRamps)
+                y = _mm256_mul_ps(y, _mm256_load_ps(amps[i] + o));
+            _mm256_store_ps(result[i] + o, y);
+        }
+    }
+
+    for (int v = 0; v < vectors; ++v)
+    {
+        _mm256_store_ps(state.y1 + 8 * v, s1[v]);
+        _mm256_store_ps(state.y2 + 8 * v, s2[v]);
+        _mm256_store_ps(state.y3 + 8 * v, s3[v]);
+        _mm256_store_ps(state.y4 + 8 * v, s4[v]);
+    }
+
+    if constexpr (withRamps)
+    {
+        for (int i = 0; i < chunkSize; ++i)
+        {
+            float total = sum[i];
+            for (int j = 0; j < count; ++j)
+                total += result[i][j];
+            sum[i] = total;
+        }
+        for (int j = 0; j < count; ++j)
+            ramps[j].current = vca[j];
+    }
+    else
+    {
+        for (int j = 0; j < count; ++j)
+            for (int i = 0; i < chunkSize; ++i)
+                out[j][i] = result[i][j];
+    }
+
+    state.store(filters, count);
+    return curvesNeeded;
+}
+
+int LadderFilter::processWide(LadderFilter* const* filters, int count, const float* const* in,
+                              float* const* out, OutputRamp* ramps, float rampSmoothing, float* sum,
+                              bool curvesAlways, int& saturations) noexcept
+{
+    const bool withRamps = ramps != nullptr;
+    if (count <= 8)
+    {
+        saturations = saturationsPerVector;
+        if (withRamps)
+            return curvesAlways
+                       ? processWideVectors<1, true, true>(filters, count, in, out, ramps, rampSmoothing, sum)
+                       : processWideVectors<1, true, false>(filters, count, in, out, ramps, rampSmoothing,
+                                                            sum);
+        return curvesAlways
+                   ? processWideVectors<1, false, true>(filters, count, in, out, ramps, rampSmoothing, sum)
+                   : processWideVectors<1, false, false>(filters, count, in, out, ramps, rampSmoothing, sum);
+    }
+    saturations = 2 * saturationsPerVector;
+    if (withRamps)
+        return curvesAlways
+                   ? processWideVectors<2, true, true>(filters, count, in, out, ramps, rampSmoothing, sum)
+                   : processWideVectors<2, true, false>(filters, count, in, out, ramps, rampSmoothing, sum);
+    return curvesAlways
+               ? processWideVectors<2, false, true>(filters, count, in, out, ramps, rampSmoothing, sum)
+               : processWideVectors<2, false, false>(filters, count, in, out, ramps, rampSmoothing, sum);
+}
+#else
+bool LadderFilter::wideVectorsAvailable() noexcept
+{
+    return false;
+}
+
+void LadderFilter::useWideVectors(bool) noexcept {}
+
+bool LadderFilter::usesWideVectors() noexcept
+{
+    return false;
+}
+#endif
+
 void LadderFilter::processGroupScalar(LadderFilter* const* filters, int count, const float* const* in,
                                       float* const* out) noexcept
 {
@@ -577,6 +863,30 @@ void LadderFilter::processGroupScalar(LadderFilter* const* filters, int count, c
     case 8:
         processLanes<8>(filters, in, out);
         break;
+    case 9:
+        processLanes<9>(filters, in, out);
+        break;
+    case 10:
+        processLanes<10>(filters, in, out);
+        break;
+    case 11:
+        processLanes<11>(filters, in, out);
+        break;
+    case 12:
+        processLanes<12>(filters, in, out);
+        break;
+    case 13:
+        processLanes<13>(filters, in, out);
+        break;
+    case 14:
+        processLanes<14>(filters, in, out);
+        break;
+    case 15:
+        processLanes<15>(filters, in, out);
+        break;
+    case 16:
+        processLanes<16>(filters, in, out);
+        break;
     default:
         break;
     }
@@ -588,13 +898,24 @@ void LadderFilter::processGroup(LadderFilter* const* filters, int count, const f
 #if RAVO_LADDER_VECTORS
     if (count <= 0)
         return;
-    static_assert(largestScalarGroup >= 4 && maxGroup <= 8, "two vectors take the larger groups");
+    static_assert(largestScalarGroup >= 4 && maxGroup <= 16, "two or four vectors take the larger groups");
     if (count <= largestScalarGroup)
         processGroupScalar(filters, count, in, out);
-    else if (count <= maxGroup && curvesAlways)
+#if RAVO_LADDER_AVX2
+    else if (count <= maxGroup && usesWideVectors())
+    {
+        int saturations = 0;
+        processWide(filters, count, in, out, nullptr, 0.0f, nullptr, curvesAlways, saturations);
+    }
+#endif
+    else if (count <= 8 && curvesAlways)
         processVectors<2, false, true>(filters, count, in, out, nullptr, 0.0f, nullptr);
-    else if (count <= maxGroup)
+    else if (count <= 8)
         processVectors<2, false, false>(filters, count, in, out, nullptr, 0.0f, nullptr);
+    else if (count <= maxGroup && curvesAlways)
+        processVectors<4, false, true>(filters, count, in, out, nullptr, 0.0f, nullptr);
+    else if (count <= maxGroup)
+        processVectors<4, false, false>(filters, count, in, out, nullptr, 0.0f, nullptr);
 #else
     (void) curvesAlways;
     processGroupScalar(filters, count, in, out);
@@ -653,11 +974,30 @@ void LadderFilter::processGroupAndSum(LadderFilter* const* filters, int count, c
     }
     if (count > maxGroup)
         return;
+#if RAVO_LADDER_AVX2
+    if (usesWideVectors())
+    {
+        int saturations = 0;
+        const int curvesNeeded = processWide(filters, count, in, nullptr, ramps, rampSmoothing, sum,
+                                             history.curvesAlways, saturations);
+        history.update(curvesNeeded, saturations);
+        return;
+    }
+#endif
+    if (count <= 8)
+    {
+        const int curvesNeeded =
+            history.curvesAlways
+                ? processVectors<2, true, true>(filters, count, in, nullptr, ramps, rampSmoothing, sum)
+                : processVectors<2, true, false>(filters, count, in, nullptr, ramps, rampSmoothing, sum);
+        history.update(curvesNeeded, 2 * saturationsPerVector);
+        return;
+    }
     const int curvesNeeded =
         history.curvesAlways
-            ? processVectors<2, true, true>(filters, count, in, nullptr, ramps, rampSmoothing, sum)
-            : processVectors<2, true, false>(filters, count, in, nullptr, ramps, rampSmoothing, sum);
-    history.update(curvesNeeded, saturationsPerVectorCall);
+            ? processVectors<4, true, true>(filters, count, in, nullptr, ramps, rampSmoothing, sum)
+            : processVectors<4, true, false>(filters, count, in, nullptr, ramps, rampSmoothing, sum);
+    history.update(curvesNeeded, 4 * saturationsPerVector);
 #else
     (void) history;
     processGroupAndSumScalar(filters, count, in, ramps, rampSmoothing, sum);

@@ -3,12 +3,21 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define RAVO_LADDER_VECTORS 1
 #else
 #define RAVO_LADDER_VECTORS 0
+#endif
+
+// Eight-lane vectors where the processor has them (checked when the program starts);
+// the four-lane code stays for the others.
+#if RAVO_LADDER_VECTORS && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define RAVO_LADDER_AVX2 1
+#else
+#define RAVO_LADDER_AVX2 0
 #endif
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -93,8 +102,10 @@ public:
     // Filters 16 samples; in and out may be the same buffer.
     void process(const float* in, float* out) noexcept;
 
-    // Most filters a group call runs side by side.
-    static constexpr int maxGroup = 8;
+    // Most filters a group call runs side by side: up to 8 in two vectors of four lanes
+    // and up to 16 in four, or in one and two vectors of eight lanes where the processor
+    // has them; each vector's chain of stages waits on its own previous sample only.
+    static constexpr int maxGroup = 16;
     // Groups up to this size run lane by lane, each lane's saturation taking its own
     // branch: few chains leave time for that, and a lane between the knees skips the
     // curve. Larger groups run four lanes to a vector, which computes both curves.
@@ -127,8 +138,9 @@ public:
     // The share of saturations needing the curves above which they are computed always.
     static constexpr int curvesAlwaysNumerator = 1;
     static constexpr int curvesAlwaysDenominator = 2;
-    // Saturations per vector call: four per sample and vector.
-    static constexpr int saturationsPerVectorCall = 4 * 2 * chunkSize;
+    // Saturation tests per vector and call: four per sample (a test covers all the
+    // vector's lanes).
+    static constexpr int saturationsPerVector = 4 * chunkSize;
 
     // A gain applied to a filter's output, sample by sample: it moves from current
     // towards target either as a one-pole (current += (target - current) * smoothing) or
@@ -153,6 +165,12 @@ public:
     // Advances a ramp over 16 samples of buffer, multiplying each.
     static void applyRamp(OutputRamp& ramp, float rampSmoothing, float* buffer) noexcept;
 
+    // Whether groups run on eight-lane vectors: on by default where the processor has
+    // them. Both widths compute the same values, bit for bit; tests switch it to compare.
+    static bool wideVectorsAvailable() noexcept;
+    static void useWideVectors(bool use) noexcept;
+    static bool usesWideVectors() noexcept;
+
     float getFeedback() const noexcept { return feedback; }
     float getCoefficient() const noexcept { return coefficient; }
     float getGain() const noexcept { return gain; }
@@ -169,6 +187,18 @@ private:
                                    float* const* out) noexcept;
     static void processGroupAndSumScalar(LadderFilter* const* filters, int count, const float* const* in,
                                          OutputRamp* ramps, float rampSmoothing, float* sum) noexcept;
+#if RAVO_LADDER_AVX2
+    // processVectors on vectors of eight lanes.
+    template <int vectors, bool withRamps, bool curvesAlways>
+    __attribute__((target("avx2"))) static int
+    processWideVectors(LadderFilter* const* filters, int count, const float* const* in, float* const* out,
+                       OutputRamp* ramps, float rampSmoothing, float* sum) noexcept;
+    // The group call on eight-lane vectors, for groups of 5..16; returns the saturations
+    // that needed the curves, and how many there were.
+    static int processWide(LadderFilter* const* filters, int count, const float* const* in, float* const* out,
+                           OutputRamp* ramps, float rampSmoothing, float* sum, bool curvesAlways,
+                           int& saturations) noexcept;
+#endif
 #if RAVO_LADDER_VECTORS
     // With ramps, the ramped outputs are added to sum; without, the outputs go to out.
     // Returns how many of its saturations needed the curves.
@@ -184,5 +214,8 @@ private:
     float targetFeedback = 0.0f, targetCoefficient = 0.0f, targetGain = 0.0f;
     float sampleRate = 44100.0f;
     float invSampleRate = 1.0f / 44100.0f;
+    // The arguments the targets were last computed from (NaN: none).
+    float targetsCutoffHz = std::numeric_limits<float>::quiet_NaN();
+    float targetsResonance = std::numeric_limits<float>::quiet_NaN();
 };
 } // namespace ravo

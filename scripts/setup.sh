@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Ravo needs (skipping those already present).
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 packages=(
     build-essential cmake ninja-build ccache pkg-config git
@@ -13,20 +14,7 @@ packages=(
     fonts-open-sans python3-fonttools xvfb libgl1-mesa-dri
 )
 
-missing=()
-for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
-done
-
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    SUDO=""
-    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+install_packages "${packages[@]}"
 
 # The parameter text tests also run under a comma-decimal locale, which a fresh Debian
 # machine has not generated.

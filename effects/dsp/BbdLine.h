@@ -3,9 +3,8 @@
 #include "effects/dsp/BiquadFilter.h"
 #include "effects/dsp/SvfSection.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <array>
+#include <vector>
 
 // A model of a bucket-brigade delay line of two channels: the delay is stages / (2 clock)
 // seconds, and the output passes the reconstruction filter of a clocked line (an
@@ -31,7 +30,11 @@ public:
     void reset() noexcept;
 
     // The number of buckets: with the clock it sets the delay.
-    void setStages(int newStages) noexcept { stages = newStages; }
+    void setStages(int newStages) noexcept
+    {
+        stages = newStages;
+        delayPerPeriod = static_cast<double>(stages) * 0.5 * sampleRate;
+    }
     int getStages() const noexcept { return stages; }
 
     // The bucket clock in Hz.
@@ -64,7 +67,194 @@ public:
     float read(int channel) noexcept;
 
     // Writes the channel's next input sample.
-    void push(int channel, float x) noexcept;
+    void push(int channel, float x) noexcept
+    {
+        const auto c = static_cast<size_t>(channel);
+        float* samples = ringOf(channel);
+        const int position = writePosition[c];
+        samples[position] = x;
+        if (position < ringMirror)
+            samples[position + ringFrames] = x;
+        writePosition[c] = (position - 1) & ringMask;
+    }
+
+    // The faster form that the chorus runs by default. From the clock each channel gets
+    // its own values, the sections' h included; the coefficient is worked out only when
+    // the channel's cutoff moves. The tangent comes from a rational approximation
+    // (within about 1e-15 of the library's) and the soft limit from a polynomial
+    // arctangent (within about 2e-7 of the library's).
+    struct alignas(16) LaneControl
+    {
+        float h[4] = {1.0f, 1.0f, 1.0f, 1.0f}; // first, so that it loads as one vector
+        float g = 0.0f;
+        float delaySamples = 1.0f;
+        int holdLength = 1;
+    };
+    // laneControlFor for count clocks (at most maxLaneChunk) of one channel in turn, with
+    // the cutoffs and clocks, so that the line's clock and cutoff can be set as each is used.
+    static constexpr int maxLaneChunk = 16;
+    struct LaneChunk
+    {
+        std::array<LaneControl, maxLaneChunk> controls{};
+        std::array<double, maxLaneChunk> clocks{};
+        std::array<float, maxLaneChunk> cutoffs{};
+    };
+    void laneControlsFor(int channel, const double* clocks, int count, LaneChunk& chunk) noexcept;
+    // What a sample of a chunk sets for the getters, as process would have.
+    void noteControl(const LaneChunk& chunk, int entry) noexcept
+    {
+        clock = chunk.clocks[static_cast<size_t>(entry)];
+        filterCutoff = chunk.cutoffs[static_cast<size_t>(entry)];
+    }
+
+    // The channel's values for a clock in Hz (process computes the same ones).
+    void laneControlFor(int channel, double clockHz, LaneControl& control) noexcept
+    {
+        const auto c = static_cast<size_t>(channel);
+        clock = clockHz;
+
+        const double period = 1.0 / clockHz;
+        const double delay = delayPerPeriod * period;
+        const auto longestDelay = static_cast<double>(delayCapacitySamples - 1);
+        control.delaySamples =
+            static_cast<float>(delay > 1.0 ? (delay < longestDelay ? delay : longestDelay) : 1.0);
+
+        const double upperCutoff = maximumFilterCutoffRatio * sampleRate;
+        double cutoff = upperCutoff;
+        if (filterSpan > 0.0)
+        {
+            cutoff = clockHz * 0.5 * filterSpan;
+            cutoff = cutoff > minimumFilterCutoffHz ? (cutoff < upperCutoff ? cutoff : upperCutoff)
+                                                    : minimumFilterCutoffHz;
+        }
+        filterCutoff = static_cast<float>(cutoff);
+
+        // The line holds each bucket for sampleRate / clock samples below the sample rate.
+        const double ratio = clockHz < sampleRate ? sampleRate * period : 1.0;
+        control.holdLength = ratio >= static_cast<double>(maximumHoldLength) ? maximumHoldLength
+                             : ratio > 1.0                                   ? static_cast<int>(ratio)
+                                                                             : 1;
+
+        // Often the cutoff sits at its upper limit, or stays where it was.
+        if (cutoff != laneCutoff[c])
+            updateLaneCoefficients(channel, cutoff);
+        const auto& coefficients = laneCoefficients[c];
+        control.g = coefficients.g;
+        for (size_t i = 0; i < 4; ++i)
+            control.h[i] = coefficients.h[i];
+    }
+
+    // One channel's read with its own values and the fast soft limit.
+    float readLane(int channel, const LaneControl& control) noexcept
+    {
+        const auto c = static_cast<size_t>(channel);
+        delaySamples[c] = control.delaySamples;
+        holdLength[c] = control.holdLength;
+
+        auto y = readDelayed(channel, control.delaySamples);
+        y = butterworth[0].processLowPassWith(channel, y, control.g, control.h[0]);
+        y = hold(channel, y);
+        for (size_t i = 1; i < butterworth.size(); ++i)
+            y = butterworth[i].processLowPassWith(channel, y, control.g, control.h[i]);
+        y = shelf.processSample(channel, y);
+        return fastSoftLimit(y);
+    }
+
+#if RAVO_STEREO_LANES
+    // readLane for channel 0 and then channel 1, both at once.
+    __m128 readLanePair(const LaneControl& left, const LaneControl& right) noexcept
+    {
+        delaySamples[0] = left.delaySamples;
+        delaySamples[1] = right.delaySamples;
+        holdLength[0] = left.holdLength;
+        holdLength[1] = right.holdLength;
+
+        const __m128 g = stereolanes::pair(left.g, right.g);
+        const __m128 leftH = _mm_loadu_ps(left.h), rightH = _mm_loadu_ps(right.h);
+        const __m128 low = _mm_unpacklo_ps(leftH, rightH);  // sections 0 and 1
+        const __m128 high = _mm_unpackhi_ps(leftH, rightH); // sections 2 and 3
+        const __m128 h[4] = {low, _mm_movehl_ps(low, low), high, _mm_movehl_ps(high, high)};
+
+        __m128 y = readDelayedPair(left.delaySamples, right.delaySamples);
+        y = butterworth[0].processLowPassPair(y, g, h[0]);
+        y = stereolanes::pair(hold(0, stereolanes::left(y)), hold(1, stereolanes::right(y)));
+        for (size_t i = 1; i < butterworth.size(); ++i)
+            y = butterworth[i].processLowPassPair(y, g, h[i]);
+        y = shelf.processPair(y);
+        return fastSoftLimit(y);
+    }
+#endif
+
+#if RAVO_STEREO_LANES
+    // readLanePair for count samples (at most maxLaneChunk) whose inputs have all been
+    // pushed already (pushPairs): the same results as reading each before its push, since
+    // no tap of a delay of 2 samples or more reaches the newest input. Works stage by
+    // stage, the filter sections a sample apart from each other, so that their chains
+    // run side by side. Returns false, doing nothing, when a delay is below 2 samples.
+    // left and right hold the count samples' values of channel 0 and channel 1.
+    bool readPairsAfterPush(const LaneControl* left, const LaneControl* right, int count,
+                            __m128* out) noexcept;
+    static bool readableAfterPush(const LaneControl* left, const LaneControl* right, int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            if (!(left[i].delaySamples >= 2.0f && right[i].delaySamples >= 2.0f))
+                return false;
+        return count <= maxLaneChunk;
+    }
+    // push for both channels of count samples (lane 0 channel 0, lane 1 channel 1).
+    void pushPairs(const __m128* x, int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            push(0, stereolanes::left(x[i]));
+            push(1, stereolanes::right(x[i]));
+        }
+    }
+#endif
+
+    // The soft limit: atan (x π/2) 2/π.
+    static float softLimit(float x) noexcept;
+
+#if RAVO_STEREO_LANES
+    // The soft limit from the polynomial arctangent, on every lane: the argument is
+    // brought into |t| <= tan (π/8) through atan t = π/2 + atan (-1/t) above tan (3π/8)
+    // and π/4 + atan ((t - 1) / (t + 1)) above tan (π/8), where a degree-9 odd
+    // polynomial is within about 1e-7 of the arctangent. Small signals, the usual case,
+    // need neither the division nor the choice: they give the same result without them.
+    static __m128 fastSoftLimit(__m128 x) noexcept
+    {
+        const __m128 signMask = _mm_set1_ps(-0.0f);
+        const __m128 v = _mm_mul_ps(x, _mm_set1_ps(inputScale));
+        const __m128 a = _mm_andnot_ps(signMask, v);
+        const __m128 lowerEdge = _mm_set1_ps(0.4142135623730950f);
+        __m128 t = a, offset = _mm_setzero_ps();
+        if (_mm_movemask_ps(_mm_cmpnle_ps(a, lowerEdge)) != 0)
+        {
+            const __m128 one = _mm_set1_ps(1.0f);
+            const __m128 above = _mm_cmpgt_ps(a, _mm_set1_ps(2.414213562373095f));
+            const __m128 middle = _mm_andnot_ps(above, _mm_cmpgt_ps(a, lowerEdge));
+            const __m128 numerator = pick(above, _mm_set1_ps(-1.0f), pick(middle, _mm_sub_ps(a, one), a));
+            const __m128 denominator = pick(above, a, pick(middle, _mm_add_ps(a, one), one));
+            t = _mm_div_ps(numerator, denominator);
+            offset = pick(above, _mm_set1_ps(1.5707963267948966f),
+                          pick(middle, _mm_set1_ps(0.7853981633974483f), _mm_setzero_ps()));
+        }
+        const __m128 z = _mm_mul_ps(t, t);
+        __m128 p = _mm_set1_ps(8.05374449538e-2f);
+        p = _mm_sub_ps(_mm_mul_ps(p, z), _mm_set1_ps(1.38776856032e-1f));
+        p = _mm_add_ps(_mm_mul_ps(p, z), _mm_set1_ps(1.99777106478e-1f));
+        p = _mm_sub_ps(_mm_mul_ps(p, z), _mm_set1_ps(3.33329491539e-1f));
+        p = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(p, z), t), t);
+        const __m128 angle = _mm_or_ps(_mm_add_ps(offset, p), _mm_and_ps(v, signMask));
+        return _mm_mul_ps(angle, _mm_set1_ps(outputScale));
+    }
+    static float fastSoftLimit(float x) noexcept
+    {
+        return _mm_cvtss_f32(fastSoftLimit(_mm_set_ss(x)));
+    }
+#else
+    static float fastSoftLimit(float x) noexcept;
+#endif
 
 #if RAVO_STEREO_LANES
     // apply and read for channel 0 and then channel 1, both at once: lane 0 of the result
@@ -108,11 +298,102 @@ private:
     // tan (π cutoff / sampleRate) in single precision, computed only when the cutoff moves.
     float tangentFor(double cutoff) noexcept;
 
+    // Where a read of the channel finds its four taps, and the fraction between them;
+    // moves the read position on. The delay is held to 1 .. delayCapacitySamples - 1.
+    const float* tapsFor(int channel, float delayInSamples, float& fraction) noexcept
+    {
+        const auto c = static_cast<size_t>(channel);
+        constexpr auto longest = static_cast<float>(delayCapacitySamples - 1);
+        const float d = delayInSamples > 1.0f ? (delayInSamples < longest ? delayInSamples : longest) : 1.0f;
+        // The framework's Lagrange reading: the integer part less one, the fraction plus one.
+        auto delayInt = static_cast<int>(d);
+        fraction = d - static_cast<float>(delayInt);
+        fraction++;
+        delayInt--;
+        const float* taps = ringOf(channel) + ((readPosition[c] + delayInt) & ringMask);
+        readPosition[c] = (readPosition[c] - 1) & ringMask;
+        return taps;
+    }
+
+    // The delayed sample: third-order Lagrange interpolation between the four stored
+    // samples around the delay, the framework's delay line's formula and reading (for
+    // delays from 2 samples on, where no tap reaches the slot being written).
+    float readDelayed(int channel, float delayInSamples) noexcept
+    {
+        float delayFrac;
+        const float* taps = tapsFor(channel, delayInSamples, delayFrac);
+        const auto d1 = delayFrac - 1.f;
+        const auto d2 = delayFrac - 2.f;
+        const auto d3 = delayFrac - 3.f;
+        const auto c1 = -d1 * d2 * d3 / 6.f;
+        const auto c2 = d2 * d3 * 0.5f;
+        const auto c3 = -d1 * d3 * 0.5f;
+        const auto c4 = d1 * d2 / 6.f;
+        return taps[0] * c1 + delayFrac * (taps[1] * c2 + taps[2] * c3 + taps[3] * c4);
+    }
+
+#if RAVO_STEREO_LANES
+    // readDelayed for channel 0 and channel 1 at once, each lane computing the same.
+    __m128 readDelayedPair(float leftDelay, float rightDelay) noexcept
+    {
+        float leftFrac, rightFrac;
+        const __m128 left = _mm_loadu_ps(tapsFor(0, leftDelay, leftFrac));
+        const __m128 right = _mm_loadu_ps(tapsFor(1, rightDelay, rightFrac));
+        const __m128 low = _mm_unpacklo_ps(left, right);  // taps 0 and 1 of both
+        const __m128 high = _mm_unpackhi_ps(left, right); // taps 2 and 3 of both
+        const __m128 v1 = low, v2 = _mm_movehl_ps(low, low), v3 = high, v4 = _mm_movehl_ps(high, high);
+        const __m128 f = stereolanes::pair(leftFrac, rightFrac);
+        const __m128 d1 = _mm_sub_ps(f, _mm_set1_ps(1.f));
+        const __m128 d2 = _mm_sub_ps(f, _mm_set1_ps(2.f));
+        const __m128 d3 = _mm_sub_ps(f, _mm_set1_ps(3.f));
+        const __m128 minusD1 = _mm_xor_ps(d1, _mm_set1_ps(-0.0f));
+        const __m128 c1 = _mm_div_ps(_mm_mul_ps(_mm_mul_ps(minusD1, d2), d3), _mm_set1_ps(6.f));
+        const __m128 c2 = _mm_mul_ps(_mm_mul_ps(d2, d3), _mm_set1_ps(0.5f));
+        const __m128 c3 = _mm_mul_ps(_mm_mul_ps(minusD1, d3), _mm_set1_ps(0.5f));
+        const __m128 c4 = _mm_div_ps(_mm_mul_ps(d1, d2), _mm_set1_ps(6.f));
+        const __m128 inner =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(v2, c2), _mm_mul_ps(v3, c3)), _mm_mul_ps(v4, c4));
+        return _mm_add_ps(_mm_mul_ps(v1, c1), _mm_mul_ps(f, inner));
+    }
+
+    static __m128 pick(__m128 mask, __m128 yes, __m128 no) noexcept
+    {
+        return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+    }
+#endif
+
+    // The hold stage of one channel.
+    float hold(int channel, float y) noexcept
+    {
+        const auto c = static_cast<size_t>(channel);
+        if (++holdCounter[c] >= holdLength[c])
+        {
+            holdCounter[c] = 0;
+            heldValue[c] = y;
+        }
+        return heldValue[c];
+    }
+
+    // The tangent and the sections' h for a channel's new cutoff.
+    void updateLaneCoefficients(int channel, double cutoff) noexcept;
+
+    // The delay memory of each channel: a ring of a power of two, with its first three
+    // samples repeated after its end so that four taps are always contiguous. Positions
+    // move backwards, the framework's way.
+    static constexpr int ringFrames = 1 << 18;
+    static constexpr int ringMask = ringFrames - 1;
+    static constexpr int ringMirror = 3;
+    static_assert(ringFrames >= delayCapacitySamples + ringMirror, "the ring holds the longest delay");
+    float* ringOf(int channel) noexcept
+    {
+        return ring.data() + static_cast<size_t>(channel) * (ringFrames + ringMirror);
+    }
+
     double sampleRate = 44100.0;
     int stages = defaultStages;
     double clock = 0.0;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd> delay{
-        delayCapacitySamples - 1};
+    std::vector<float> ring;
+    std::array<int, numChannels> readPosition{}, writePosition{};
     std::array<SvfSection, 4> butterworth;
     BiquadFilter shelf;
     float filterCutoff = 0.0f;
@@ -126,4 +407,13 @@ private:
     std::array<int, numChannels> holdLength{};
     std::array<int, numChannels> holdCounter{};
     std::array<float, numChannels> heldValue{};
+    // The fast form's per-channel values and the cutoff their coefficients were made for.
+    std::array<double, numChannels> laneCutoff{{-1.0, -1.0}};
+    struct LaneCoefficients
+    {
+        float h[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        float g = 0.0f;
+    };
+    std::array<LaneCoefficients, numChannels> laneCoefficients{};
+    double delayPerPeriod = defaultStages * 0.5 * 44100.0; // stages / 2 × sampleRate
 };

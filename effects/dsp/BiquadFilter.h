@@ -33,6 +33,25 @@ public:
         _mm_storeu_pd(z2, _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(b2), in), _mm_mul_pd(_mm_set1_pd(a2), y)));
         return _mm_cvtpd_ps(y);
     }
+
+    // processPair over count pairs, the states kept in registers between them.
+    void processPairs(const __m128* x, __m128* y, int count) noexcept
+    {
+        __m128d state1 = _mm_loadu_pd(z1);
+        __m128d state2 = _mm_loadu_pd(z2);
+        const __m128d cb0 = _mm_set1_pd(b0), cb1 = _mm_set1_pd(b1), cb2 = _mm_set1_pd(b2);
+        const __m128d ca1 = _mm_set1_pd(a1), ca2 = _mm_set1_pd(a2);
+        for (int i = 0; i < count; ++i)
+        {
+            const __m128d in = _mm_cvtps_pd(x[i]);
+            const __m128d out = _mm_add_pd(_mm_mul_pd(cb0, in), state1);
+            state1 = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(cb1, in), _mm_mul_pd(ca1, out)), state2);
+            state2 = _mm_sub_pd(_mm_mul_pd(cb2, in), _mm_mul_pd(ca2, out));
+            y[i] = _mm_cvtpd_ps(out);
+        }
+        _mm_storeu_pd(z1, state1);
+        _mm_storeu_pd(z2, state2);
+    }
 #endif
 
     // Magnitude of the response at frequencyHz, for checks.

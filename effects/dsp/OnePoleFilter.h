@@ -71,6 +71,40 @@ public:
             return _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), lp), x);
         return lp;
     }
+
+    // processPair with the state held by the caller between samples (load it with
+    // loadPairState, give it back with storePairState), so that a chain of filters can
+    // run over a stretch of samples with every state in a register.
+    __m128 loadPairState() const noexcept
+    {
+        return stereolanes::load(state);
+    }
+    void storePairState(__m128 s) noexcept
+    {
+        stereolanes::store(state, s);
+    }
+    __m128 pairStep(__m128& s, __m128 x) const noexcept
+    {
+        const __m128 v = _mm_mul_ps(_mm_sub_ps(x, s), _mm_set1_ps(coefficient));
+        const __m128 lp = _mm_add_ps(v, s);
+        s = _mm_add_ps(lp, v);
+        if (type == highPass)
+            return _mm_sub_ps(x, lp);
+        if (type == allPass)
+            return _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), lp), x);
+        return lp;
+    }
+
+    // first, then second, over count pairs.
+    static void processPairsThrough(OnePoleFilter& first, OnePoleFilter& second, const __m128* x, __m128* y,
+                                    int count) noexcept
+    {
+        __m128 a = first.loadPairState(), b = second.loadPairState();
+        for (int i = 0; i < count; ++i)
+            y[i] = second.pairStep(b, first.pairStep(a, x[i]));
+        first.storePairState(a);
+        second.storePairState(b);
+    }
 #endif
 
 private:

@@ -36,6 +36,20 @@ public:
 
     void reset() noexcept { s1[0] = s1[1] = s2[0] = s2[1] = 0.0f; }
 
+    float getK() const noexcept { return k; }
+
+    // The low-pass output of processSample for one channel with its own g and h (from
+    // hFor), computed as one lane of processLowPassPair.
+    float processLowPassWith(int channel, float x, float laneG, float laneH) noexcept
+    {
+        const float hp = (x - (k + laneG) * s1[channel] - s2[channel]) * laneH;
+        const float bp = laneG * hp + s1[channel];
+        s1[channel] = bp + laneG * hp;
+        const float lp = laneG * bp + s2[channel];
+        s2[channel] = laneG * bp + lp;
+        return lp;
+    }
+
     float processSample(int channel, float x) noexcept
     {
         const auto hp = (x - (k + g) * s1[channel] - s2[channel]) * h;
@@ -82,6 +96,33 @@ public:
         stereolanes::store(s1, _mm_add_ps(bp, _mm_mul_ps(laneG, hp)));
         const __m128 lp = _mm_add_ps(_mm_mul_ps(laneG, bp), state2);
         stereolanes::store(s2, _mm_add_ps(_mm_mul_ps(laneG, bp), lp));
+        return lp;
+    }
+
+    // processLowPassPair with the states held by the caller between samples (load them
+    // with loadPair, give them back with storePair).
+    struct PairState
+    {
+        __m128 s1, s2;
+    };
+    PairState loadPair() const noexcept
+    {
+        return {stereolanes::load(s1), stereolanes::load(s2)};
+    }
+    void storePair(const PairState& state) noexcept
+    {
+        stereolanes::store(s1, state.s1);
+        stereolanes::store(s2, state.s2);
+    }
+    __m128 lowPassStep(PairState& state, __m128 x, __m128 laneG, __m128 laneH) const noexcept
+    {
+        const __m128 kPlusG = _mm_add_ps(_mm_set1_ps(k), laneG);
+        const __m128 hp =
+            _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(x, _mm_mul_ps(kPlusG, state.s1)), state.s2), laneH);
+        const __m128 bp = _mm_add_ps(_mm_mul_ps(laneG, hp), state.s1);
+        state.s1 = _mm_add_ps(bp, _mm_mul_ps(laneG, hp));
+        const __m128 lp = _mm_add_ps(_mm_mul_ps(laneG, bp), state.s2);
+        state.s2 = _mm_add_ps(_mm_mul_ps(laneG, bp), lp);
         return lp;
     }
 #endif

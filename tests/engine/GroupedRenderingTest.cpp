@@ -1,7 +1,8 @@
-// The engine renders its voices in groups whose filters run side by side. That must not
-// change a single bit: each case below plays the same busy script into two identical
-// engines, one rendering with renderChunk and one with the voice-by-voice
-// renderChunkReference, and compares every sample exactly.
+// The engine renders its voices in groups whose filters run side by side, on vectors of
+// four lanes or, where the processor has them, eight. That must not change a single bit:
+// each case below plays the same busy script into two identical engines, one rendering
+// with renderChunk and one with the voice-by-voice renderChunkReference, and compares
+// every sample exactly, at both vector widths.
 #include "EngineTestHelpers.h"
 #include "support/AllocationCounter.h"
 
@@ -129,6 +130,22 @@ private:
     uint32_t state = 0x9e3779b9u;
 };
 
+// The group widths to try: four-lane vectors always, eight-lane ones where present.
+std::vector<bool> vectorWidths()
+{
+    std::vector<bool> widths{false};
+    if (LadderFilter::wideVectorsAvailable())
+        widths.push_back(true);
+    return widths;
+}
+
+// Puts the engine's choice of vectors back as it was.
+struct ScopedVectorWidth
+{
+    const bool wide = LadderFilter::usesWideVectors();
+    ~ScopedVectorWidth() { LadderFilter::useWideVectors(wide); }
+};
+
 int activeVoices(SynthEngine& e)
 {
     int n = 0;
@@ -150,47 +167,52 @@ TEST(GroupedRendering, MatchesTheVoiceByVoiceRenderBitForBit)
     };
     constexpr int chunks = 6000;
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << "poly " << c.poly << ", unison " << c.unison << ", mono " << c.mono
-                                        << ", rate " << c.hostRate);
-        const ScopedFlushToZero ftz;
-        auto grouped = makeEngine(c.hostRate);
-        auto reference = makeEngine(c.hostRate);
-        configure(*grouped, c);
-        configure(*reference, c);
-
-        Script script;
-        int mostActive = 0;
-        float loudest = 0.0f;
-        AllocationCounter allocations;
-        allocations.start();
-        for (int k = 0; k < chunks; ++k)
+    // Both vector widths where the processor has the wide ones.
+    const ScopedVectorWidth restore;
+    for (const bool wide : vectorWidths())
+        for (const auto& c : cases)
         {
-            script.step(*grouped, *reference);
+            LadderFilter::useWideVectors(wide);
+            SCOPED_TRACE(testing::Message()
+                         << "poly " << c.poly << ", unison " << c.unison << ", mono " << c.mono << ", rate "
+                         << c.hostRate << (wide ? ", eight-lane vectors" : ""));
+            const ScopedFlushToZero ftz;
+            auto grouped = makeEngine(c.hostRate);
+            auto reference = makeEngine(c.hostRate);
+            configure(*grouped, c);
+            configure(*reference, c);
 
-            float a[SynthEngine::chunkSize], b[SynthEngine::chunkSize];
-            grouped->renderChunk(a);
-            reference->renderChunkReference(b);
-
-            if (std::memcmp(a, b, sizeof(a)) != 0)
+            Script script;
+            int mostActive = 0;
+            float loudest = 0.0f;
+            AllocationCounter allocations;
+            allocations.start();
+            for (int k = 0; k < chunks; ++k)
             {
-                for (int s = 0; s < SynthEngine::chunkSize; ++s)
-                    ASSERT_EQ(a[s], b[s]) << "chunk " << k << ", sample " << s;
-                FAIL() << "chunk " << k << " differs in its bits";
-            }
-            for (float v : a)
-                loudest = std::max(loudest, std::abs(v));
-            if (k % 64 == 0)
-                mostActive = std::max(mostActive, activeVoices(*grouped));
-        }
+                script.step(*grouped, *reference);
 
-        allocations.stop();
-        EXPECT_TRUE(allocations.clean());
-        // The script must really fill the voices, or the groups go untested.
-        EXPECT_EQ(mostActive, c.mono ? c.unison + 1 : c.poly);
-        EXPECT_GT(loudest, 0.01f);
-    }
+                float a[SynthEngine::chunkSize], b[SynthEngine::chunkSize];
+                grouped->renderChunk(a);
+                reference->renderChunkReference(b);
+
+                if (std::memcmp(a, b, sizeof(a)) != 0)
+                {
+                    for (int s = 0; s < SynthEngine::chunkSize; ++s)
+                        ASSERT_EQ(a[s], b[s]) << "chunk " << k << ", sample " << s;
+                    FAIL() << "chunk " << k << " differs in its bits";
+                }
+                for (float v : a)
+                    loudest = std::max(loudest, std::abs(v));
+                if (k % 64 == 0)
+                    mostActive = std::max(mostActive, activeVoices(*grouped));
+            }
+
+            allocations.stop();
+            EXPECT_TRUE(allocations.clean());
+            // The script must really fill the voices, or the groups go untested.
+            EXPECT_EQ(mostActive, c.mono ? c.unison + 1 : c.poly);
+            EXPECT_GT(loudest, 0.01f);
+        }
 }
 
 TEST(GroupedRendering, FilterGroupsMatchSingleFiltersAtEveryGroupSize)
@@ -198,57 +220,62 @@ TEST(GroupedRendering, FilterGroupsMatchSingleFiltersAtEveryGroupSize)
     // Different cutoffs, resonances and drives per filter, large enough to reach the
     // saturation's hard limits, with in and out the same buffer; both forms of the vector
     // saturation.
-    for (const bool curvesAlways : {false, true})
-        for (int count = 1; count <= LadderFilter::maxGroup; ++count)
-        {
-            LadderFilter grouped[LadderFilter::maxGroup], single[LadderFilter::maxGroup];
-            for (int j = 0; j < count; ++j)
+    const ScopedVectorWidth restore;
+    for (const bool wide : vectorWidths())
+        for (const bool curvesAlways : {false, true})
+            for (int count = 1; count <= LadderFilter::maxGroup; ++count)
             {
-                grouped[j].setSampleRate(176400.0f);
-                single[j].setSampleRate(176400.0f);
-            }
-
-            for (int chunk = 0; chunk < 200; ++chunk)
-            {
-                float groupBuffers[LadderFilter::maxGroup][LadderFilter::chunkSize];
-                float singleBuffers[LadderFilter::maxGroup][LadderFilter::chunkSize];
-                LadderFilter* filters[LadderFilter::maxGroup];
-                float* buffers[LadderFilter::maxGroup];
+                LadderFilter::useWideVectors(wide);
+                LadderFilter grouped[LadderFilter::maxGroup], single[LadderFilter::maxGroup];
                 for (int j = 0; j < count; ++j)
                 {
-                    const float cutoff = 200.0f * static_cast<float>((j + 1) * (chunk % 37 + 1));
-                    const float resonance = static_cast<float>((chunk + 3 * j) % 11) / 10.0f;
-                    grouped[j].setCutoffAndResonance(cutoff, resonance);
-                    single[j].setCutoffAndResonance(cutoff, resonance);
-                    if (chunk % 50 == 7 * j)
-                    {
-                        grouped[j].startNote();
-                        single[j].startNote();
-                    }
-                    for (int s = 0; s < LadderFilter::chunkSize; ++s)
-                    {
-                        const float x = static_cast<float>(((chunk * 16 + s) * (j + 3)) % 23) * 0.4f - 4.0f;
-                        groupBuffers[j][s] = singleBuffers[j][s] = x;
-                    }
-                    filters[j] = &grouped[j];
-                    buffers[j] = groupBuffers[j];
-                    single[j].process(singleBuffers[j], singleBuffers[j]);
+                    grouped[j].setSampleRate(176400.0f);
+                    single[j].setSampleRate(176400.0f);
                 }
 
-                LadderFilter::processGroup(filters, count, buffers, buffers, curvesAlways);
+                for (int chunk = 0; chunk < 200; ++chunk)
+                {
+                    float groupBuffers[LadderFilter::maxGroup][LadderFilter::chunkSize];
+                    float singleBuffers[LadderFilter::maxGroup][LadderFilter::chunkSize];
+                    LadderFilter* filters[LadderFilter::maxGroup];
+                    float* buffers[LadderFilter::maxGroup];
+                    for (int j = 0; j < count; ++j)
+                    {
+                        const float cutoff = 200.0f * static_cast<float>((j + 1) * (chunk % 37 + 1));
+                        const float resonance = static_cast<float>((chunk + 3 * j) % 11) / 10.0f;
+                        grouped[j].setCutoffAndResonance(cutoff, resonance);
+                        single[j].setCutoffAndResonance(cutoff, resonance);
+                        if (chunk % 50 == 7 * j)
+                        {
+                            grouped[j].startNote();
+                            single[j].startNote();
+                        }
+                        for (int s = 0; s < LadderFilter::chunkSize; ++s)
+                        {
+                            const float x =
+                                static_cast<float>(((chunk * 16 + s) * (j + 3)) % 23) * 0.4f - 4.0f;
+                            groupBuffers[j][s] = singleBuffers[j][s] = x;
+                        }
+                        filters[j] = &grouped[j];
+                        buffers[j] = groupBuffers[j];
+                        single[j].process(singleBuffers[j], singleBuffers[j]);
+                    }
 
+                    LadderFilter::processGroup(filters, count, buffers, buffers, curvesAlways);
+
+                    for (int j = 0; j < count; ++j)
+                        ASSERT_EQ(std::memcmp(groupBuffers[j], singleBuffers[j], sizeof(groupBuffers[j])), 0)
+                            << "group of " << count << ", filter " << j << ", chunk " << chunk
+                            << (curvesAlways ? ", curves always" : "")
+                            << (wide ? ", eight-lane vectors" : "");
+                }
                 for (int j = 0; j < count; ++j)
-                    ASSERT_EQ(std::memcmp(groupBuffers[j], singleBuffers[j], sizeof(groupBuffers[j])), 0)
-                        << "group of " << count << ", filter " << j << ", chunk " << chunk
-                        << (curvesAlways ? ", curves always" : "");
+                {
+                    EXPECT_EQ(grouped[j].getCoefficient(), single[j].getCoefficient());
+                    EXPECT_EQ(grouped[j].getFeedback(), single[j].getFeedback());
+                    EXPECT_EQ(grouped[j].getGain(), single[j].getGain());
+                }
             }
-            for (int j = 0; j < count; ++j)
-            {
-                EXPECT_EQ(grouped[j].getCoefficient(), single[j].getCoefficient());
-                EXPECT_EQ(grouped[j].getFeedback(), single[j].getFeedback());
-                EXPECT_EQ(grouped[j].getGain(), single[j].getGain());
-            }
-        }
 }
 
 TEST(GroupedRendering, SaturationQuickTestAgreesWithBothKnees)

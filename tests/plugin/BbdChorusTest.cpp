@@ -2,6 +2,7 @@
 // stereo phase), heard as sidebands of a sine, the product configuration, the rate law,
 // the output limit and the line's clock-following stages.
 #include "effects/BbdChorus.h"
+#include "effects/PinkNoise.h"
 #include "support/AllocationCounter.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -408,4 +411,96 @@ TEST(BbdChorus, BlockProcessingMatchesSampleBySampleBitForBit)
             EXPECT_EQ(byBlock.getLine().getClock(), bySample.getLine().getClock());
             EXPECT_EQ(byBlock.getLine().getFilterCutoff(), bySample.getLine().getFilterCutoff());
         }
+}
+
+TEST(BbdChorus, FastFormulasStayWithin100DbOfTheExactOnes)
+{
+    // Ten seconds through every mode and model, the rate moved between them, of hiss, a
+    // gliding tone and full-scale bursts that drive the limit, through a chorus on the
+    // fast formulas and one on the exact ones: in every stretch the difference stays
+    // below -100 dB of the wet signal.
+    struct Stretch
+    {
+        int mode, model;
+        float rate;
+    };
+    const Stretch stretches[] = {
+        // clang-format off
+        {BbdChorus::modeI, BbdChorus::modelR6, 0.5f},     {BbdChorus::modeI, BbdChorus::modelR60, 1.0f},
+        {BbdChorus::modeII, BbdChorus::modelR6, 0.25f},   {BbdChorus::modeII, BbdChorus::modelR60, 0.75f},
+        {BbdChorus::modeIAndII, BbdChorus::modelR6, 1.0f}, {BbdChorus::modeIAndII, BbdChorus::modelR60, 0.5f},
+        // clang-format on
+    };
+    constexpr int stretchCount = static_cast<int>(std::size(stretches));
+    constexpr int block = 256;
+
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+    {
+        BbdChorus fast, exact;
+        for (auto* chorus : {&fast, &exact})
+            prepareForProduct(*chorus, rate);
+        exact.setExactFormulas(true);
+        ASSERT_FALSE(fast.usesExactFormulas());
+
+        PinkNoise hiss;
+        hiss.setSeed(5);
+        const int stretchBlocks = static_cast<int>(10.0 * rate / block) / stretchCount;
+        std::vector<float> in(block), fastL(block), fastR(block), exactL(block), exactR(block);
+        double phase = 0.0;
+        int n = 0;
+        for (int s = 0; s < stretchCount; ++s)
+        {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, mode " << stretches[s].mode << ", model "
+                                            << stretches[s].model << ", rate " << stretches[s].rate);
+            for (auto* chorus : {&fast, &exact})
+            {
+                chorus->setMode(stretches[s].mode);
+                chorus->setModel(stretches[s].model);
+                chorus->setRate(stretches[s].rate);
+            }
+
+            double signal = 0.0, difference = 0.0;
+            for (int b = 0; b < stretchBlocks; ++b)
+            {
+                hiss.fill(in.data(), block);
+                for (int i = 0; i < block; ++i, ++n)
+                {
+                    const double seconds = n / rate;
+                    phase += 2.0 * pi * (300.0 + 150.0 * seconds * seconds) / rate;
+                    const bool burst = b % 200 < 10;
+                    in[(size_t) i] =
+                        in[(size_t) i] * 0.01f + (float) ((burst ? 3.0 : 0.25) * std::sin(phase));
+                }
+                fast.processBlock(in.data(), in.data(), fastL.data(), fastR.data(), block);
+                exact.processBlock(in.data(), in.data(), exactL.data(), exactR.data(), block);
+                for (size_t i = 0; i < (size_t) block; ++i)
+                {
+                    signal += (double) exactL[i] * exactL[i] + (double) exactR[i] * exactR[i];
+                    const double dl = (double) fastL[i] - exactL[i], dr = (double) fastR[i] - exactR[i];
+                    difference += dl * dl + dr * dr;
+                }
+            }
+            ASSERT_GT(signal, 0.0);
+            const double db = 10.0 * std::log10(difference / signal + 1e-300);
+            EXPECT_LT(db, -100.0);
+            std::printf("    %g Hz, mode %d, model %d, rate %.2f: difference %.1f dB\n", rate,
+                        stretches[s].mode, stretches[s].model, (double) stretches[s].rate, db);
+        }
+    }
+}
+
+TEST(BbdChorus, FastSoftLimitFollowsTheArctangent)
+{
+    // The polynomial arctangent against the library's over the whole range, small
+    // signals, both knees of its reduction and far into the limit.
+    double worst = 0.0;
+    for (int i = -200000; i <= 200000; ++i)
+    {
+        const float x = (float) i * 1.0e-4f * (float) std::abs(i) * 1.0e-3f; // up to ±2000, dense near 0
+        const float exact = BbdLine::softLimit(x);
+        const float fast = BbdLine::fastSoftLimit(x);
+        ASSERT_EQ(std::signbit(fast), std::signbit(exact)) << x;
+        worst = std::max(worst, std::abs((double) fast - exact) / std::max(std::abs((double) exact), 1e-30));
+    }
+    EXPECT_LT(worst, 3.0e-7);
 }

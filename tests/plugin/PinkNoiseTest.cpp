@@ -165,3 +165,27 @@ TEST(PinkNoise, NextAllocatesNothing)
     EXPECT_TRUE(counter.clean());
     EXPECT_TRUE(std::isfinite(sum));
 }
+
+TEST(PinkNoise, FillGivesWhatNextGivesBitForBit)
+{
+    // Blocks of several lengths, past the counter's wrap of the highest row, and a fill
+    // and a next taking turns on the same generator.
+    PinkNoise byBlock, bySample;
+    byBlock.setSeed(77);
+    bySample.setSeed(77);
+    std::vector<float> block(1000);
+    ravo::test::AllocationCounter counter;
+    int n = 0;
+    for (const int length : {1, 7, 64, 1000, 256, 3})
+        for (int round = 0; round < 60; ++round)
+        {
+            counter.start();
+            byBlock.fill(block.data(), length);
+            counter.stop();
+            for (int i = 0; i < length; ++i, ++n)
+                ASSERT_EQ(block[(size_t) i], bySample.next()) << "sample " << n;
+            ASSERT_EQ(byBlock.next(), bySample.next());
+        }
+    EXPECT_GT(n, 1 << 16);
+    EXPECT_TRUE(counter.clean());
+}
