@@ -19,7 +19,12 @@ endif()
 # Ravo beside Debian's synthesizers, each loaded from disk through JUCE's hosting code
 # (VST3, VST2, LV2). Hosting is switched on only in this program, which compiles its own
 # copy of the framework's modules, as the hosting test does. The peers are installed by
-# scripts/setup-bench.sh; a missing one is skipped when the program runs.
+# scripts/setup-bench.sh; a missing one is skipped when the program runs. Its own copy of
+# the framework is a long compile, so it is built only on request (scripts/peer-bench.sh).
+option(RAVO_BUILD_PEER_BENCH "Build the benchmark that plays Ravo beside Debian's synthesizers" OFF)
+if(NOT RAVO_BUILD_PEER_BENCH)
+    return()
+endif()
 juce_add_console_app(ravo_peer_bench PRODUCT_NAME "ravo_peer_bench")
 target_sources(ravo_peer_bench PRIVATE ${PROJECT_SOURCE_DIR}/bench/peers/PeerBench.cpp)
 set(_peer_definitions ${RAVO_JUCE_DEFINITIONS})
