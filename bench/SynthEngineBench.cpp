@@ -118,6 +118,8 @@ void initialiseFramework()
             setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
             setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
         }
+        // Measure the sound, not a notifications fetch at each processor's construction.
+        setenv("RAVO_NEWS_SERVER", "off", 1);
         static juce::ScopedJuceInitialiser_GUI framework;
         return true;
     }();

@@ -13,6 +13,8 @@ const char* const presetsSubfolder = "Presets";
 const char* const settingsExtension = ".qns";
 const char* const notificationsExtension = ".qnn";
 const char* const rootTagSuffix = "_GLOBAL_SETTINGS";
+const char* const notificationsServerKey = "QN-NewsServer";
+const char* const notificationsServerVariable = "RAVO_NEWS_SERVER";
 constexpr int settingsLineWrap = 60;
 
 // The element rebuilt with its attributes sorted by name, compared without regard to
@@ -96,6 +98,28 @@ juce::File GlobalSettings::getProductSettingsFile() const
 juce::File GlobalSettings::getNotificationsCacheFile() const
 {
     return getNewsFolder().getChildFile(productName + notificationsExtension);
+}
+
+juce::String GlobalSettings::getNotificationsServer()
+{
+    const auto stored = global().getStringAttribute(notificationsServerKey).trim();
+    if (stored.isNotEmpty())
+        return stored;
+
+    const auto fromEnvironment =
+        juce::SystemStats::getEnvironmentVariable(notificationsServerVariable, {}).trim();
+    if (fromEnvironment.isNotEmpty())
+        return fromEnvironment;
+
+    return defaultNotificationsServer;
+}
+
+void GlobalSettings::setNotificationsServer(const juce::String& address)
+{
+    if (address.trim().isEmpty())
+        global().removeAttribute(notificationsServerKey);
+    else
+        global().setAttribute(notificationsServerKey, address.trim());
 }
 
 juce::String GlobalSettings::globalTag() const

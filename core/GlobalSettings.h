@@ -47,6 +47,16 @@ public:
     juce::File getProductSettingsFile() const;
     juce::File getNotificationsCacheFile() const;
 
+    // Where the notifications file is fetched from: the maker-wide "QN-NewsServer" when
+    // the user set it, else the environment's RAVO_NEWS_SERVER (test and staging runs),
+    // else the maker's HTTPS server. The fetch accepts http and https addresses only, so
+    // any other text (such as "off", which the offline tools use) fetches nothing.
+    juce::String getNotificationsServer();
+    // Held in memory until saveGlobal; an empty text returns to the default.
+    void setNotificationsServer(const juce::String& address);
+
+    static constexpr const char* defaultNotificationsServer = "https://news.quenlor.com/";
+
     const juce::String& getProductName() const noexcept { return productName; }
     const juce::String& getMakerName() const noexcept { return makerName; }
 

@@ -22,6 +22,8 @@ RavoProcessor::RavoProcessor()
 
     // No audio runs yet: the engine takes the values the parameters sent at once.
     applyPendingEngineChanges();
+
+    notifications.startNotifications();
 }
 
 RavoProcessor::~RavoProcessor() = default;

@@ -4,6 +4,7 @@
 #include "core/EngineChangeQueue.h"
 #include "core/GlobalSettings.h"
 #include "core/MidiLearnTable.h"
+#include "core/PluginNotifications.h"
 #include "core/RavoParameters.h"
 #include "core/SharedData.h"
 #include "core/SynthEngineAdapter.h"
@@ -127,6 +128,10 @@ public:
     // keyboard state guards itself; any thread.
     juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
 
+    // The notifications fetched at construction: records and unread count for the
+    // editor's notifications button. Message thread (the records hand themselves over).
+    vortel::PluginNotifications& getNotifications() noexcept { return notifications; }
+
     // The look-and-feel of this processor's editor, made at construction. Message thread.
     vortel::VortelLookAndFeel& getLookAndFeel() noexcept { return *lookAndFeel; }
 
@@ -169,6 +174,9 @@ private:
 
     MidiLearnTable midiLearnControllers;
     std::atomic<int> midiLearnParameterIndex{-1};
+
+    // Started at the end of construction; its destructor ends a running fetch.
+    vortel::PluginNotifications notifications{"ravo"};
 
     std::atomic<int> panelPage{0};
     std::atomic<int> gainBoost{0};

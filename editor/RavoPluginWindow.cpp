@@ -201,5 +201,3 @@ void RavoPluginWindow::comboBoxChanged(juce::ComboBox* box)
 
 void RavoPluginWindow::changeListenerCallback(juce::ChangeBroadcaster*) {}
 void RavoPluginWindow::actionListenerCallback(const juce::String&) {}
-
-void RavoPluginWindow::buildSettingsMenu() {}

@@ -3,8 +3,10 @@
 #include "core/GlobalSettings.h"
 #include "editor/MainPanelLayout.h"
 #include "editor/RoutingWindow.h"
+#include "gui/AboutWindow.h"
 #include "gui/ClickArea.h"
 #include "gui/LoadingOverlay.h"
+#include "gui/NotificationWindow.h"
 #include "gui/PanelCaptions.h"
 #include "gui/RoundedBox.h"
 #include "gui/ScaleMarks.h"
@@ -16,6 +18,7 @@
 #include "gui/VortelKnob.h"
 #include "gui/VortelLabel.h"
 #include "gui/VortelMidiKeyboardComponent.h"
+#include "gui/VortelTopNotificationAmount.h"
 #include "gui/WaveformIcon.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -73,6 +76,23 @@ public:
     void buildTopBar();
     void buildMainPanel();
     void buildSettingsMenu();
+
+    // The options button's action: builds the settings menu and opens it at the button.
+    void showSettingsMenu();
+    // Shows the loading veil and has the shared store remake its pictures with the
+    // processor's brightness and contrast; the top bar and the panel are then rebuilt.
+    void applyBrightnessContrast();
+    // The notifications button's action: lists the records and clears the badge.
+    void showNotifications();
+
+    // The settings menu as last built, and the overlays (tests).
+    const juce::PopupMenu& getSettingsMenu() const noexcept { return settingsMenu; }
+    AboutWindow& getAboutWindow() noexcept { return aboutWindow; }
+    vortel::NotificationWindow& getNotificationWindow() noexcept { return notificationWindow; }
+    vortel::VortelTopNotificationAmount& getNotificationBadge() noexcept { return notificationBadge; }
+    vortel::LoadingOverlay& getLoadingOverlay() noexcept { return loadingOverlay; }
+    vortel::VortelButton& getNotificationsButton() noexcept { return notificationsButton; }
+    vortel::VortelButton& getOptionsButton() noexcept { return optionsButton; }
 
     static constexpr int designWidth = 1200;
     static constexpr int designHeight = 625;
@@ -147,10 +167,8 @@ private:
     void applyLockList();
 
     vortel::LoadingOverlay loadingOverlay;
-    // Stand-ins for the about and notification panels until their classes exist; they
-    // hold their places in the z-order.
-    juce::Component aboutWindow;
-    juce::Component notificationWindow;
+    AboutWindow aboutWindow;
+    vortel::NotificationWindow notificationWindow;
     juce::ImageComponent backgroundImage;
     juce::PopupMenu linksMenu;
     juce::PopupMenu settingsMenu;
@@ -158,8 +176,8 @@ private:
     std::array<juce::Image, 16> topBarIcons;
     std::unique_ptr<juce::Drawable> logoDrawable, titleDrawable;
     vortel::VortelTopBox presetBoxFrame, rightBoxFrame;
-    // Stand-ins for the notification badge and the preset selector of the top bar.
-    juce::Component notificationBadge;
+    vortel::VortelTopNotificationAmount notificationBadge;
+    // Stand-in for the preset selector of the top bar.
     juce::Component presetBox;
     vortel::VortelButton logoButton, prevButton, nextButton, saveButton, deleteButton, randomButton,
         notificationsButton, optionsButton, powerButton;

@@ -129,8 +129,13 @@ void RavoPluginWindow::buildTopBar()
     notificationsButton.setClickingTogglesState(true);
     addAndMakeVisible(notificationBadge);
     notificationBadge.setInterceptsMouseClicks(false, false);
-    notificationBadge.setBounds(notificationsButton.getX() + 12, notificationsButton.getY() - 3, 11, 16);
+    notificationBadge.setTopLeftPosition(notificationsButton.getX() + 12, notificationsButton.getY() - 3);
+    notificationBadge.setAmount(processor->getNotifications().getUnreadCount());
+    notificationWindow.setAnchor(notificationsButton.getX() + 19, notificationsButton.getY() + 3);
+    // Both actions run on the click, on the message thread, and belong to this window.
+    notificationsButton.onClick = [this] { showNotifications(); };
     iconButton(optionsButton, moreIcon, 1135, 12, "Options");
+    optionsButton.onClick = [this] { showSettingsMenu(); };
 
     // The power button heads the button list; it has no lock menu, and being locked the
     // randomiser leaves it alone.

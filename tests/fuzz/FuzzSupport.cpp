@@ -35,6 +35,7 @@ void initialise()
     folderPath() = pattern;
     setenv("XDG_DATA_HOME", pattern.c_str(), 1);
     setenv("HOME", pattern.c_str(), 1);
+    setenv("RAVO_NEWS_SERVER", "off", 1); // the fuzzed processors fetch nothing
     std::atexit(removeDataFolder);
 
     // The framework stays initialised until the process ends and is never shut down: a

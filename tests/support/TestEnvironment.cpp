@@ -29,6 +29,14 @@ std::string isolateUserFolders()
     setenv("HOME", pattern.c_str(), 1);
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
+
+    // Every processor fetches its notifications at construction. Under test the fetch
+    // goes to a closed loopback port unless a test points the maker-wide setting at a
+    // server of its own, and never through a proxy.
+    setenv("RAVO_NEWS_SERVER", unreachableNewsServer, 1);
+    for (const char* proxy :
+         {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
+        unsetenv(proxy);
     return home();
 }
 

@@ -57,6 +57,7 @@ int main(int argc, char** argv)
     // at an empty one, so the new file owes nothing to what this machine holds.
     const juce::TemporaryFile scratch;
     setenv("XDG_DATA_HOME", scratch.getFile().getFullPathName().toRawUTF8(), 1);
+    setenv("RAVO_NEWS_SERVER", "off", 1);
 
     const juce::ScopedJuceInitialiser_GUI juce;
     int result = 0;

@@ -9,6 +9,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 
 namespace
@@ -90,6 +91,8 @@ int run(const juce::StringArray& arguments)
 
 int main(int argc, char* argv[])
 {
+    // An offline render fetches no notifications (unless the caller asks for a server).
+    setenv("RAVO_NEWS_SERVER", "off", 0);
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     juce::StringArray arguments;

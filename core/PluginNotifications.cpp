@@ -1,0 +1,246 @@
+#include "core/PluginNotifications.h"
+
+#include "core/SafeXml.h"
+
+#include <array>
+#include <cstring>
+
+namespace vortel
+{
+namespace
+{
+const char* const switchKey = "QN-pn1";
+const char* const fileExtension = ".qnn";
+constexpr int redirectsToFollow = 5;
+
+// The number at the start of a version part ("0b" reads 0, "12rc" reads 12); held below
+// any real version's size so that a long run of digits cannot overflow.
+juce::int64 leadingNumber(const juce::String& part)
+{
+    constexpr juce::int64 ceiling = 1'000'000'000'000LL;
+    juce::int64 value = 0;
+    for (auto p = part.getCharPointer(); juce::CharacterFunctions::isDigit(*p); ++p)
+        value = juce::jmin(ceiling, value * 10 + static_cast<juce::int64>(*p - '0'));
+    return value;
+}
+
+bool startsWithScheme(const juce::String& address, const char* scheme)
+{
+    return address.startsWithIgnoreCase(scheme) && address.length() > static_cast<int>(std::strlen(scheme));
+}
+} // namespace
+
+PluginNotifications::PluginNotifications(const juce::String& remote)
+    : juce::Thread("QuenlorPN"), remoteName(remote)
+{
+}
+
+PluginNotifications::~PluginNotifications()
+{
+    signalThreadShouldExit();
+    {
+        const std::lock_guard<std::mutex> lock(streamLock);
+        cancelled = true;
+        if (stream != nullptr)
+            stream->cancel();
+    }
+
+    // A cancelled stream returns at its next step, well inside this wait. Should the
+    // network library still hold the thread, the fetch's own timeout ends it: the
+    // members it uses must outlive it, so the last wait has no limit.
+    if (!waitForThreadToExit(connectionTimeoutMs + 2000))
+        waitForThreadToExit(-1);
+}
+
+juce::String PluginNotifications::addressFor(const juce::String& server, const juce::String& remote)
+{
+    auto base = server.trim();
+    if (!startsWithScheme(base, "https://") && !startsWithScheme(base, "http://"))
+        return {};
+    if (!base.endsWithChar('/'))
+        base << '/';
+    return base + remote + fileExtension;
+}
+
+void PluginNotifications::startNotifications()
+{
+    // One fetch per processor: the fields below belong to a running thread.
+    if (isThreadRunning())
+        return;
+
+    {
+        const std::lock_guard<std::mutex> lock(recordsLock);
+        entries.clear();
+    }
+
+    globalSettings.loadGlobal();
+    if (!globalSettings.getGlobalBool(switchKey, true))
+        return;
+
+    address = addressFor(globalSettings.getNotificationsServer(), remoteName);
+    if (address.isEmpty())
+        return;
+    cacheFile = globalSettings.getNotificationsCacheFile();
+
+    if (!cacheFile.existsAsFile())
+    {
+        cacheFile.create();
+    }
+    else
+    {
+        const auto age = juce::Time::getCurrentTime() - cacheFile.getLastModificationTime();
+        if (age.inHours() <= cacheFreshHours)
+            parseNotificationsCache();
+    }
+
+    startThread();
+}
+
+void PluginNotifications::run()
+{
+    const auto reply = fetchReply();
+    if (reply.isEmpty() || threadShouldExit())
+        return;
+
+    // The server answers failures with a text that names them; such a reply must not
+    // replace a good cache.
+    if (reply.contains("error"))
+        return;
+
+    writeCache(reply);
+    if (!threadShouldExit())
+        parseNotificationsCache();
+}
+
+juce::String PluginNotifications::fetchReply()
+{
+    juce::WebInputStream* active = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(streamLock);
+        if (cancelled || threadShouldExit())
+            return {};
+        stream = std::make_unique<juce::WebInputStream>(juce::URL(address), true);
+        stream->withConnectionTimeout(connectionTimeoutMs).withNumRedirectsToFollow(redirectsToFollow);
+        active = stream.get();
+    }
+
+    juce::MemoryOutputStream bytes;
+    bool complete = false;
+
+    if (active->connect(nullptr) && !threadShouldExit())
+    {
+        const auto status = active->getStatusCode();
+        const auto announced = active->getTotalLength();
+
+        if (status >= 200 && status < 300 && announced <= maximumReplyBytes)
+        {
+            std::array<char, 4096> buffer{};
+            bool tooLarge = false;
+            while (!threadShouldExit())
+            {
+                const auto read = active->read(buffer.data(), static_cast<int>(buffer.size()));
+                if (read <= 0)
+                    break;
+                bytes.write(buffer.data(), static_cast<size_t>(read));
+                if (bytes.getDataSize() > static_cast<size_t>(maximumReplyBytes))
+                {
+                    tooLarge = true;
+                    break;
+                }
+            }
+
+            // A reply cut short by a timeout is shorter than the length the server gave.
+            const auto size = static_cast<juce::int64>(bytes.getDataSize());
+            complete = !tooLarge && !threadShouldExit() && (announced < 0 || size == announced);
+        }
+    }
+
+    {
+        const std::lock_guard<std::mutex> lock(streamLock);
+        stream.reset();
+    }
+
+    if (!complete)
+        return {};
+    return juce::String::createStringFromData(bytes.getData(), static_cast<int>(bytes.getDataSize()));
+}
+
+void PluginNotifications::writeCache(const juce::String& reply) const
+{
+    // Written beside the cache and then moved over it, so that a failed write leaves the
+    // previous cache whole.
+    juce::TemporaryFile temporary(cacheFile);
+    {
+        juce::FileOutputStream out(temporary.getFile());
+        if (!out.openedOk() || !out.writeText(reply, false, false, "\r\n"))
+            return;
+        out.flush();
+        if (out.getStatus().failed())
+            return;
+    }
+    temporary.overwriteTargetFileWithTemporary();
+}
+
+void PluginNotifications::parseNotificationsCache()
+{
+    std::vector<NotificationRecord> parsed;
+
+    auto xml = ravo::parseXmlFileSafely(cacheFile);
+    if (xml != nullptr && xml->getTagName().equalsIgnoreCase(rootTag))
+    {
+        const auto version = xml->getStringAttribute(versionAttribute);
+        const auto id = xml->getStringAttribute(idAttribute);
+        if (isNewerVersion(version, runningVersion))
+            parsed.push_back({newVersionTitle + version, newVersionText, accountPage, id});
+    }
+
+    const std::lock_guard<std::mutex> lock(recordsLock);
+    entries = std::move(parsed);
+    if (!entries.empty())
+    {
+        const auto& id = entries.back().id;
+        if (id.contains(unreadMarker) && !id.equalsIgnoreCase(lastId))
+        {
+            unreadCount = 1;
+            lastId = id;
+        }
+    }
+}
+
+bool PluginNotifications::isNewerVersion(const juce::String& candidate, const juce::String& reference)
+{
+    auto a = juce::StringArray::fromTokens(candidate, ".", "");
+    auto b = juce::StringArray::fromTokens(reference, ".", "");
+    while (a.size() < b.size())
+        a.add("0");
+    while (b.size() < a.size())
+        b.add("0");
+
+    for (int i = 0; i < a.size(); ++i)
+    {
+        const auto x = leadingNumber(a[i]);
+        const auto y = leadingNumber(b[i]);
+        if (x != y)
+            return x > y;
+    }
+    return false;
+}
+
+std::vector<NotificationRecord> PluginNotifications::getEntries() const
+{
+    const std::lock_guard<std::mutex> lock(recordsLock);
+    return entries;
+}
+
+int PluginNotifications::getUnreadCount() const
+{
+    const std::lock_guard<std::mutex> lock(recordsLock);
+    return unreadCount;
+}
+
+void PluginNotifications::setUnreadCount(int count)
+{
+    const std::lock_guard<std::mutex> lock(recordsLock);
+    unreadCount = count;
+}
+} // namespace vortel

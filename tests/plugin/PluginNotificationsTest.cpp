@@ -1,0 +1,238 @@
+// The notifications fetcher: the version rule, and the fetch against a server of the
+// test's own on the loopback (cache age, refused replies, unread count, a silent server,
+// the switch). The fetch suites run the fetcher's thread, hence "Threads".
+#include "core/PluginNotifications.h"
+#include "core/RavoProcessor.h"
+#include "plugin/StateTestSupport.h"
+#include "support/LoopbackHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+using ravo::test::LoopbackHttpServer;
+using ravo::test::ScopedDataFolder;
+using vortel::PluginNotifications;
+
+TEST(PluginNotifications, VersionsNewerThanTheRunningOne)
+{
+    struct Case
+    {
+        const char* candidate;
+        bool newer;
+    };
+    const Case cases[] = {{"1.0.1", true},     {"1.1", true},    {"2", true},      {"1.0.0.1", true},
+                          {"1.0", false},      {"1.0.0", false}, {"0.9.9", false}, {"1.0.0b", false},
+                          {"1.0.0.0b", false}, {"1.0.1b", true}, {"", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PluginNotifications::isNewerVersion(c.candidate, "1.0.0"), c.newer) << c.candidate;
+}
+
+TEST(PluginNotifications, FetchesOnlyWebAddresses)
+{
+    EXPECT_EQ(PluginNotifications::addressFor("https://news.quenlor.com", "ravo"),
+              "https://news.quenlor.com/ravo.qnn");
+    EXPECT_EQ(PluginNotifications::addressFor(" http://127.0.0.1:8/a/ ", "ravo"),
+              "http://127.0.0.1:8/a/ravo.qnn");
+    for (const char* refused : {"off", "file:///etc/", "ftp://news.quenlor.com/", "https://", ""})
+        EXPECT_TRUE(PluginNotifications::addressFor(refused, "ravo").isEmpty()) << refused;
+
+    // Nothing configured: the maker's own server, over HTTPS.
+    EXPECT_TRUE(juce::String(GlobalSettings::defaultNotificationsServer).startsWith("https://"));
+}
+
+juce::String newsFile(const juce::String& version, const juce::String& id)
+{
+    return "<?xml version=\"1.0\"?>\n<QN_NEWS latest=\"" + version + "\" id=\"" + id + "\">\n</QN_NEWS>\n";
+}
+
+class PluginNotificationsThreads : public ::testing::Test
+{
+protected:
+    ScopedDataFolder data;
+    GlobalSettings store;
+
+    void pointAt(const LoopbackHttpServer& server)
+    {
+        store.loadGlobal();
+        store.setNotificationsServer(server.address());
+        store.saveGlobal();
+    }
+
+    juce::File cacheFile() const { return data.makerFolder().getChildFile("Temp/News/RAVO.qnn"); }
+
+    void writeCache(const juce::String& text, double ageHours)
+    {
+        ASSERT_TRUE(cacheFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE(cacheFile().replaceWithText(text, false, false, "\n"));
+        const auto then = juce::Time::getCurrentTime() - juce::RelativeTime::hours(ageHours);
+        ASSERT_TRUE(cacheFile().setLastModificationTime(then));
+    }
+
+    static juce::StringArray titlesOf(const PluginNotifications& notifications)
+    {
+        juce::StringArray titles;
+        for (const auto& record : notifications.getEntries())
+            titles.add(record.title);
+        return titles;
+    }
+
+    static bool fetchEnds(PluginNotifications& notifications)
+    {
+        return notifications.waitForThreadToExit(PluginNotifications::connectionTimeoutMs + 3000);
+    }
+};
+
+TEST_F(PluginNotificationsThreads, FreshCacheIsShownBeforeTheFetchAndStaleOneOnlyAfter)
+{
+    struct Case
+    {
+        double ageHours;
+        bool shownAtOnce;
+    };
+    for (const auto& c : {Case{35.0, true}, Case{37.0, false}})
+    {
+        SCOPED_TRACE(c.ageHours);
+        LoopbackHttpServer server(newsFile("2.1.0", "ravo-update-21").toStdString());
+        server.holdReplies();
+        pointAt(server);
+        writeCache(newsFile("1.2.0", "ravo-update-12"), c.ageHours);
+
+        PluginNotifications notifications("ravo");
+        notifications.startNotifications();
+        EXPECT_EQ(titlesOf(notifications),
+                  c.shownAtOnce ? juce::StringArray("New Version Available: v.1.2.0") : juce::StringArray());
+
+        server.release();
+        ASSERT_TRUE(fetchEnds(notifications));
+        EXPECT_EQ(titlesOf(notifications), juce::StringArray("New Version Available: v.2.1.0"));
+        EXPECT_EQ(server.connections(), 1);
+        EXPECT_EQ(juce::String(server.lastRequest()).upToFirstOccurrenceOf("\r\n", false, false),
+                  "POST /ravo.qnn HTTP/1.1");
+
+        // The accepted reply is the new cache, with Windows line ends.
+        EXPECT_EQ(cacheFile().loadFileAsString(), newsFile("2.1.0", "ravo-update-21").replace("\n", "\r\n"));
+        const auto record = notifications.getEntries().front();
+        EXPECT_EQ(record.text, "Log in to your account to download the new version.");
+        EXPECT_EQ(record.link, "https://www.quenlor.com/account/?source=pni");
+        EXPECT_EQ(record.id, "ravo-update-21");
+    }
+}
+
+// An error reply, or one above the size limit (announced or streamed without a length),
+// changes neither the cache nor the records, although it would otherwise parse.
+TEST_F(PluginNotificationsThreads, RefusedRepliesLeaveCacheAndRecords)
+{
+    const auto padding = juce::String::repeatedString("x", PluginNotifications::maximumReplyBytes);
+    const auto oversized = "<QN_NEWS latest=\"3.0.0\" id=\"big\"><!-- " + padding + " --></QN_NEWS>";
+    struct Case
+    {
+        const char* name;
+        juce::String body;
+        LoopbackHttpServer::Mode mode;
+    };
+    const Case cases[] = {
+        {"error reply", "<QN_NEWS latest=\"3.0.0\" id=\"x\"><status>error</status></QN_NEWS>",
+         LoopbackHttpServer::Mode::answer},
+        {"oversized, announced", oversized, LoopbackHttpServer::Mode::answer},
+        {"oversized, streamed", oversized, LoopbackHttpServer::Mode::answerUnsized},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpServer server(c.body.toStdString(), c.mode);
+        pointAt(server);
+        const auto cached = newsFile("1.2.0", "ravo-update-12");
+        writeCache(cached, 1.0);
+
+        PluginNotifications notifications("ravo");
+        notifications.startNotifications();
+        ASSERT_TRUE(fetchEnds(notifications));
+        EXPECT_EQ(server.connections(), 1);
+        EXPECT_EQ(cacheFile().loadFileAsString(), cached);
+        EXPECT_EQ(titlesOf(notifications), juce::StringArray("New Version Available: v.1.2.0"));
+    }
+}
+
+TEST_F(PluginNotificationsThreads, SameIdRaisesTheUnreadCountOnce)
+{
+    LoopbackHttpServer server(newsFile("1.3.0", "ravo-update-13").toStdString());
+    server.holdReplies();
+    pointAt(server);
+    writeCache(newsFile("1.3.0", "ravo-update-13"), 2.0);
+
+    PluginNotifications notifications("ravo");
+    notifications.startNotifications();
+    EXPECT_EQ(notifications.getUnreadCount(), 1);
+
+    // The button clears it; the fetched file carries the same id.
+    notifications.setUnreadCount(0);
+    server.release();
+    ASSERT_TRUE(fetchEnds(notifications));
+    EXPECT_EQ(titlesOf(notifications).size(), 1);
+    EXPECT_EQ(notifications.getUnreadCount(), 0);
+
+    // The id compares without regard to case; a new id counts again, an id without the
+    // marker does not.
+    writeCache(newsFile("1.3.0", "RAVO-update-13"), 0.0);
+    notifications.parseNotificationsCache();
+    EXPECT_EQ(notifications.getUnreadCount(), 0);
+    writeCache(newsFile("1.4.0", "ravo-update-14"), 0.0);
+    notifications.parseNotificationsCache();
+    EXPECT_EQ(notifications.getUnreadCount(), 1);
+    notifications.setUnreadCount(0);
+    writeCache(newsFile("1.5.0", "ravo-news-15"), 0.0);
+    notifications.parseNotificationsCache();
+    EXPECT_EQ(notifications.getUnreadCount(), 0);
+}
+
+TEST_F(PluginNotificationsThreads, SilentServerIsAbandonedWithinTheTimeout)
+{
+    LoopbackHttpServer server("", LoopbackHttpServer::Mode::neverAnswer);
+    pointAt(server);
+
+    PluginNotifications notifications("ravo");
+    const auto start = std::chrono::steady_clock::now();
+    notifications.startNotifications();
+    ASSERT_TRUE(server.waitForConnection(5000));
+    EXPECT_TRUE(fetchEnds(notifications));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::milliseconds(PluginNotifications::connectionTimeoutMs + 2500));
+    EXPECT_TRUE(notifications.getEntries().empty());
+    EXPECT_EQ(cacheFile().getSize(), 0);
+}
+
+TEST_F(PluginNotificationsThreads, ProcessorWaitingOnASilentServerIsDestroyedPromptly)
+{
+    LoopbackHttpServer server("", LoopbackHttpServer::Mode::neverAnswer);
+    pointAt(server);
+
+    auto processor = std::make_unique<RavoProcessor>();
+    ASSERT_TRUE(server.waitForConnection(5000));
+    EXPECT_TRUE(processor->getNotifications().isThreadRunning());
+
+    const auto start = std::chrono::steady_clock::now();
+    processor.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+}
+
+TEST_F(PluginNotificationsThreads, SwitchedOffFetchesAndCreatesNothing)
+{
+    LoopbackHttpServer server(newsFile("2.0.0", "ravo-update-2").toStdString());
+    pointAt(server);
+    store.setGlobalInt("QN-pn1", 0);
+    store.saveGlobal();
+
+    RavoProcessor processor;
+    auto& notifications = processor.getNotifications();
+    EXPECT_FALSE(notifications.isThreadRunning());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(server.connections(), 0);
+    EXPECT_FALSE(cacheFile().exists());
+    EXPECT_TRUE(notifications.getEntries().empty());
+}
+} // namespace

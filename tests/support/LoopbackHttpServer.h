@@ -1,0 +1,179 @@
+#pragma once
+
+// A tiny HTTP server on 127.0.0.1 for the notifications tests: it answers every request
+// with one fixed body, or holds replies until released, or accepts and never answers.
+// Plain POSIX sockets; one connection at a time on its own thread.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace ravo::test
+{
+class LoopbackHttpServer final
+{
+public:
+    enum class Mode
+    {
+        answer,        // status 200 with the body
+        answerUnsized, // the body without a Content-Length, ended by closing
+        neverAnswer    // reads the request and keeps the connection open, silent
+    };
+
+    explicit LoopbackHttpServer(std::string replyBody, Mode replyMode = Mode::answer)
+        : body(std::move(replyBody)), mode(replyMode)
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (listener < 0)
+            throw std::runtime_error("no socket");
+        const int yes = 1;
+        ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        where.sin_port = 0;
+        socklen_t length = sizeof(where);
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof(where)) != 0 ||
+            ::listen(listener, 8) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&where), &length) != 0)
+        {
+            ::close(listener);
+            throw std::runtime_error("cannot listen on the loopback");
+        }
+        port = ntohs(where.sin_port);
+        worker = std::thread([this] { serve(); });
+    }
+
+    ~LoopbackHttpServer()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(gateLock);
+            stopping = true;
+        }
+        gateChanged.notify_all();
+        worker.join();
+        ::close(listener);
+    }
+
+    // The server address with a trailing slash, for the notifications setting.
+    std::string address() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
+
+    // Replies wait until release (set before the first request).
+    void holdReplies()
+    {
+        const std::lock_guard<std::mutex> lock(gateLock);
+        held = true;
+    }
+
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(gateLock);
+            held = false;
+        }
+        gateChanged.notify_all();
+    }
+
+    int connections() const { return accepted.load(); }
+
+    // Waits until a connection has arrived; false when none came in time.
+    bool waitForConnection(int timeoutMs) const
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (accepted.load() == 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return accepted.load() > 0;
+    }
+
+    // The request line and headers of the last request.
+    std::string lastRequest() const
+    {
+        const std::lock_guard<std::mutex> lock(gateLock);
+        return request;
+    }
+
+private:
+    void serve()
+    {
+        while (!isStopping())
+        {
+            pollfd waiting{listener, POLLIN, 0};
+            if (::poll(&waiting, 1, 20) <= 0)
+                continue;
+            const int connection = ::accept(listener, nullptr, nullptr);
+            if (connection < 0)
+                continue;
+            ++accepted;
+            handle(connection);
+            ::close(connection);
+        }
+    }
+
+    void handle(int connection)
+    {
+        std::string received;
+        char buffer[1024];
+        while (received.find("\r\n\r\n") == std::string::npos && !isStopping())
+        {
+            pollfd readable{connection, POLLIN, 0};
+            if (::poll(&readable, 1, 20) <= 0)
+                continue;
+            const auto n = ::recv(connection, buffer, sizeof(buffer), 0);
+            if (n <= 0)
+                return;
+            received.append(buffer, static_cast<size_t>(n));
+        }
+
+        std::unique_lock<std::mutex> lock(gateLock);
+        request = received.substr(0, received.find("\r\n\r\n"));
+        gateChanged.wait(lock, [this] { return stopping || (!held && mode != Mode::neverAnswer); });
+        if (stopping)
+            return;
+        lock.unlock();
+
+        std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nConnection: close\r\n";
+        if (mode == Mode::answer)
+            reply += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+        reply += "\r\n" + body;
+
+        for (size_t sent = 0; sent < reply.size();)
+        {
+            const auto n = ::send(connection, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            sent += static_cast<size_t>(n);
+        }
+        ::shutdown(connection, SHUT_WR);
+    }
+
+    bool isStopping() const
+    {
+        const std::lock_guard<std::mutex> lock(gateLock);
+        return stopping;
+    }
+
+    const std::string body;
+    const Mode mode;
+    int listener = -1;
+    int port = 0;
+    std::atomic<int> accepted{0};
+
+    mutable std::mutex gateLock;
+    std::condition_variable gateChanged;
+    bool held = false;
+    bool stopping = false;
+    std::string request;
+
+    std::thread worker;
+};
+} // namespace ravo::test
