@@ -94,7 +94,8 @@ public:
     // Re-reads the channel names of the current device.
     void refresh();
     int getBestHeight(int maxHeight);
-    void paint(juce::Graphics& g) override;
+    // The text for an empty list, drawn over the (empty) rows.
+    void paintOverChildren(juce::Graphics& g) override;
 
     // Switches one channel within the limits, the way a click on its tick does.
     void flipEnablement(int row);

@@ -99,9 +99,9 @@ void AudioDeviceSettingsPanel::ChannelSelectorListBox::returnKeyPressed(int row)
     flipEnablement(row);
 }
 
-void AudioDeviceSettingsPanel::ChannelSelectorListBox::paint(juce::Graphics& g)
+void AudioDeviceSettingsPanel::ChannelSelectorListBox::paintOverChildren(juce::Graphics& g)
 {
-    juce::ListBox::paint(g);
+    juce::ListBox::paintOverChildren(g);
     if (items.isEmpty())
         paintEmptyListText(*this, g, noItemsMessage);
 }

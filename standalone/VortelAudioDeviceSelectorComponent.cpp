@@ -233,9 +233,10 @@ void VortelAudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::retu
     flipEnablement(row);
 }
 
-void VortelAudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::paint(juce::Graphics& g)
+void VortelAudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::paintOverChildren(
+    juce::Graphics& g)
 {
-    juce::ListBox::paint(g);
+    juce::ListBox::paintOverChildren(g);
     if (items.isEmpty())
         paintEmptyListText(*this, g, noItemsMessage);
 }

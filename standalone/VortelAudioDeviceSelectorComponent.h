@@ -65,7 +65,8 @@ public:
     // Re-reads the available MIDI inputs.
     void updateDevices();
     int getBestHeight(int preferredHeight);
-    void paint(juce::Graphics& g) override;
+    // The text for an empty list, drawn over the (empty) rows.
+    void paintOverChildren(juce::Graphics& g) override;
 
 private:
     int getNumRows() override;

@@ -2,6 +2,7 @@
 // rates and buffer sizes it lists, how the channel ticks move, and the empty MIDI list.
 #include "standalone/FakeAudioDevice.h"
 #include "standalone/VortelAudioDeviceSelectorComponent.h"
+#include "support/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -200,3 +201,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, StandaloneChannelTicks,
                              // Outputs can be switched off down to none.
                              FlipCase{"0100", 1, 0, 2, "0000"}, FlipCase{"1000", 0, 1, 2, "1000"},
                              FlipCase{"1000", 2, 0, 2, "1010"}));
+
+TEST(StandaloneSettingsDialog, LaysOutTheRowsOfAnOutputOnlyProcessor)
+{
+    FakeSetup fake(FakeDeviceSpec{});
+    auto& selector = *fake.selector;
+    EXPECT_EQ(selector.getWidth(), 500);
+    EXPECT_EQ(selector.getSettingsPanel()->getX(), 0);
+    EXPECT_EQ(selector.getSettingsPanel()->getWidth(), 500);
+    EXPECT_GT(selector.getMidiInputList().getY(), selector.getSettingsPanel()->getBottom());
+    EXPECT_EQ(selector.getHeight(), selector.getMidiInputList().getBottom() + 6 + 24)
+        << "a space and one more row under the MIDI list";
+
+    // On the dialog's own background, as the settings window shows it.
+    struct Backdrop : juce::Component
+    {
+        void paint(juce::Graphics& g) override
+        {
+            g.fillAll(getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId));
+        }
+    } backdrop;
+    backdrop.setSize(selector.getWidth(), selector.getHeight());
+    backdrop.addAndMakeVisible(selector);
+    EXPECT_TRUE(ravo::test::matchesReference(ravo::test::snapshotOf(backdrop), "standalone_settings_dialog"));
+    backdrop.removeChildComponent(&selector);
+}
