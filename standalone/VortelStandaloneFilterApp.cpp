@@ -1,6 +1,5 @@
 #include "standalone/VortelStandaloneFilterApp.h"
 
-#include "core/RavoProcessor.h"
 #include "standalone/StandaloneSettingsFile.h"
 
 #include <iostream>
@@ -10,9 +9,6 @@ namespace vortel
 namespace
 {
 constexpr int quitRetryDelayMs = 100;
-constexpr int lowestNote = 0;
-constexpr int highestNote = 127;
-constexpr float testNoteVelocity = 0.8f;
 } // namespace
 
 VortelStandaloneFilterApp::VortelStandaloneFilterApp()
@@ -57,7 +53,6 @@ void VortelStandaloneFilterApp::initialise(const juce::String&)
 
     mainWindow.reset(createWindow());
     mainWindow->setVisible(true);
-    playTestNoteIfAsked();
 }
 
 void VortelStandaloneFilterApp::shutdown()
@@ -86,18 +81,4 @@ void VortelStandaloneFilterApp::systemRequestedQuit()
     }
 }
 
-// Test hook for the headless run, documented in the README: RAVO_TEST_NOTE=<0..127>
-// holds that note on the processor's on-screen keyboard state from the start, the same
-// path a click on the on-screen keyboard takes.
-void VortelStandaloneFilterApp::playTestNoteIfAsked()
-{
-    const auto text = juce::SystemStats::getEnvironmentVariable("RAVO_TEST_NOTE", {});
-    if (text.isEmpty() || !text.containsOnly("0123456789"))
-        return;
-
-    const auto note = text.getIntValue();
-    auto* ravo = dynamic_cast<RavoProcessor*>(mainWindow->getPluginHolder()->processor.get());
-    if (ravo != nullptr && note >= lowestNote && note <= highestNote)
-        ravo->getKeyboardState().noteOn(1, note, testNoteVelocity);
-}
 } // namespace vortel

@@ -32,8 +32,6 @@ public:
     VortelStandaloneFilterWindow* getMainWindow() const noexcept { return mainWindow.get(); }
 
 private:
-    void playTestNoteIfAsked();
-
     juce::ApplicationProperties appProperties;
     std::unique_ptr<VortelStandaloneFilterWindow> mainWindow;
     std::unique_ptr<QuitSignalRouter> quitSignals;

@@ -1,7 +1,8 @@
 // The built program, run as a user would: on a private JACK server (dummy driver, a
 // server name of its own so parallel runs never meet), on this test's virtual display,
-// with a temporary home. Its output ports appear, a held note is recorded non-silent from
-// JACK, and SIGTERM quits it through the normal path, so the settings file then holds the
+// with a temporary home. Its output ports appear, a note played on its on-screen keyboard
+// with a synthetic key press is recorded non-silent from JACK, and SIGTERM quits it
+// through the normal path, so the settings file then holds the
 // processor state and the window position. Every process started here is stopped by its
 // id, and every wait is bounded.
 #include "support/TestEnvironment.h"
@@ -10,6 +11,7 @@
 #include <jack/jack.h>
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
 #include <cerrno>
@@ -22,6 +24,12 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+// After the framework's headers: Xlib defines macros that the framework's names would meet.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 extern char** environ;
 
@@ -173,7 +181,12 @@ public:
     }
 
     float peak() const { return loudest.load(); }
-    long framesSeen() const { return frames.load(); }
+    // Forgets the loudest sample, then listens for the given time.
+    void resetPeakAfter(std::chrono::milliseconds listen)
+    {
+        loudest.store(0.0f);
+        std::this_thread::sleep_for(listen);
+    }
 
 private:
     // JACK's process thread.
@@ -188,14 +201,78 @@ private:
                 loudestNow = std::max(loudestNow, std::abs(samples[i]));
         }
         self.loudest.store(loudestNow);
-        self.frames.fetch_add(static_cast<long>(count));
         return 0;
     }
 
     jack_client_t* client = nullptr;
     jack_port_t* inputs[2]{};
     std::atomic<float> loudest{0.0f};
-    std::atomic<long> frames{0};
+};
+
+// The program's window and synthetic input from outside, as a window system's input
+// would reach it (the XTEST extension of the virtual display).
+class DisplayInput
+{
+public:
+    DisplayInput() : display(XOpenDisplay(nullptr)) {}
+    ~DisplayInput()
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+
+    bool isOpen() const { return display != nullptr; }
+
+    // The top-level window with this title: its position on the screen and its size.
+    bool findWindow(const char* title, juce::Rectangle<int>& area)
+    {
+        Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, root, &root, &parent, &children, &count) == 0)
+            return false;
+        bool found = false;
+        for (unsigned int i = 0; i < count && !found; ++i)
+        {
+            XTextProperty name{};
+            XWindowAttributes attributes{};
+            if (XGetWMName(display, children[i], &name) != 0 && name.value != nullptr)
+            {
+                found = std::string(reinterpret_cast<const char*>(name.value), name.nitems) == title &&
+                        XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+                        attributes.map_state == IsViewable;
+                XFree(name.value);
+            }
+            if (found)
+            {
+                int x = 0, y = 0;
+                Window child = 0;
+                XTranslateCoordinates(display, children[i], root, 0, 0, &x, &y, &child);
+                area = {x, y, attributes.width, attributes.height};
+            }
+        }
+        if (children != nullptr)
+            XFree(children);
+        return found;
+    }
+
+    void click(juce::Point<int> where)
+    {
+        XTestFakeMotionEvent(display, -1, where.x, where.y, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+    }
+
+    void key(KeySym symbol, bool down)
+    {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, symbol), down ? True : False, CurrentTime);
+        XSync(display, False);
+    }
+
+private:
+    Display* display;
 };
 
 std::string findProgram(const char* name)
@@ -243,9 +320,7 @@ TEST(StandaloneRun, PlaysThroughJackAndSavesItsStateOnSigterm)
 
     const std::vector<std::string> programEnvironment{
         "HOME=" + homePath, "XDG_CONFIG_HOME=" + homePath + "/config", "XDG_DATA_HOME=" + homePath + "/data",
-        "JACK_DEFAULT_SERVER=" + serverName, "JACK_NO_AUDIO_RESERVATION=1",
-        // Holds middle C on the processor's keyboard state (README: the test hook).
-        "RAVO_TEST_NOTE=60"};
+        "JACK_DEFAULT_SERVER=" + serverName, "JACK_NO_AUDIO_RESERVATION=1"};
     ChildProcess program({RAVO_STANDALONE_EXE}, programEnvironment, homePath + "/ravo.log");
 
     std::vector<std::string> ports;
@@ -261,12 +336,42 @@ TEST(StandaloneRun, PlaysThroughJackAndSavesItsStateOnSigterm)
         << readFile(homePath + "/ravo.log");
 
     ASSERT_TRUE(recorder->connectFrom(ports));
-    const auto framesAtConnection = recorder->framesSeen();
     // Well above the background hiss (about -70 dBFS), well below a played note.
     constexpr float audibleLevel = 0.01f;
+    recorder->resetPeakAfter(std::chrono::milliseconds(500));
+    recorder->resetPeakAfter(std::chrono::milliseconds(500));
+    EXPECT_LT(recorder->peak(), audibleLevel) << "silent before a key is played";
+
+    // The on-screen keyboard, in the editor's design coordinates, scaled to the window.
+    DisplayInput input;
+    ASSERT_TRUE(input.isOpen());
+    juce::Rectangle<int> window;
+    ASSERT_TRUE(waitFor([&] { return input.findWindow("RAVO", window); }, std::chrono::seconds(10)));
+    const auto scale = window.getWidth() / 1200.0;
+    const auto keyboardPoint = [&](int x, int y) {
+        return window.getPosition() +
+               juce::Point<int>(juce::roundToInt(x * scale), juce::roundToInt(y * scale));
+    };
+
+    // A click on the keyboard's lowest white key gives it the keyboard focus (and plays
+    // that key briefly); after the sound has died away, the computer key "a" plays the
+    // mapped octave's C while it is held.
+    input.click(keyboardPoint(317 + 10, 447 + 150));
+    waitFor([&] { return recorder->peak() > audibleLevel; }, std::chrono::seconds(3));
+    recorder->resetPeakAfter(std::chrono::milliseconds(200));
+    EXPECT_TRUE(waitFor(
+        [&]
+        {
+            recorder->resetPeakAfter(std::chrono::milliseconds(200));
+            return recorder->peak() < audibleLevel;
+        },
+        std::chrono::seconds(15)))
+        << "the clicked note did not die away";
+
+    input.key(XK_a, true);
     EXPECT_TRUE(waitFor([&] { return recorder->peak() > audibleLevel; }, std::chrono::seconds(10)))
-        << "peak " << recorder->peak() << " after " << recorder->framesSeen() - framesAtConnection
-        << " frames";
+        << "the key press played nothing: peak " << recorder->peak();
+    input.key(XK_a, false);
 
     ASSERT_TRUE(program.stop(SIGTERM, std::chrono::seconds(20))) << "SIGTERM did not end the program";
     EXPECT_TRUE(program.exitedNormally()) << "status " << program.rawStatus() << "\n"
