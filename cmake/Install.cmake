@@ -9,3 +9,13 @@ install(CODE "file(REMOVE \"${RAVO_USER_HOME}/.vst/libRAVO.so\")")
 install(FILES "$<TARGET_FILE:Ravo_VST>"
     DESTINATION "${RAVO_USER_HOME}/.vst")
 install(SCRIPT "${PROJECT_SOURCE_DIR}/cmake/InstallPresets.cmake")
+
+# The standalone program into ~/.local/bin, with a desktop entry and an icon so that it
+# appears in the desktop's application menu.
+install(TARGETS ravo DESTINATION "${RAVO_USER_HOME}/.local/bin")
+set(RAVO_INSTALLED_PROGRAM "${RAVO_USER_HOME}/.local/bin/ravo")
+configure_file("${PROJECT_SOURCE_DIR}/standalone/ravo.desktop.in" "${CMAKE_BINARY_DIR}/standalone/ravo.desktop" @ONLY)
+install(FILES "${CMAKE_BINARY_DIR}/standalone/ravo.desktop"
+    DESTINATION "${RAVO_USER_HOME}/.local/share/applications")
+install(FILES "${CMAKE_BINARY_DIR}/standalone/ravo.png"
+    DESTINATION "${RAVO_USER_HOME}/.local/share/icons/hicolor/256x256/apps")

@@ -8,6 +8,7 @@
 #   ravo_core     core/      processor, state, settings, image store  (engine, base, effects, gui)
 #   ravo_editor   editor/    the editor                               (core, gui)
 #   ravo_plugin   the plug-in entry that joins processor and editor   (editor)
+#   ravo_standalone standalone/ the standalone program's classes      (editor)
 #
 # Each folder is reached through an include root of its own that holds only a link to
 # that folder, so "core/RavoProcessor.h" resolves for ravo_core and whoever links it,

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "standalone/VortelAudioDeviceSelectorComponent.h"
+#include "standalone/VortelStandalonePluginHolder.h"
+
+namespace vortel
+{
+// The content of the "Audio/MIDI Settings" dialog: the device selector and, for a
+// processor with audio inputs and outputs, the toggle that mutes the input.
+class VortelStandalonePluginHolder::SettingsComponent final : public juce::Component
+{
+public:
+    SettingsComponent(VortelStandalonePluginHolder& holder, juce::AudioDeviceManager& deviceManager,
+                      int maxInputChannels, int maxOutputChannels);
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void childBoundsChanged(juce::Component* child) override;
+
+    // Keeps the width; the height becomes that of the selector (and the mute row).
+    void setToRecommendedSize();
+
+    VortelAudioDeviceSelectorComponent& getDeviceSelector() noexcept { return deviceSelector; }
+
+private:
+    VortelStandalonePluginHolder& owner;
+    VortelAudioDeviceSelectorComponent deviceSelector;
+    juce::Label shouldMuteLabel{"Feedback Loop:", "Feedback Loop:"};
+    juce::ToggleButton shouldMuteButton{"Mute audio input"};
+    bool isResizing = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SettingsComponent)
+};
+} // namespace vortel

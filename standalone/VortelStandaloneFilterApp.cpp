@@ -1,0 +1,84 @@
+#include "standalone/VortelStandaloneFilterApp.h"
+
+#include "standalone/StandaloneSettingsFile.h"
+
+#include <iostream>
+
+namespace vortel
+{
+namespace
+{
+constexpr int quitRetryDelayMs = 100;
+} // namespace
+
+VortelStandaloneFilterApp::VortelStandaloneFilterApp()
+{
+    appProperties.setStorageParameters(StandaloneSettingsFile::options("RAVO"));
+}
+
+VortelStandaloneFilterApp::~VortelStandaloneFilterApp()
+{
+    quitSignals = nullptr;
+    mainWindow = nullptr;
+    appProperties.closeFiles();
+}
+
+VortelStandaloneFilterWindow* VortelStandaloneFilterApp::createWindow()
+{
+    return new VortelStandaloneFilterWindow(
+        getApplicationName(),
+        juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
+        appProperties.getUserSettings());
+}
+
+void VortelStandaloneFilterApp::initialise(const juce::String&)
+{
+    // A damaged settings file, or one from another version, is moved aside before it is
+    // opened, so that the program starts on defaults.
+    const auto settingsFile = appProperties.getStorageParameters().getDefaultFile();
+    const auto aside = StandaloneSettingsFile::setAsideIfUnusable(settingsFile);
+    if (aside != juce::File())
+        std::cerr << "RAVO: the settings file could not be used; it was moved to "
+                  << aside.getFullPathName().toStdString() << "; starting with default settings\n";
+
+    if (auto* settings = appProperties.getUserSettings())
+        settings->setValue(StandaloneSettingsFile::formatKey, StandaloneSettingsFile::formatVersion);
+
+    quitSignals = std::make_unique<QuitSignalRouter>(
+        []
+        {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
+
+    mainWindow.reset(createWindow());
+    mainWindow->setVisible(true);
+}
+
+void VortelStandaloneFilterApp::shutdown()
+{
+    mainWindow = nullptr;
+    appProperties.saveIfNeeded();
+}
+
+void VortelStandaloneFilterApp::systemRequestedQuit()
+{
+    if (mainWindow != nullptr)
+        mainWindow->getPluginHolder()->savePluginState();
+
+    if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+    {
+        juce::Timer::callAfterDelay(quitRetryDelayMs,
+                                    []
+                                    {
+                                        if (auto* app = juce::JUCEApplicationBase::getInstance())
+                                            app->systemRequestedQuit();
+                                    });
+    }
+    else
+    {
+        quit();
+    }
+}
+
+} // namespace vortel

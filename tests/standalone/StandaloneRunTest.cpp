@@ -1,0 +1,396 @@
+// The built program, run as a user would: on a private JACK server (dummy driver, a
+// server name of its own so parallel runs never meet), on this test's virtual display,
+// with a temporary home. Its output ports appear, a note played on its on-screen keyboard
+// with a synthetic key press is recorded non-silent from JACK, and SIGTERM quits it
+// through the normal path, so the settings file then holds the
+// processor state and the window position. Every process started here is stopped by its
+// id, and every wait is bounded.
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+// After the framework's headers: Xlib defines macros that the framework's names would meet.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+extern char** environ;
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto end = Clock::now() + limit;
+    while (!done())
+    {
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// A child process with extra environment variables and its output in a log file.
+class ChildProcess
+{
+public:
+    ChildProcess(const std::vector<std::string>& args, const std::vector<std::string>& extraEnvironment,
+                 const std::string& logFile)
+    {
+        std::vector<std::string> environment(extraEnvironment);
+        for (auto** entry = environ; *entry != nullptr; ++entry)
+        {
+            const std::string text(*entry);
+            const auto name = text.substr(0, text.find('=') + 1);
+            bool overridden = false;
+            for (const auto& extra : extraEnvironment)
+                overridden = overridden || extra.rfind(name, 0) == 0;
+            if (!overridden)
+                environment.push_back(text);
+        }
+
+        std::vector<char*> argv, envp;
+        for (const auto& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        for (const auto& entry : environment)
+            envp.push_back(const_cast<char*>(entry.c_str()));
+        envp.push_back(nullptr);
+
+        const auto log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        pid = ::fork();
+        if (pid == 0)
+        {
+            if (log >= 0)
+            {
+                ::dup2(log, STDOUT_FILENO);
+                ::dup2(log, STDERR_FILENO);
+            }
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        if (log >= 0)
+            ::close(log);
+    }
+
+    ~ChildProcess()
+    {
+        if (isRunning())
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+
+    bool isRunning()
+    {
+        if (pid <= 0 || exited)
+            return false;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            exited = true;
+        return !exited;
+    }
+
+    // Sends the signal and waits for the process to end; false when it did not.
+    bool stop(int signal, std::chrono::milliseconds limit)
+    {
+        if (!isRunning())
+            return exited;
+        ::kill(pid, signal);
+        return waitFor([this] { return !isRunning(); }, limit);
+    }
+
+    bool exitedNormally() const { return exited && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+    int rawStatus() const { return status; }
+
+private:
+    pid_t pid = -1;
+    int status = 0;
+    bool exited = false;
+};
+
+// A JACK client of the test: two inputs that follow the program's outputs and keep the
+// loudest sample they have seen.
+class JackRecorder
+{
+public:
+    explicit JackRecorder(const std::string& serverName)
+    {
+        jack_status_t status{};
+        client =
+            jack_client_open("ravo-run-test", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                             &status, serverName.c_str());
+        if (client == nullptr)
+            return;
+        for (int i = 0; i < 2; ++i)
+            inputs[i] = jack_port_register(client, ("in_" + std::to_string(i + 1)).c_str(),
+                                           JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client, &JackRecorder::process, this);
+        jack_activate(client);
+    }
+
+    ~JackRecorder()
+    {
+        if (client != nullptr)
+        {
+            jack_deactivate(client);
+            jack_client_close(client);
+        }
+    }
+
+    bool isOpen() const { return client != nullptr; }
+
+    std::vector<std::string> outputPortsOf(const std::string& clientName) const
+    {
+        std::vector<std::string> names;
+        if (const char** ports =
+                jack_get_ports(client, ("^" + clientName + ":").c_str(), nullptr, JackPortIsOutput))
+        {
+            for (auto** port = ports; *port != nullptr; ++port)
+                names.emplace_back(*port);
+            jack_free(ports);
+        }
+        return names;
+    }
+
+    bool connectFrom(const std::vector<std::string>& sources)
+    {
+        bool ok = true;
+        for (size_t i = 0; i < sources.size() && i < 2; ++i)
+            ok = ok && jack_connect(client, sources[i].c_str(), jack_port_name(inputs[i])) == 0;
+        return ok;
+    }
+
+    float peak() const { return loudest.load(); }
+    // Forgets the loudest sample, then listens for the given time.
+    void resetPeakAfter(std::chrono::milliseconds listen)
+    {
+        loudest.store(0.0f);
+        std::this_thread::sleep_for(listen);
+    }
+
+private:
+    // JACK's process thread.
+    static int process(jack_nframes_t count, void* arg)
+    {
+        auto& self = *static_cast<JackRecorder*>(arg);
+        float loudestNow = self.loudest.load();
+        for (auto* port : self.inputs)
+        {
+            const auto* samples = static_cast<const float*>(jack_port_get_buffer(port, count));
+            for (jack_nframes_t i = 0; i < count; ++i)
+                loudestNow = std::max(loudestNow, std::abs(samples[i]));
+        }
+        self.loudest.store(loudestNow);
+        return 0;
+    }
+
+    jack_client_t* client = nullptr;
+    jack_port_t* inputs[2]{};
+    std::atomic<float> loudest{0.0f};
+};
+
+// The program's window and synthetic input from outside, as a window system's input
+// would reach it (the XTEST extension of the virtual display).
+class DisplayInput
+{
+public:
+    DisplayInput() : display(XOpenDisplay(nullptr)) {}
+    ~DisplayInput()
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+
+    bool isOpen() const { return display != nullptr; }
+
+    // The top-level window with this title: its position on the screen and its size.
+    bool findWindow(const char* title, juce::Rectangle<int>& area)
+    {
+        Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, root, &root, &parent, &children, &count) == 0)
+            return false;
+        bool found = false;
+        for (unsigned int i = 0; i < count && !found; ++i)
+        {
+            XTextProperty name{};
+            XWindowAttributes attributes{};
+            if (XGetWMName(display, children[i], &name) != 0 && name.value != nullptr)
+            {
+                found = std::string(reinterpret_cast<const char*>(name.value), name.nitems) == title &&
+                        XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+                        attributes.map_state == IsViewable;
+                XFree(name.value);
+            }
+            if (found)
+            {
+                int x = 0, y = 0;
+                Window child = 0;
+                XTranslateCoordinates(display, children[i], root, 0, 0, &x, &y, &child);
+                area = {x, y, attributes.width, attributes.height};
+            }
+        }
+        if (children != nullptr)
+            XFree(children);
+        return found;
+    }
+
+    void click(juce::Point<int> where)
+    {
+        XTestFakeMotionEvent(display, -1, where.x, where.y, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+    }
+
+    void key(KeySym symbol, bool down)
+    {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, symbol), down ? True : False, CurrentTime);
+        XSync(display, False);
+    }
+
+private:
+    Display* display;
+};
+
+std::string findProgram(const char* name)
+{
+    for (const auto* folder : {"/usr/bin/", "/usr/local/bin/"})
+        if (::access((std::string(folder) + name).c_str(), X_OK) == 0)
+            return std::string(folder) + name;
+    return {};
+}
+
+std::string readFile(const std::string& path)
+{
+    return juce::File(path).loadFileAsString().toStdString();
+}
+} // namespace
+
+TEST(StandaloneRun, PlaysThroughJackAndSavesItsStateOnSigterm)
+{
+    const auto jackd = findProgram("jackd");
+    if (jackd.empty())
+        GTEST_SKIP() << "jackd is not installed (scripts/setup.sh installs jackd2)";
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run through scripts/xvfb-run-test.sh";
+
+    // A home of its own for the program, inside this test's temporary home.
+    const auto home =
+        juce::File(ravo::test::testHome()).getChildFile("standalone-run").getNonexistentSibling();
+    ASSERT_TRUE(home.createDirectory());
+    const auto homePath = home.getFullPathName().toStdString();
+    const auto serverName = "ravo-test-" + std::to_string(::getpid());
+
+    ChildProcess server({jackd, "-r", "-d", "dummy", "-r", "48000", "-p", "256"},
+                        {"JACK_DEFAULT_SERVER=" + serverName, "JACK_NO_AUDIO_RESERVATION=1"},
+                        homePath + "/jackd.log");
+
+    std::unique_ptr<JackRecorder> recorder;
+    ASSERT_TRUE(waitFor(
+        [&]
+        {
+            recorder = std::make_unique<JackRecorder>(serverName);
+            return recorder->isOpen();
+        },
+        std::chrono::seconds(15)))
+        << "the JACK server did not start:\n"
+        << readFile(homePath + "/jackd.log");
+
+    const std::vector<std::string> programEnvironment{
+        "HOME=" + homePath, "XDG_CONFIG_HOME=" + homePath + "/config", "XDG_DATA_HOME=" + homePath + "/data",
+        "JACK_DEFAULT_SERVER=" + serverName, "JACK_NO_AUDIO_RESERVATION=1"};
+    ChildProcess program({RAVO_STANDALONE_EXE}, programEnvironment, homePath + "/ravo.log");
+
+    std::vector<std::string> ports;
+    ASSERT_TRUE(waitFor(
+                    [&]
+                    {
+                        ports = recorder->outputPortsOf("RAVO");
+                        return ports.size() >= 2 || !program.isRunning();
+                    },
+                    std::chrono::seconds(30)) &&
+                ports.size() == 2)
+        << "the program's JACK outputs did not appear:\n"
+        << readFile(homePath + "/ravo.log");
+
+    ASSERT_TRUE(recorder->connectFrom(ports));
+    // Well above the background hiss (about -70 dBFS), well below a played note.
+    constexpr float audibleLevel = 0.01f;
+    recorder->resetPeakAfter(std::chrono::milliseconds(500));
+    recorder->resetPeakAfter(std::chrono::milliseconds(500));
+    EXPECT_LT(recorder->peak(), audibleLevel) << "silent before a key is played";
+
+    // The on-screen keyboard, in the editor's design coordinates, scaled to the window.
+    DisplayInput input;
+    ASSERT_TRUE(input.isOpen());
+    juce::Rectangle<int> window;
+    ASSERT_TRUE(waitFor([&] { return input.findWindow("RAVO", window); }, std::chrono::seconds(10)));
+    const auto scale = window.getWidth() / 1200.0;
+    const auto keyboardPoint = [&](int x, int y) {
+        return window.getPosition() +
+               juce::Point<int>(juce::roundToInt(x * scale), juce::roundToInt(y * scale));
+    };
+
+    // A click on the keyboard's lowest white key gives it the keyboard focus (and plays
+    // that key briefly); after the sound has died away, the computer key "a" plays the
+    // mapped octave's C while it is held.
+    input.click(keyboardPoint(317 + 10, 447 + 150));
+    waitFor([&] { return recorder->peak() > audibleLevel; }, std::chrono::seconds(3));
+    recorder->resetPeakAfter(std::chrono::milliseconds(200));
+    EXPECT_TRUE(waitFor(
+        [&]
+        {
+            recorder->resetPeakAfter(std::chrono::milliseconds(200));
+            return recorder->peak() < audibleLevel;
+        },
+        std::chrono::seconds(15)))
+        << "the clicked note did not die away";
+
+    input.key(XK_a, true);
+    EXPECT_TRUE(waitFor([&] { return recorder->peak() > audibleLevel; }, std::chrono::seconds(10)))
+        << "the key press played nothing: peak " << recorder->peak();
+    input.key(XK_a, false);
+
+    ASSERT_TRUE(program.stop(SIGTERM, std::chrono::seconds(20))) << "SIGTERM did not end the program";
+    EXPECT_TRUE(program.exitedNormally()) << "status " << program.rawStatus() << "\n"
+                                          << readFile(homePath + "/ravo.log");
+    recorder = nullptr;
+    EXPECT_TRUE(server.stop(SIGTERM, std::chrono::seconds(10)));
+
+    const auto settingsFile = home.getChildFile("config/Quenlor/RAVO.settings");
+    ASSERT_TRUE(settingsFile.existsAsFile());
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    juce::PropertiesFile settings(settingsFile, options);
+
+    juce::MemoryBlock state;
+    EXPECT_TRUE(state.fromBase64Encoding(settings.getValue("filterState")));
+    EXPECT_GT(state.getSize(), 100u) << "the processor state was saved on the way out";
+    EXPECT_TRUE(settings.containsKey("windowX"));
+    EXPECT_TRUE(settings.containsKey("windowY"));
+    EXPECT_NE(settings.getIntValue("windowX", -100), -100);
+    EXPECT_NE(settings.getIntValue("windowY", -100), -100);
+    EXPECT_TRUE(settings.containsKey("shouldMuteInput"));
+}
