@@ -5,7 +5,7 @@
 // reaches the window through a safe pointer, as the menu is asynchronous.
 #include "base/EmbeddedResources.h"
 #include "core/RavoProcessor.h"
-#include "editor/AudioSettingsHost.h"
+#include "core/StandaloneHost.h"
 #include "editor/RavoEditor.h"
 #include "editor/RavoPluginWindow.h"
 
@@ -126,7 +126,7 @@ void RavoPluginWindow::buildSettingsMenu()
         settingsMenu.addItem(item("Audio/MIDI Settings...", false,
                                   []
                                   {
-                                      if (auto* host = AudioSettingsHost::find())
+                                      if (auto* host = ravo::StandaloneHost::find())
                                           host->showAudioSettingsDialog();
                                   }));
         juce::PopupMenu channels;
