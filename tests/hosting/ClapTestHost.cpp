@@ -354,6 +354,8 @@ struct ByteStream
             return -1;
         const auto available = static_cast<std::uint64_t>(self.source->size() - self.position);
         const auto count = std::min<std::uint64_t>({size, available, 777});
+        if (count == 0)
+            return 0;
         std::memcpy(buffer, self.source->data() + self.position, count);
         self.position += count;
         return static_cast<std::int64_t>(count);
