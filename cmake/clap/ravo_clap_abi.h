@@ -8,6 +8,10 @@
    Only what the module and its test host use is declared. The layouts are checked at
    the end of this file for the 64-bit Linux ABI the module is built for.
 
+   The declarations are plain C. The function pointers in them carry no language linkage
+   of their own, which the compilers used here treat alike for C and C++; the one symbol,
+   clap_entry, is declared extern "C" where the module defines it.
+
    Version of these declarations: the interface version the module reports, below. */
 #ifndef RAVO_CLAP_ABI_H
 #define RAVO_CLAP_ABI_H
@@ -15,10 +19,6 @@
 #include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
-
-#ifdef __cplusplus
-extern "C" {
-#endif
 
 /* ---- Versions ------------------------------------------------------------------- */
 
@@ -33,7 +33,10 @@ typedef struct clap_version
 #define RAVO_CLAP_VERSION_MAJOR 1u
 #define RAVO_CLAP_VERSION_MINOR 2u
 #define RAVO_CLAP_VERSION_REVISION 0u
-#define RAVO_CLAP_VERSION_INIT {RAVO_CLAP_VERSION_MAJOR, RAVO_CLAP_VERSION_MINOR, RAVO_CLAP_VERSION_REVISION}
+#define RAVO_CLAP_VERSION_INIT                                                                               \
+    {                                                                                                        \
+        RAVO_CLAP_VERSION_MAJOR, RAVO_CLAP_VERSION_MINOR, RAVO_CLAP_VERSION_REVISION                         \
+    }
 
 /* Every 1.x version is binary compatible with every other. */
 static inline bool ravo_clap_version_is_compatible(clap_version_t v)
@@ -75,8 +78,8 @@ typedef struct clap_ostream
 
 typedef struct clap_event_header
 {
-    uint32_t size;  /* of the whole event, header included */
-    uint32_t time;  /* sample offset within the block */
+    uint32_t size; /* of the whole event, header included */
+    uint32_t time; /* sample offset within the block */
     uint16_t space_id;
     uint16_t type;
     uint32_t flags;
@@ -428,7 +431,8 @@ typedef struct clap_plugin_params
                           uint32_t out_buffer_capacity);
     bool (*text_to_value)(const clap_plugin_t* plugin, clap_id param_id, const char* param_value_text,
                           double* out_value);
-    void (*flush)(const clap_plugin_t* plugin, const clap_input_events_t* in, const clap_output_events_t* out);
+    void (*flush)(const clap_plugin_t* plugin, const clap_input_events_t* in,
+                  const clap_output_events_t* out);
 } clap_plugin_params_t;
 
 enum
@@ -602,10 +606,6 @@ typedef struct clap_host_gui
     void (*closed)(const clap_host_t* host, bool was_destroyed);
 } clap_host_gui_t;
 
-#ifdef __cplusplus
-} /* extern "C" */
-#endif
-
 /* ---- Layout checks for the 64-bit Linux ABI ------------------------------------- */
 
 #if defined(__cplusplus) && defined(__x86_64__)
@@ -618,7 +618,8 @@ static_assert(sizeof(clap_event_param_value_t) == 56 && offsetof(clap_event_para
                   offsetof(clap_event_param_value_t, value) == 48,
               "parameter value event");
 static_assert(sizeof(clap_event_param_gesture_t) == 20, "gesture event");
-static_assert(sizeof(clap_event_transport_t) == 104 && offsetof(clap_event_transport_t, song_pos_beats) == 24 &&
+static_assert(sizeof(clap_event_transport_t) == 104 &&
+                  offsetof(clap_event_transport_t, song_pos_beats) == 24 &&
                   offsetof(clap_event_transport_t, bar_start) == 88 &&
                   offsetof(clap_event_transport_t, tsig_denom) == 102,
               "transport event");
