@@ -185,6 +185,41 @@ TEST_F(ClapPlugin, DescribesItsPortsAndRunsOnTheHostsLoop)
     EXPECT_EQ(host.registeredTimers, 1);
 }
 
+TEST_F(ClapPlugin, RunsWithAndWithoutTheHostsRunLoop)
+{
+    // Without a run loop from the host, the framework's messages run on a thread of the
+    // module's own; a second instance whose host has one takes them over, and gives them
+    // back when it goes.
+    ClapTestHost withoutLoop(ravoModule(), pluginId, false);
+    ASSERT_NE(withoutLoop.plugin, nullptr);
+    EXPECT_TRUE(withoutLoop.registeredFds.empty());
+    EXPECT_EQ(withoutLoop.registeredTimers, 0);
+
+    const auto playsAndSaves = [](ClapTestHost& host)
+    {
+        Render render;
+        EXPECT_TRUE(host.activate(sampleRate, blockSize));
+        host.noteOn(0, 60, 0.8);
+        for (int block = 0; block < 8; ++block)
+            processInto(host, render);
+        host.deactivate();
+        std::vector<std::uint8_t> state;
+        EXPECT_TRUE(host.saveState(state));
+        EXPECT_TRUE(host.loadState(state));
+        EXPECT_GT(render.peak(), 0.01f);
+    };
+    playsAndSaves(withoutLoop);
+    {
+        ClapTestHost withLoop(ravoModule(), pluginId);
+        ASSERT_NE(withLoop.plugin, nullptr);
+        EXPECT_FALSE(withLoop.registeredFds.empty());
+        playsAndSaves(withLoop);
+        playsAndSaves(withoutLoop);
+    }
+    EXPECT_TRUE(withoutLoop.registeredFds.empty());
+    playsAndSaves(withoutLoop);
+}
+
 TEST_F(ClapPlugin, ParametersShowTheirNamesDefaultsAndTexts)
 {
     ClapTestHost host(ravoModule(), pluginId);

@@ -122,9 +122,10 @@ struct ClapHostCallbacks
     static inline const clap_host_gui_t gui{resizeHintsChanged, requestResize, requestShow, requestHide,
                                             guiClosed};
 
-    static const void* getExtension(const clap_host_t*, const char* id)
+    static const void* getExtension(const clap_host_t* host, const char* id)
     {
         const auto is = [id](const char* name) { return std::strcmp(id, name) == 0; };
+        const bool runLoop = from(host).offersRunLoop;
         if (is(CLAP_EXT_THREAD_CHECK))
             return &threadCheck;
         if (is(CLAP_EXT_PARAMS))
@@ -133,9 +134,9 @@ struct ClapHostCallbacks
             return &state;
         if (is(CLAP_EXT_LATENCY))
             return &latency;
-        if (is(CLAP_EXT_TIMER_SUPPORT))
+        if (is(CLAP_EXT_TIMER_SUPPORT) && runLoop)
             return &timerSupport;
-        if (is(CLAP_EXT_POSIX_FD_SUPPORT))
+        if (is(CLAP_EXT_POSIX_FD_SUPPORT) && runLoop)
             return &fdSupport;
         if (is(CLAP_EXT_GUI))
             return &gui;
@@ -164,8 +165,8 @@ struct ClapHostCallbacks
 };
 
 //==============================================================================
-ClapTestHost::ClapTestHost(const ClapModule& module, const char* pluginId)
-    : mainThread(std::this_thread::get_id())
+ClapTestHost::ClapTestHost(const ClapModule& module, const char* pluginId, bool offerRunLoop)
+    : mainThread(std::this_thread::get_id()), offersRunLoop(offerRunLoop)
 {
     host.clap_version = RAVO_CLAP_VERSION_INIT;
     host.host_data = this;

@@ -51,7 +51,8 @@ union ClapEvent
 class ClapTestHost
 {
 public:
-    ClapTestHost(const ClapModule& module, const char* pluginId);
+    // A host without a run loop offers neither timer-support nor posix-fd-support.
+    ClapTestHost(const ClapModule& module, const char* pluginId, bool offerRunLoop = true);
     ~ClapTestHost();
     ClapTestHost(const ClapTestHost&) = delete;
     ClapTestHost& operator=(const ClapTestHost&) = delete;
@@ -112,6 +113,7 @@ private:
 
     clap_host_t host{};
     std::thread::id mainThread;
+    bool offersRunLoop = true;
     bool active = false;
     bool callbackRequested = false;
     std::vector<ClapEvent> inputEvents;
