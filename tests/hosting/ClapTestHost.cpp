@@ -1,5 +1,6 @@
 #include "ClapTestHost.h"
 
+#include <gtest/gtest.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -50,6 +51,18 @@ struct ClapHostCallbacks
         return *static_cast<ClapTestHost*>(host->host_data);
     }
 
+    // CLAP's thread rules for the host's functions: a plug-in that breaks one fails the test.
+    static void onMainThread(const clap_host_t* host, const char* function)
+    {
+        if (!isMainThread(host))
+            ADD_FAILURE() << function << " called off the host's main thread";
+    }
+    static void offAudioThread(const clap_host_t* host, const char* function)
+    {
+        if (from(host).insideAudioThread)
+            ADD_FAILURE() << function << " called on the audio thread";
+    }
+
     static void requestRestart(const clap_host_t*) {}
     static void requestProcess(const clap_host_t*) {}
     static void requestCallback(const clap_host_t* host) { from(host).callbackRequested = true; }
@@ -62,17 +75,23 @@ struct ClapHostCallbacks
 
     static void rescan(const clap_host_t* host, clap_param_rescan_flags flags)
     {
+        onMainThread(host, "params.rescan");
         if ((flags & CLAP_PARAM_RESCAN_VALUES) != 0)
             ++from(host).valueRescans;
     }
     static void clear(const clap_host_t*, clap_id, clap_param_clear_flags) {}
-    static void requestFlush(const clap_host_t* host) { ++from(host).flushRequests; }
+    static void requestFlush(const clap_host_t* host)
+    {
+        offAudioThread(host, "params.request_flush");
+        ++from(host).flushRequests;
+    }
 
-    static void markDirty(const clap_host_t*) {}
-    static void latencyChanged(const clap_host_t*) {}
+    static void markDirty(const clap_host_t* host) { onMainThread(host, "state.mark_dirty"); }
+    static void latencyChanged(const clap_host_t* host) { onMainThread(host, "latency.changed"); }
 
     static bool registerTimer(const clap_host_t* host, std::uint32_t periodMs, clap_id* id)
     {
+        onMainThread(host, "timer-support.register_timer");
         auto& self = from(host);
         *id = self.nextTimerId++;
         const auto period = std::max<std::uint32_t>(periodMs, 1);
@@ -87,6 +106,7 @@ struct ClapHostCallbacks
 
     static bool registerFd(const clap_host_t* host, int fd, clap_posix_fd_flags_t flags)
     {
+        onMainThread(host, "posix-fd-support.register_fd");
         return from(host).registeredFds.emplace(fd, flags).second;
     }
     static bool modifyFd(const clap_host_t* host, int fd, clap_posix_fd_flags_t flags)
