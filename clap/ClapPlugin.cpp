@@ -387,6 +387,8 @@ clap_process_status ClapPlugin::process(const clap_process_t& block)
     outputs[0] = direct ? port->data32[0] : scratch.getWritePointer(0);
     outputs[1] = direct ? port->data32[1] : scratch.getWritePointer(1);
 
+    // The processor's callback lock, as the framework's wrappers hold it: a state save or
+    // load takes it to keep the block out while it works.
     const juce::ScopedLock lock(processor->getCallbackLock());
     midi.clear();
     blockPosition = 0;
