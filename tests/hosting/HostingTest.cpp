@@ -6,12 +6,14 @@
 #include "QuietSettings.h"
 #include "support/ExpectedParameters.h"
 #include "support/TestEnvironment.h"
+#include "support/WindowManagerAtoms.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -338,11 +340,14 @@ int main(int argc, char** argv)
 {
     ravo::test::isolateUserFolders();
     ravo::test::turnOffBackgroundHiss();
-    // The framework's message thread in the VST modules opens ":0.0" when DISPLAY is
-    // unset, and its X11 library ends the process when that server goes away: another
-    // test's virtual display may have that number. No display is what this test means.
-    setenv("DISPLAY", ":none", 0);
     ::testing::InitGoogleTest(&argc, argv);
+    // The editor tests open windows on the virtual display that the test wrapper starts;
+    // listing the tests needs none.
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
+    if (!listing && std::getenv("DISPLAY") != nullptr)
+        ravo::test::internWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }
