@@ -473,13 +473,12 @@ TEST_F(ClapPlugin, ChangesMadeInsideThePluginReachTheHost)
     EXPECT_EQ(host->flushRequests, 0);
 }
 
-TEST_F(ClapPlugin, EditorOpensInTheHostWindowAndCloses)
+void showAndCloseEditor(bool offerRunLoop)
 {
-    ClapTestHost host(ravoModule(), pluginId);
+    ClapTestHost host(ravoModule(), pluginId, offerRunLoop);
     ASSERT_NE(host.plugin, nullptr);
     const auto* gui = host.extension<clap_plugin_gui_t>(CLAP_EXT_GUI);
-    if (gui == nullptr)
-        GTEST_SKIP() << "the processor has no editor";
+    ASSERT_NE(gui, nullptr);
 
     EXPECT_TRUE(gui->is_api_supported(host.plugin, CLAP_WINDOW_API_X11, false));
     EXPECT_FALSE(gui->is_api_supported(host.plugin, CLAP_WINDOW_API_X11, true));
@@ -508,7 +507,31 @@ TEST_F(ClapPlugin, EditorOpensInTheHostWindowAndCloses)
     EXPECT_EQ(children[0].width, static_cast<int>(width));
     EXPECT_EQ(children[0].height, static_cast<int>(height));
     EXPECT_GT(parent.countColours(), 8);
-    EXPECT_GE(host.registeredFds.size(), 2u);
+    EXPECT_EQ(host.registeredFds.size() >= 2, offerRunLoop);
+
+    // The host drags the window larger: the editor takes the size it agreed to, and does
+    // not ask the host to resize in answer.
+    if (gui->can_resize(host.plugin))
+    {
+        std::uint32_t newWidth = width * 5 / 4, newHeight = height * 5 / 4 + 7;
+        ASSERT_TRUE(gui->adjust_size(host.plugin, &newWidth, &newHeight));
+        clap_gui_resize_hints_t hints{};
+        ASSERT_TRUE(gui->get_resize_hints(host.plugin, &hints));
+        if (hints.preserve_aspect_ratio)
+            EXPECT_NEAR(static_cast<double>(newWidth) / newHeight,
+                        static_cast<double>(hints.aspect_ratio_width) / hints.aspect_ratio_height, 0.01);
+        ASSERT_TRUE(gui->set_size(host.plugin, newWidth, newHeight));
+        host.runLoop(std::chrono::milliseconds(300));
+        std::uint32_t shownWidth = 0, shownHeight = 0;
+        ASSERT_TRUE(gui->get_size(host.plugin, &shownWidth, &shownHeight));
+        EXPECT_EQ(shownWidth, newWidth);
+        EXPECT_EQ(shownHeight, newHeight);
+        children = parent.children();
+        ASSERT_EQ(children.size(), 1u);
+        EXPECT_EQ(children[0].width, static_cast<int>(newWidth));
+        EXPECT_EQ(children[0].height, static_cast<int>(newHeight));
+        EXPECT_TRUE(host.resizeRequests.empty());
+    }
 
     EXPECT_TRUE(gui->hide(host.plugin));
     host.runLoop(std::chrono::milliseconds(100));
@@ -519,6 +542,17 @@ TEST_F(ClapPlugin, EditorOpensInTheHostWindowAndCloses)
     gui->destroy(host.plugin);
     host.runLoop(std::chrono::milliseconds(100));
     EXPECT_TRUE(parent.children().empty());
+}
+
+TEST_F(ClapPlugin, EditorOpensInTheHostWindowAndCloses)
+{
+    // With the host's run loop the editor runs on the host's main thread; without it, on
+    // the module's own message thread, which the host's calls then wait for.
+    for (const bool offerRunLoop : {true, false})
+    {
+        SCOPED_TRACE(offerRunLoop ? "host run loop" : "module's own message thread");
+        showAndCloseEditor(offerRunLoop);
+    }
 }
 } // namespace
 
