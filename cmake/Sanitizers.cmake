@@ -25,4 +25,12 @@ function(ravo_fast_instrumented_framework)
     set_source_files_properties(${_juce_module_sources}
         DIRECTORY ${ARGN}
         PROPERTIES COMPILE_OPTIONS "-O0;-g0")
+    # The framework's GIF decoder reads two bytes before its buffer on its first code, which
+    # every dragging-hand cursor (a GIF picture on Linux) runs into; the read stays inside
+    # the decoder object, so its graphics module goes without the array-bounds check only.
+    if(RAVO_SANITIZE MATCHES "undefined")
+        set_source_files_properties(${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp
+            DIRECTORY ${ARGN}
+            PROPERTIES COMPILE_OPTIONS "-O0;-g0;-fno-sanitize=bounds")
+    endif()
 endfunction()
