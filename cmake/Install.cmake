@@ -1,4 +1,4 @@
-# Installing puts the plug-ins where Linux hosts look for them (~/.vst3, ~/.vst) and the
+# Installing puts the plug-ins where Linux hosts look for them (~/.vst3, ~/.vst, ~/.clap) and the
 # factory presets into the presets folder, never replacing a preset the user already has.
 set(RAVO_USER_HOME "$ENV{HOME}" CACHE PATH "Home folder that receives the plug-ins")
 install(DIRECTORY "$<TARGET_FILE_DIR:Ravo_VST3>/../../"
@@ -8,6 +8,8 @@ install(DIRECTORY "$<TARGET_FILE_DIR:Ravo_VST3>/../../"
 install(CODE "file(REMOVE \"${RAVO_USER_HOME}/.vst/libRAVO.so\")")
 install(FILES "$<TARGET_FILE:Ravo_VST>"
     DESTINATION "${RAVO_USER_HOME}/.vst")
+install(FILES "$<TARGET_FILE:Ravo_CLAP>"
+    DESTINATION "${RAVO_USER_HOME}/.clap")
 install(SCRIPT "${PROJECT_SOURCE_DIR}/cmake/InstallPresets.cmake")
 
 # The standalone program into ~/.local/bin, with a desktop entry and an icon so that it

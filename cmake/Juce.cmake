@@ -13,6 +13,10 @@ pkg_check_modules(RAVO_CURL REQUIRED IMPORTED_TARGET libcurl)
 set(RAVO_VST2_SDK "${PROJECT_SOURCE_DIR}/cmake/vst2")
 juce_set_vst2_sdk_path("${RAVO_VST2_SDK}")
 
+# CLAP through our own declarations of the CLAP 1.x binary interface, in one header:
+# cmake/clap/ravo_clap_abi.h, used by the CLAP module (clap/) and its test host.
+set(RAVO_CLAP_ABI "${PROJECT_SOURCE_DIR}/cmake/clap")
+
 # Compile definitions shared by every target that compiles JUCE modules.
 set(RAVO_JUCE_DEFINITIONS
     JUCE_WEB_BROWSER=0

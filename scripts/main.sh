@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Set-up from nothing, then the main job: build the plug-ins and the render tool in
-# Release, install the plug-ins into ~/.vst3 and ~/.vst with the factory presets, and
+# Release, install the plug-ins into ~/.vst3, ~/.vst and ~/.clap with the factory presets, and
 # render the demo phrase through the real processor to a WAV file.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -13,7 +13,7 @@ cmake --install "$BUILD"
 
 echo
 echo "Built plug-in modules:"
-find "$BUILD/Ravo_artefacts" -maxdepth 3 \( -name '*.vst3' -o -name '*.so' \) -print
+find "$BUILD/Ravo_artefacts" -maxdepth 3 \( -name '*.vst3' -o -name '*.so' -o -name '*.clap' \) -print
 
 mkdir -p "$ROOT/out"
 "$BUILD/tools/render/ravo-render" --out "$ROOT/out/ravo-demo.wav"
