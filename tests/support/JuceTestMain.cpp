@@ -6,8 +6,14 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+
 int main(int argc, char** argv)
 {
+    // Without DISPLAY the framework falls back to ":0", which may be another program's
+    // display (a GUI test's, on this machine); when that one goes away, this program would
+    // be cut off with it. These tests run headless: name a display that cannot exist.
+    setenv("DISPLAY", ":65535", 0);
     ravo::test::isolateUserFolders();
     ::testing::InitGoogleTest(&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
