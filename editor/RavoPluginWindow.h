@@ -110,6 +110,7 @@ public:
     vortel::VortelKnob& getModLever() noexcept { return *modLever; }
     RoutingWindow& getRoutingWindow() noexcept { return routingWindow; }
     vortel::VortelMidiKeyboardComponent& getKeyboard() noexcept { return keyboard; }
+    const vortel::TextureOverlay& getTextureOverlay() const noexcept { return textureOverlay; }
     // Every label of the panel and the top bar, in creation order.
     std::vector<vortel::VortelLabel*> getLabels() const;
 
