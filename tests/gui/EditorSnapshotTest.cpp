@@ -67,7 +67,9 @@ TEST_P(EditorPainting, TheWindowPaintsThePanelOnTheScreen)
                     reinterpret_cast<unsigned long>(open.view().getPeer()->getNativeHandle()));
                 return screen.shareNear(0x8f3233, 12) > 0.01;
             },
-            5000);
+            // Mesa's software renderer under the sanitizers on a busy machine can take
+            // seconds for its first frame.
+            30000);
         EXPECT_TRUE(shown) << "red share " << screen.shareNear(0x8f3233, 12);
         EXPECT_EQ(open.window().isOpenGLRunning(), accelerated);
         EXPECT_EQ(screen.width, 1200);
