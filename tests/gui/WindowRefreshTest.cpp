@@ -46,11 +46,18 @@ juce::Colour textColourOf(const vortel::VortelLabel& label)
     return label.findColour(juce::Label::textColourId);
 }
 
-// Waits for at most one refresh period plus a turn of the message loop (and the timer's
-// jitter on a busy machine).
+// One turn of the message loop, which may include painting the whole panel: slow when
+// every memory access is checked.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int loopTurnMs = 400;
+#else
+constexpr int loopTurnMs = 60;
+#endif
+
+// Waits for at most one refresh period plus a turn of the message loop.
 bool withinOneRefresh(const std::function<bool()>& done)
 {
-    return dispatchMessagesUntil(done, VortelProcessor::editorRefreshPeriodMs + 60);
+    return dispatchMessagesUntil(done, VortelProcessor::editorRefreshPeriodMs + loopTurnMs);
 }
 
 // What the host hears from one parameter.
