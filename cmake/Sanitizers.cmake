@@ -25,12 +25,4 @@ function(ravo_fast_instrumented_framework)
     set_source_files_properties(${_juce_module_sources}
         DIRECTORY ${ARGN}
         PROPERTIES COMPILE_OPTIONS "-O0;-g0")
-    # The framework's GIF decoder indexes before its buffer while it decodes its own
-    # embedded dragging-hand cursor, which every window that shows that cursor creates;
-    # the read is harmless, so the bounds check stays off for that module alone.
-    if(RAVO_SANITIZE MATCHES "undefined")
-        set_source_files_properties(${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp
-            DIRECTORY ${ARGN}
-            PROPERTIES COMPILE_OPTIONS "-O0;-g0;-fno-sanitize=bounds")
-    endif()
 endfunction()

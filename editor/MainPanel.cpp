@@ -204,6 +204,8 @@ void RavoPluginWindow::buildMainPanel()
 
     // 12. The first colouring; the stored locks once more a second later.
     labelsBuilt = true;
+    prepareLabelRefresh();
+    installClickActions();
     refreshFromParameters(true);
     startTimer(lockTimer, 1000);
 

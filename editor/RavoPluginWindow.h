@@ -25,6 +25,7 @@
 #include <juce_opengl/juce_opengl.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -113,6 +114,8 @@ public:
     void updateEnvelopeCaption();
     // Colours the scale numbers and option labels after the parameters.
     void refreshFromParameters(bool force);
+    // Rebuilds the processor's locked-parameter list (and its text) from the controls.
+    void updateLockedParameterList();
 
     // Scale marks beside a fader and the next n - 1 of its row, and around a knob.
     void addSliderIncrements(juce::Component& slider, int n);
@@ -127,6 +130,7 @@ public:
     vortel::VortelKnob& getModLever() noexcept { return *modLever; }
     RoutingWindow& getRoutingWindow() noexcept { return routingWindow; }
     vortel::VortelMidiKeyboardComponent& getKeyboard() noexcept { return keyboard; }
+    const vortel::TextureOverlay& getTextureOverlay() const noexcept { return textureOverlay; }
     // Every label of the panel and the top bar, in creation order.
     std::vector<vortel::VortelLabel*> getLabels() const;
 
@@ -135,11 +139,46 @@ private:
     // (the labels of a switch's options), with the value it was last coloured for.
     struct LabelSet
     {
+        // When the refresh colours a set.
+        enum class When
+        {
+            always,
+            extraPageOnly,
+            fxPageOnly,
+            never
+        };
+
+        LabelSet(const juce::RangedAudioParameter* p, std::vector<vortel::VortelLabel*> l, bool o)
+            : parameter(p), labels(std::move(l)), options(o)
+        {
+        }
+
         const juce::RangedAudioParameter* parameter;
         std::vector<vortel::VortelLabel*> labels;
         bool options;
         float lastValue = -1.0f;
         int lastIndex = -1;
+        // Filled by prepareLabelRefresh (WindowRefresh.cpp).
+        When when = When::never;
+        // Option label i stands for option n - 1 - i (the selectors placed top down).
+        bool reversed = false;
+        bool recolourWhenForced = false;
+        // The second envelope's parameter for the envelope's scale sets, with its own
+        // remembered value.
+        const juce::RangedAudioParameter* secondParameter = nullptr;
+        float secondLastValue = -1.0f;
+        // For sets that follow something else than their parameter: the lit label or -1.
+        std::function<int()> litLabel;
+    };
+
+    // The two waveform symbols of a two-way switch, lit after its state.
+    struct IconPair
+    {
+        const juce::RangedAudioParameter* parameter;
+        vortel::WaveformIcon* first;
+        vortel::WaveformIcon* second;
+        bool recolourWhenForced;
+        int lastState = -1;
     };
 
     // A label made by the panel builder, waiting for the styling pass.
@@ -165,6 +204,23 @@ private:
     void styleLabels();
     juce::Image imageNamed(const char* name) const;
     void applyLockList();
+
+    // The refresh (WindowRefresh.cpp): the label sets' rules, the steps of timer 0.
+    void prepareLabelRefresh();
+    void refreshControls();
+    void refreshPageIndicators(int page);
+    void refreshRateInterval(vortel::VortelKnob* knob, const juce::RangedAudioParameter* sync, int& lastSync,
+                             double syncedInterval);
+    void refreshEffectModules();
+    void refreshTexture();
+    void updateScaleLabels(LabelSet& set, float value, float& remembered, bool force, int n);
+    void updateOptionLabels(LabelSet& set, bool force);
+    void colourLabel(vortel::VortelLabel& label, float level);
+
+    // The panel's click actions (PanelClickActions.cpp).
+    void installClickActions();
+    void selectOption(juce::RangedAudioParameter* parameter, float value, bool withGesture);
+    void effectsMasterClicked();
 
     vortel::LoadingOverlay loadingOverlay;
     AboutWindow aboutWindow;
@@ -211,6 +267,11 @@ private:
     RoutingWindow routingWindow;
     // The sync states last applied to the three synchronisable rate knobs.
     int lastEchoSync = -1, lastLfoSync = -1, lastArpeggiatorSync = -1;
+    vortel::VortelKnob* lfoRateKnob = nullptr;
+    vortel::VortelKnob* arpeggiatorRateKnob = nullptr;
+    std::vector<IconPair> iconPairs;
+    // The "Age" value the texture was last drawn for.
+    float lastAge = -1.0f;
     juce::Array<vortel::VortelBox*> boxList;
     std::array<vortel::ClickArea, 6> clickAreas;
     // The labels by style, their refresh sets and the scale marks.

@@ -2,6 +2,18 @@
 
 #include "core/RavoProcessor.h"
 
+#include <cmath>
+
+namespace
+{
+constexpr int dragTimerMs = 30;
+constexpr int glideMs = 90;
+constexpr int presetGlideMs = 100;
+// How far a module may be dragged past either edge of the window.
+constexpr int dragOverhang = 115;
+constexpr std::array<int, 4> defaultOrder{0, 1, 2, 3};
+} // namespace
+
 RoutingWindow::Module::Module(const juce::String& moduleName, RoutingWindow& window) : owner(&window)
 {
     setName(moduleName);
@@ -10,7 +22,7 @@ RoutingWindow::Module::Module(const juce::String& moduleName, RoutingWindow& win
     disabledLayer.setInterceptsMouseClicks(false, false);
     disabledLayer.setAlwaysOnTop(true);
     addChildComponent(disabledLayer);
-    setMouseCursor(juce::MouseCursor::DraggingHandCursor);
+    setMouseCursor(window.dragCursor);
 }
 
 RoutingWindow::Module::~Module()
@@ -28,6 +40,50 @@ void RoutingWindow::Module::DisabledLayer::paint(juce::Graphics& g)
 {
     g.setColour(juce::Colour(0xff555555).withAlpha(0.35f));
     g.fillRoundedRectangle(getLocalBounds().toFloat(), 10.0f);
+}
+
+bool RoutingWindow::Module::ctrlHeld()
+{
+    return juce::ModifierKeys::getCurrentModifiersRealtime().isCommandDown();
+}
+
+// Message thread: the mouse handlers and the timer of the dragged module.
+void RoutingWindow::Module::mouseDown(const juce::MouseEvent& event)
+{
+    if (ctrlHeld())
+        return;
+    dragger.startDraggingComponent(this, event);
+    toFront(true);
+    dragging = true;
+    repaint();
+    startTimer(dragTimerMs);
+}
+
+void RoutingWindow::Module::timerCallback()
+{
+    repaint();
+    slot = insertionPointAt(getX());
+}
+
+void RoutingWindow::Module::mouseDrag(const juce::MouseEvent& event)
+{
+    if (ctrlHeld())
+        return;
+    dragger.dragComponent(this, event, nullptr);
+    const int maxX = owner->getWidth() - dragOverhang;
+    setTopLeftPosition(juce::jmax(-dragOverhang, juce::jmin(getX(), maxX)), top);
+    dragging = true;
+    owner->moveModuleToSlot(this, false);
+}
+
+void RoutingWindow::Module::mouseUp(const juce::MouseEvent&)
+{
+    if (ctrlHeld())
+        return;
+    stopTimer();
+    dragging = false;
+    slot = insertionPointAt(getX());
+    owner->moveModuleToSlot(this, true);
 }
 
 RoutingWindow::RoutingWindow(RavoProcessor& owner) : processor(owner)
@@ -66,15 +122,40 @@ juce::Rectangle<int> RoutingWindow::boundsOfSlot(int slot) const
     return {slot * moduleWidth - 6, moduleTop, moduleWidth, moduleHeight};
 }
 
-void RoutingWindow::initModuleSlots()
+bool RoutingWindow::isPermutation(const std::array<int, 4>& order) noexcept
+{
+    std::array<bool, 4> seen{};
+    for (const int id : order)
+    {
+        if (id < 0 || id > 3 || seen[static_cast<std::size_t>(id)])
+            return false;
+        seen[static_cast<std::size_t>(id)] = true;
+    }
+    return true;
+}
+
+int RoutingWindow::insertionPointAt(int x) noexcept
+{
+    const float position = static_cast<float>(x + 1) / static_cast<float>(moduleWidth);
+    return juce::jlimit(0, 4, static_cast<int>(std::round(position)));
+}
+
+std::array<int, 4> RoutingWindow::usableOrder(bool& valid) const
 {
     const auto order = processor.getModuleOrder().load();
+    valid = isPermutation(order);
+    return valid ? order : defaultOrder;
+}
+
+void RoutingWindow::initModuleSlots()
+{
+    bool valid = false;
+    const auto order = usableOrder(valid);
     for (int i = 0; i < 4; ++i)
-        if (order[static_cast<std::size_t>(i)] >= 0 && order[static_cast<std::size_t>(i)] < 4)
-        {
-            auto& module = *modules[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])];
-            module.slot = module.dragStartSlot = i;
-        }
+    {
+        auto& module = *modules[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])];
+        module.slot = module.dragStartSlot = i;
+    }
     for (auto* module : modules)
     {
         if (!module->dragging)
@@ -82,8 +163,7 @@ void RoutingWindow::initModuleSlots()
         module->setBounds(boundsOfSlot(module->slot));
     }
     for (int id = 0; id < 4; ++id)
-        slotToModule[static_cast<std::size_t>(
-            juce::jlimit(0, 3, modules[static_cast<std::size_t>(id)]->slot))] = id;
+        slotToModule[static_cast<std::size_t>(modules[static_cast<std::size_t>(id)]->slot)] = id;
 }
 
 void RoutingWindow::layoutModules(bool writeBack, int durationMs)
@@ -96,6 +176,8 @@ void RoutingWindow::layoutModules(bool writeBack, int durationMs)
             module->animator.animateComponent(module, boundsOfSlot(module->slot), 1.0f, durationMs, true, 1.0,
                                               1.0);
         }
+    // A dragged module's slot is kept inside 0 to 3 by moveModuleToSlot; the limit guards
+    // the table against a caller that lays out between a timer tick and the next move.
     for (int id = 0; id < 4; ++id)
         slotToModule[static_cast<std::size_t>(
             juce::jlimit(0, 3, modules[static_cast<std::size_t>(id)]->slot))] = id;
@@ -104,24 +186,58 @@ void RoutingWindow::layoutModules(bool writeBack, int durationMs)
             processor.getModuleOrder().set(modules[static_cast<std::size_t>(id)]->slot, id);
 }
 
+void RoutingWindow::moveModuleToSlot(Module* m, bool writeBack)
+{
+    for (auto* module : modules)
+        if (module->animator.isAnimating())
+            module->animator.cancelAllAnimations(true);
+
+    // Insertion point k in front of slot k; k = c and k = c + 1 leave the module where
+    // it was, and it glides back.
+    if (m != nullptr && m->slot != m->dragStartSlot)
+    {
+        const int k = juce::jlimit(0, 4, m->slot);
+        const int c = juce::jlimit(0, 3, m->dragStartSlot);
+        if (k < c)
+        {
+            for (int j = k; j <= c - 1; ++j)
+            {
+                auto& other = *modules[static_cast<std::size_t>(slotToModule[static_cast<std::size_t>(j)])];
+                other.slot = other.dragStartSlot = j + 1;
+            }
+            m->slot = k;
+        }
+        else if (k > c)
+        {
+            m->slot = m->dragStartSlot = k - 1;
+            for (int j = k - 1; j >= c + 1; --j)
+            {
+                auto& other = *modules[static_cast<std::size_t>(slotToModule[static_cast<std::size_t>(j)])];
+                other.slot = other.dragStartSlot = j - 1;
+            }
+        }
+        m->dragStartSlot = m->slot;
+    }
+    layoutModules(writeBack, glideMs);
+}
+
 void RoutingWindow::syncOrderFromProcessor()
 {
     for (auto* module : modules)
         if (module->dragging)
             return;
-    const auto order = processor.getModuleOrder().load();
-    bool same = true;
-    for (int i = 0; i < 4; ++i)
-        same = same && order[static_cast<std::size_t>(i)] == slotToModule[static_cast<std::size_t>(i)];
-    if (same)
+    bool valid = false;
+    const auto order = usableOrder(valid);
+    if (order == slotToModule)
         return;
     for (int i = 0; i < 4; ++i)
-        if (order[static_cast<std::size_t>(i)] >= 0 && order[static_cast<std::size_t>(i)] < 4)
-        {
-            auto& module = *modules[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])];
-            module.slot = module.dragStartSlot = i;
-        }
-    layoutModules(true, 100);
+    {
+        auto& module = *modules[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])];
+        module.slot = module.dragStartSlot = i;
+    }
+    // An order that is no permutation is shown as the default but left in the processor:
+    // the sound keeps what the state asked for until the user moves a module.
+    layoutModules(valid, presetGlideMs);
 }
 
 void RoutingWindow::updateModuleStates()

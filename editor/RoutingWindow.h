@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/DraggingHandCursor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -25,6 +27,19 @@ public:
 
     // Lays the modules out again after a preset load changed the processor's order.
     void syncOrderFromProcessor();
+    // Moves the modules after module m was dragged to the insertion point in its slot
+    // (m may be null: the others only finish their glides); writeBack puts the new order
+    // into the processor.
+    void moveModuleToSlot(Module* m, bool writeBack);
+    // The slot of each effect id as last laid out (tests and the window).
+    const std::array<int, 4>& getSlotToModule() const noexcept { return slotToModule; }
+
+    // Whether an order holds each of the ids 0 to 3 exactly once. The state accepts any
+    // integer in each slot; the window lays out only such a permutation and shows the
+    // default order for anything else.
+    static bool isPermutation(const std::array<int, 4>& order) noexcept;
+    // The insertion point (0 to 4) of a module whose left edge is at x.
+    static int insertionPointAt(int x) noexcept;
     // Notes each effect's enable state; the window then shows the disabled layers.
     void updateModuleStates();
 
@@ -49,9 +64,19 @@ public:
 
         void resized() override;
         void paint(juce::Graphics&) override {}
+        void mouseMove(const juce::MouseEvent&) override {}
+        void mouseEnter(const juce::MouseEvent&) override {}
+        void mouseExit(const juce::MouseEvent&) override {}
+        // Dragging sideways (not while ctrl is held) moves the module between the slots;
+        // the others make room while it moves, and the release writes the order.
+        void mouseDown(const juce::MouseEvent& event) override;
+        void mouseDrag(const juce::MouseEvent& event) override;
+        void mouseUp(const juce::MouseEvent& event) override;
 
         juce::ComponentAnimator animator;
         DisabledLayer disabledLayer;
+        const int top = moduleTop;
+        // The slot 0 to 3 at rest; while dragged, the insertion point 0 to 4 last computed.
         int slot = 0;
         int dragStartSlot = 0;
         bool dragging = false;
@@ -61,14 +86,22 @@ public:
         RoutingWindow* owner;
 
     private:
-        void timerCallback() override {}
+        // Every 30 ms while dragged: the insertion point of the current position.
+        void timerCallback() override;
+        static bool ctrlHeld();
+
+        juce::ComponentDragger dragger;
     };
 
 private:
+    // The processor's order when it is a permutation, else the default order.
+    std::array<int, 4> usableOrder(bool& valid) const;
     void initModuleSlots();
     void layoutModules(bool writeBack, int durationMs);
     juce::Rectangle<int> boundsOfSlot(int slot) const;
 
+    // Shared by the four modules; made before them.
+    juce::MouseCursor dragCursor = vortel::makeDraggingHandCursor();
     Module echo{"ECHO", *this}, drive{"DRIVE", *this}, phaser{"PHASER", *this}, spring{"SPRING", *this};
     std::array<Module*, 4> modules{&echo, &drive, &phaser, &spring};
     std::array<int, 4> slotToModule{0, 1, 2, 3};

@@ -1,0 +1,144 @@
+// The window as the listener of every control it made: parameter changes in host
+// gestures, the two levers written into the engine, and the controls' action messages
+// (locks and MIDI learn). Everything here runs on the message thread.
+#include "core/RavoProcessor.h"
+#include "editor/RavoPluginWindow.h"
+#include "gui/ActionMessages.h"
+
+namespace
+{
+namespace messages = vortel::messages;
+
+juce::String lockNameOf(const juce::RangedAudioParameter& parameter)
+{
+    return parameter.getName(50);
+}
+} // namespace
+
+// A click on the window itself closes the open value-entry bubbles a moment later.
+void RavoPluginWindow::mouseDown(const juce::MouseEvent&)
+{
+    for (auto* knob : knobList)
+        if (knob->editBubble != nullptr)
+            knob->editBubble->startTimer(100);
+}
+
+// A knob drag is one gesture; a click or a box change is a gesture of its own; the
+// levers write the engine.
+void RavoPluginWindow::sliderDragStarted(juce::Slider* slider)
+{
+    if (auto* knob = dynamic_cast<vortel::VortelKnob*>(slider);
+        knob != nullptr && knob->getParameter() != nullptr)
+        knob->getParameter()->beginChangeGesture();
+}
+
+void RavoPluginWindow::sliderValueChanged(juce::Slider* slider)
+{
+    const auto value = static_cast<float>(slider->getValue());
+    if (slider == bendLever)
+        processor->setPitchBend(value * 2.0f - 1.0f);
+    else if (slider == modLever)
+        processor->setModWheel(value);
+    else if (auto* knob = dynamic_cast<vortel::VortelKnob*>(slider);
+             knob != nullptr && knob->getParameter() != nullptr)
+        knob->getParameter()->setValueNotifyingHost(value);
+}
+
+void RavoPluginWindow::sliderDragEnded(juce::Slider* slider)
+{
+    if (slider == bendLever)
+        processor->setPitchBend(0.0f);
+    else if (auto* knob = dynamic_cast<vortel::VortelKnob*>(slider);
+             knob != nullptr && knob->getParameter() != nullptr)
+        knob->getParameter()->endChangeGesture();
+}
+
+void RavoPluginWindow::buttonClicked(juce::Button* button)
+{
+    if (auto* control = dynamic_cast<vortel::VortelButton*>(button);
+        control != nullptr && control->getParameter() != nullptr)
+    {
+        auto* parameter = control->getParameter();
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost(control->getToggleState() ? 1.0f : 0.0f);
+        parameter->endChangeGesture();
+    }
+}
+
+void RavoPluginWindow::comboBoxChanged(juce::ComboBox* box)
+{
+    auto* control = dynamic_cast<vortel::VortelBox*>(box);
+    if (control != nullptr && control->getParameter() != nullptr)
+    {
+        if (control->getSelectedId() == 0)
+            return;
+        auto* parameter = control->getParameter();
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost(control->getNormalisedValue());
+        parameter->endChangeGesture();
+    }
+    for (auto* other : boxList)
+        other->updateFromParameter();
+}
+
+void RavoPluginWindow::actionListenerCallback(const juce::String& message)
+{
+    if (message == messages::lockParameterUpdate)
+    {
+        updateLockedParameterList();
+    }
+    else if (message == messages::lockParameterAll || message == messages::unlockParameterAll)
+    {
+        const bool lock = message == messages::lockParameterAll;
+        for (auto* knob : knobList)
+            knob->setLocked(lock);
+        for (auto* button : buttonList)
+            button->setLocked(lock);
+        for (auto* box : boxList)
+            box->setLocked(lock);
+        updateLockedParameterList();
+    }
+    else if (message == messages::midiLearning)
+    {
+        // When several knobs are learning, the last one in the list wins.
+        const auto& all = processor->getParameters();
+        for (auto* knob : knobList)
+            if (knob->midiLearnState == 1)
+                processor->setMidiLearnParameterIndex(
+                    knob->getParameter() != nullptr ? all.indexOf(knob->getParameter()) : -1);
+    }
+    else if (message == messages::midiLearnCancel)
+    {
+        processor->setMidiLearnParameterIndex(-1);
+    }
+    else if (message == messages::removeMidiLearned)
+    {
+        const auto& all = processor->getParameters();
+        for (auto* knob : knobList)
+            if (knob->midiLearnRemovePending)
+            {
+                if (knob->getParameter() != nullptr)
+                    processor->setMidiLearnController(all.indexOf(knob->getParameter()), -1);
+                knob->midiLearnRemovePending = false;
+                knob->midiLearnController = -1;
+            }
+    }
+    // The knobs' hover message (messages::knobName) and anything else need no answer.
+}
+
+// Locked names in the order knobs, buttons, boxes; the setter writes the list and its
+// "|"-joined text together. The audio thread never reads either.
+void RavoPluginWindow::updateLockedParameterList()
+{
+    juce::StringArray names;
+    auto addLocked = [&names](const auto& controls)
+    {
+        for (auto* control : controls)
+            if (control->getParameter() != nullptr && control->locked)
+                names.add(lockNameOf(*control->getParameter()));
+    };
+    addLocked(knobList);
+    addLocked(buttonList);
+    addLocked(boxList);
+    processor->setLockedParameters(names);
+}
