@@ -426,6 +426,8 @@ TEST_F(KnobTest, RightClickOpensTheMenuOnlyWhenItHasItems)
         mouse.down(fader, centreOf(fader), juce::ModifierKeys::rightButtonModifier);
     }
     mouse.up(fader, centreOf(fader));
+    // The menu opens asynchronously: on a loaded machine it may take a few loop turns.
+    ravo::test::dispatchMessagesUntil([&] { return menusOpen() == 1; }, 3000);
     EXPECT_EQ(menusOpen(), 1);
     EXPECT_EQ(host.begins, 0);
 
