@@ -82,7 +82,11 @@ void ComboboxSubmenu::rebuildPresetMenu(bool deferred)
         addPresetFolder(presetMenu, root);
         addPresetItems(presetMenu, root);
     }
-    presetMenu.addSeparator();
+    // Added as an item, so it is there even when no preset precedes it (which the
+    // framework's addSeparator would drop).
+    juce::PopupMenu::Item separator;
+    separator.isSeparator = true;
+    presetMenu.addItem(std::move(separator));
     presetMenu.addItem(openFolderItemId, openFolderText, true, false);
     menuBuilt = true;
 }
