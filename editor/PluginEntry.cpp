@@ -2,10 +2,11 @@
 // editor factory. They live above the core layer because they join the processor with
 // the editor.
 #include "core/RavoProcessor.h"
+#include "editor/RavoEditor.h"
 
 juce::AudioProcessorEditor* RavoProcessor::createEditor()
 {
-    return nullptr;
+    return new RavoEditor(*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,0 +1,707 @@
+// The main panel's builder: walks the layout tables (MainPanelLayout.cpp) in order and
+// creates, binds and places every section, control, label and decoration. The order of
+// the steps is the z-order of the panel.
+#include "core/RavoProcessor.h"
+#include "editor/RavoPluginWindow.h"
+#include "gui/AssetManifest.h"
+#include "gui/VortelLookAndFeel.h"
+
+namespace
+{
+namespace L = ravo::layout;
+
+// The refresh needs a few controls by place in the tables.
+constexpr std::size_t envelopeSectionIndex = 6;
+
+constexpr juce::uint32 boxOutline = 0xff000000;
+constexpr juce::uint32 boxLowerOutline = 0xff333535;
+constexpr juce::uint32 boxFill = 0xff18191a;
+
+bool isOn(const juce::RangedAudioParameter* parameter)
+{
+    return parameter != nullptr && parameter->getValue() >= 0.5f;
+}
+
+struct LabelLook
+{
+    float height;
+    bool bold;
+    juce::Justification justification;
+    juce::uint32 colour;
+    bool ignoresClicks;
+};
+
+LabelLook lookOf(const L::LabelSpec& spec)
+{
+    using S = L::LabelStyle;
+    const auto centred = juce::Justification::centred;
+    LabelLook look{13.0f, true, centred, 0xffc1c1c1, true};
+    switch (spec.style)
+    {
+    case S::caption:
+        break;
+    case S::scaleNumber:
+        look = {9.5f, false, juce::Justification::left, 0xffc1c1c1, false};
+        break;
+    case S::optionLabel:
+        look = {11.5f, false, juce::Justification::left, 0xffc1c1c1, false};
+        break;
+    case S::smallCaption:
+        look = {11.5f, true, centred, 0xffc1c1c1, false};
+        break;
+    case S::pageLabel:
+        look = {14.0f, false, centred, 0xffd2d2d2, true};
+        break;
+    case S::effectsLabel:
+        look = juce::String(spec.text) == "FX" ? LabelLook{14.0f, true, centred, 0xffa9afb2, true}
+                                               : LabelLook{12.5f, false, centred, 0xffa9afb2, true};
+        break;
+    case S::moduleLabel:
+        look = {12.5f, true, centred, 0xff9c9ea4, true};
+        break;
+    }
+    if (spec.align == L::Align::left)
+        look.justification = juce::Justification::left;
+    else if (spec.align == L::Align::right)
+        look.justification = juce::Justification::right;
+    else if (spec.align == L::Align::centred)
+        look.justification = centred;
+    return look;
+}
+
+// The module labels take their plate's colour.
+juce::uint32 moduleLabelColour(L::EffectModule module)
+{
+    switch (module)
+    {
+    case L::EffectModule::echo:
+        return 0xff9c9ea4;
+    case L::EffectModule::phaser:
+        return 0xffb8b8b8;
+    default:
+        return 0xff373636;
+    }
+}
+} // namespace
+
+juce::Image RavoPluginWindow::imageNamed(const char* name) const
+{
+    const auto* asset = vortel::findAsset(name);
+    if (asset == nullptr)
+        return {};
+    const auto index = static_cast<std::size_t>(asset - vortel::assetManifest);
+    if (index < vortel::numGuiImages)
+        return processor->getSharedData()->getImages()->images[index];
+    return {};
+}
+
+juce::Component* RavoPluginWindow::controlFor(const L::ControlSpec& spec) const
+{
+    for (const auto& [built, component] : builtControls)
+        if (built == &spec)
+            return component;
+    return nullptr;
+}
+
+void RavoPluginWindow::buildMainPanel()
+{
+    knobsUsed = buttonsUsed = boxesUsed = 0;
+    builtControls.clear();
+    const auto& parameters = processor->getRavoParameters();
+
+    // 1. The upper panel, section by section.
+    const auto& upper = L::upperSections();
+    for (std::size_t s = 0; s < upper.size(); ++s)
+        addSection(sections[s], upper[s]);
+
+    // 2. The page buttons.
+    for (std::size_t page = 0; page < L::pageButtons().size(); ++page)
+    {
+        auto& button = buttons[static_cast<std::size_t>(buttonsUsed++)];
+        pageButtons[page] = &button;
+        const auto& spec = L::pageButtons()[page];
+        addAndMakeVisible(button);
+        button.setupImageButton(imageNamed("keys_off.png"), imageNamed("keys_on.png"), spec.position.x,
+                                spec.position.y, this);
+        button.setImageScale(2);
+        button.setClickingTogglesState(true);
+        button.onClick = [this, page]
+        {
+            processor->setPanelPage(static_cast<int>(page));
+            updatePageVisibility();
+        };
+        button.setToggleState(processor->getPanelPage() == static_cast<int>(page),
+                              juce::dontSendNotification);
+    }
+
+    // 3. The wheel area, then page 1 with its two sections.
+    for (const auto& spec : L::wheelArea())
+        addControl(spec, *this, &wheelAreaList);
+    for (const auto& spec : L::extraPageControls())
+        addControl(spec, *this, &extraPageList);
+    const auto& extra = L::extraPageSections();
+    for (std::size_t s = 0; s < extra.size(); ++s)
+        addSection(sections[upper.size() + s], extra[s]);
+
+    // 4. The effects master rocker, on while any effect is on.
+    effectsMaster = &buttons[static_cast<std::size_t>(buttonsUsed++)];
+    addAndMakeVisible(*effectsMaster);
+    effectsMaster->setupImageButton(imageNamed("fx_off.png"), imageNamed("fx_on.png"),
+                                    L::effectsRockerPosition.x, L::effectsRockerPosition.y);
+    effectsMaster->setImageScale(2);
+    effectsMaster->setClickingTogglesState(true);
+    effectsMaster->setToggleState(isOn(parameters.driveEnable) || isOn(parameters.phaserEnable) ||
+                                      isOn(parameters.echoEnable) || isOn(parameters.springEnable),
+                                  juce::dontSendNotification);
+
+    // 5. The effect modules' controls, inside their modules.
+    for (const auto& spec : L::effectControls())
+        addControl(spec, routingWindow.getModule(static_cast<int>(spec.module)), nullptr);
+
+    // 6. The effects area.
+    addChildComponent(effectsBackground);
+    effectsBackground.setImage(imageNamed("indent.png"));
+    effectsBackground.setBounds(L::effectsBackgroundBounds);
+    addChildComponent(routingWindow);
+    routingWindow.setBounds(L::routingWindowBounds);
+    routingWindow.addChangeListener(this);
+    routingWindow.addActionListener(this);
+
+    // 7 and 8. Every parameter control's display, listeners and stored lock.
+    knobPass();
+    buttonPass();
+
+    // 9. The labels and marks of a previous build go.
+    pendingLabels.clear();
+    labelSets.clear();
+    labelsBuilt = false;
+    for (auto* list : {&captionLabels, &scaleLabels, &optionLabels, &smallCaptionLabels, &pageLabels,
+                       &effectsLabelList, &moduleLabels})
+        list->clear();
+    sliderMarks.clear();
+    knobMarks.clear();
+
+    // 10. Labels and decorations, in table order.
+    for (const auto& section : upper)
+        for (const auto& spec : section.controls)
+            addLabels(spec, *this, nullptr);
+    for (const auto& pageButton : L::pageButtons())
+        makeLabel(pageButton.label, *this, nullptr);
+    for (const auto& spec : L::wheelArea())
+        addLabels(spec, *this, &wheelAreaList);
+    for (const auto& spec : L::extraPageControls())
+        addLabels(spec, *this, &extraPageList);
+    for (const auto& section : extra)
+        for (const auto& spec : section.controls)
+            addLabels(spec, *this, &extraPageList);
+    for (const auto& label : L::effectsLabels())
+        makeLabel(label, *this, nullptr);
+    for (const auto& spec : L::effectControls())
+        addLabels(spec, routingWindow.getModule(static_cast<int>(spec.module)), nullptr);
+
+    // 11. Every label takes its place and style.
+    styleLabels();
+
+    // 12. The first colouring; the stored locks once more a second later.
+    labelsBuilt = true;
+    refreshFromParameters(true);
+    startTimer(lockTimer, 1000);
+
+    // 13. The click areas over the key buttons and their captions, and over the envelope
+    // section's header.
+    std::size_t area = 0;
+    for (const auto* spec : L::allControls())
+        if (!spec->clickArea.isEmpty())
+            if (auto* button = controlFor(*spec))
+            {
+                auto& clickArea = clickAreas[area++];
+                addAndMakeVisible(clickArea);
+                clickArea.setBounds(spec->clickArea);
+                clickArea.addMouseListener(button, true);
+            }
+    auto& headerArea = clickAreas[area];
+    addAndMakeVisible(headerArea);
+    headerArea.setBounds(L::envelopeHeaderArea);
+    headerArea.onClick = [this]
+    {
+        processor->setEnvelopePage(1 - processor->getEnvelopePage());
+        updateEnvelopeCaption();
+    };
+
+    // 14. The keyboard, page 0 only.
+    addChildComponent(keyboard);
+    keyboard.setKeyWidth(42.0f);
+    keyboard.setScrollButtonWidth(14);
+    keyboard.setBounds(L::keyboardBounds);
+    keyboard.setBlackNoteLengthProportion(0.6f);
+    keyboard.setLowestVisibleKey(36);
+
+    // 15 and 16.
+    envelopeSelector.toFront(false);
+    updatePageVisibility();
+}
+
+void RavoPluginWindow::addSection(vortel::SectionBox& section, const L::SectionSpec& spec)
+{
+    addAndMakeVisible(section);
+    section.setBounds(spec.bounds);
+    section.setTitle(spec.title);
+    section.setStyle(spec.style);
+    if (spec.rightEdge)
+        section.setRightEdge();
+    auto* pageList = spec.page == L::PageGroup::extraPage ? &extraPageList : nullptr;
+    if (pageList != nullptr)
+        pageList->addIfNotAlreadyThere(&section);
+
+    const bool isEnvelope = &spec == &L::upperSections()[envelopeSectionIndex];
+    if (isEnvelope)
+    {
+        envelopeSection = &section;
+        addAndMakeVisible(envelopeSelector);
+        envelopeSelector.setBounds(L::envelopeSwitchBounds);
+        envelopeSelector.onClick = [this]
+        {
+            processor->setEnvelopePage(1 - processor->getEnvelopePage());
+            updateEnvelopeCaption();
+        };
+    }
+
+    // The waveform symbols over the DCO's key buttons come right after the buttons.
+    std::vector<const L::ControlSpec*> iconsPending;
+    auto addPendingIcons = [this, &iconsPending]
+    {
+        std::size_t icon = 0;
+        for (const auto* owner : iconsPending)
+            for (const auto& decoration : owner->decorations)
+                if (decoration.kind == L::DecorationKind::waveformIcon && !decoration.clickable)
+                {
+                    auto& waveform = dcoWaveIcons[icon++];
+                    addAndMakeVisible(waveform);
+                    waveform.setWaveform(decoration.waveformType);
+                    waveform.setBounds(decoration.bounds);
+                }
+        iconsPending.clear();
+    };
+    for (const auto& control : spec.controls)
+    {
+        const bool hasIcon = std::any_of(
+            control.decorations.begin(), control.decorations.end(),
+            [](const auto& d) { return d.kind == L::DecorationKind::waveformIcon && !d.clickable; });
+        if (!hasIcon && !iconsPending.empty())
+            addPendingIcons();
+        addControl(control, *this, pageList);
+        if (hasIcon)
+            iconsPending.push_back(&control);
+        if (isEnvelope)
+            envelopeFaders[static_cast<std::size_t>(&control - spec.controls.data())] =
+                dynamic_cast<vortel::VortelKnob*>(controlFor(control));
+    }
+    addPendingIcons();
+
+    if (isEnvelope)
+        updateEnvelopeCaption();
+}
+
+void RavoPluginWindow::addControl(const L::ControlSpec& spec, juce::Component& parent,
+                                  juce::Array<juce::Component*>* pageList)
+{
+    auto* parameter =
+        spec.parameter != nullptr ? processor->getRavoParameters().find(spec.parameter) : nullptr;
+    jassert(spec.parameter == nullptr || parameter != nullptr);
+    const auto pictures = L::picturesOf(spec.kind);
+    juce::Component* made = nullptr;
+
+    if (spec.kind == L::ControlKind::lever)
+    {
+        auto& lever = knobs[static_cast<std::size_t>(knobsUsed++)];
+        (bendLever == nullptr || bendLever == &lever ? bendLever : modLever) = &lever;
+        auto& frame = bendLever == &lever ? bendWheelFrame : modWheelFrame;
+        if (pageList != nullptr)
+            pageList->addIfNotAlreadyThere(&lever);
+        parent.addChildComponent(lever);
+        lever.attachParameter(nullptr, imageNamed(pictures.normal), pictures.frames, spec.position.x,
+                              spec.position.y);
+        lever.setImageScale(2);
+        lever.addListeners(this, this);
+        lever.setBubbleMode(vortel::VortelKnob::noDisplayMode, this);
+        for (const auto& decoration : spec.decorations)
+            if (decoration.kind == L::DecorationKind::wheelFrame)
+            {
+                if (pageList != nullptr)
+                    pageList->addIfNotAlreadyThere(&frame);
+                parent.addChildComponent(frame);
+                frame.setImage(imageNamed("scews_x2.png"));
+                frame.setBounds(decoration.bounds);
+            }
+        made = &lever;
+    }
+    else if (L::isKnob(spec.kind))
+    {
+        auto& knob = knobs[static_cast<std::size_t>(knobsUsed++)];
+        knobList.add(&knob);
+        if (pageList != nullptr)
+            pageList->addIfNotAlreadyThere(&knob);
+        parent.addAndMakeVisible(knob);
+        knob.attachParameter(parameter, imageNamed(pictures.normal), pictures.frames, spec.position.x,
+                             spec.position.y);
+        if (pictures.frames < 129)
+            knob.setFrameSourceParameter(parameter);
+        made = &knob;
+        if (parameter == processor->getRavoParameters().echoRate)
+        {
+            echoRateKnob = &knob;
+            const int synced = isOn(processor->getRavoParameters().echoSync) ? 1 : 0;
+            if (synced != lastEchoSync)
+            {
+                lastEchoSync = synced;
+                knob.setRange(0.0, 1.0, synced ? 0.05 : 1.0 / parameter->getNumSteps());
+            }
+        }
+    }
+    else if (L::isButton(spec.kind))
+    {
+        auto& button = buttons[static_cast<std::size_t>(buttonsUsed++)];
+        buttonList.add(&button);
+        if (pageList != nullptr)
+            pageList->addIfNotAlreadyThere(&button);
+        parent.addAndMakeVisible(button);
+        button.attachParameter(parameter, imageNamed(pictures.normal), imageNamed(pictures.on),
+                               spec.position.x, spec.position.y);
+        made = &button;
+    }
+    else
+    {
+        const auto index = static_cast<std::size_t>(boxesUsed++);
+        auto& frame = boxFrames[index];
+        auto& box = boxes[index];
+        if (pageList != nullptr)
+            pageList->addIfNotAlreadyThere(&frame);
+        parent.addAndMakeVisible(frame);
+        frame.setBounds(spec.boxFrame);
+        frame.setColours(juce::Colour(boxOutline), juce::Colour(boxLowerOutline), juce::Colour(boxFill));
+        frame.setCornerRadius(2);
+        boxList.add(&box);
+        if (pageList != nullptr)
+            pageList->addIfNotAlreadyThere(&box);
+        parent.addAndMakeVisible(box);
+        box.clearItems();
+        for (const auto& item : spec.items)
+            if (item.id == 0)
+                box.addSeparator();
+            else
+                box.addItemWithImage(item.text, item.id, {});
+        box.attachParameter(parameter, spec.position.x, spec.position.y, spec.boxWidth);
+        box.addListeners(this, this);
+        made = &box;
+    }
+    builtControls.push_back({&spec, made});
+
+    // The brackets of the wheels follow their frames and knobs.
+    for (const auto& decoration : spec.decorations)
+    {
+        juce::Component* bracket = nullptr;
+        if (decoration.kind == L::DecorationKind::pitchBracket)
+            bracket = &pitchCaption;
+        else if (decoration.kind == L::DecorationKind::modBracket)
+            bracket = &modCaption;
+        if (bracket != nullptr)
+        {
+            if (pageList != nullptr)
+                pageList->addIfNotAlreadyThere(bracket);
+            parent.addAndMakeVisible(*bracket);
+            bracket->setBounds(decoration.bounds);
+        }
+    }
+}
+
+void RavoPluginWindow::knobPass()
+{
+    const bool leftHanded = processor->isLeftHandedMouse();
+    const auto locked = processor->getLockedParameters();
+    for (auto* knob : knobList)
+    {
+        const auto* spec = [this, knob]() -> const L::ControlSpec*
+        {
+            for (const auto& [built, component] : builtControls)
+                if (component == knob)
+                    return built;
+            return nullptr;
+        }();
+        jassert(spec != nullptr);
+        const bool inModule = L::isEffectKnob(spec->kind);
+        if (spec->bubbleMode == vortel::VortelKnob::noDisplayMode)
+            knob->setBubbleMode(vortel::VortelKnob::noDisplayMode, this);
+        else if (inModule)
+        {
+            knob->setBubbleMode(vortel::VortelKnob::bubbleKnobMode, knob->getParentComponent());
+            knob->setModuleMenuMode();
+        }
+        else
+            knob->setBubbleMode(vortel::VortelKnob::bubbleKnobMode, this);
+        knob->addListeners(this, this);
+        knob->setPopupPlacement(2);
+        knob->setBubbleAlpha(0.95f);
+        knob->setImageScale(2);
+        knob->setBubbleOffset(0.0f, static_cast<float>(spec->bubbleOffsetY));
+        knob->setLeftHanded(leftHanded);
+        knob->enableMidiLearn();
+        if (auto* parameter = knob->getParameter();
+            parameter != nullptr && locked.contains(parameter->getName(50)))
+            knob->setLocked(true);
+    }
+}
+
+void RavoPluginWindow::buttonPass()
+{
+    const bool leftHanded = processor->isLeftHandedMouse();
+    const auto locked = processor->getLockedParameters();
+    const auto& parameters = processor->getRavoParameters();
+    for (auto* button : buttonList)
+    {
+        button->addListeners(this, this);
+        button->setImageScale(2);
+        button->setLeftHanded(leftHanded);
+        if (auto* parameter = button->getParameter();
+            parameter != nullptr && locked.contains(parameter->getName(50)))
+            button->setLocked(true);
+        const auto* parameter = button->getParameter();
+        if (parameter == parameters.driveEnable || parameter == parameters.echoEnable ||
+            parameter == parameters.springEnable || parameter == parameters.phaserEnable)
+            button->setModuleMenuMode();
+    }
+}
+
+void RavoPluginWindow::addLabels(const L::ControlSpec& spec, juce::Component& parent,
+                                 juce::Array<juce::Component*>* pageList)
+{
+    auto* control = controlFor(spec);
+    const auto* parameter =
+        spec.parameter != nullptr ? processor->getRavoParameters().find(spec.parameter) : nullptr;
+    const auto x = spec.position.x, y = spec.position.y;
+
+    // A fader's caption and its scale of "0", "5" and "10", bottom first.
+    if (spec.faderCaption != nullptr)
+        makeLabel({L::LabelStyle::caption, spec.faderCaption, {x - 10, y - 17, 72, 20}}, parent, pageList);
+    auto addScale = [&](int labelX, L::Align align)
+    {
+        LabelSet set{parameter, {}, false};
+        const int rows[] = {y + 85, y + 41, y - 4};
+        const char* texts[] = {"0", "5", "10"};
+        for (int i = 0; i < 3; ++i)
+            set.labels.push_back(&makeLabel(
+                {L::LabelStyle::scaleNumber, texts[i], {labelX, rows[i], 20, 24}, align}, parent, pageList));
+        labelSets.push_back(std::move(set));
+    };
+    if (spec.scale == L::ScaleSide::left || spec.scale == L::ScaleSide::both)
+        addScale(x - 6, L::Align::left);
+    if (spec.scale == L::ScaleSide::right || spec.scale == L::ScaleSide::both)
+        addScale(x + 38, L::Align::right);
+
+    // Captions, knob numbers and option labels as listed.
+    LabelSet numbers{parameter, {}, false};
+    LabelSet options{parameter, {}, true};
+    for (const auto& label : spec.labels)
+    {
+        auto spec2 = label;
+        auto& made = makeLabel(spec2, parent, pageList);
+        if (label.style == L::LabelStyle::moduleLabel)
+            made.setColour(juce::Label::textColourId, juce::Colour(moduleLabelColour(spec.module)));
+        if (label.style == L::LabelStyle::scaleNumber)
+            numbers.labels.push_back(&made);
+        else if (label.clickable)
+            options.labels.push_back(&made);
+    }
+    if (!numbers.labels.empty())
+        labelSets.push_back(std::move(numbers));
+
+    // Decorations drawn around the control, under the controls they frame.
+    using D = L::DecorationKind;
+    std::size_t clickableIcon = 0;
+    vortel::WaveformIcon* icons[] = {&vcfEnvelopeIcon, &vcfInvertedEnvelopeIcon, &vcaEnvelopeIcon,
+                                     &vcaGateIcon};
+    const auto iconBase =
+        spec.kind == L::ControlKind::leverSwitch && parameter == processor->getRavoParameters().vcaMode
+            ? std::size_t{2}
+            : std::size_t{0};
+    for (const auto& decoration : spec.decorations)
+    {
+        juce::Component* drawn = nullptr;
+        switch (decoration.kind)
+        {
+        case D::pwmBracket:
+            drawn = &pwmCaption;
+            break;
+        case D::subOscBracket:
+            drawn = &subOscCaption;
+            break;
+        case D::envelopeBracket:
+            drawn = &envelopeCaption;
+            break;
+        case D::octaveBracket:
+            drawn = &octaveCaption;
+            break;
+        case D::monoLegatoLine:
+            drawn = &monoLegatoCaption;
+            break;
+        case D::horizontalLine:
+            drawn = &horizontalCaption;
+            break;
+        case D::extraSeparator:
+            drawn = &extraSeparator;
+            break;
+        case D::waveformIcon:
+            if (decoration.clickable)
+            {
+                auto* icon = icons[iconBase + clickableIcon++];
+                icon->setWaveform(decoration.waveformType);
+                drawn = icon;
+            }
+            break;
+        case D::pitchBracket:
+        case D::modBracket:
+        case D::wheelFrame:
+            break;
+        }
+        if (drawn == nullptr)
+            continue;
+        if (pageList != nullptr)
+            pageList->addIfNotAlreadyThere(drawn);
+        parent.addAndMakeVisible(*drawn);
+        drawn->setBounds(decoration.bounds);
+        if (decoration.kind == D::pwmBracket && control != nullptr)
+            control->toFront(false);
+        if (decoration.kind == D::envelopeBracket)
+            for (const auto* other : L::allControls())
+                if (other->kind == L::ControlKind::leverSwitch && other->position.x == x)
+                    if (auto* lever = controlFor(*other))
+                        lever->toFront(false);
+    }
+    if (!options.labels.empty())
+        labelSets.push_back(std::move(options));
+
+    // Scale marks under the faders they span and around knobs.
+    if (spec.sliderMarks > 0 && control != nullptr)
+    {
+        addSliderIncrements(*control, spec.sliderMarks);
+        const auto span = sliderMarks.getLast()->getBounds();
+        for (const auto* other : L::allControls())
+            if (other->kind == L::ControlKind::fader && other->position.y == y &&
+                span.getX() < other->position.x && other->position.x < span.getRight())
+                if (auto* fader = controlFor(*other))
+                    fader->toFront(false);
+    }
+    if (spec.knobMarks && control != nullptr)
+    {
+        addKnobIncrements(*control);
+        if (pageList != nullptr)
+            pageList->addIfNotAlreadyThere(knobMarks.getLast());
+    }
+}
+
+vortel::VortelLabel& RavoPluginWindow::makeLabel(const L::LabelSpec& spec, juce::Component& parent,
+                                                 juce::Array<juce::Component*>* pageList)
+{
+    using S = L::LabelStyle;
+    auto& list = spec.style == S::caption        ? captionLabels
+                 : spec.style == S::scaleNumber  ? scaleLabels
+                 : spec.style == S::optionLabel  ? optionLabels
+                 : spec.style == S::smallCaption ? smallCaptionLabels
+                 : spec.style == S::pageLabel    ? pageLabels
+                 : spec.style == S::effectsLabel ? effectsLabelList
+                                                 : moduleLabels;
+    auto* label = list.add(new vortel::VortelLabel({}, spec.text));
+    label->setBounds(spec.bounds);
+    if (pageList != nullptr)
+        pageList->addIfNotAlreadyThere(label);
+    pendingLabels.push_back({label, spec, &parent});
+    return *label;
+}
+
+void RavoPluginWindow::styleLabels()
+{
+    for (const auto& pending : pendingLabels)
+    {
+        auto& label = *pending.label;
+        const auto look = lookOf(pending.spec);
+        pending.parent->addAndMakeVisible(label);
+        label.setJustificationType(look.justification);
+        label.setFont(vortel::VortelLookAndFeel::fontFor({look.bold, look.height, 0.0f}));
+        label.setBorderSize({});
+        if (pending.spec.style != L::LabelStyle::moduleLabel)
+            label.setColour(juce::Label::textColourId, juce::Colour(look.colour));
+        if (look.ignoresClicks)
+            label.setInterceptsMouseClicks(false, false);
+        if (pending.spec.style == L::LabelStyle::pageLabel)
+            label.setTransform(juce::AffineTransform::rotation(
+                -juce::MathConstants<float>::halfPi, static_cast<float>(pending.spec.bounds.getCentreX()),
+                static_cast<float>(pending.spec.bounds.getCentreY())));
+    }
+    pendingLabels.clear();
+}
+
+void RavoPluginWindow::addSliderIncrements(juce::Component& slider, int n)
+{
+    auto* marks = sliderMarks.add(new vortel::SliderIncrements());
+    marks->setInterceptsMouseClicks(false, false);
+    addAndMakeVisible(marks);
+    marks->setBounds(slider.getX() - 5, slider.getY(), n * (slider.getWidth() + 2) + 9, slider.getHeight());
+    slider.toFront(false);
+}
+
+void RavoPluginWindow::addKnobIncrements(juce::Component& knob)
+{
+    auto* marks = knobMarks.add(new vortel::KnobIncrements());
+    marks->numMarks = 11;
+    marks->startAngle = -1.25f * juce::MathConstants<float>::pi;
+    marks->endAngle = 0.25f * juce::MathConstants<float>::pi;
+    marks->setInterceptsMouseClicks(false, false);
+    addAndMakeVisible(marks);
+    marks->setBounds(knob.getBounds());
+    knob.toFront(false);
+}
+
+void RavoPluginWindow::updatePageVisibility()
+{
+    const int page = processor->getPanelPage();
+    for (auto* component : wheelAreaList)
+        component->setVisible(page == 0 || page == 1);
+    for (auto* component : extraPageList)
+        component->setVisible(page == 1);
+    keyboard.setVisible(page == 0);
+    const bool effects = page == 2;
+    effectsBackground.setVisible(effects);
+    routingWindow.setVisible(effects);
+    if (effectsMaster != nullptr)
+        effectsMaster->setVisible(effects);
+    for (auto* label : effectsLabelList)
+        label->setVisible(effects);
+    for (std::size_t i = 0; i < pageButtons.size(); ++i)
+        if (pageButtons[i] != nullptr)
+            pageButtons[i]->setToggleState(page == static_cast<int>(i), juce::dontSendNotification);
+}
+
+void RavoPluginWindow::updateEnvelopeCaption()
+{
+    const int envelope = processor->getEnvelopePage();
+    for (std::size_t i = 0; i < envelopeFaders.size(); ++i)
+        if (envelopeFaders[i] != nullptr)
+            envelopeFaders[i]->setVisible((i < 4) == (envelope == 0));
+    if (envelopeSection != nullptr)
+    {
+        envelopeSection->setTitle(envelope == 0 ? "ENV 1" : "ENV 2");
+        envelopeSection->repaint();
+    }
+    envelopeSelector.flipped = envelope != 0;
+    envelopeSelector.repaint();
+    refreshFromParameters(true);
+}
+
+std::vector<vortel::VortelLabel*> RavoPluginWindow::getLabels() const
+{
+    std::vector<vortel::VortelLabel*> all;
+    for (const auto* list : {&captionLabels, &scaleLabels, &optionLabels, &smallCaptionLabels, &pageLabels,
+                             &effectsLabelList, &moduleLabels})
+        for (auto* label : *list)
+            all.push_back(label);
+    return all;
+}

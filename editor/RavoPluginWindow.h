@@ -1,0 +1,234 @@
+#pragma once
+
+#include "core/GlobalSettings.h"
+#include "editor/MainPanelLayout.h"
+#include "editor/RoutingWindow.h"
+#include "gui/ClickArea.h"
+#include "gui/LoadingOverlay.h"
+#include "gui/PanelCaptions.h"
+#include "gui/RoundedBox.h"
+#include "gui/ScaleMarks.h"
+#include "gui/SectionBox.h"
+#include "gui/SelectorTriangle.h"
+#include "gui/TextureOverlay.h"
+#include "gui/VortelBox.h"
+#include "gui/VortelButton.h"
+#include "gui/VortelKnob.h"
+#include "gui/VortelLabel.h"
+#include "gui/VortelMidiKeyboardComponent.h"
+#include "gui/WaveformIcon.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_opengl/juce_opengl.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class RavoProcessor;
+class RavoEditor;
+
+// The editor's one child and the whole visible interface: the top bar, the synthesizer
+// panel with its sections and controls, the effects routing window, the on-screen
+// keyboard and the overlays. Laid out once in absolute coordinates of the 1200 x 625
+// design space; the editor scales it as a whole. It is the listener of every control it
+// creates and pulls every control's state from the parameters on its refresh timer.
+// Message thread only.
+class RavoPluginWindow final : public juce::Component,
+                               public juce::MultiTimer,
+                               public juce::Slider::Listener,
+                               public juce::Button::Listener,
+                               public juce::ComboBox::Listener,
+                               public juce::ChangeListener,
+                               public juce::ActionListener,
+                               public juce::OpenGLRenderer
+{
+public:
+    RavoPluginWindow(RavoProcessor* processor, RavoEditor* editor);
+    ~RavoPluginWindow() override;
+
+    void mouseDown(const juce::MouseEvent& event) override;
+    void paint(juce::Graphics& g) override;
+
+    // Timer 0 refreshes the controls from the parameters; timer 1 applies the stored
+    // parameter locks once, a second after the panel is built.
+    void timerCallback(int timerId) override;
+
+    void sliderValueChanged(juce::Slider* slider) override;
+    void sliderDragStarted(juce::Slider* slider) override;
+    void sliderDragEnded(juce::Slider* slider) override;
+    void buttonClicked(juce::Button* button) override;
+    void comboBoxChanged(juce::ComboBox* box) override;
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    void actionListenerCallback(const juce::String& message) override;
+
+    // Painting is the framework's own; the accelerated context needs no drawing of ours.
+    void newOpenGLContextCreated() override {}
+    void renderOpenGL() override {}
+    void openGLContextClosing() override {}
+
+    // The builders the constructor runs; the top bar and the panel run again after a
+    // brightness or contrast change.
+    void loadWindowImages();
+    void buildTopBar();
+    void buildMainPanel();
+    void buildSettingsMenu();
+
+    static constexpr int designWidth = 1200;
+    static constexpr int designHeight = 625;
+    static constexpr int refreshTimer = 0;
+    static constexpr int lockTimer = 1;
+
+    // The control a layout entry made, or null (tests and the refresh).
+    juce::Component* controlFor(const ravo::layout::ControlSpec& spec) const;
+
+    // Whether accelerated painting is attached to the window, and whether its context
+    // is running (it runs while the window is showing). Tests.
+    bool isOpenGLAttached() const noexcept { return openGLContext.getTargetComponent() != nullptr; }
+    bool isOpenGLRunning() const noexcept { return openGLContext.isAttached(); }
+
+    // The panel's page groups and pages (the refresh cycle and the click actions switch
+    // them): the envelope of the envelope section, and the page of the lower panel.
+    void updatePageVisibility();
+    void updateEnvelopeCaption();
+    // Colours the scale numbers and option labels after the parameters.
+    void refreshFromParameters(bool force);
+
+    // Scale marks beside a fader and the next n - 1 of its row, and around a knob.
+    void addSliderIncrements(juce::Component& slider, int n);
+    void addKnobIncrements(juce::Component& knob);
+
+    // The control lists in creation order: the 53 parameter knobs; the power button, then
+    // the 23 parameter buttons; the four boxes.
+    const juce::Array<vortel::VortelKnob*>& getKnobList() const noexcept { return knobList; }
+    const juce::Array<vortel::VortelButton*>& getButtonList() const noexcept { return buttonList; }
+    const juce::Array<vortel::VortelBox*>& getBoxList() const noexcept { return boxList; }
+    vortel::VortelKnob& getBendLever() noexcept { return *bendLever; }
+    vortel::VortelKnob& getModLever() noexcept { return *modLever; }
+    RoutingWindow& getRoutingWindow() noexcept { return routingWindow; }
+    vortel::VortelMidiKeyboardComponent& getKeyboard() noexcept { return keyboard; }
+    // Every label of the panel and the top bar, in creation order.
+    std::vector<vortel::VortelLabel*> getLabels() const;
+
+private:
+    // One scale-label set (the numbers beside a continuous control) or option-label set
+    // (the labels of a switch's options), with the value it was last coloured for.
+    struct LabelSet
+    {
+        const juce::RangedAudioParameter* parameter;
+        std::vector<vortel::VortelLabel*> labels;
+        bool options;
+        float lastValue = -1.0f;
+        int lastIndex = -1;
+    };
+
+    // A label made by the panel builder, waiting for the styling pass.
+    struct PendingLabel
+    {
+        vortel::VortelLabel* label;
+        ravo::layout::LabelSpec spec;
+        juce::Component* parent;
+    };
+
+    // The builder's steps (MainPanel.cpp).
+    void addSection(vortel::SectionBox& section, const ravo::layout::SectionSpec& spec);
+    void addControl(const ravo::layout::ControlSpec& spec, juce::Component& parent,
+                    juce::Array<juce::Component*>* pageList);
+    void addDecorations(const ravo::layout::ControlSpec& spec, juce::Array<juce::Component*>* pageList,
+                        bool labelPass);
+    void addLabels(const ravo::layout::ControlSpec& spec, juce::Component& parent,
+                   juce::Array<juce::Component*>* pageList);
+    vortel::VortelLabel& makeLabel(const ravo::layout::LabelSpec& spec, juce::Component& parent,
+                                   juce::Array<juce::Component*>* pageList);
+    void knobPass();
+    void buttonPass();
+    void styleLabels();
+    juce::Image imageNamed(const char* name) const;
+    void applyLockList();
+
+    vortel::LoadingOverlay loadingOverlay;
+    // Stand-ins for the about and notification panels until their classes exist; they
+    // hold their places in the z-order.
+    juce::Component aboutWindow;
+    juce::Component notificationWindow;
+    juce::ImageComponent backgroundImage;
+    juce::PopupMenu linksMenu;
+    juce::PopupMenu settingsMenu;
+    // The top bar's icons, an "on" and an "off" picture for each of eight buttons.
+    std::array<juce::Image, 16> topBarIcons;
+    std::unique_ptr<juce::Drawable> logoDrawable, titleDrawable;
+    vortel::VortelTopBox presetBoxFrame, rightBoxFrame;
+    // Stand-ins for the notification badge and the preset selector of the top bar.
+    juce::Component notificationBadge;
+    juce::Component presetBox;
+    vortel::VortelButton logoButton, prevButton, nextButton, saveButton, deleteButton, randomButton,
+        notificationsButton, optionsButton, powerButton;
+
+    juce::Array<vortel::VortelKnob*> knobList;
+    // The panel's knobs, faders, selector switches and the two levers, in creation order.
+    std::array<vortel::VortelKnob, 55> knobs;
+    juce::Array<vortel::VortelButton*> buttonList;
+    // The panel's switches, the three page buttons and the effects master switch.
+    std::array<vortel::VortelButton, 27> buttons;
+    // The sub-oscillator octave, LFO wave, voices and unison boxes, each over its frame.
+    std::array<vortel::VortelBox, 4> boxes;
+    std::array<vortel::RoundedBox, 4> boxFrames;
+    vortel::TextureOverlay textureOverlay;
+    std::array<vortel::SectionBox, 11> sections;
+    vortel::SelectorTriangle envelopeSelector;
+    vortel::PWMT pwmCaption;
+    vortel::SUBOSCT subOscCaption;
+    vortel::ENVT envelopeCaption;
+    vortel::PITCHT pitchCaption;
+    vortel::MODT modCaption;
+    vortel::OCTAVET octaveCaption;
+    vortel::MONOLEGATOT monoLegatoCaption;
+    vortel::HORIZONTALT horizontalCaption;
+    vortel::ExtraSeparator extraSeparator;
+    std::array<vortel::WaveformIcon, 3> dcoWaveIcons;
+    // Beside "VCF Envelope Mode" and "VCA Mode".
+    vortel::WaveformIcon vcfEnvelopeIcon, vcfInvertedEnvelopeIcon, vcaEnvelopeIcon, vcaGateIcon;
+    juce::Array<juce::Component*> wheelAreaList, extraPageList;
+    juce::ImageComponent effectsBackground;
+    RoutingWindow routingWindow;
+    // The sync states last applied to the three synchronisable rate knobs.
+    int lastEchoSync = -1, lastLfoSync = -1, lastArpeggiatorSync = -1;
+    juce::Array<vortel::VortelBox*> boxList;
+    std::array<vortel::ClickArea, 6> clickAreas;
+    // The labels by style, their refresh sets and the scale marks.
+    juce::OwnedArray<vortel::VortelLabel> captionLabels, scaleLabels, optionLabels, smallCaptionLabels,
+        pageLabels, effectsLabelList, moduleLabels;
+    std::vector<LabelSet> labelSets;
+    std::vector<PendingLabel> pendingLabels;
+    juce::OwnedArray<vortel::SliderIncrements> sliderMarks;
+    juce::OwnedArray<vortel::KnobIncrements> knobMarks;
+    bool labelsBuilt = false;
+    const std::array<juce::Colour, 6> labelColours{juce::Colour(0xffffac5c), juce::Colour(0xffc1c1c1),
+                                                   juce::Colour(0xffb3b3b3), juce::Colour(0xff999999),
+                                                   juce::Colour(0xffc1c1c1), juce::Colour(0xffffac5c)};
+
+    juce::TooltipWindow tooltipWindow{nullptr, 700};
+    juce::ImageComponent bendWheelFrame, modWheelFrame;
+    juce::Random random;
+    GlobalSettings globalSettings;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    RavoProcessor* processor;
+    RavoEditor* editor;
+    juce::OpenGLContext openGLContext;
+    vortel::VortelMidiKeyboardComponent keyboard;
+
+    // The two levers among the knobs, told apart by identity; the page buttons and the
+    // effects master among the buttons; the envelope section.
+    vortel::VortelKnob* bendLever = nullptr;
+    vortel::VortelKnob* modLever = nullptr;
+    std::array<vortel::VortelButton*, 3> pageButtons{};
+    vortel::VortelButton* effectsMaster = nullptr;
+    vortel::SectionBox* envelopeSection = nullptr;
+    std::array<vortel::VortelKnob*, 8> envelopeFaders{};
+    vortel::VortelKnob* echoRateKnob = nullptr;
+    // What the panel builder has used and made so far.
+    int knobsUsed = 0, buttonsUsed = 0, boxesUsed = 0;
+    std::vector<std::pair<const ravo::layout::ControlSpec*, juce::Component*>> builtControls;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RavoPluginWindow)
+};

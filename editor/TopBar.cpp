@@ -1,0 +1,148 @@
+// The top bar: the logo and title, the preset row in its frame and the notifications,
+// options and power buttons at the right. The buttons' actions belong to the preset bar,
+// the settings menu and the notifications; this places them in their z-order.
+#include "base/EmbeddedResources.h"
+#include "core/RavoProcessor.h"
+#include "editor/MainPanelLayout.h"
+#include "editor/RavoPluginWindow.h"
+
+namespace
+{
+namespace L = ravo::layout;
+
+// The icons' files, in the order of topBarIcons: each button's "on" picture, then its
+// "off" picture.
+const char* const topBarIconFiles[] = {
+    "prev_on_2x.png",   "prev_off_2x.png",   "next_on_2x.png",   "next_off_2x.png",
+    "save_on_2x.png",   "save_off_2x.png",   "delete_on_2x.png", "delete_off_2x.png",
+    "random_on_2x.png", "random_off_2x.png", "bell_on_2x.png",   "bell_off_2x.png",
+    "more_on_2x.png",   "more_off_2x.png",   "bypass_on_2x.png", "bypass_off_2x.png"};
+
+enum TopBarIcon
+{
+    previousIcon,
+    nextIcon,
+    saveIcon,
+    deleteIcon,
+    randomIcon,
+    bellIcon,
+    moreIcon,
+    powerIcon
+};
+
+constexpr juce::uint32 drawingGrey = 0xffd2d2d2;
+constexpr juce::uint32 frameFill = 0xff232323;
+constexpr juce::uint32 frameOutline = 0xff0a0a0b;
+constexpr juce::uint32 frameLowerOutline = 0xff333535;
+
+std::unique_ptr<juce::Drawable> drawableFrom(const char* file)
+{
+    const auto resource = ravo::findEmbeddedResource(file);
+    if (!resource.exists())
+        return {};
+    return juce::Drawable::createFromImageData(resource.data, static_cast<std::size_t>(resource.size));
+}
+
+void frameColours(vortel::VortelTopBox& frame)
+{
+    frame.fillColour = juce::Colour(frameFill);
+    frame.outlineColour = juce::Colour(frameOutline);
+    frame.lowerOutlineColour = juce::Colour(frameLowerOutline).withAlpha(0.7f);
+    frame.repaint();
+}
+} // namespace
+
+void RavoPluginWindow::loadWindowImages()
+{
+    for (std::size_t i = 0; i < topBarIcons.size(); ++i)
+    {
+        const auto resource = ravo::findEmbeddedResource(topBarIconFiles[i]);
+        topBarIcons[i] =
+            resource.exists()
+                ? juce::ImageFileFormat::loadFrom(resource.data, static_cast<std::size_t>(resource.size))
+                : juce::Image();
+    }
+}
+
+void RavoPluginWindow::buildTopBar()
+{
+    knobList.clear();
+    buttonList.clear();
+    boxList.clear();
+    extraPageList.clear();
+    wheelAreaList.clear();
+
+    addAndMakeVisible(backgroundImage);
+    backgroundImage.setImage(processor->getSharedData()->getImage(vortel::GuiImage::background));
+    backgroundImage.setBounds(0, 0, designWidth, designHeight);
+    backgroundImage.setInterceptsMouseClicks(false, false);
+
+    logoDrawable = drawableFrom("quenlor-logo.svg");
+    if (logoDrawable != nullptr)
+    {
+        addAndMakeVisible(*logoDrawable);
+        logoDrawable->setTransformToFit(L::logoArea.toFloat(), juce::RectanglePlacement::centred);
+        logoDrawable->replaceColour(juce::Colours::black, juce::Colour(drawingGrey));
+    }
+    titleDrawable = drawableFrom("ravo_title.svg");
+    int titleWidth = 0;
+    if (titleDrawable != nullptr)
+    {
+        addAndMakeVisible(*titleDrawable);
+        titleDrawable->setTransformToFit(L::titleArea.toFloat(), juce::RectanglePlacement::xLeft);
+        titleDrawable->replaceColour(juce::Colours::black, juce::Colour(drawingGrey));
+        titleWidth = titleDrawable->getBoundsInParent().getWidth();
+    }
+
+    addAndMakeVisible(logoButton);
+    logoButton.setBounds(0, 0, titleWidth + 35, 46);
+    logoButton.setMouseCursor(juce::MouseCursor::PointingHandCursor);
+
+    addAndMakeVisible(presetBoxFrame);
+    presetBoxFrame.setBounds(L::presetBoxFrameBounds);
+    presetBoxFrame.setInterceptsMouseClicks(false, false);
+    frameColours(presetBoxFrame);
+
+    auto iconButton = [this](vortel::VortelButton& button, int icon, int x, int y, const char* tip)
+    {
+        addAndMakeVisible(button);
+        const auto on = topBarIcons[static_cast<std::size_t>(icon * 2)];
+        const auto off = topBarIcons[static_cast<std::size_t>(icon * 2 + 1)];
+        button.setupImageButton(off, on, x, y, this);
+        button.setImageScale(2);
+        button.setTooltip(tip);
+    };
+    iconButton(prevButton, previousIcon, 440, 9, "Prev Preset");
+    iconButton(nextButton, nextIcon, 440, prevButton.getBottom() + 2, "Next Preset");
+    addAndMakeVisible(presetBox);
+    presetBox.setBounds(nextButton.getRight(), 9, 202, 25);
+    iconButton(saveButton, saveIcon, presetBox.getRight() + 1, 9, "Save Preset");
+    iconButton(deleteButton, deleteIcon, saveButton.getX() + 32, 9, "Delete Preset");
+    iconButton(randomButton, randomIcon, saveButton.getX() + 64, 9, "Randomizer");
+
+    addAndMakeVisible(rightBoxFrame);
+    rightBoxFrame.setBounds(L::rightBoxFrameBounds);
+    rightBoxFrame.setInterceptsMouseClicks(false, false);
+    frameColours(rightBoxFrame);
+
+    iconButton(notificationsButton, bellIcon, 1105, 12, "Notifications");
+    notificationsButton.setClickingTogglesState(true);
+    addAndMakeVisible(notificationBadge);
+    notificationBadge.setInterceptsMouseClicks(false, false);
+    notificationBadge.setBounds(notificationsButton.getX() + 12, notificationsButton.getY() - 3, 11, 16);
+    iconButton(optionsButton, moreIcon, 1135, 12, "Options");
+
+    // The power button heads the button list; it has no lock menu, and being locked the
+    // randomiser leaves it alone.
+    buttonList.add(&powerButton);
+    addAndMakeVisible(powerButton);
+    powerButton.attachParameter(processor->getRavoParameters().bypass, topBarIcons[powerIcon * 2 + 1],
+                                topBarIcons[powerIcon * 2], 1165, 12);
+    powerButton.addListener(this);
+    powerButton.lockMenuEnabled = false;
+    powerButton.locked = true;
+    powerButton.setImageScale(2);
+    powerButton.setTooltip("Bypass");
+    // Switching the power also silences the notes that were sounding.
+    powerButton.onClick = [this] { processor->requestAllNotesOff(); };
+}

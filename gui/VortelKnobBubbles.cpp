@@ -1,0 +1,234 @@
+// The three value displays a knob shows next to itself: the framework speech bubble,
+// the fading value bubble and the value-entry bubble.
+#include "gui/VortelKnob.h"
+
+#include <cmath>
+
+namespace vortel
+{
+namespace
+{
+constexpr int fadeMilliseconds = 300;
+constexpr float bubbleCornerRadius = 7.0f;
+constexpr int entryHeight = 28;
+constexpr int entryMinimumWidth = 50;
+constexpr int entryTextLength = 12;
+constexpr juce::uint32 entryTextColour = 0xff202020;
+
+int textWidth(const juce::Font& font, const juce::String& text)
+{
+    return static_cast<int>(std::ceil(font.getStringWidthFloat(text)));
+}
+
+// Shows a hidden, fully transparent bubble and fades it in; a bubble already partly or
+// fully shown is left as it is.
+void fadeInFromTransparent(juce::Component& component, juce::ComponentAnimator& animator, float alpha)
+{
+    if (component.getAlpha() != 0.0f)
+        return;
+    component.setVisible(true);
+    animator.animateComponent(&component, component.getBounds(), alpha, fadeMilliseconds, false, 1.0, 1.0);
+}
+
+// Fades a picture of the bubble out and hides the bubble itself at once; when the fade
+// ends the bubble's alpha is 0, ready for the next fade in.
+void fadeOutThroughProxy(juce::Component& component, juce::ComponentAnimator& animator)
+{
+    if (component.getAlpha() <= 0.0f || !component.isVisible())
+        return;
+    animator.animateComponent(&component, component.getBounds(), 0.0f, fadeMilliseconds, true, 1.0, 1.0);
+    component.setVisible(false);
+}
+
+void paintBubbleShape(juce::Graphics& g, const juce::Component& owner, int width, int height)
+{
+    const auto area = juce::Rectangle<int>(1, 1, width - 2, height - 2).toFloat();
+    g.setColour(owner.findColour(juce::BubbleComponent::backgroundColourId));
+    g.fillRoundedRectangle(area, bubbleCornerRadius);
+    g.setColour(owner.findColour(juce::BubbleComponent::outlineColourId));
+    g.drawRoundedRectangle(area, bubbleCornerRadius, 1.0f);
+}
+} // namespace
+
+//==============================================================================
+VortelKnob::PopupDisplayComponent::PopupDisplayComponent(VortelKnob& ownerKnob, float maxAlphaToUse)
+    : owner(ownerKnob), font(ownerKnob.getLookAndFeel().getSliderPopupFont(ownerKnob)),
+      maxAlpha(maxAlphaToUse)
+{
+    setAlwaysOnTop(true);
+    setAllowedPlacement(owner.getLookAndFeel().getSliderPopupPlacement(owner));
+    setLookAndFeel(&owner.getLookAndFeel());
+    setAlpha(maxAlpha);
+}
+
+VortelKnob::PopupDisplayComponent::~PopupDisplayComponent()
+{
+    setLookAndFeel(nullptr);
+}
+
+void VortelKnob::PopupDisplayComponent::updateText(const juce::String& newText)
+{
+    text = newText;
+    setPosition(&owner, owner.bubbleDistance, owner.bubbleArrowLength);
+    repaint();
+}
+
+void VortelKnob::PopupDisplayComponent::getContentSize(int& width, int& height)
+{
+    width = textWidth(font, text) + 18;
+    height = static_cast<int>(font.getHeight() * 1.6f);
+}
+
+void VortelKnob::PopupDisplayComponent::paintContent(juce::Graphics& g, int width, int height)
+{
+    g.setFont(font);
+    g.setColour(owner.findColour(juce::TooltipWindow::textColourId));
+    g.drawFittedText(text, 0, 0, width, height, juce::Justification::centred, 1);
+}
+
+void VortelKnob::PopupDisplayComponent::timerCallback()
+{
+    stopTimer();
+    // Deletes this bubble: nothing of it may be touched afterwards.
+    owner.dismissPopupDisplay();
+}
+
+//==============================================================================
+VortelKnob::VortelBubbleKnob::VortelBubbleKnob(VortelKnob& ownerKnob, float maxAlphaToUse)
+    : owner(ownerKnob), font(ownerKnob.getLookAndFeel().getSliderPopupFont(ownerKnob)),
+      maxAlpha(maxAlphaToUse)
+{
+    setAlwaysOnTop(true);
+    setLookAndFeel(&owner.getLookAndFeel());
+    setAlpha(0.0f);
+    setVisible(false);
+}
+
+VortelKnob::VortelBubbleKnob::~VortelBubbleKnob()
+{
+    animator.cancelAllAnimations(false);
+    setLookAndFeel(nullptr);
+}
+
+void VortelKnob::VortelBubbleKnob::setText(const juce::String& newText)
+{
+    animator.cancelAnimation(this, true);
+    text = newText;
+
+    const int tw = textWidth(font, text);
+    const int x = owner.getX() + (owner.getWidth() - (tw + 20)) / 2 + static_cast<int>(owner.bubbleOffsetX);
+    const int y = owner.getY() + owner.getHeight() + 5 + static_cast<int>(owner.bubbleOffsetY);
+    setBounds(x, y, tw + 21, 3 + static_cast<int>(1.6f * font.getHeight()));
+    repaint();
+}
+
+void VortelKnob::VortelBubbleKnob::fadeIn()
+{
+    stopTimer();
+    fadeInFromTransparent(*this, animator, maxAlpha);
+}
+
+void VortelKnob::VortelBubbleKnob::timerCallback()
+{
+    stopTimer();
+    fadeOutThroughProxy(*this, animator);
+    stopTimer();
+}
+
+void VortelKnob::VortelBubbleKnob::paint(juce::Graphics& g)
+{
+    paintBubbleShape(g, owner, getWidth(), getHeight());
+    g.setFont(font);
+    g.setColour(owner.findColour(juce::TooltipWindow::textColourId));
+    g.drawFittedText(text, 0, 0, getWidth(), getHeight(), juce::Justification::centred, 1);
+}
+
+//==============================================================================
+VortelKnob::VortelBubbleEditValueKnob::VortelBubbleEditValueKnob(VortelKnob& ownerKnob, float maxAlphaToUse)
+    : owner(ownerKnob), maxAlpha(maxAlphaToUse)
+{
+    setAlwaysOnTop(true);
+    setLookAndFeel(&owner.getLookAndFeel());
+    setAlpha(0.0f);
+    setVisible(false);
+    setWantsKeyboardFocus(true);
+
+    addAndMakeVisible(editor);
+    editor.setJustification(juce::Justification::centred);
+    editor.setFont(juce::Font(14.0f, juce::Font::plain));
+    editor.setColour(juce::TextEditor::textColourId, juce::Colour(entryTextColour));
+    editor.setText("0", false);
+    editor.addListener(this);
+    editor.setWantsKeyboardFocus(true);
+}
+
+VortelKnob::VortelBubbleEditValueKnob::~VortelBubbleEditValueKnob()
+{
+    editor.removeListener(this);
+    animator.cancelAllAnimations(false);
+    setLookAndFeel(nullptr);
+}
+
+void VortelKnob::VortelBubbleEditValueKnob::setText(const juce::String& newText)
+{
+    const int knobWidth = owner.getWidth();
+    const int w =
+        owner.editBubbleWidth > 0 ? owner.editBubbleWidth : juce::jmax(knobWidth, entryMinimumWidth);
+    setBounds(owner.getX() + static_cast<int>(owner.bubbleOffsetX) - (w - knobWidth) / 2,
+              owner.getY() + static_cast<int>(owner.bubbleOffsetY) + owner.getHeight() + 5, w, entryHeight);
+    editor.setBounds(0, -2, w, entryHeight);
+    editor.setText(newText, false);
+    repaint();
+}
+
+void VortelKnob::VortelBubbleEditValueKnob::show()
+{
+    stopTimer();
+    fadeInFromTransparent(*this, animator, maxAlpha);
+}
+
+void VortelKnob::VortelBubbleEditValueKnob::hide()
+{
+    stopTimer();
+    fadeOutThroughProxy(*this, animator);
+    stopTimer();
+}
+
+void VortelKnob::VortelBubbleEditValueKnob::timerCallback()
+{
+    hide();
+    stopTimer();
+}
+
+// The one place in the toolkit that writes a parameter: a typed value is a complete
+// change, so it goes to the host without a gesture. The knob follows on the window's
+// next refresh.
+void VortelKnob::VortelBubbleEditValueKnob::textEditorReturnKeyPressed(juce::TextEditor&)
+{
+    if (auto* parameter = owner.getParameter())
+    {
+        const auto value = parameter->getValueForText(editor.getText());
+        parameter->setValue(value);
+        parameter->sendValueChangedMessageToListeners(value);
+        editor.setText(parameter->getText(parameter->getValue(), entryTextLength), false);
+    }
+    if (editor.isShowing())
+        editor.grabKeyboardFocus();
+    editor.selectAll();
+}
+
+void VortelKnob::VortelBubbleEditValueKnob::textEditorEscapeKeyPressed(juce::TextEditor&)
+{
+    startTimer(250);
+}
+
+void VortelKnob::VortelBubbleEditValueKnob::textEditorFocusLost(juce::TextEditor&)
+{
+    startTimer(500);
+}
+
+void VortelKnob::VortelBubbleEditValueKnob::paint(juce::Graphics& g)
+{
+    paintBubbleShape(g, owner, getWidth(), getHeight());
+}
+} // namespace vortel

@@ -1,0 +1,67 @@
+// What the editor shows: reference pictures at scale 1 and 2, and the same panel on the
+// screen with and without accelerated painting.
+#include "support/EditorTestSupport.h"
+#include "support/ScreenCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using ravo::test::OpenEditor;
+
+TEST(EditorSnapshot, ThePanelMatchesItsReferencesAtScaleOneAndTwo)
+{
+    OpenEditor open;
+    for (const int scale : {1, 2})
+    {
+        open.view().setSize(1200 * scale, 625 * scale);
+        const auto picture = open.view().createComponentSnapshot(open.view().getLocalBounds(), true, 1.0f);
+        ASSERT_EQ(picture.getWidth(), 1200 * scale);
+        EXPECT_TRUE(ravo::test::matchesReference(picture, "editor-scale" + std::to_string(scale)));
+    }
+}
+
+void setAcceleratedPainting(bool on)
+{
+    GlobalSettings settings;
+    settings.loadGlobal();
+    settings.setGlobalInt("QN-AccelerateGUI", on ? 1 : 0);
+    settings.saveGlobal();
+}
+
+class EditorPainting : public ::testing::TestWithParam<bool>
+{
+protected:
+    void TearDown() override { setAcceleratedPainting(false); }
+};
+
+TEST_P(EditorPainting, TheWindowPaintsThePanelOnTheScreen)
+{
+    const bool accelerated = GetParam();
+    setAcceleratedPainting(accelerated);
+    {
+        OpenEditor open;
+        EXPECT_EQ(open.window().isOpenGLAttached(), accelerated);
+        ravo::test::showOnDesktop(open.view());
+        ASSERT_NE(open.view().getPeer(), nullptr);
+
+        // The red section headers show once the first frame is on the screen.
+        ravo::test::ScreenPicture screen;
+        const auto shown = ravo::test::dispatchMessagesUntil(
+            [&]
+            {
+                screen = ravo::test::captureWindow(
+                    reinterpret_cast<unsigned long>(open.view().getPeer()->getNativeHandle()));
+                return screen.shareNear(0x8f3233, 12) > 0.01;
+            },
+            5000);
+        EXPECT_TRUE(shown) << "red share " << screen.shareNear(0x8f3233, 12);
+        EXPECT_EQ(open.window().isOpenGLRunning(), accelerated);
+        EXPECT_EQ(screen.width, 1200);
+        EXPECT_GT(screen.distinctColours(), 1000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenGL, EditorPainting, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Accelerated" : "Plain"; });
+} // namespace

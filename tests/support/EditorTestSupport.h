@@ -1,0 +1,45 @@
+#pragma once
+
+// A processor with its editor open, for the tests of the editor and its window. The
+// editor is made through the processor's factory, as hosts make it.
+#include "core/RavoProcessor.h"
+#include "editor/RavoEditor.h"
+#include "editor/RavoPluginWindow.h"
+#include "support/GuiTestSupport.h"
+
+#include <memory>
+
+namespace ravo::test
+{
+struct OpenEditor
+{
+    // The stored window scale is set before the editor opens.
+    explicit OpenEditor(double storedScale = 1.0)
+    {
+        processor.setWindowSize(storedScale);
+        editor.reset(dynamic_cast<RavoEditor*>(processor.createEditorIfNeeded()));
+    }
+
+    ~OpenEditor() { editor.reset(); }
+
+    RavoEditor& view() { return *editor; }
+    RavoPluginWindow& window() { return editor->getPluginWindow(); }
+
+    RavoProcessor processor;
+    std::unique_ptr<RavoEditor> editor;
+};
+
+// The window size stored in the product settings file, or -1 when none is stored.
+inline double storedWindowSize()
+{
+    GlobalSettings settings;
+    settings.loadProduct();
+    return settings.getProductDouble("WindowSize", -1.0);
+}
+
+inline void forgetStoredSettings()
+{
+    GlobalSettings settings;
+    settings.getProductSettingsFile().deleteFile();
+}
+} // namespace ravo::test
