@@ -199,7 +199,6 @@ void RavoPluginWindow::comboBoxChanged(juce::ComboBox* box)
         other->updateFromParameter();
 }
 
-void RavoPluginWindow::changeListenerCallback(juce::ChangeBroadcaster*) {}
 void RavoPluginWindow::actionListenerCallback(const juce::String&) {}
 
 void RavoPluginWindow::buildSettingsMenu() {}

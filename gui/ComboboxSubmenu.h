@@ -13,8 +13,12 @@ namespace vortel
 // system's file browser. Preset items are numbered 1, 2, 3, ... in menu order and keep
 // their file path, so that a chosen item, "next" and "previous" all resolve to a path.
 // It loads nothing itself: its change message tells the listener to load
-// getCurrentPresetPath. Message thread only.
-class ComboboxSubmenu final : public juce::Component, public juce::ChangeBroadcaster, private juce::Timer
+// getCurrentPresetPath. It carries its own tooltip, the name label being transparent to
+// the mouse. Message thread only.
+class ComboboxSubmenu final : public juce::Component,
+                              public juce::ChangeBroadcaster,
+                              public juce::SettableTooltipClient,
+                              private juce::Timer
 {
 public:
     // Answers the presets folder at each rebuild (the window passes its settings store's).
