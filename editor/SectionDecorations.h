@@ -6,6 +6,14 @@
 // the 1200 x 625 design space, plus the few steps that place a decoration or make its
 // marks. The window owns every decoration and calls these while it builds the panel, so
 // the z-order stays the builder's. Message thread.
+//
+// In the window's builder: each section with placeSection (sections[i], sectionLayouts[i],
+// *this) before its controls; the DCO symbols with placeWaveformIcon right after the three
+// key buttons; the triangle with place (envelopeSelector, envelopeSelector, *this) first in
+// the envelope section; the captions, the separator and the clickable symbols with place
+// and placeWaveformIcon where the labels and decorations step reaches them. The window's
+// addSliderIncrements and addKnobIncrements pass their control and the window's owning
+// list to the helpers of the same name. The grain goes on last, over the whole panel.
 #include "gui/PanelCaptions.h"
 #include "gui/ScaleMarks.h"
 #include "gui/SectionBox.h"

@@ -214,6 +214,12 @@ void VortelBox::mouseDown(const juce::MouseEvent& event)
 
 void VortelBox::mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
 {
+    // The label takes the wheel first and hands it up to the box; the box also hears the
+    // same event as the label's mouse listener. That copy is dropped, so the parent never
+    // gets one movement twice.
+    if (event.eventComponent != this && isParentOf(event.eventComponent))
+        return;
+
     if (!isPopupActive() && wheelEnabled && event.eventComponent == this &&
         !juce::approximatelyEqual(wheel.deltaY, 0.0f))
     {

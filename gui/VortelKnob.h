@@ -147,6 +147,8 @@ public:
     bool moduleMenuMode = false;
     bool leftHanded = false;
     bool frameSourceEnabled = false;
+    // The context menu is open (its answer has not arrived yet).
+    bool menuShowing = false;
 
     // The value displays, made on first need and owned here.
     juce::Component* bubbleParent = nullptr;
@@ -161,6 +163,9 @@ public:
 
 private:
     friend class PopupDisplayComponent;
+
+    // The MultiTimer id of the value label's refresh.
+    static constexpr int labelTimer = 0;
 
     // The live mouse buttons and keys, with left and right swapped for the left-handed.
     juce::ModifierKeys liveModifiers() const;

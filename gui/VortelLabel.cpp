@@ -17,4 +17,16 @@ void VortelLabel::mouseDown(const juce::MouseEvent&)
     if (onClick)
         onClick();
 }
+
+void VortelLabel::mouseUp(const juce::MouseEvent& event)
+{
+    if (!onClick)
+        juce::Label::mouseUp(event);
+}
+
+void VortelLabel::mouseDoubleClick(const juce::MouseEvent& event)
+{
+    if (!onClick)
+        juce::Label::mouseDoubleClick(event);
+}
 } // namespace vortel

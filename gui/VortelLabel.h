@@ -20,6 +20,9 @@ public:
 
     void mouseEnter(const juce::MouseEvent& event) override;
     void mouseDown(const juce::MouseEvent& event) override;
+    // With an action, a click never opens the text editor, even on an editable label.
+    void mouseUp(const juce::MouseEvent& event) override;
+    void mouseDoubleClick(const juce::MouseEvent& event) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VortelLabel)

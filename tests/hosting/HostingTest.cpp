@@ -2,10 +2,13 @@
 // scan, instantiate, prepare, play MIDI, save and restore state, destroy.
 #include "support/ExpectedParameters.h"
 #include "support/TestEnvironment.h"
+#include "support/WindowManagerAtoms.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <ostream>
 
@@ -123,6 +126,13 @@ int main(int argc, char** argv)
 {
     ravo::test::isolateUserFolders();
     ::testing::InitGoogleTest(&argc, argv);
+    // The editor tests open windows on the virtual display that the test wrapper starts;
+    // listing the tests needs none.
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
+    if (!listing && std::getenv("DISPLAY") != nullptr)
+        ravo::test::internWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }
