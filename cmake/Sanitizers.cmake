@@ -25,4 +25,10 @@ function(ravo_fast_instrumented_framework)
     set_source_files_properties(${_juce_module_sources}
         DIRECTORY ${ARGN}
         PROPERTIES COMPILE_OPTIONS "-O0;-g0")
+    # The framework's GIF decoder, which makes the dragging-hand mouse cursor, reads its
+    # code table at index -2 while decoding the cursor's built-in picture; that module
+    # is compiled without the array-bounds check so the editor can show the cursor.
+    set_source_files_properties(${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp
+        DIRECTORY ${ARGN}
+        PROPERTIES COMPILE_OPTIONS "-O0;-g0;-fno-sanitize=bounds")
 endfunction()

@@ -3,6 +3,8 @@
 #include "gui/ActionMessages.h"
 #include "gui/LockMenuItems.h"
 
+#include <cmath>
+
 namespace vortel
 {
 namespace
@@ -220,12 +222,23 @@ void VortelButton::mouseUp(const juce::MouseEvent& event)
 {
     const auto mods = juce::ModifierKeys::getCurrentModifiersRealtime();
     if (!(mods.isRightButtonDown() || mods.isCtrlDown()) && !getClickingTogglesState())
+    {
+        releasedAtMs = juce::Time::getMillisecondCounterHiRes();
         startTimer(litAfterReleaseMs);
+    }
     juce::ImageButton::mouseUp(event);
 }
 
 void VortelButton::timerCallback()
 {
+    // The framework's timers may fire a little early (the timer thread counts from its
+    // last wake-up); the light stays on for the full time after the release.
+    const double remainingMs = releasedAtMs + litAfterReleaseMs - juce::Time::getMillisecondCounterHiRes();
+    if (remainingMs >= 1.0)
+    {
+        startTimer(static_cast<int>(std::ceil(remainingMs)));
+        return;
+    }
     setToggleState(false, juce::dontSendNotification);
     stopTimer();
 }

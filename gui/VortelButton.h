@@ -82,6 +82,8 @@ private:
     bool leftHanded = false;
     juce::ImageComponent lockIcon;
     juce::PopupMenu lockMenu;
+    // When the push button was last released (millisecond counter).
+    double releasedAtMs = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VortelButton)
 };

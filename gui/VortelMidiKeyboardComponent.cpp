@@ -52,6 +52,8 @@ VortelMidiKeyboardComponent::VortelMidiKeyboardComponent(juce::MidiKeyboardState
     setColour(upDownButtonArrowColourId, juce::Colour(scrollArrowColour));
     colourChanged();
 
+    // The line is drawn over the keys' top edge; clicks there still play the key below.
+    blackLine.setInterceptsMouseClicks(false, false);
     addAndMakeVisible(blackLine);
 }
 

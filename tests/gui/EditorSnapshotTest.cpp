@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 namespace
 {
 using ravo::test::OpenEditor;
@@ -35,9 +37,20 @@ protected:
     void TearDown() override { setAcceleratedPainting(false); }
 };
 
+// Mesa's GLX library and software driver are unloaded when the last context goes, and
+// the driver's process-lifetime allocations then look leaked to the leak checker: keep
+// them loaded, so those allocations stay reachable.
+void keepMesaLoaded()
+{
+    for (const char* library : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(library, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
+}
+
 TEST_P(EditorPainting, TheWindowPaintsThePanelOnTheScreen)
 {
     const bool accelerated = GetParam();
+    if (accelerated)
+        keepMesaLoaded();
     setAcceleratedPainting(accelerated);
     {
         OpenEditor open;
@@ -54,7 +67,9 @@ TEST_P(EditorPainting, TheWindowPaintsThePanelOnTheScreen)
                     reinterpret_cast<unsigned long>(open.view().getPeer()->getNativeHandle()));
                 return screen.shareNear(0x8f3233, 12) > 0.01;
             },
-            5000);
+            // Mesa's software renderer under the sanitizers on a busy machine can take
+            // seconds for its first frame.
+            30000);
         EXPECT_TRUE(shown) << "red share " << screen.shareNear(0x8f3233, 12);
         EXPECT_EQ(open.window().isOpenGLRunning(), accelerated);
         EXPECT_EQ(screen.width, 1200);

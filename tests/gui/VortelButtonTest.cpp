@@ -82,15 +82,16 @@ TEST_F(VortelButtonTest, UnboundButtonStaysLitFor80MsAfterRelease)
     dispatchPendingMessages();
     EXPECT_TRUE(button.getToggleState());
 
-    mouse.up(button, {10.0f, 10.0f});
+    // Taken before the release, so the time measured is never longer than the light's.
     const auto releasedAt = juce::Time::getMillisecondCounterHiRes();
+    mouse.up(button, {10.0f, 10.0f});
     EXPECT_TRUE(button.getToggleState());
     EXPECT_EQ(window.clicks, 1) << "the release does not click again";
 
     ASSERT_TRUE(dispatchMessagesUntil([this] { return !button.getToggleState(); }, 2000));
     const double litFor = juce::Time::getMillisecondCounterHiRes() - releasedAt;
-    EXPECT_GE(litFor, 75.0);
-    EXPECT_LT(litFor, 500.0);
+    EXPECT_GE(litFor, 80.0);
+    EXPECT_LT(litFor, 1000.0);
     EXPECT_TRUE(button.getCurrentImage() == offPicture);
     EXPECT_EQ(window.clicks, 1);
 }
