@@ -1,17 +1,18 @@
-# Run at install time: copies resources/presets/*.qnp into the user's presets folder
-# ("Quenlor/Presets/RAVO" under the XDG data folder, the folder the program reads)
-# unless a file of that name is already there.
+# Run at install time: copies resources/presets (Init.qnp and the factory bank's folders)
+# into the user's presets folder ("Quenlor/Presets/RAVO" under the XDG data folder, the
+# folder the program reads), file by file, unless a file of that name is already there.
 set(_data "$ENV{XDG_DATA_HOME}")
 if(NOT _data OR NOT IS_ABSOLUTE "${_data}")
     set(_data "$ENV{HOME}/.local/share")
 endif()
 set(_presets "${_data}/Quenlor/Presets/RAVO")
 get_filename_component(_src "${CMAKE_CURRENT_LIST_DIR}/../resources/presets" ABSOLUTE)
-file(GLOB _files "${_src}/*.qnp")
-foreach(_f IN LISTS _files)
-    get_filename_component(_name "${_f}" NAME)
+file(GLOB_RECURSE _files RELATIVE "${_src}" "${_src}/*.qnp")
+list(SORT _files)
+foreach(_name IN LISTS _files)
+    get_filename_component(_folder "${_presets}/${_name}" DIRECTORY)
     if(NOT EXISTS "${_presets}/${_name}")
-        file(INSTALL "${_f}" DESTINATION "${_presets}")
+        file(INSTALL "${_src}/${_name}" DESTINATION "${_folder}")
     else()
         message(STATUS "Keeping the user's ${_presets}/${_name}")
     endif()

@@ -71,4 +71,3 @@ void RavoPluginWindow::paint(juce::Graphics& g)
     g.fillAll(juce::Colour(windowBackground));
 }
 
-void RavoPluginWindow::changeListenerCallback(juce::ChangeBroadcaster*) {}

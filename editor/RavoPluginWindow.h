@@ -2,9 +2,11 @@
 
 #include "core/GlobalSettings.h"
 #include "editor/MainPanelLayout.h"
+#include "editor/PresetBarActions.h"
 #include "editor/RoutingWindow.h"
 #include "gui/AboutWindow.h"
 #include "gui/ClickArea.h"
+#include "gui/ComboboxSubmenu.h"
 #include "gui/LoadingOverlay.h"
 #include "gui/NotificationWindow.h"
 #include "gui/PanelCaptions.h"
@@ -134,6 +136,13 @@ public:
     // Every label of the panel and the top bar, in creation order.
     std::vector<vortel::VortelLabel*> getLabels() const;
 
+    // The preset bar (PresetBar.cpp): the selector, its actions (the settings menu's copy
+    // and paste among them) and the dice, which sets new random values through the
+    // knobs and buttons of the panel.
+    vortel::ComboboxSubmenu& getPresetBox() noexcept { return presetBox; }
+    PresetBarActions& getPresetActions() noexcept { return *presetActions; }
+    void randomizePatch();
+
 private:
     // One scale-label set (the numbers beside a continuous control) or option-label set
     // (the labels of a switch's options), with the value it was last coloured for.
@@ -204,6 +213,11 @@ private:
     void styleLabels();
     juce::Image imageNamed(const char* name) const;
     void applyLockList();
+    // The preset bar's click actions and listener, installed by every buildTopBar.
+    void wirePresetBar();
+    // After a preset load or a paste: the knobs, the effect order and the buttons follow.
+    void presetLoaded();
+    static vortel::ComboboxSubmenu::FolderSource presetsFolderSource();
 
     // The refresh (WindowRefresh.cpp): the label sets' rules, the steps of timer 0.
     void prepareLabelRefresh();
@@ -233,8 +247,8 @@ private:
     std::unique_ptr<juce::Drawable> logoDrawable, titleDrawable;
     vortel::VortelTopBox presetBoxFrame, rightBoxFrame;
     vortel::VortelTopNotificationAmount notificationBadge;
-    // Stand-in for the preset selector of the top bar.
-    juce::Component presetBox;
+    // The preset selector, on a settings store of its own for the presets folder.
+    vortel::ComboboxSubmenu presetBox{presetsFolderSource()};
     vortel::VortelButton logoButton, prevButton, nextButton, saveButton, deleteButton, randomButton,
         notificationsButton, optionsButton, powerButton;
 
@@ -290,7 +304,8 @@ private:
     juce::ImageComponent bendWheelFrame, modWheelFrame;
     juce::Random random;
     GlobalSettings globalSettings;
-    std::unique_ptr<juce::FileChooser> fileChooser;
+    // The preset bar's actions; they own the save dialog while it is open.
+    std::unique_ptr<PresetBarActions> presetActions;
     RavoProcessor* processor;
     RavoEditor* editor;
     juce::OpenGLContext openGLContext;

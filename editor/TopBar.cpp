@@ -150,4 +150,6 @@ void RavoPluginWindow::buildTopBar()
     powerButton.setTooltip("Bypass");
     // Switching the power also silences the notes that were sounding.
     powerButton.onClick = [this] { processor->requestAllNotesOff(); };
+
+    wirePresetBar();
 }

@@ -92,7 +92,7 @@ void VortelButton::setImageScale(int scale)
         addChildComponent(lockIcon);
         lockIcon.setBounds(lockMenu::iconInset, lockMenu::iconInset, lockMenu::iconSize, lockMenu::iconSize);
     }
-    lockIcon.setVisible(isVisible() && locked);
+    lockIcon.setVisible(showsLockIcon());
 }
 
 void VortelButton::addListeners(juce::Button::Listener* buttonListener, juce::ActionListener* actionListener)
@@ -254,7 +254,14 @@ void VortelButton::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWhee
 void VortelButton::visibilityChanged()
 {
     juce::ImageButton::visibilityChanged();
-    lockIcon.setVisible(isVisible() && locked);
+    lockIcon.setVisible(showsLockIcon());
+}
+
+bool VortelButton::showsLockIcon() const
+{
+    // A button without a lock menu (the power button, locked so that the dice leaves it
+    // alone) never shows the padlock: it could not be unlocked from there.
+    return isVisible() && locked && lockMenuEnabled;
 }
 
 void VortelButton::lookAndFeelChanged()

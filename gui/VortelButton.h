@@ -73,6 +73,7 @@ protected:
 private:
     void buildLockMenu();
     juce::ModifierKeys liveModifiers() const;
+    bool showsLockIcon() const;
 
     juce::RangedAudioParameter* parameter = nullptr;
     int imageScale = 1;

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/RavoProcessor.h"
+#include "gui/ComboboxSubmenu.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+// The texts of the preset dialogs.
+namespace ravo::presetTexts
+{
+inline constexpr const char* saveDialogTitle = "Save Preset";
+inline constexpr const char* presetFilePattern = "*.qnp";
+inline constexpr const char* saveErrorTitle = "Preset Not Saved";
+inline constexpr const char* deleteTitle = "Delete Preset";
+inline constexpr const char* deleteLead = "Do you really want to delete the preset ";
+inline constexpr const char* deleteEnd = "?";
+inline constexpr const char* okButton = "OK";
+inline constexpr const char* cancelButton = "Cancel";
+} // namespace ravo::presetTexts
+
+// What the preset bar's buttons do: load the preset the box reports, step to the previous
+// or next one, save through a file dialog, delete after a question, and copy or paste a
+// preset through the system clipboard. The window owns one, next to the preset box it
+// works on, and calls these from the buttons' click actions and its change listener.
+// Dialogs answer asynchronously; their callbacks do nothing once this object is gone.
+// Message thread.
+class PresetBarActions final
+{
+public:
+    using FolderSource = std::function<juce::File()>;
+
+    // `owner` is the component the dialogs belong to (the window); `afterLoad` re-reads
+    // the controls once the processor has taken a preset.
+    PresetBarActions(RavoProcessor& processor, vortel::ComboboxSubmenu& presetBox, juce::Component& owner,
+                     FolderSource presetsFolder, std::function<void()> afterLoad);
+    ~PresetBarActions();
+
+    // The preset box reported a choice: the processor loads the box's current path (an
+    // empty path is passed on and refused there), then the controls follow.
+    void loadChosenPreset();
+
+    // The previous preset, wrapping to the last; the box's change message loads it.
+    void selectPreviousPreset();
+    // The next preset, wrapping to the first; the box's change message loads it.
+    void selectNextPreset();
+
+    // Opens the save dialog (replacing one still open) at the current preset.
+    void savePresetWithDialog();
+    // The dialog's completion: saves to `file`; an error shows a message box, success
+    // makes the file the box's ticked preset and the processor's current one. Returns the
+    // processor's error text (empty on success).
+    juce::String saveTo(const juce::File& file);
+
+    // Asks whether to delete the current preset; the path is taken now, so what the box
+    // shows when the answer comes does not matter.
+    void deletePresetWithConfirmation();
+    // The answer "OK": deletes `path` if deletePresetFile allows it, then asks the box for
+    // a deferred rebuild. Returns whether a file was deleted.
+    bool confirmDelete(const juce::String& path);
+
+    // Whether `path` names a regular preset file inside `presetsFolder` (links resolved on
+    // both sides); only such a file is ever deleted. An empty path, a folder, a link, a
+    // file that is not a preset or one outside the folder is refused.
+    static bool isDeletablePreset(const juce::String& path, const juce::File& presetsFolder);
+
+    // The current sound to and from the system clipboard; a paste re-reads the controls.
+    void copyPreset();
+    void pastePreset();
+
+    // The save dialog while it is open (tests drive it).
+    juce::FileChooser* getFileChooser() const noexcept { return fileChooser.get(); }
+
+    // Whether the save dialog uses the system's own dialog (tests switch it off).
+    void setUseNativeDialogs(bool shouldUseNative) noexcept { useNativeDialogs = shouldUseNative; }
+
+private:
+    juce::String currentPresetName() const;
+
+    RavoProcessor& processor;
+    vortel::ComboboxSubmenu& presetBox;
+    juce::Component& owner;
+    FolderSource presetsFolder;
+    std::function<void()> afterLoad;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    bool useNativeDialogs = true;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(PresetBarActions)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetBarActions)
+};

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <unordered_set>
+
+namespace vortel
+{
+// The preset box of the top bar: shows the current preset's name and, when clicked,
+// pops up the presets folder as a tree of menus (one submenu per folder, deeper folders
+// first, then the folder's presets), followed by an item that opens the folder in the
+// system's file browser. Preset items are numbered 1, 2, 3, ... in menu order and keep
+// their file path, so that a chosen item, "next" and "previous" all resolve to a path.
+// It loads nothing itself: its change message tells the listener to load
+// getCurrentPresetPath. It carries its own tooltip, the name label being transparent to
+// the mouse. Message thread only.
+class ComboboxSubmenu final : public juce::Component,
+                              public juce::ChangeBroadcaster,
+                              public juce::SettableTooltipClient,
+                              private juce::Timer
+{
+public:
+    // Answers the presets folder at each rebuild (the window passes its settings store's).
+    using FolderSource = std::function<juce::File()>;
+    // Shows a folder in the system's file browser.
+    using FolderRevealer = std::function<void(const juce::File&)>;
+
+    explicit ComboboxSubmenu(FolderSource presetsFolder);
+    ~ComboboxSubmenu() override;
+
+    // The fixed id of "Open presets folder"; a menu result of 0 means dismissed.
+    static constexpr int openFolderItemId = 99999;
+    // How deep the scan follows folders below the presets folder.
+    static constexpr int maximumFolderDepth = 12;
+    // A deferred rebuild happens this long after it is asked for.
+    static constexpr int deferredRebuildMs = 1000;
+
+    // Deferred: forgets the current preset (index -1) and rebuilds one second later.
+    // Otherwise rebuilds the menu from the presets folder at once.
+    void rebuildPresetMenu(bool deferred);
+
+    // Adds the subfolders of `folder` (each a submenu holding its own subfolders first,
+    // then its presets) to `menu`. Every folder is scanned at most once per rebuild, by
+    // its canonical path, and no deeper than maximumFolderDepth, so links that lead back
+    // up the tree cannot make the scan run forever.
+    void addPresetFolder(juce::PopupMenu& menu, const juce::File& folder);
+
+    // The path of the current preset item, or an empty text when there is none.
+    juce::String getCurrentPresetPath() const;
+
+    // Shows a preset: `showAsIs` puts the text on the label unchanged; "Init" ticks item 1;
+    // any other path shows its file name and, when it names an existing file, becomes the
+    // current item (0 when it is not in the menu).
+    void setCurrentPreset(const juce::String& path, bool showAsIs, bool rebuildFirst);
+
+    // A menu result: "Open presets folder" reveals the folder; a preset id becomes current
+    // and a change message follows.
+    void presetMenuItemChosen(int itemId);
+
+    // The next preset item, wrapping to the first after the last; sends a change message.
+    void selectNextPreset();
+
+    // The previous preset item, wrapping to the last before the first; sends a change
+    // message. With no presets the index becomes 0 and the path is empty.
+    void selectPreviousPreset();
+
+    void setMenuLookAndFeel(juce::LookAndFeel* newLookAndFeel);
+
+    // Replaces how the folder is revealed (tests; the default asks the system).
+    void setFolderRevealer(FolderRevealer revealer) { revealFolder = std::move(revealer); }
+
+    // What the menu holds, for the window and for tests.
+    const juce::PopupMenu& getPresetMenu() const noexcept { return presetMenu; }
+    const juce::StringArray& getPresetPaths() const noexcept { return presetPaths; }
+    juce::String getShownName() const { return nameLabel.getText(); }
+    int getCurrentIndex() const noexcept { return currentIndex; }
+    int getNextItemId() const noexcept { return nextItemId; }
+    bool isMenuBuilt() const noexcept { return menuBuilt; }
+
+    // The presets of one folder, or its subfolders, in natural case-insensitive order of
+    // their names ("x 2" before "x 10").
+    static juce::Array<juce::File> sortedChildren(const juce::File& folder, int whatToFind);
+
+    void mouseDown(const juce::MouseEvent& event) override;
+    void lookAndFeelChanged() override;
+    void resized() override;
+
+private:
+    void timerCallback() override;
+    static void menuFinished(int result, ComboboxSubmenu* selector);
+    void addPresetItems(juce::PopupMenu& menu, const juce::File& folder);
+    void addFolderTree(juce::PopupMenu& menu, const juce::File& folder, int depth);
+    // The display form of a path: native separators.
+    static juce::String normalisedPath(const juce::String& path);
+
+    bool menuBuilt = false;
+    juce::Label nameLabel;
+    juce::PopupMenu presetMenu;
+    juce::StringArray presetPaths;
+    int nextItemId = 1;
+    int currentIndex = 0;
+    FolderSource presetsFolder;
+    FolderRevealer revealFolder;
+    // The canonical paths of the folders the running scan has entered.
+    std::unordered_set<std::string> visitedFolders;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ComboboxSubmenu)
+};
+} // namespace vortel

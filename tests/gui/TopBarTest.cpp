@@ -1,0 +1,268 @@
+// The top bar in a real editor window: where its buttons sit and what their tooltips
+// say, and the preset bar's actions driven through its buttons and dialogs (save from
+// the dialog, delete after the question, copy and paste, the dice and the power button).
+#include "plugin/StateTestSupport.h"
+#include "support/EditorTestSupport.h"
+#include "support/RavoProcessorTestAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace
+{
+using ravo::test::OpenEditor;
+using ravo::test::ScopedDataFolder;
+
+// The first component below root (depth first) of type T that passes the test.
+template <typename T> T* findInside(juce::Component& root, const std::function<bool(T&)>& test = {})
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* found = dynamic_cast<T*>(child); found != nullptr && (test == nullptr || test(*found)))
+            return found;
+        if (auto* deeper = findInside<T>(*child, test))
+            return deeper;
+    }
+    return nullptr;
+}
+
+// The window's direct children by tooltip.
+std::map<juce::String, juce::Component*> childrenByTooltip(juce::Component& window)
+{
+    std::map<juce::String, juce::Component*> found;
+    for (auto* child : window.getChildren())
+        if (auto* client = dynamic_cast<juce::SettableTooltipClient*>(child))
+            if (client->getTooltip().isNotEmpty())
+                found[client->getTooltip()] = child;
+    return found;
+}
+
+template <typename T> T* modalOfType()
+{
+    return dynamic_cast<T*>(juce::ModalComponentManager::getInstance()->getModalComponent(0));
+}
+
+// Presses the button of that text inside a dialog and waits for the dialog to close.
+bool pressDialogButton(juce::Component& dialog, const juce::String& text)
+{
+    auto* button =
+        findInside<juce::TextButton>(dialog, [&](juce::TextButton& b) { return b.getButtonText() == text; });
+    if (button == nullptr)
+        return false;
+    juce::Component::SafePointer<juce::Component> watched(&dialog);
+    button->triggerClick();
+    return ravo::test::dispatchMessagesUntil([&]
+                                             { return watched == nullptr || !watched->isCurrentlyModal(); });
+}
+
+// A data folder with presets, then a processor with its editor on the screen.
+struct Bar
+{
+    explicit Bar(std::initializer_list<const char*> presets)
+    {
+        RavoProcessor maker;
+        for (const auto* name : presets)
+            EXPECT_EQ(maker.savePreset(data.presetsFolder().getChildFile(name)), "");
+        open = std::make_unique<OpenEditor>();
+        ravo::test::showOnDesktop(open->view());
+        buttons = childrenByTooltip(open->window());
+    }
+
+    void click(const juce::String& tooltip)
+    {
+        auto* button = buttons[tooltip];
+        ASSERT_NE(button, nullptr) << tooltip;
+        mouse.click(*button, button->getLocalBounds().getCentre().toFloat());
+    }
+
+    juce::File preset(const char* name) const { return data.presetsFolder().getChildFile(name); }
+    RavoPluginWindow& window() { return open->window(); }
+    RavoProcessor& processor() { return open->processor; }
+    vortel::ComboboxSubmenu& box() { return window().getPresetBox(); }
+    // Chooses the box's item for a file, as the menu would, and lets the window load it.
+    void choose(const juce::File& file)
+    {
+        const auto index = box().getPresetPaths().indexOf(file.getFullPathName());
+        ASSERT_GE(index, 0) << file.getFullPathName();
+        box().presetMenuItemChosen(index + 1);
+        ravo::test::dispatchPendingMessages();
+    }
+
+    ScopedDataFolder data;
+    std::unique_ptr<OpenEditor> open;
+    std::map<juce::String, juce::Component*> buttons;
+    ravo::test::SyntheticMouse mouse;
+};
+
+TEST(TopBar, ButtonsSitInTheirFramesWithTheirTooltips)
+{
+    OpenEditor open;
+    const auto children = childrenByTooltip(open.window());
+    const struct
+    {
+        const char* tooltip;
+        juce::Rectangle<int> bounds;
+    } expected[] = {
+        {"Prev Preset", {440, 9, 21, 12}},     {"Next Preset", {440, 23, 21, 12}},
+        {"Preset Box", {461, 9, 202, 25}},     {"Save Preset", {664, 9, 31, 25}},
+        {"Delete Preset", {696, 9, 31, 25}},   {"Randomizer", {728, 9, 31, 25}},
+        {"Notifications", {1105, 12, 20, 20}}, {"Options", {1135, 12, 20, 20}},
+        {"Bypass", {1165, 12, 20, 20}},
+    };
+    for (const auto& e : expected)
+    {
+        const auto found = children.find(e.tooltip);
+        ASSERT_NE(found, children.end()) << e.tooltip;
+        EXPECT_EQ(found->second->getBounds(), e.bounds) << e.tooltip;
+    }
+
+    // The power button heads the button list, bound to "Bypass", locked and without a
+    // lock menu.
+    auto* power = open.window().getButtonList().getFirst();
+    EXPECT_EQ(power, children.at("Bypass"));
+    EXPECT_EQ(power->getParameter(), open.processor.getRavoParameters().bypass);
+    EXPECT_TRUE(power->locked);
+    EXPECT_FALSE(power->lockMenuEnabled);
+    EXPECT_FALSE(power->getLockIcon().isVisible());
+}
+
+TEST(TopBar, APresetSavedFromTheDialogIsListedTickedAndLoadsBack)
+{
+    Bar bar({"Pads/Soft.qnp"});
+    auto& p = bar.processor().getRavoParameters();
+    p.vcfFrequency->setValueNotifyingHost(0.31f);
+    const auto saved = ravo::test::valuesOf(bar.processor());
+
+    bar.window().getPresetActions().setUseNativeDialogs(false);
+    bar.click("Save Preset");
+    ASSERT_TRUE(ravo::test::dispatchMessagesUntil(
+        [] { return modalOfType<juce::FileChooserDialogBox>() != nullptr; }));
+    auto* dialog = modalOfType<juce::FileChooserDialogBox>();
+    EXPECT_EQ(dialog->getName(), "Save Preset");
+    auto* browser = findInside<juce::FileBrowserComponent>(*dialog);
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->getRoot(), bar.data.presetsFolder()) << "a new preset starts in the presets folder";
+    browser->setFileName("Mine.qnp");
+    ASSERT_TRUE(pressDialogButton(*dialog, "Save"));
+    ravo::test::dispatchPendingMessages();
+
+    const auto mine = bar.preset("Mine.qnp");
+    ASSERT_TRUE(mine.existsAsFile());
+    EXPECT_EQ(bar.box().getShownName(), "Mine");
+    EXPECT_EQ(bar.box().getCurrentPresetPath(), mine.getFullPathName());
+    EXPECT_EQ(bar.processor().getCurrentPreset(), mine.getFullPathName());
+
+    // Another sound, then the saved one again from the box: values and knobs come back.
+    bar.choose(bar.preset("Pads/Soft.qnp"));
+    EXPECT_NE(p.vcfFrequency->getValue(), 0.31f);
+    bar.choose(mine);
+    EXPECT_EQ(ravo::test::valuesOf(bar.processor()), saved);
+    for (auto* knob : bar.window().getKnobList())
+        if (knob->getParameter() == p.vcfFrequency)
+            EXPECT_NEAR(knob->getValue(), 0.31, 1e-6);
+}
+
+TEST(TopBar, DeleteAsksThenRemovesOnlyTheFileItAskedAbout)
+{
+    Bar bar({"A.qnp", "B.qnp", "C.qnp"});
+    bar.choose(bar.preset("B.qnp"));
+
+    bar.click("Delete Preset");
+    ASSERT_TRUE(
+        ravo::test::dispatchMessagesUntil([] { return modalOfType<juce::AlertWindow>() != nullptr; }));
+    auto* question = modalOfType<juce::AlertWindow>();
+    EXPECT_EQ(question->getName(), "Delete Preset");
+    EXPECT_TRUE(question->getDescription().endsWith("preset B?")) << question->getDescription();
+    EXPECT_TRUE(bar.preset("B.qnp").existsAsFile()) << "nothing goes before the answer";
+
+    // The box moves on while the question is open; the answer still means B.
+    bar.box().selectNextPreset();
+    ravo::test::dispatchPendingMessages();
+    ASSERT_EQ(bar.box().getShownName(), "C");
+    ASSERT_TRUE(pressDialogButton(*question, "OK"));
+    EXPECT_FALSE(bar.preset("B.qnp").exists());
+    EXPECT_TRUE(bar.preset("A.qnp").existsAsFile());
+    EXPECT_TRUE(bar.preset("C.qnp").existsAsFile());
+    EXPECT_EQ(bar.box().getCurrentIndex(), -1) << "the menu is rebuilt a second later";
+
+    // Cancel keeps the file.
+    bar.choose(bar.preset("A.qnp"));
+    bar.click("Delete Preset");
+    ASSERT_TRUE(
+        ravo::test::dispatchMessagesUntil([] { return modalOfType<juce::AlertWindow>() != nullptr; }));
+    ASSERT_TRUE(pressDialogButton(*modalOfType<juce::AlertWindow>(), "Cancel"));
+    EXPECT_TRUE(bar.preset("A.qnp").existsAsFile());
+}
+
+TEST(TopBar, CopyThenPasteRestoresEveryParameterAndTheControls)
+{
+    Bar bar({});
+    auto& p = bar.processor().getRavoParameters();
+    p.vcfResonance->setValueNotifyingHost(0.42f);
+    p.lfoWave->setValueNotifyingHost(p.lfoWave->getValueForText("S&H"));
+    const auto copied = ravo::test::valuesOf(bar.processor());
+    bar.window().getPresetActions().copyPreset();
+
+    for (int press = 0; press < 3; ++press)
+        bar.click("Randomizer");
+    p.bypass->setValueNotifyingHost(0.0f);
+    p.lfoWave->setValueNotifyingHost(0.0f);
+    ASSERT_NE(ravo::test::valuesOf(bar.processor()), copied);
+
+    bar.window().getPresetActions().pastePreset();
+    EXPECT_EQ(ravo::test::valuesOf(bar.processor()), copied);
+    for (auto* knob : bar.window().getKnobList())
+        if (knob->getParameter() != nullptr)
+            EXPECT_FLOAT_EQ(static_cast<float>(knob->getValue()), knob->getParameter()->getValue())
+                << knob->getParameter()->getName(50);
+    for (auto* button : bar.window().getButtonList())
+        if (button->getParameter() != nullptr)
+            EXPECT_EQ(button->getToggleState(), button->getParameter()->getValue() > 0.5f);
+}
+
+TEST(TopBar, TheDiceLeavesLockedKnobsTuneHoldAndThePowerAloneEvenWhenAllIsUnlocked)
+{
+    Bar bar({});
+    auto& window = bar.window();
+    auto& p = bar.processor().getRavoParameters();
+    // "Unlock All" reaches the power button like any other.
+    window.getButtonList().getFirst()->locked = false;
+    vortel::VortelKnob* resonance = nullptr;
+    for (auto* knob : window.getKnobList())
+        if (knob->getParameter() == p.vcfResonance)
+            resonance = knob;
+    ASSERT_NE(resonance, nullptr);
+    resonance->setLocked(true);
+    const auto resonanceBefore = p.vcfResonance->getValue();
+    const auto tuneBefore = p.tune->getValue();
+    const auto holdBefore = p.hold->getValue();
+
+    int changed = 0;
+    for (int press = 0; press < 50; ++press)
+    {
+        const auto frequencyBefore = p.vcfFrequency->getValue();
+        bar.click("Randomizer");
+        EXPECT_TRUE(p.bypass->get());
+        EXPECT_EQ(p.vcfResonance->getValue(), resonanceBefore);
+        EXPECT_EQ(p.tune->getValue(), tuneBefore);
+        EXPECT_EQ(p.hold->getValue(), holdBefore);
+        EXPECT_GE(p.volume->getValue(), 0.33f);
+        EXPECT_LE(p.volume->getValue(), 0.66f);
+        changed += p.vcfFrequency->getValue() != frequencyBefore ? 1 : 0;
+    }
+    EXPECT_GT(changed, 40) << "the dice does change the free knobs";
+
+    // The power button itself still switches, and every click silences sounding notes.
+    auto& request = RavoProcessorTestAccess::allNotesOffRequest(bar.processor());
+    request = false;
+    bar.click("Bypass");
+    EXPECT_FALSE(p.bypass->get());
+    EXPECT_TRUE(request.load());
+    request = false;
+    bar.click("Bypass");
+    EXPECT_TRUE(p.bypass->get());
+    EXPECT_TRUE(request.load());
+}
+} // namespace

@@ -1,0 +1,198 @@
+// The preset box's menu mirrors the presets folder as a tree in natural order, numbers
+// the presets depth first, steps through them with wrap-around, and survives folders
+// whose links lead back up the tree.
+#include "gui/ComboboxSubmenu.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <unistd.h>
+#include <utility>
+
+namespace
+{
+using vortel::ComboboxSubmenu;
+
+// A presets folder of its own for each test.
+class PresetSelector : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(root.createDirectory()); }
+    void TearDown() override { root.deleteRecursively(false); }
+
+    juce::File preset(const juce::String& relativePath)
+    {
+        const auto file = root.getChildFile(relativePath);
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE(file.replaceWithText("<RAVO_SETTINGS/>"));
+        return file;
+    }
+
+    // A box reading `root`; its change messages are counted.
+    struct Box : juce::ChangeListener
+    {
+        explicit Box(const juce::File& folder) : box([folder] { return folder; })
+        {
+            box.addChangeListener(this);
+            box.setFolderRevealer([this](const juce::File&) { ++reveals; });
+        }
+        ~Box() override { box.removeChangeListener(this); }
+        void changeListenerCallback(juce::ChangeBroadcaster*) override { ++changes; }
+        int takeChanges()
+        {
+            box.dispatchPendingMessages();
+            return std::exchange(changes, 0);
+        }
+
+        ComboboxSubmenu box;
+        int changes = 0;
+        int reveals = 0;
+    };
+
+    // The menu as text: submenus as "name[...]", items as "id:text", ticks as "*".
+    static juce::String describe(const juce::PopupMenu& menu)
+    {
+        juce::StringArray parts;
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            if (item.isSeparator)
+                parts.add("-");
+            else if (item.subMenu != nullptr)
+                parts.add(item.text + "[" + describe(*item.subMenu) + "]");
+            else
+                parts.add(juce::String(item.itemID) + ":" + item.text + (item.isTicked ? "*" : ""));
+        }
+        return parts.joinIntoString(" ");
+    }
+
+    const juce::File root{
+        juce::File(juce::String(ravo::test::testHome())).getChildFile("presets-" + juce::Uuid().toString())};
+};
+
+TEST_F(PresetSelector, MenuListsDeeperFoldersFirstInNaturalOrderThenTheRootAndTheFolderItem)
+{
+    preset("a/x 10.qnp");
+    preset("a/x 2.qnp");
+    preset("a/deep/d.qnp");
+    preset("B/b.qnp");
+    ASSERT_TRUE(root.getChildFile("Empty").createDirectory());
+    preset("root 1.qnp");
+    preset("notes.txt"); // not a preset
+
+    Box b(root);
+    b.box.rebuildPresetMenu(false);
+    EXPECT_EQ(describe(b.box.getPresetMenu()),
+              "a[deep[1:d] 2:x 2 3:x 10] B[4:b] Empty[] 5:root 1 - 99999:Open presets folder");
+    EXPECT_EQ(b.box.getNextItemId(), 6);
+    EXPECT_EQ(b.box.getPresetPaths()[1], root.getChildFile("a/x 2.qnp").getFullPathName());
+
+    // Choosing an item makes it current, ticks it and asks for a load.
+    b.box.presetMenuItemChosen(3);
+    EXPECT_EQ(b.box.getShownName(), "x 10");
+    EXPECT_EQ(b.box.getCurrentPresetPath(), root.getChildFile("a/x 10.qnp").getFullPathName());
+    EXPECT_TRUE(describe(b.box.getPresetMenu()).contains("3:x 10*"));
+    EXPECT_EQ(b.takeChanges(), 1);
+
+    // The folder item reveals the folder and changes nothing else.
+    b.box.presetMenuItemChosen(ComboboxSubmenu::openFolderItemId);
+    EXPECT_EQ(b.reveals, 1);
+    EXPECT_EQ(b.box.getShownName(), "x 10");
+    EXPECT_EQ(b.box.getCurrentIndex(), 3);
+    EXPECT_EQ(b.takeChanges(), 0);
+}
+
+TEST_F(PresetSelector, NextAndPreviousWrapAtTheEndsOfTheTree)
+{
+    preset("Basses/one.qnp");
+    preset("Pads/two.qnp");
+    preset("three.qnp");
+    Box b(root);
+    b.box.setCurrentPreset(root.getChildFile("three.qnp").getFullPathName(), false, true);
+    ASSERT_EQ(b.box.getCurrentIndex(), 3);
+
+    b.box.selectNextPreset();
+    EXPECT_EQ(b.box.getShownName(), "one");
+    EXPECT_EQ(b.box.getCurrentIndex(), 1);
+    EXPECT_EQ(b.takeChanges(), 1);
+
+    b.box.selectPreviousPreset();
+    EXPECT_EQ(b.box.getShownName(), "three");
+    EXPECT_EQ(b.box.getCurrentPresetPath(), root.getChildFile("three.qnp").getFullPathName());
+    EXPECT_EQ(b.takeChanges(), 1);
+
+    b.box.selectPreviousPreset();
+    EXPECT_EQ(b.box.getShownName(), "two");
+
+    // "Init" ticks item 1, whichever preset that is.
+    b.box.setCurrentPreset("Init", false, false);
+    EXPECT_EQ(b.box.getShownName(), "Init");
+    EXPECT_EQ(b.box.getCurrentIndex(), 1);
+
+    // Within a second of a delete the box has no current preset: "next" shows an empty
+    // name and hands on an empty path; "previous" goes to the last preset.
+    b.box.rebuildPresetMenu(true);
+    b.box.selectNextPreset();
+    EXPECT_EQ(b.box.getShownName(), "");
+    EXPECT_EQ(b.box.getCurrentPresetPath(), "");
+    b.box.rebuildPresetMenu(true);
+    b.box.selectPreviousPreset();
+    EXPECT_EQ(b.box.getShownName(), "three");
+}
+
+TEST_F(PresetSelector, EmptyOrMissingFolderGivesOnlyTheFolderItemAndNoPreset)
+{
+    Box b(root);
+    b.box.selectNextPreset();
+    EXPECT_EQ(b.box.getCurrentPresetPath(), "");
+    b.box.selectPreviousPreset();
+    EXPECT_EQ(b.box.getCurrentIndex(), 0);
+    EXPECT_EQ(b.box.getCurrentPresetPath(), "");
+
+    ComboboxSubmenu missing([] { return juce::File("/nonexistent/ravo-presets"); });
+    missing.rebuildPresetMenu(false);
+    EXPECT_EQ(describe(missing.getPresetMenu()), "- 99999:Open presets folder");
+}
+
+TEST_F(PresetSelector, LinkCyclesScanInBoundedTimeAndListEachPresetOnce)
+{
+    preset("Pads/soft.qnp");
+    preset("Pads/Inner/deep.qnp");
+    // A link back to the root from deep inside, two links to the root beside each other
+    // (which would double the work at every level), a link to itself and a dangling one.
+    const auto link = [](const juce::String& target, const juce::File& at) {
+        ASSERT_EQ(::symlink(target.toRawUTF8(), at.getFullPathName().toRawUTF8()), 0) << at.getFullPathName();
+    };
+    link(root.getFullPathName(), root.getChildFile("Pads/Inner/Up"));
+    link("..", root.getChildFile("Pads/Back"));
+    link(root.getFullPathName(), root.getChildFile("Again"));
+    link("Self", root.getChildFile("Self"));
+    link("/nonexistent/ravo", root.getChildFile("Gone"));
+
+    Box b(root);
+    const auto start = std::chrono::steady_clock::now();
+    b.box.rebuildPresetMenu(false);
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 5.0);
+
+    juce::StringArray names;
+    for (const auto& path : b.box.getPresetPaths())
+        names.add(juce::File(path).getFileName());
+    names.sort(false);
+    EXPECT_EQ(names.joinIntoString(","), "deep.qnp,soft.qnp");
+}
+
+TEST_F(PresetSelector, FolderChainsDeeperThanTheLimitAreCutOff)
+{
+    juce::String path;
+    for (int depth = 1; depth <= ComboboxSubmenu::maximumFolderDepth + 3; ++depth)
+    {
+        path += "level" + juce::String(depth) + "/";
+        preset(path + "p" + juce::String(depth) + ".qnp");
+    }
+    Box b(root);
+    b.box.rebuildPresetMenu(false);
+    EXPECT_EQ(b.box.getPresetPaths().size(), ComboboxSubmenu::maximumFolderDepth);
+}
+} // namespace
