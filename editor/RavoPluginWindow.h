@@ -77,6 +77,8 @@ public:
     // brightness or contrast change.
     void loadWindowImages();
     void buildTopBar();
+    void buildLinksMenu();
+    const juce::PopupMenu& getLinksMenu() const noexcept { return linksMenu; }
     void buildMainPanel();
     void buildSettingsMenu();
 

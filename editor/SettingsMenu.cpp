@@ -157,10 +157,10 @@ void RavoPluginWindow::buildSettingsMenu()
 
     // 5. The clipboard.
     juce::PopupMenu clipboard;
-    clipboard.addItem(item("Copy Preset", false,
-                           onWindow([](RavoPluginWindow& w) { w.processor->copyPresetToClipboard(); })));
+    clipboard.addItem(
+        item("Copy Preset", false, onWindow([](RavoPluginWindow& w) { w.getPresetActions().copyPreset(); })));
     clipboard.addItem(item("Paste Preset", false,
-                           onWindow([](RavoPluginWindow& w) { w.processor->pastePresetFromClipboard(); })));
+                           onWindow([](RavoPluginWindow& w) { w.getPresetActions().pastePreset(); })));
     settingsMenu.addSubMenu("Clipboard", clipboard);
     settingsMenu.addSeparator();
 

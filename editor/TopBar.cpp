@@ -152,4 +152,53 @@ void RavoPluginWindow::buildTopBar()
     powerButton.onClick = [this] { processor->requestAllNotesOff(); };
 
     wirePresetBar();
+    buildLinksMenu();
+}
+
+void RavoPluginWindow::buildLinksMenu()
+{
+    // Each item opens one fixed page of the maker's in the default browser; nothing a
+    // user or a preset writes reaches the address.
+    struct Link
+    {
+        const char* text;
+        const char* address;
+        const char* icon;
+    };
+    static constexpr Link site{"www.quenlor.com", "https://www.quenlor.com/", "quenlor-logo.svg"};
+    static constexpr Link services[] = {
+        {"Join our Discord server", "https://discord.gg/quenlor", "discord.svg"},
+        {"Follow us on Instagram", "https://www.instagram.com/quenlor/", "instagram.svg"},
+        {"Follow us on Bluesky", "https://bsky.app/profile/quenlor.com", "bluesky.svg"},
+        {"Follow us on Facebook", "https://www.facebook.com/quenlor", "facebook.svg"},
+        {"Watch us on Youtube", "https://www.youtube.com/@quenlor", "youtube.svg"},
+    };
+
+    auto addLink = [this](const Link& link)
+    {
+        juce::PopupMenu::Item item(link.text);
+        if (auto icon = drawableFrom(link.icon))
+        {
+            icon->replaceColour(juce::Colours::black, juce::Colour(0xff202020));
+            item.setImage(std::move(icon));
+        }
+        const juce::URL address(link.address);
+        item.setAction([address] { address.launchInDefaultBrowser(); });
+        linksMenu.addItem(std::move(item));
+    };
+
+    linksMenu.clear();
+    addLink(site);
+    linksMenu.addSeparator();
+    for (const auto& link : services)
+        addLink(link);
+
+    logoButton.onClick = [this]
+    {
+        linksMenu.showMenuAsync(
+            juce::PopupMenu::Options()
+                .withTargetComponent(&logoButton)
+                .withStandardItemHeight(24)
+                .withPreferredPopupDirection(juce::PopupMenu::Options::PopupDirection::downwards));
+    };
 }

@@ -128,6 +128,32 @@ TEST(TopBar, ButtonsSitInTheirFramesWithTheirTooltips)
     EXPECT_FALSE(power->getLockIcon().isVisible());
 }
 
+// The logo's menu: the maker's site, a separator and the five services, each with its
+// icon; building the top bar again (as a brightness change does) never doubles it.
+TEST(TopBar, TheLogoOpensTheLinksMenuWhichARebuildDoesNotDouble)
+{
+    OpenEditor open;
+    const auto texts = [&open]
+    {
+        juce::StringArray found;
+        for (juce::PopupMenu::MenuItemIterator it(open.window().getLinksMenu()); it.next();)
+        {
+            const auto& item = it.getItem();
+            found.add(item.isSeparator ? juce::String("-") : item.text);
+            if (!item.isSeparator)
+                EXPECT_NE(item.image, nullptr) << item.text;
+        }
+        return found;
+    };
+    const juce::StringArray expected{"www.quenlor.com",         "-",
+                                     "Join our Discord server", "Follow us on Instagram",
+                                     "Follow us on Bluesky",    "Follow us on Facebook",
+                                     "Watch us on Youtube"};
+    EXPECT_EQ(texts(), expected);
+    open.window().buildTopBar();
+    EXPECT_EQ(texts(), expected);
+}
+
 TEST(TopBar, APresetSavedFromTheDialogIsListedTickedAndLoadsBack)
 {
     Bar bar({"Pads/Soft.qnp"});
