@@ -2,8 +2,8 @@
 // its value displays.
 #include "gui/VortelKnob.h"
 
-#include "base/EmbeddedResources.h"
 #include "gui/ActionMessages.h"
+#include "gui/LockMenuItems.h"
 
 #include <cmath>
 
@@ -13,18 +13,6 @@ namespace
 {
 constexpr int menuItemHeight = 24;
 constexpr int entryTextLength = 12;
-
-// A padlock icon for the lock menu, in the menu's text colour.
-std::unique_ptr<juce::Drawable> makeMenuIcon(const char* fileName, juce::Colour colour)
-{
-    const auto resource = ravo::findEmbeddedResource(fileName);
-    if (!resource.exists())
-        return nullptr;
-    auto icon = juce::Drawable::createFromImageData(resource.data, static_cast<size_t>(resource.size));
-    if (icon != nullptr)
-        icon->replaceColour(juce::Colours::black, colour);
-    return icon;
-}
 
 // The menu's answer, delivered only while the knob still exists.
 void knobMenuFinished(int result, VortelKnob* knob)
@@ -75,15 +63,16 @@ void VortelKnob::buildContextMenu()
     if (lockMenuEnabled)
     {
         const auto iconColour = findColour(juce::Label::textColourId);
-        juce::PopupMenu lockMenu;
-        juce::PopupMenu::Item lockEntry(locked ? juce::translate("Unlock") : juce::translate("Lock"));
+        juce::PopupMenu lockItems;
+        juce::PopupMenu::Item lockEntry(locked ? juce::translate(lockMenu::unlockText)
+                                               : juce::translate(lockMenu::lockText));
         lockEntry.itemID = locked ? unlockItem : lockItem;
-        lockEntry.image = makeMenuIcon(locked ? "lock-solid.svg" : "unlock-solid.svg", iconColour);
-        lockMenu.addItem(std::move(lockEntry));
-        lockMenu.addSeparator();
-        lockMenu.addItem(lockAllItem, juce::translate("Lock All"));
-        lockMenu.addItem(unlockAllItem, juce::translate("Unlock All"));
-        contextMenu.addSubMenu(juce::translate("Parameter Lock"), lockMenu);
+        lockEntry.image = lockMenu::padlockMenuIcon(locked, iconColour);
+        lockItems.addItem(std::move(lockEntry));
+        lockItems.addSeparator();
+        lockItems.addItem(lockAllItem, juce::translate(lockMenu::lockAllText));
+        lockItems.addItem(unlockAllItem, juce::translate(lockMenu::unlockAllText));
+        contextMenu.addSubMenu(juce::translate(lockMenu::knobSubMenuText), lockItems);
     }
 }
 

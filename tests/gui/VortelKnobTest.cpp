@@ -4,8 +4,8 @@
 #include "gui/VortelKnob.h"
 #include "core/RavoProcessor.h"
 #include "gui/ActionMessages.h"
+#include "gui/XTestInput.h"
 #include "support/GuiTestSupport.h"
-#include "support/LivePointerButton.h"
 
 #include <gtest/gtest.h>
 
@@ -412,7 +412,7 @@ TEST_F(KnobTest, RightClickOpensTheMenuOnlyWhenItHasItems)
 
     const auto value = bare.getValue();
     {
-        ravo::test::LivePointerButton right(3);
+        ravo::test::HeldServerButton right(3);
         mouse.down(bare, centreOf(bare), juce::ModifierKeys::rightButtonModifier);
     }
     mouse.up(bare, centreOf(bare));
@@ -422,7 +422,7 @@ TEST_F(KnobTest, RightClickOpensTheMenuOnlyWhenItHasItems)
 
     auto& fader = addFader(vcfFrequency());
     {
-        ravo::test::LivePointerButton right(3);
+        ravo::test::HeldServerButton right(3);
         mouse.down(fader, centreOf(fader), juce::ModifierKeys::rightButtonModifier);
     }
     mouse.up(fader, centreOf(fader));
@@ -445,7 +445,7 @@ TEST_F(KnobTest, LeftHandedSwapsTheDragAndMenuButtons)
     knob.setLeftHanded(true);
 
     {
-        ravo::test::LivePointerButton right(3);
+        ravo::test::HeldServerButton right(3);
         mouse.down(knob, centreOf(knob), juce::ModifierKeys::rightButtonModifier);
     }
     mouse.dragTo(knob, centreOf(knob).translated(0.0f, -25.0f));
@@ -454,7 +454,7 @@ TEST_F(KnobTest, LeftHandedSwapsTheDragAndMenuButtons)
     EXPECT_FALSE(knob.menuShowing);
 
     {
-        ravo::test::LivePointerButton left(1);
+        ravo::test::HeldServerButton left(1);
         mouse.down(knob, centreOf(knob), juce::ModifierKeys::leftButtonModifier);
     }
     mouse.up(knob, centreOf(knob));
@@ -566,7 +566,7 @@ TEST_F(KnobTest, ClosingTheWindowWithPendingMenuAndBubblesIsSafe)
     ASSERT_NE(fader.editBubble, nullptr);
     fader.editBubble->startTimer(100); // the window's click-away close, pending
     {
-        ravo::test::LivePointerButton right(3);
+        ravo::test::HeldServerButton right(3);
         mouse.down(fader, centreOf(fader), juce::ModifierKeys::rightButtonModifier);
     }
     mouse.up(fader, centreOf(fader));

@@ -2,8 +2,8 @@
 // pages) on its refresh timer, answers its controls' lock and learn messages, and its
 // panel's option labels, page buttons, envelope switch and effects master act on the
 // parameters as a click should.
+#include "gui/XTestInput.h"
 #include "support/EditorTestSupport.h"
-#include "support/LivePointerButton.h"
 
 #include <gtest/gtest.h>
 
