@@ -70,4 +70,3 @@ void RavoPluginWindow::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colour(windowBackground));
 }
-
