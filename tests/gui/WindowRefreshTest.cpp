@@ -333,10 +333,15 @@ TEST_F(WindowRefresh, TheEffectsMasterRestoresWhatItSwitchedOff)
     clickAt(rocker);
     EXPECT_EQ(states(), (std::vector<bool>{true, false, true, false}));
     EXPECT_EQ(drive.events, (std::vector<std::string>{"set", "set"}));
-    // The switched-off effects' modules are greyed.
-    EXPECT_TRUE(
-        withinOneRefresh([&] { return window().getRoutingWindow().getModule(2).disabledLayer.isVisible(); }));
-    EXPECT_FALSE(window().getRoutingWindow().getModule(0).disabledLayer.isVisible());
+    // The switched-off effects' modules are greyed, the others not. Both are asked of the
+    // same pass: a late pass from the all-off moment would grey every module.
+    auto& routing = window().getRoutingWindow();
+    EXPECT_TRUE(withinOneRefresh(
+        [&]
+        {
+            return routing.getModule(2).disabledLayer.isVisible() &&
+                   !routing.getModule(0).disabledLayer.isVisible();
+        }));
 }
 
 TEST_F(WindowRefresh, LocksAndMidiLearnFromTheKnobMenusReachTheProcessor)
