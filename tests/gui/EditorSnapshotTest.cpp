@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 namespace
 {
 using ravo::test::OpenEditor;
@@ -37,20 +35,9 @@ protected:
     void TearDown() override { setAcceleratedPainting(false); }
 };
 
-// Mesa's GLX library and software driver are unloaded when the last context goes, and
-// the driver's process-lifetime allocations then look leaked to the leak checker: keep
-// them loaded, so those allocations stay reachable.
-void keepMesaLoaded()
-{
-    for (const char* library : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-        dlopen(library, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
-}
-
 TEST_P(EditorPainting, TheWindowPaintsThePanelOnTheScreen)
 {
     const bool accelerated = GetParam();
-    if (accelerated)
-        keepMesaLoaded();
     setAcceleratedPainting(accelerated);
     {
         OpenEditor open;

@@ -11,9 +11,19 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 
 namespace
 {
+// Mesa's GLX library and software driver are unloaded when the last OpenGL context goes,
+// and the driver's process-lifetime allocations then look leaked to the leak checker:
+// any test may switch the accelerated painting on, so keep them loaded from the start.
+void keepMesaLoaded()
+{
+    for (const char* library : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(library, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
+}
+
 bool isListingOnly(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
@@ -35,6 +45,7 @@ int main(int argc, char** argv)
             return 1;
         }
         ravo::test::internWindowManagerAtoms();
+        keepMesaLoaded();
     }
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
