@@ -140,10 +140,15 @@ TEST(EditorScaling, ADoubleClickOnTheCornerReturnsToTheDesignSizeAndSaves)
     ravo::test::dispatchMessagesUntil([] { return false; }, 300);
     EXPECT_EQ(view.getWidth(), 1800);
 
-    const auto start = juce::Time::getMillisecondCounter();
     mouse.doubleClick(*view.resizableCorner, {9.0f, 9.0f});
-    ASSERT_TRUE(ravo::test::dispatchMessagesUntil([&view] { return view.getWidth() == 1200; }, 2000));
-    EXPECT_LT(juce::Time::getMillisecondCounter() - start, 1000u);
+    // Counted from the end of the click: painting the 1800-pixel window for each of its
+    // events is slow when every memory access is checked.
+    const auto clicked = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE(ravo::test::dispatchMessagesUntil([&view] { return view.getWidth() == 1200; }, 4000));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // Well before the 1.5 s save delay: the reset has a timer of its own.
+    EXPECT_LT(juce::Time::getMillisecondCounter() - clicked, 1000u);
+#endif
     EXPECT_EQ(view.getHeight(), 625);
     EXPECT_DOUBLE_EQ(open.processor.getWindowSize(), 1.0);
     EXPECT_DOUBLE_EQ(ravo::test::storedWindowSize(), 1.0);
