@@ -422,13 +422,16 @@ TEST_F(KnobTest, RightClickOpensTheMenuOnlyWhenItHasItems)
 
     auto& fader = addFader(vcfFrequency());
     {
+        // The button stays held while the menu is looked for: a menu sees the real button
+        // let go, and one released before it has been on screen a moment closes again,
+        // which on a slow (sanitized) build can happen before it is counted.
         ravo::test::HeldServerButton right(3);
         mouse.down(fader, centreOf(fader), juce::ModifierKeys::rightButtonModifier);
+        // The menu opens asynchronously: on a loaded machine it may take a few loop turns.
+        ravo::test::dispatchMessagesUntil([&] { return menusOpen() == 1; }, 3000);
+        EXPECT_EQ(menusOpen(), 1);
     }
     mouse.up(fader, centreOf(fader));
-    // The menu opens asynchronously: on a loaded machine it may take a few loop turns.
-    ravo::test::dispatchMessagesUntil([&] { return menusOpen() == 1; }, 3000);
-    EXPECT_EQ(menusOpen(), 1);
     EXPECT_EQ(host.begins, 0);
 
     juce::PopupMenu::dismissAllActiveMenus();
