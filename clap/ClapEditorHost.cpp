@@ -104,15 +104,20 @@ bool ClapEditorHost::adjustSize(std::uint32_t& width, std::uint32_t& height) con
         return false;
 
     const double scale = physicalScale();
-    const auto current = editor->getBounds();
-    auto bounds = juce::Rectangle<int>(current.getX(), current.getY(), toLogical(width, scale),
-                                       toLogical(height, scale));
-    // The host drags the bottom-right corner.
-    if (auto* constrainer = editor->getConstrainer())
-        constrainer->checkBounds(bounds, current, {}, false, false, true, true);
+    const auto bounds = constrained(toLogical(width, scale), toLogical(height, scale));
     width = toPhysical(bounds.getWidth(), scale);
     height = toPhysical(bounds.getHeight(), scale);
     return true;
+}
+
+juce::Rectangle<int> ClapEditorHost::constrained(int width, int height) const
+{
+    const auto current = editor->getBounds();
+    auto bounds = juce::Rectangle<int>(current.getX(), current.getY(), width, height);
+    // The host drags the bottom-right corner.
+    if (auto* constrainer = editor->getConstrainer())
+        constrainer->checkBounds(bounds, current, {}, false, false, true, true);
+    return bounds;
 }
 
 bool ClapEditorHost::setSize(std::uint32_t width, std::uint32_t height)
@@ -120,8 +125,23 @@ bool ClapEditorHost::setSize(std::uint32_t width, std::uint32_t height)
     if (editor == nullptr)
         return false;
     const double scale = physicalScale();
+    const int logicalWidth = toLogical(width, scale), logicalHeight = toLogical(height, scale);
+
+    // The editor takes its own size, or one its limits and aspect ratio allow: what
+    // adjustSize gives, give or take the pixel that rounding to the ratio may cost.
+    // Anything else is refused and the editor keeps its size.
+    if (logicalWidth != editor->getWidth() || logicalHeight != editor->getHeight())
+    {
+        if (!editor->isResizable())
+            return false;
+        const auto allowed = constrained(logicalWidth, logicalHeight);
+        if (std::abs(allowed.getWidth() - logicalWidth) > 1 ||
+            std::abs(allowed.getHeight() - logicalHeight) > 1)
+            return false;
+    }
+
     const juce::ScopedValueSetter<bool> fromHost(resizingForHost, true);
-    editor->setSize(toLogical(width, scale), toLogical(height, scale));
+    editor->setSize(logicalWidth, logicalHeight);
     return true;
 }
 

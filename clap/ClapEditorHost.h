@@ -40,6 +40,10 @@ private:
 
     double physicalScale() const;
 
+    // A logical size held to the editor's limits and aspect ratio, as the host's drag of
+    // the bottom-right corner would be.
+    juce::Rectangle<int> constrained(int width, int height) const;
+
     juce::AudioProcessor& processor;
     const clap_host_t* host;
     const clap_host_gui_t* hostGui;

@@ -80,11 +80,24 @@ void ClapMessageLoop::addInstance(HostRunLoop& runLoop)
 {
     ++instanceCount;
     if (runLoop.canDrive())
-        runLoops.push_back(&runLoop);
-
-    if (driver == nullptr && !runLoops.empty())
     {
-        // The host's thread becomes the message thread from now on.
+        runLoops.push_back(&runLoop);
+        // The host's thread becomes the message thread from now on; the loop runs on it
+        // once the host holds our descriptors and timer.
+        if (driver == nullptr)
+        {
+            loopThread.reset();
+            juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        }
+    }
+    updateLoopThread();
+}
+
+void ClapMessageLoop::allowRegistration(HostRunLoop& runLoop)
+{
+    runLoop.mayRegister = true;
+    if (driver == nullptr && std::find(runLoops.begin(), runLoops.end(), &runLoop) != runLoops.end())
+    {
         loopThread.reset();
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
         attachToHost();
@@ -109,7 +122,8 @@ void ClapMessageLoop::removeInstance(HostRunLoop& runLoop)
 
 void ClapMessageLoop::updateLoopThread()
 {
-    const bool needed = driver == nullptr && instanceCount > 0;
+    // A host that can drive the loop but may not register yet keeps the message thread.
+    const bool needed = runLoops.empty() && instanceCount > 0;
     if (needed && loopThread == nullptr)
         loopThread = std::make_unique<LoopThread>();
     else if (!needed)
@@ -118,10 +132,12 @@ void ClapMessageLoop::updateLoopThread()
 
 void ClapMessageLoop::attachToHost()
 {
-    if (runLoops.empty())
+    const auto first =
+        std::find_if(runLoops.begin(), runLoops.end(), [](const HostRunLoop* r) { return r->mayRegister; });
+    if (first == runLoops.end())
         return;
 
-    driver = runLoops.front();
+    driver = *first;
     if (driver->fdSupport != nullptr)
     {
         registeredFds = juce::LinuxEventLoopInternal::getRegisteredFds();

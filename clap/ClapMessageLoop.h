@@ -18,6 +18,12 @@ struct HostRunLoop
     const clap_host_posix_fd_support_t* fdSupport = nullptr;
     const clap_host_timer_support_t* timerSupport = nullptr;
 
+    // Whether the host may be handed our descriptors and timer yet. A host learns of the
+    // plug-in's on_fd and on_timer only after init returns, and the strictest hosts end
+    // the plug-in for a registration made during init; set on the first main-thread call
+    // after init (or when the editor is made, whichever comes first).
+    bool mayRegister = false;
+
     bool canDrive() const noexcept
     {
         return host != nullptr && (fdSupport != nullptr || timerSupport != nullptr);
@@ -31,8 +37,10 @@ struct HostRunLoop
 // registered with the host, whose poll calls back into onFd, and a host timer dispatches
 // whatever is pending as a safety net (and is the only way when the host has timers but
 // no descriptors). One instance's host drives the loop at a time; when it goes, the next
-// one takes over. While no host can drive it, a thread of our own runs the loop, and the
-// instances reach the framework under its message-manager lock.
+// one takes over. Nothing is registered with a host until its instance's init has
+// returned: meanwhile the host's thread is already the message thread, and messages wait
+// for the host to call the instance back. While no host can drive the loop, a thread of
+// our own runs it, and the instances reach the framework under its message-manager lock.
 //
 // Every member runs on the host's main thread.
 class ClapMessageLoop final : private juce::LinuxEventLoopInternal::Listener
@@ -41,9 +49,14 @@ public:
     ClapMessageLoop();
     ~ClapMessageLoop() override;
 
-    // An instance joins (after its host's extensions are known) or leaves.
+    // An instance joins in init (after its host's extensions are known) without
+    // registering anything with its host, or leaves.
     void addInstance(HostRunLoop& runLoop);
     void removeInstance(HostRunLoop& runLoop);
+
+    // The instance's init has returned: its host may now take the loop's descriptors and
+    // timer when no other host holds them.
+    void allowRegistration(HostRunLoop& runLoop);
 
     // True when the calling thread is the framework's message thread, so the framework
     // can be used without taking the message-manager lock.
@@ -61,7 +74,7 @@ private:
     void attachToHost();
     void updateLoopThread();
 
-    std::vector<HostRunLoop*> runLoops; // instances whose host can drive the loop
+    std::vector<HostRunLoop*> runLoops; // instances whose host can drive the loop, in joining order
     int instanceCount = 0;
 
     HostRunLoop* driver = nullptr; // the run loop holding our descriptors and timer

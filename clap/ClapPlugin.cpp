@@ -2,6 +2,7 @@
 
 #include "ClapEditorHost.h"
 #include "ClapParameters.h"
+#include "core/SafeXml.h"
 
 #include <cmath>
 #include <cstring>
@@ -32,11 +33,13 @@ template <typename Extension> const Extension* hostExtension(const clap_host_t* 
 }
 
 // As the framework's VST3 wrapper turns a note velocity into a MIDI velocity, so both
-// modules play the same notes alike.
-std::uint8_t midiVelocity(double velocity)
+// modules play the same notes alike; but a CLAP note-on is always a note-on, even at a
+// velocity that rounds to 0, which MIDI would read as a note-off.
+std::uint8_t midiVelocity(double velocity, bool isNoteOn)
 {
-    return static_cast<std::uint8_t>(
-        juce::roundToInt(juce::jlimit(0.0f, 127.0f, static_cast<float>(velocity) * 127.0f)));
+    const auto scaled = std::isfinite(velocity) ? static_cast<float>(velocity) * 127.0f : 0.0f;
+    const auto rounded = juce::roundToInt(juce::jlimit(0.0f, 127.0f, scaled));
+    return static_cast<std::uint8_t>(isNoteOn ? std::max(1, rounded) : rounded);
 }
 } // namespace
 
@@ -96,52 +99,68 @@ struct ClapCallbacks
         return true;
     }
 
-    // params
+    // params: nothing to describe until init has made the processor.
+    static ClapParameters* parametersOf(const clap_plugin_t* p)
+    {
+        return ClapPlugin::from(p).parameters.get();
+    }
     static std::uint32_t paramCount(const clap_plugin_t* p)
     {
-        return ClapPlugin::from(p).parameters->count();
+        const auto* parameters = parametersOf(p);
+        return parameters != nullptr ? parameters->count() : 0;
     }
     static bool paramInfo(const clap_plugin_t* p, std::uint32_t index, clap_param_info_t* info)
     {
-        return info != nullptr && ClapPlugin::from(p).parameters->getInfo(index, *info);
+        const auto* parameters = parametersOf(p);
+        return info != nullptr && parameters != nullptr && parameters->getInfo(index, *info);
     }
     static bool paramValue(const clap_plugin_t* p, clap_id id, double* value)
     {
-        return value != nullptr && ClapPlugin::from(p).parameters->getValue(id, *value);
+        const auto* parameters = parametersOf(p);
+        return value != nullptr && parameters != nullptr && parameters->getValue(id, *value);
     }
     static bool paramValueToText(const clap_plugin_t* p, clap_id id, double value, char* text,
                                  std::uint32_t capacity)
     {
-        return ClapPlugin::from(p).parameters->valueToText(id, value, text, capacity);
+        const auto* parameters = parametersOf(p);
+        return parameters != nullptr && parameters->valueToText(id, value, text, capacity);
     }
     static bool paramTextToValue(const clap_plugin_t* p, clap_id id, const char* text, double* value)
     {
-        return value != nullptr && ClapPlugin::from(p).parameters->textToValue(id, text, *value);
+        const auto* parameters = parametersOf(p);
+        return value != nullptr && parameters != nullptr && parameters->textToValue(id, text, *value);
     }
     static void paramFlush(const clap_plugin_t* p, const clap_input_events_t* in,
                            const clap_output_events_t* out)
     {
-        ClapPlugin::from(p).flushParameters(in, out);
+        if (parametersOf(p) != nullptr)
+            ClapPlugin::from(p).flushParameters(in, out);
     }
 
     // state
     static bool stateSave(const clap_plugin_t* p, const clap_ostream_t* stream)
     {
-        return stream != nullptr && ClapPlugin::from(p).saveState(*stream);
+        auto& self = ClapPlugin::from(p);
+        return stream != nullptr && self.processor != nullptr && self.saveState(*stream);
     }
     static bool stateLoad(const clap_plugin_t* p, const clap_istream_t* stream)
     {
-        return stream != nullptr && ClapPlugin::from(p).loadState(*stream);
+        auto& self = ClapPlugin::from(p);
+        return stream != nullptr && self.processor != nullptr && self.loadState(*stream);
     }
 
     // latency and tail
     static std::uint32_t latency(const clap_plugin_t* p)
     {
-        return static_cast<std::uint32_t>(std::max(0, ClapPlugin::from(p).processor->getLatencySamples()));
+        const auto* processor = ClapPlugin::from(p).processor.get();
+        return processor != nullptr ? static_cast<std::uint32_t>(std::max(0, processor->getLatencySamples()))
+                                    : 0;
     }
     static std::uint32_t tail(const clap_plugin_t* p)
     {
         auto& self = ClapPlugin::from(p);
+        if (self.processor == nullptr)
+            return 0;
         const double samples = self.processor->getTailLengthSeconds() * self.sampleRate;
         if (!std::isfinite(samples) || samples >= static_cast<double>(INT32_MAX))
             return static_cast<std::uint32_t>(INT32_MAX);
@@ -171,9 +190,11 @@ struct ClapCallbacks
     }
     static bool guiCreate(const clap_plugin_t* p, const char* api, bool isFloating)
     {
-        if (!ClapEditorHost::isApiSupported(api, isFloating))
-            return false;
         auto& self = ClapPlugin::from(p);
+        if (!ClapEditorHost::isApiSupported(api, isFloating) || self.processor == nullptr)
+            return false;
+        // The editor's window needs the loop running, even before the host's first call back.
+        self.allowHostRunLoop();
         return self.withMessageManager(
             [&self]
             {
@@ -189,15 +210,17 @@ struct ClapCallbacks
     static void guiDestroy(const clap_plugin_t* p)
     {
         auto& self = ClapPlugin::from(p);
-        self.withMessageManager([&self] { self.editorHost.reset(); });
+        if (self.editorHost != nullptr)
+            self.withMessageManager([&self] { self.editorHost.reset(); });
     }
     // The editor follows the display's scale as the framework reads it from X11.
     static bool guiSetScale(const clap_plugin_t*, double) { return false; }
     template <typename Function> static bool withEditor(const clap_plugin_t* p, Function&& function)
     {
+        // The gui calls come on the host's main thread, which alone makes and drops the editor.
         auto& self = ClapPlugin::from(p);
-        return self.withMessageManager([&self, &function]
-                                       { return self.editorHost != nullptr && function(*self.editorHost); });
+        return self.editorHost != nullptr &&
+               self.withMessageManager([&self, &function] { return function(*self.editorHost); });
     }
     static bool guiGetSize(const clap_plugin_t* p, std::uint32_t* width, std::uint32_t* height)
     {
@@ -301,6 +324,9 @@ bool ClapPlugin::init()
     jassert(hostThreadCheck == nullptr || hostThreadCheck->is_main_thread(host));
     messageLoop->addInstance(hostRunLoop);
     joinedMessageLoop = true;
+    // The host hears of our descriptors and timer on its first call back after init.
+    if (hostRunLoop.canDrive())
+        host->request_callback(host);
 
     withMessageManager(
         [this]
@@ -323,19 +349,21 @@ bool ClapPlugin::init()
 
 void ClapPlugin::destroy()
 {
-    withMessageManager(
-        [this]
-        {
-            editorHost.reset();
-            if (processor != nullptr)
+    // A plug-in destroyed without init has nothing of the framework's to take down.
+    if (processor != nullptr || editorHost != nullptr)
+        withMessageManager(
+            [this]
             {
-                processor->removeListener(this);
-                if (active)
-                    processor->releaseResources();
-            }
-            processor.reset();
-            parameters.reset();
-        });
+                editorHost.reset();
+                if (processor != nullptr)
+                {
+                    processor->removeListener(this);
+                    if (active)
+                        processor->releaseResources();
+                }
+                processor.reset();
+                parameters.reset();
+            });
     if (joinedMessageLoop)
         messageLoop->removeInstance(hostRunLoop);
     delete this;
@@ -369,8 +397,12 @@ void ClapPlugin::deactivate()
 
 void ClapPlugin::reset()
 {
-    if (processor != nullptr)
-        processor->reset();
+    // Under the callback lock, as process: a state load on the main thread holds it while
+    // it clears the same effect buffers.
+    if (processor == nullptr || !active)
+        return;
+    const juce::ScopedLock lock(processor->getCallbackLock());
+    processor->reset();
 }
 
 clap_process_status ClapPlugin::process(const clap_process_t& block)
@@ -491,7 +523,7 @@ void ClapPlugin::addNoteEvent(const clap_event_note_t& note, std::uint32_t sampl
         {
             bytes[0] = static_cast<std::uint8_t>((isOn ? 0x90 : 0x80) | channel);
             bytes[1] = static_cast<std::uint8_t>(note.key);
-            bytes[2] = isChoke ? 0 : midiVelocity(note.velocity);
+            bytes[2] = isChoke ? 0 : midiVelocity(note.velocity, isOn);
         }
         midi.addEvent(bytes, 3, offset);
     }
@@ -540,18 +572,23 @@ bool ClapPlugin::saveState(const clap_ostream_t& stream)
 
 bool ClapPlugin::loadState(const clap_istream_t& stream)
 {
+    // Read no further than the largest block the state reader takes, and one byte more to
+    // know a stream that goes on past it: that one is refused unread.
     juce::MemoryOutputStream collected;
     std::vector<char> chunk(stateChunkBytes);
     for (;;)
     {
-        const auto read = stream.read(&stream, chunk.data(), chunk.size());
-        if (read < 0)
+        const auto wanted = std::min(chunk.size(), maximumStateBinaryBytes + 1 - collected.getDataSize());
+        const auto read = stream.read(&stream, chunk.data(), wanted);
+        if (read < 0 || static_cast<std::uint64_t>(read) > wanted)
             return false;
         if (read == 0)
             break;
         collected.write(chunk.data(), static_cast<size_t>(read));
+        if (collected.getDataSize() > maximumStateBinaryBytes)
+            return false;
     }
-    if (collected.getDataSize() == 0 || collected.getDataSize() > static_cast<size_t>(INT32_MAX))
+    if (collected.getDataSize() == 0)
         return false;
 
     withMessageManager(
@@ -563,6 +600,12 @@ bool ClapPlugin::loadState(const clap_istream_t& stream)
     if (hostParams != nullptr)
         hostParams->rescan(host, CLAP_PARAM_RESCAN_VALUES);
     return true;
+}
+
+void ClapPlugin::allowHostRunLoop()
+{
+    if (joinedMessageLoop && !hostRunLoop.mayRegister)
+        messageLoop->allowRegistration(hostRunLoop);
 }
 
 const void* ClapPlugin::getExtension(const char* id) const
@@ -591,6 +634,7 @@ const void* ClapPlugin::getExtension(const char* id) const
 
 void ClapPlugin::onMainThread()
 {
+    allowHostRunLoop();
     if (latencyChanged.exchange(false))
     {
         // The latency may only change while inactive: an active plug-in asks for a restart.

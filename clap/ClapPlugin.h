@@ -43,6 +43,9 @@ private:
     const void* getExtension(const char* id) const;
     void onMainThread();
 
+    // Lets this instance's host drive the framework's message loop (main thread, after init).
+    void allowHostRunLoop();
+
     // Pieces of process.
     void renderUntil(std::uint32_t end);
     void addNoteEvent(const clap_event_note_t& note, std::uint32_t sample);

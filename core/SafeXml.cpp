@@ -8,7 +8,6 @@ namespace
 {
 // The framework's marker at the start of a state block: "VC2!" read little-endian.
 constexpr juce::uint32 stateBinaryMagic = 0x21324356;
-constexpr int stateBinaryHeaderBytes = 8;
 
 // Whether the bytes are well-formed UTF-8 up to their terminating zero. The framework's
 // parser reads past the end of its text when a character is cut short.

@@ -30,6 +30,12 @@ std::unique_ptr<juce::XmlElement> parseXmlFileSafely(const juce::File& file);
 // The element of a host state block written with juce::AudioProcessor::copyXmlToBinary:
 // the magic number, the text length, then the text.
 std::unique_ptr<juce::XmlElement> xmlFromStateBinary(const void* data, int sizeInBytes);
+constexpr int stateBinaryHeaderBytes = 8;
+
+// The largest host state block xmlFromStateBinary reads whole: the header, the largest
+// document and the zero the framework writes after it. A reader of a stream need not
+// take more.
+constexpr size_t maximumStateBinaryBytes = static_cast<size_t>(stateBinaryHeaderBytes) + maximumXmlBytes + 1;
 
 // An integer attribute read like the framework's getter (blanks, a sign, the digits at
 // the start of the text), but held to the range of int instead of wrapping around.

@@ -11,12 +11,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -179,10 +184,41 @@ TEST_F(ClapPlugin, DescribesItsPortsAndRunsOnTheHostsLoop)
     ASSERT_NE(latency, nullptr);
     EXPECT_EQ(latency->get(host.plugin), 0u);
 
-    // The framework's messages run on this host's loop: its message queue is registered
-    // as a descriptor, and a timer backs it up.
+    // The framework's messages run on this host's loop from the host's first call back
+    // after init: its message queue is registered as a descriptor, and a timer backs it up.
+    ASSERT_TRUE(host.runMainThreadCallback());
     EXPECT_FALSE(host.registeredFds.empty());
     EXPECT_EQ(host.registeredTimers, 1);
+}
+
+TEST_F(ClapPlugin, RegistersWithTheHostOnlyAfterInitAndTakesItBack)
+{
+    // The test host fails any registration made inside init. The first instance asks for
+    // a call back and registers there; a second one registers nothing while the first
+    // drives the loop, takes it over when the first goes, and each host is left with
+    // nothing registered when its instance is destroyed (checked by the host itself).
+    auto first = std::make_unique<ClapTestHost>(ravoModule(), pluginId);
+    ASSERT_NE(first->plugin, nullptr);
+    EXPECT_TRUE(first->registeredFds.empty());
+    EXPECT_EQ(first->registeredTimers, 0);
+    ASSERT_TRUE(first->runMainThreadCallback());
+    EXPECT_FALSE(first->registeredFds.empty());
+    EXPECT_EQ(first->registeredTimers, 1);
+
+    ClapTestHost second(ravoModule(), pluginId);
+    ASSERT_NE(second.plugin, nullptr);
+    second.runMainThreadCallback();
+    EXPECT_TRUE(second.registeredFds.empty());
+    EXPECT_EQ(second.registeredTimers, 0);
+
+    first.reset();
+    EXPECT_FALSE(second.registeredFds.empty());
+    EXPECT_EQ(second.registeredTimers, 1);
+
+    // Its messages still run: a state load and save work through the new driver's loop.
+    std::vector<std::uint8_t> state;
+    EXPECT_TRUE(second.saveState(state));
+    EXPECT_TRUE(second.loadState(state));
 }
 
 TEST_F(ClapPlugin, RunsWithAndWithoutTheHostsRunLoop)
@@ -212,6 +248,9 @@ TEST_F(ClapPlugin, RunsWithAndWithoutTheHostsRunLoop)
     {
         ClapTestHost withLoop(ravoModule(), pluginId);
         ASSERT_NE(withLoop.plugin, nullptr);
+        EXPECT_TRUE(withLoop.registeredFds.empty());
+        playsAndSaves(withoutLoop);
+        ASSERT_TRUE(withLoop.runMainThreadCallback());
         EXPECT_FALSE(withLoop.registeredFds.empty());
         playsAndSaves(withLoop);
         playsAndSaves(withoutLoop);
@@ -473,6 +512,120 @@ TEST_F(ClapPlugin, ChangesMadeInsideThePluginReachTheHost)
     EXPECT_EQ(host->flushRequests, 0);
 }
 
+TEST_F(ClapPlugin, NoteOnAtTheSmallestVelocitiesStillPlays)
+{
+    // A CLAP note-on is a note-on at any velocity: one that rounds to MIDI velocity 0,
+    // which MIDI reads as a note-off, plays as MIDI velocity 1 would.
+    const auto play = [](double clapVelocity)
+    {
+        return playInFreshModule(
+            [clapVelocity](ClapTestHost& host)
+            {
+                Render render;
+                if (host.plugin == nullptr)
+                    return render;
+                clapVelocity < 0.0 ? host.midi(0, 0x90, 60, 1) : host.noteOn(0, 60, clapVelocity);
+                for (int block = 0; block < 20; ++block)
+                    processInto(host, render);
+                return render;
+            });
+    };
+    const auto midiVelocityOne = play(-1.0);
+    EXPECT_GT(midiVelocityOne.peak(), 0.001f);
+    for (const double velocity : {0.0, 1.0 / 300.0})
+    {
+        SCOPED_TRACE(velocity);
+        EXPECT_EQ(play(velocity).firstDifference(midiVelocityOne), midiVelocityOne.left.size());
+    }
+}
+
+TEST_F(ClapPlugin, ExtensionsUsedBeforeInitAnswerSafely)
+{
+    // CLAP forbids the order, but a host's scan that asks before init must not crash:
+    // every answer is empty or a failure, and nothing is registered with the host.
+    ClapTestHost host(ravoModule(), pluginId, true, false);
+    ASSERT_NE(host.plugin, nullptr);
+    const auto* plugin = host.plugin;
+
+    const auto* params = host.extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+    ASSERT_NE(params, nullptr);
+    EXPECT_EQ(params->count(plugin), 0u);
+    clap_param_info_t info{};
+    EXPECT_FALSE(params->get_info(plugin, 0, &info));
+    double value = 0.0;
+    EXPECT_FALSE(params->get_value(plugin, 0, &value));
+    char text[CLAP_NAME_SIZE] = {};
+    EXPECT_FALSE(params->value_to_text(plugin, 0, 0.5, text, sizeof(text)));
+    EXPECT_FALSE(params->text_to_value(plugin, 0, "1", &value));
+    host.paramValue(0, 0, 0.5);
+    host.flushParameters();
+    EXPECT_TRUE(host.outputEvents.empty());
+
+    std::vector<std::uint8_t> state;
+    EXPECT_FALSE(host.saveState(state));
+    EXPECT_FALSE(host.loadState({'<', 'x', '/', '>'}));
+
+    const auto* latency = host.extension<clap_plugin_latency_t>(CLAP_EXT_LATENCY);
+    ASSERT_NE(latency, nullptr);
+    EXPECT_EQ(latency->get(plugin), 0u);
+    const auto* tail = host.extension<clap_plugin_tail_t>(CLAP_EXT_TAIL);
+    ASSERT_NE(tail, nullptr);
+    EXPECT_EQ(tail->get(plugin), 0u);
+    EXPECT_EQ(host.extension<clap_plugin_gui_t>(CLAP_EXT_GUI), nullptr);
+
+    EXPECT_FALSE(host.activate(sampleRate, blockSize));
+    plugin->reset(plugin);
+    plugin->on_main_thread(plugin);
+    EXPECT_TRUE(host.registeredFds.empty());
+    EXPECT_EQ(host.registeredTimers, 0);
+}
+
+TEST_F(ClapPlugin, StateStreamIsReadNoFurtherThanTheStateReaderTakes)
+{
+    // A stream that never ends is refused once it passes the largest state block the
+    // state reader takes (a 1 MiB document and its header), not read to its end.
+    ClapTestHost host(ravoModule(), pluginId);
+    ASSERT_NE(host.plugin, nullptr);
+    std::uint64_t bytesRead = 0;
+    EXPECT_FALSE(host.loadEndlessState(bytesRead));
+    EXPECT_GT(bytesRead, std::uint64_t{1} << 20);
+    EXPECT_LT(bytesRead, std::uint64_t{2} << 20);
+    EXPECT_EQ(host.valueRescans, 0);
+}
+
+TEST_F(ClapPlugin, EditorTakesTheSizesAdjustSizeGives)
+{
+    // Whatever size the host proposes, the one adjust_size answers is one set_size takes
+    // exactly, from whichever size the editor had before.
+    ClapTestHost host(ravoModule(), pluginId);
+    ASSERT_NE(host.plugin, nullptr);
+    const auto* gui = host.extension<clap_plugin_gui_t>(CLAP_EXT_GUI);
+    ASSERT_NE(gui, nullptr);
+    ASSERT_TRUE(gui->create(host.plugin, CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE(gui->can_resize(host.plugin));
+
+    for (const auto& [proposedWidth, proposedHeight] :
+         std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 0},
+                                                              {1000, 700},
+                                                              {901, 468},
+                                                              {1300, 600},
+                                                              {1201, 626},
+                                                              {1537, 811},
+                                                              {5000, 5000},
+                                                              {700, 2000}})
+    {
+        SCOPED_TRACE(std::to_string(proposedWidth) + " x " + std::to_string(proposedHeight));
+        std::uint32_t width = proposedWidth, height = proposedHeight;
+        ASSERT_TRUE(gui->adjust_size(host.plugin, &width, &height));
+        EXPECT_TRUE(gui->set_size(host.plugin, width, height));
+        std::uint32_t shownWidth = 0, shownHeight = 0;
+        ASSERT_TRUE(gui->get_size(host.plugin, &shownWidth, &shownHeight));
+        EXPECT_EQ(shownWidth, width);
+        EXPECT_EQ(shownHeight, height);
+    }
+    gui->destroy(host.plugin);
+}
+
 void showAndCloseEditor(bool offerRunLoop)
 {
     ClapTestHost host(ravoModule(), pluginId, offerRunLoop);
@@ -484,7 +637,11 @@ void showAndCloseEditor(bool offerRunLoop)
     EXPECT_FALSE(gui->is_api_supported(host.plugin, CLAP_WINDOW_API_X11, true));
     EXPECT_FALSE(gui->is_api_supported(host.plugin, "win32", false));
 
+    // A host that makes the editor before it has called the plug-in back gets the loop's
+    // descriptors and timer with the editor.
+    EXPECT_TRUE(host.registeredFds.empty());
     ASSERT_TRUE(gui->create(host.plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_EQ(host.registeredTimers, offerRunLoop ? 1 : 0);
     std::uint32_t width = 0, height = 0;
     ASSERT_TRUE(gui->get_size(host.plugin, &width, &height));
     EXPECT_GT(width, 0u);
@@ -510,9 +667,27 @@ void showAndCloseEditor(bool offerRunLoop)
     EXPECT_EQ(host.registeredFds.size() >= 2, offerRunLoop);
 
     // The host drags the window larger: the editor takes the size it agreed to, and does
-    // not ask the host to resize in answer.
+    // not ask the host to resize in answer. A size outside its limits or its aspect ratio
+    // is refused and leaves it as it was.
     if (gui->can_resize(host.plugin))
     {
+        for (const auto& [askedWidth, askedHeight] :
+             std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 0},
+                                                                  {1, 1},
+                                                                  {width * 3, height * 3},
+                                                                  {width, height * 2},
+                                                                  {width * 2, height},
+                                                                  {width + 9, height}})
+        {
+            SCOPED_TRACE(std::to_string(askedWidth) + " x " + std::to_string(askedHeight));
+            EXPECT_FALSE(gui->set_size(host.plugin, askedWidth, askedHeight));
+            std::uint32_t keptWidth = 0, keptHeight = 0;
+            ASSERT_TRUE(gui->get_size(host.plugin, &keptWidth, &keptHeight));
+            EXPECT_EQ(keptWidth, width);
+            EXPECT_EQ(keptHeight, height);
+        }
+        EXPECT_TRUE(gui->set_size(host.plugin, width, height));
+
         std::uint32_t newWidth = width * 5 / 4, newHeight = height * 5 / 4 + 7;
         ASSERT_TRUE(gui->adjust_size(host.plugin, &newWidth, &newHeight));
         clap_gui_resize_hints_t hints{};
@@ -553,6 +728,55 @@ TEST_F(ClapPlugin, EditorOpensInTheHostWindowAndCloses)
         SCOPED_TRACE(offerRunLoop ? "host run loop" : "module's own message thread");
         showAndCloseEditor(offerRunLoop);
     }
+}
+// Waits for a condition another thread makes true, with a generous deadline.
+template <typename Condition> bool waitFor(Condition&& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+TEST(ClapPluginThreads, ResetOnTheAudioThreadDoesNotRaceAStateLoad)
+{
+    // The host resets the effects on the audio thread while its main thread loads states
+    // that clear the same buffers: reset waits for a load (the thread sanitizer build
+    // would report the race), and the last state loaded is the one in place.
+    ASSERT_TRUE(ravoModule().isLoaded()) << ravoModule().getError();
+    ClapTestHost host(ravoModule(), pluginId);
+    ASSERT_NE(host.plugin, nullptr);
+    const auto resonance = host.parameterId("VCF Resonance");
+    std::vector<std::uint8_t> plain, changed;
+    ASSERT_TRUE(host.saveState(plain));
+    host.paramValue(0, resonance, 0.75);
+    host.flushParameters();
+    ASSERT_TRUE(host.saveState(changed));
+    ASSERT_TRUE(host.activate(sampleRate, blockSize));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> resets{0};
+    std::thread audio(
+        [&stop, &resets, plugin = host.plugin]
+        {
+            while (!stop.load())
+            {
+                plugin->reset(plugin);
+                resets.fetch_add(1);
+            }
+        });
+    EXPECT_TRUE(waitFor([&resets] { return resets.load() > 0; }));
+    for (int load = 0; load < 20; ++load)
+        EXPECT_TRUE(host.loadState(load % 2 == 0 ? plain : changed));
+    const int resetsDuringLoads = resets.load();
+    EXPECT_TRUE(waitFor([&] { return resets.load() > resetsDuringLoads; }));
+    stop = true;
+    audio.join();
+    EXPECT_NEAR(host.parameterValue(resonance), 0.75, 1e-6);
 }
 } // namespace
 

@@ -62,6 +62,11 @@ struct ClapHostCallbacks
         if (from(host).insideAudioThread)
             ADD_FAILURE() << function << " called on the audio thread";
     }
+    static void outsideInit(const clap_host_t* host, const char* function)
+    {
+        if (from(host).insideInit)
+            ADD_FAILURE() << function << " called inside init, before the host knows the plug-in's callbacks";
+    }
 
     static void requestRestart(const clap_host_t*) {}
     static void requestProcess(const clap_host_t*) {}
@@ -92,6 +97,7 @@ struct ClapHostCallbacks
     static bool registerTimer(const clap_host_t* host, std::uint32_t periodMs, clap_id* id)
     {
         onMainThread(host, "timer-support.register_timer");
+        outsideInit(host, "timer-support.register_timer");
         auto& self = from(host);
         *id = self.nextTimerId++;
         const auto period = std::max<std::uint32_t>(periodMs, 1);
@@ -107,6 +113,7 @@ struct ClapHostCallbacks
     static bool registerFd(const clap_host_t* host, int fd, clap_posix_fd_flags_t flags)
     {
         onMainThread(host, "posix-fd-support.register_fd");
+        outsideInit(host, "posix-fd-support.register_fd");
         return from(host).registeredFds.emplace(fd, flags).second;
     }
     static bool modifyFd(const clap_host_t* host, int fd, clap_posix_fd_flags_t flags)
@@ -185,7 +192,7 @@ struct ClapHostCallbacks
 };
 
 //==============================================================================
-ClapTestHost::ClapTestHost(const ClapModule& module, const char* pluginId, bool offerRunLoop)
+ClapTestHost::ClapTestHost(const ClapModule& module, const char* pluginId, bool offerRunLoop, bool initialise)
     : mainThread(std::this_thread::get_id()), offersRunLoop(offerRunLoop)
 {
     host.clap_version = RAVO_CLAP_VERSION_INIT;
@@ -204,7 +211,10 @@ ClapTestHost::ClapTestHost(const ClapModule& module, const char* pluginId, bool 
     const auto* created = module.factory->create_plugin(module.factory, &host, pluginId);
     if (created == nullptr)
         return;
-    if (!created->init(created))
+    insideInit = true;
+    const bool initialised = !initialise || created->init(created);
+    insideInit = false;
+    if (!initialised)
     {
         created->destroy(created);
         return;
@@ -218,6 +228,9 @@ ClapTestHost::~ClapTestHost()
         return;
     deactivate();
     plugin->destroy(plugin);
+    // Whatever the plug-in registered with this host, it takes back before it goes.
+    EXPECT_TRUE(registeredFds.empty()) << "descriptors left registered after destroy";
+    EXPECT_TRUE(timers.empty()) << "timers left registered after destroy";
 }
 
 bool ClapTestHost::activate(double sampleRate, std::uint32_t maxFrames)
@@ -357,6 +370,7 @@ struct ByteStream
     const std::vector<std::uint8_t>* source = nullptr;
     size_t position = 0;
     std::int64_t failAfter = -1;
+    bool endless = false; // reads never end: every byte is a space
 
     static std::int64_t write(const clap_ostream_t* stream, const void* buffer, std::uint64_t size)
     {
@@ -373,6 +387,13 @@ struct ByteStream
         auto& self = *static_cast<ByteStream*>(stream->ctx);
         if (self.failAfter >= 0 && static_cast<std::int64_t>(self.position) >= self.failAfter)
             return -1;
+        if (self.endless)
+        {
+            const auto count = std::min<std::uint64_t>(size, 4096);
+            std::memset(buffer, ' ', count);
+            self.position += count;
+            return static_cast<std::int64_t>(count);
+        }
         const auto available = static_cast<std::uint64_t>(self.source->size() - self.position);
         const auto count = std::min<std::uint64_t>({size, available, 777});
         if (count == 0)
@@ -402,6 +423,26 @@ bool ClapTestHost::loadState(const std::vector<std::uint8_t>& bytes, std::int64_
     const clap_istream_t in{&stream, ByteStream::read};
     const auto* state = extension<clap_plugin_state_t>(CLAP_EXT_STATE);
     return state != nullptr && state->load(plugin, &in);
+}
+
+bool ClapTestHost::loadEndlessState(std::uint64_t& bytesRead) const
+{
+    ByteStream stream;
+    stream.endless = true;
+    const clap_istream_t in{&stream, ByteStream::read};
+    const auto* state = extension<clap_plugin_state_t>(CLAP_EXT_STATE);
+    const bool loaded = state != nullptr && state->load(plugin, &in);
+    bytesRead = stream.position;
+    return loaded;
+}
+
+bool ClapTestHost::runMainThreadCallback()
+{
+    if (!callbackRequested)
+        return false;
+    callbackRequested = false;
+    plugin->on_main_thread(plugin);
+    return true;
 }
 
 void ClapTestHost::runLoop(std::chrono::milliseconds duration)
@@ -441,11 +482,7 @@ void ClapTestHost::runLoop(std::chrono::milliseconds duration)
             if (timerExtension != nullptr && timers.count(id) != 0)
                 timerExtension->on_timer(plugin, id);
 
-        if (callbackRequested)
-        {
-            callbackRequested = false;
-            plugin->on_main_thread(plugin);
-        }
+        runMainThreadCallback();
     }
 }
 } // namespace ravo::test

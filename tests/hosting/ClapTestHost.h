@@ -47,12 +47,16 @@ union ClapEvent
 };
 
 // One plug-in instance with the host around it. The thread that makes it is the host's
-// main thread; process runs on it too and counts as the audio thread meanwhile.
+// main thread; process runs on it too and counts as the audio thread meanwhile. Like the
+// strictest hosts, it fails the test when the plug-in registers a descriptor or a timer
+// while init runs: a host learns of the plug-in's on_fd and on_timer only after init.
 class ClapTestHost
 {
 public:
-    // A host without a run loop offers neither timer-support nor posix-fd-support.
-    ClapTestHost(const ClapModule& module, const char* pluginId, bool offerRunLoop = true);
+    // A host without a run loop offers neither timer-support nor posix-fd-support. With
+    // `initialise` false the plug-in is created but init is never called.
+    ClapTestHost(const ClapModule& module, const char* pluginId, bool offerRunLoop = true,
+                 bool initialise = true);
     ~ClapTestHost();
     ClapTestHost(const ClapTestHost&) = delete;
     ClapTestHost& operator=(const ClapTestHost&) = delete;
@@ -91,6 +95,11 @@ public:
     // report an error once that many bytes were read.
     bool saveState(std::vector<std::uint8_t>& bytes) const;
     bool loadState(const std::vector<std::uint8_t>& bytes, std::int64_t failAfterBytes = -1) const;
+    // Loads from a stream that never ends; `bytesRead` tells how much the plug-in took.
+    bool loadEndlessState(std::uint64_t& bytesRead) const;
+
+    // Calls on_main_thread when the plug-in asked for it; true when it did.
+    bool runMainThreadCallback();
 
     // Runs the host's main loop for a while: the plug-in's ready descriptors and due
     // timers are called back, and on_main_thread when it asked for it.
@@ -115,6 +124,7 @@ private:
     std::thread::id mainThread;
     bool offersRunLoop = true;
     bool active = false;
+    bool insideInit = false;
     bool callbackRequested = false;
     std::vector<ClapEvent> inputEvents;
     std::unique_ptr<clap_event_transport_t> transport;
