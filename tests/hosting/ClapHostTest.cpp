@@ -654,10 +654,17 @@ void showAndCloseEditor(bool offerRunLoop)
     window.x11 = parent.getId();
     ASSERT_TRUE(gui->set_parent(host.plugin, &window));
     EXPECT_TRUE(gui->show(host.plugin));
-    host.runLoop(std::chrono::milliseconds(1500));
 
-    // The editor is a mapped child of the host's window, at the size it reported, and has
-    // painted itself through the host's loop; the X11 connection joined the descriptors.
+    // The editor becomes a mapped child of the host's window, at the size it reported, and
+    // paints itself through the host's loop; the X11 connection joined the descriptors.
+    const auto onlyChild = [&parent](auto&& test)
+    {
+        const auto children = parent.children();
+        return children.size() == 1 && test(children[0]);
+    };
+    EXPECT_TRUE(host.runLoopUntil(
+        [&]
+        { return onlyChild([](const auto& child) { return child.mapped; }) && parent.countColours() > 8; }));
     auto children = parent.children();
     ASSERT_EQ(children.size(), 1u);
     EXPECT_TRUE(children[0].mapped);
@@ -696,7 +703,15 @@ void showAndCloseEditor(bool offerRunLoop)
             EXPECT_NEAR(static_cast<double>(newWidth) / newHeight,
                         static_cast<double>(hints.aspect_ratio_width) / hints.aspect_ratio_height, 0.01);
         ASSERT_TRUE(gui->set_size(host.plugin, newWidth, newHeight));
-        host.runLoop(std::chrono::milliseconds(300));
+        EXPECT_TRUE(host.runLoopUntil(
+            [&]
+            {
+                return onlyChild(
+                    [&](const auto& child) {
+                        return child.width == static_cast<int>(newWidth) &&
+                               child.height == static_cast<int>(newHeight);
+                    });
+            }));
         std::uint32_t shownWidth = 0, shownHeight = 0;
         ASSERT_TRUE(gui->get_size(host.plugin, &shownWidth, &shownHeight));
         EXPECT_EQ(shownWidth, newWidth);
@@ -709,14 +724,11 @@ void showAndCloseEditor(bool offerRunLoop)
     }
 
     EXPECT_TRUE(gui->hide(host.plugin));
-    host.runLoop(std::chrono::milliseconds(100));
-    children = parent.children();
-    ASSERT_EQ(children.size(), 1u);
-    EXPECT_FALSE(children[0].mapped);
+    EXPECT_TRUE(
+        host.runLoopUntil([&] { return onlyChild([](const auto& child) { return !child.mapped; }); }));
 
     gui->destroy(host.plugin);
-    host.runLoop(std::chrono::milliseconds(100));
-    EXPECT_TRUE(parent.children().empty());
+    EXPECT_TRUE(host.runLoopUntil([&] { return parent.children().empty(); }));
 }
 
 TEST_F(ClapPlugin, EditorOpensInTheHostWindowAndCloses)

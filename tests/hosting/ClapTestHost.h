@@ -105,6 +105,21 @@ public:
     // timers are called back, and on_main_thread when it asked for it.
     void runLoop(std::chrono::milliseconds duration);
 
+    // Runs the host's main loop until `condition` holds, for at most `deadline`; returns
+    // whether it held.
+    template <typename Condition>
+    bool runLoopUntil(Condition&& condition, std::chrono::milliseconds deadline = std::chrono::seconds(60))
+    {
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            runLoop(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
     // What the plug-in asked of the host.
     std::map<int, clap_posix_fd_flags_t> registeredFds;
     int registeredTimers = 0;
