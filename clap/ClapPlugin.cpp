@@ -573,7 +573,7 @@ bool ClapPlugin::saveState(const clap_ostream_t& stream)
 bool ClapPlugin::loadState(const clap_istream_t& stream)
 {
     // Read no further than the largest block the state reader takes, and one byte more to
-    // know a stream that goes on past it: that one is refused unread.
+    // know a stream that goes on past it: that one is refused without reading the rest.
     juce::MemoryOutputStream collected;
     std::vector<char> chunk(stateChunkBytes);
     for (;;)
@@ -588,7 +588,7 @@ bool ClapPlugin::loadState(const clap_istream_t& stream)
         if (collected.getDataSize() > maximumStateBinaryBytes)
             return false;
     }
-    if (collected.getDataSize() == 0)
+    if (collected.getDataSize() == 0 || collected.getDataSize() > static_cast<size_t>(INT32_MAX))
         return false;
 
     withMessageManager(
