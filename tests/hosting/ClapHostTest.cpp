@@ -497,10 +497,17 @@ void showAndCloseEditor(bool offerRunLoop)
     window.x11 = parent.getId();
     ASSERT_TRUE(gui->set_parent(host.plugin, &window));
     EXPECT_TRUE(gui->show(host.plugin));
-    host.runLoop(std::chrono::milliseconds(1500));
 
     // The editor is a mapped child of the host's window, at the size it reported, and has
     // painted itself through the host's loop; the X11 connection joined the descriptors.
+    // Mapping and painting take their time on a busy machine: wait for the picture.
+    constexpr auto generous = std::chrono::seconds(30);
+    const auto painted = [&]
+    {
+        const auto shown = parent.children();
+        return shown.size() == 1 && shown[0].mapped && parent.countColours() > 8;
+    };
+    EXPECT_TRUE(host.runLoopUntil(painted, generous)) << "the editor did not show and paint";
     auto children = parent.children();
     ASSERT_EQ(children.size(), 1u);
     EXPECT_TRUE(children[0].mapped);
@@ -521,7 +528,14 @@ void showAndCloseEditor(bool offerRunLoop)
             EXPECT_NEAR(static_cast<double>(newWidth) / newHeight,
                         static_cast<double>(hints.aspect_ratio_width) / hints.aspect_ratio_height, 0.01);
         ASSERT_TRUE(gui->set_size(host.plugin, newWidth, newHeight));
-        host.runLoop(std::chrono::milliseconds(300));
+        host.runLoopUntil(
+            [&]
+            {
+                const auto resized = parent.children();
+                return resized.size() == 1 && resized[0].width == static_cast<int>(newWidth) &&
+                       resized[0].height == static_cast<int>(newHeight);
+            },
+            generous);
         std::uint32_t shownWidth = 0, shownHeight = 0;
         ASSERT_TRUE(gui->get_size(host.plugin, &shownWidth, &shownHeight));
         EXPECT_EQ(shownWidth, newWidth);
@@ -534,13 +548,19 @@ void showAndCloseEditor(bool offerRunLoop)
     }
 
     EXPECT_TRUE(gui->hide(host.plugin));
-    host.runLoop(std::chrono::milliseconds(100));
+    host.runLoopUntil(
+        [&]
+        {
+            const auto hidden = parent.children();
+            return hidden.size() == 1 && !hidden[0].mapped;
+        },
+        generous);
     children = parent.children();
     ASSERT_EQ(children.size(), 1u);
     EXPECT_FALSE(children[0].mapped);
 
     gui->destroy(host.plugin);
-    host.runLoop(std::chrono::milliseconds(100));
+    host.runLoopUntil([&] { return parent.children().empty(); }, generous);
     EXPECT_TRUE(parent.children().empty());
 }
 

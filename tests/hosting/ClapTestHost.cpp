@@ -404,16 +404,19 @@ bool ClapTestHost::loadState(const std::vector<std::uint8_t>& bytes, std::int64_
     return state != nullptr && state->load(plugin, &in);
 }
 
-void ClapTestHost::runLoop(std::chrono::milliseconds duration)
+bool ClapTestHost::runLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
     using Clock = std::chrono::steady_clock;
     const auto* fdExtension = extension<clap_plugin_posix_fd_support_t>(CLAP_EXT_POSIX_FD_SUPPORT);
     const auto* timerExtension = extension<clap_plugin_timer_support_t>(CLAP_EXT_TIMER_SUPPORT);
-    const auto end = Clock::now() + duration;
+    const auto end = Clock::now() + limit;
+    constexpr auto lookEvery = std::chrono::milliseconds(10);
 
-    while (Clock::now() < end)
+    while (!done())
     {
-        auto wake = end;
+        if (Clock::now() >= end)
+            return false;
+        auto wake = std::min(end, Clock::now() + lookEvery);
         for (const auto& [id, timer] : timers)
             wake = std::min(wake, timer.due);
         const auto waitMs = std::max<long long>(
@@ -447,5 +450,6 @@ void ClapTestHost::runLoop(std::chrono::milliseconds duration)
             plugin->on_main_thread(plugin);
         }
     }
+    return true;
 }
 } // namespace ravo::test

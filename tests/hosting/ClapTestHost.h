@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -92,9 +93,10 @@ public:
     bool saveState(std::vector<std::uint8_t>& bytes) const;
     bool loadState(const std::vector<std::uint8_t>& bytes, std::int64_t failAfterBytes = -1) const;
 
-    // Runs the host's main loop for a while: the plug-in's ready descriptors and due
-    // timers are called back, and on_main_thread when it asked for it.
-    void runLoop(std::chrono::milliseconds duration);
+    // Runs the host's main loop until done() holds (looked at every few milliseconds) or
+    // the limit has passed; returns done(). The plug-in's ready descriptors and due timers
+    // are called back, and on_main_thread when it asked for it.
+    bool runLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
     // What the plug-in asked of the host.
     std::map<int, clap_posix_fd_flags_t> registeredFds;
