@@ -98,8 +98,15 @@ void PluginNotifications::startNotifications()
 
 void PluginNotifications::run()
 {
-    const auto reply = fetchReply();
-    if (reply.isEmpty() || threadShouldExit())
+    juce::MemoryBlock reply;
+    if (fetchReply(reply) && !threadShouldExit())
+        acceptReply(reply.getData(), reply.getSize());
+}
+
+void PluginNotifications::acceptReply(const void* data, size_t size)
+{
+    const auto reply = juce::String::createStringFromData(data, static_cast<int>(size));
+    if (reply.isEmpty())
         return;
 
     // The server answers failures with a text that names them; such a reply must not
@@ -107,18 +114,23 @@ void PluginNotifications::run()
     if (reply.contains("error"))
         return;
 
+    if (cacheFile == juce::File())
+    {
+        cacheFile = globalSettings.getNotificationsCacheFile();
+        cacheFile.getParentDirectory().createDirectory();
+    }
     writeCache(reply);
     if (!threadShouldExit())
         parseNotificationsCache();
 }
 
-juce::String PluginNotifications::fetchReply()
+bool PluginNotifications::fetchReply(juce::MemoryBlock& reply)
 {
     juce::WebInputStream* active = nullptr;
     {
         const std::lock_guard<std::mutex> lock(streamLock);
         if (cancelled || threadShouldExit())
-            return {};
+            return false;
         stream = std::make_unique<juce::WebInputStream>(juce::URL(address), true);
         stream->withConnectionTimeout(connectionTimeoutMs).withNumRedirectsToFollow(redirectsToFollow);
         active = stream.get();
@@ -160,9 +172,9 @@ juce::String PluginNotifications::fetchReply()
         stream.reset();
     }
 
-    if (!complete)
-        return {};
-    return juce::String::createStringFromData(bytes.getData(), static_cast<int>(bytes.getDataSize()));
+    if (complete)
+        reply = bytes.getMemoryBlock();
+    return complete;
 }
 
 void PluginNotifications::writeCache(const juce::String& reply) const

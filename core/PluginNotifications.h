@@ -36,6 +36,13 @@ public:
     // thread (from startNotifications) or the fetch thread.
     void parseNotificationsCache();
 
+    // Takes the bytes of a complete reply the server sent with a success status: a reply
+    // that is empty or names an error is dropped; any other replaces the cache file and is
+    // parsed into the records. The fetch thread, after a fetch (or a caller holding the only
+    // reference while no fetch runs: the fuzz target). Without startNotifications, the
+    // cache is the maker-wide one.
+    void acceptReply(const void* data, size_t size);
+
     // Whether candidate is a later dotted version than reference. Any thread.
     static bool isNewerVersion(const juce::String& candidate, const juce::String& reference);
 
@@ -73,9 +80,8 @@ public:
 private:
     void run() override;
 
-    // The reply's text, or an empty text when the fetch failed, was refused or was
-    // interrupted.
-    juce::String fetchReply();
+    // The reply's bytes; false when the fetch failed, was refused or was interrupted.
+    bool fetchReply(juce::MemoryBlock& reply);
     void writeCache(const juce::String& reply) const;
 
     const juce::String remoteName;

@@ -8,7 +8,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
 FUZZ_BUILD="${FUZZ_BUILD:-$ROOT/build/fuzz}"
-TARGETS=(state preset settings)
+TARGETS=(state preset settings notifications standalone-settings)
 
 bash "$ROOT/scripts/setup.sh"
 

@@ -576,8 +576,11 @@ TEST_F(KnobTest, ClosingTheWindowWithPendingMenuAndBubblesIsSafe)
     ASSERT_TRUE(fader.menuShowing);
 
     editor.reset();
-    wait(900);
-    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0)
+    EXPECT_TRUE(ravo::test::dispatchMessagesUntil(
+        [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 10000))
         << "the orphaned menu was closed with its knob";
+    // The timers that were pending when the window closed come due without a window.
+    wait(900);
+    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
 } // namespace

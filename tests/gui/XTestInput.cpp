@@ -1,5 +1,6 @@
 #include "gui/XTestInput.h"
 
+#include <climits>
 #include <cstdint>
 
 #include <X11/Xlib.h>
@@ -77,6 +78,43 @@ HeldServerButton::~HeldServerButton()
     auto* display = testDisplay();
     XTestFakeButtonEvent(display, button, False, CurrentTime);
     XSync(display, False);
+}
+
+std::string clipboardTextFromServer(const std::function<bool(const std::function<bool()>&)>& waitUntil)
+{
+    auto* display = testDisplay();
+    if (display == nullptr)
+        return {};
+    const Window requestor = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom property = XInternAtom(display, "RAVO_TEST_CLIPBOARD", False);
+    XConvertSelection(display, clipboard, utf8, property, requestor, CurrentTime);
+    XFlush(display);
+
+    XEvent answer{};
+    const bool answered = waitUntil(
+        [&] { return XCheckTypedWindowEvent(display, requestor, SelectionNotify, &answer) == True; });
+
+    std::string text;
+    if (answered && answer.xselection.property != None)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, requestor, property, 0, LONG_MAX / 4, True, AnyPropertyType, &type,
+                               &format, &items, &remaining, &data) == Success &&
+            data != nullptr)
+        {
+            if (format == 8)
+                text.assign(reinterpret_cast<const char*>(data), items);
+            XFree(data);
+        }
+    }
+    XDestroyWindow(display, requestor);
+    XSync(display, False);
+    return text;
 }
 
 void focusServerWindow(void* nativeWindowHandle)

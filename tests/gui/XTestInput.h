@@ -3,6 +3,9 @@
 // Real input on the virtual display through the X server's test extension, for code that
 // asks the server for the live state (keys held, mouse buttons down) instead of reading
 // the event. Kept apart from the framework's headers: Xlib's macros clash with them.
+#include <functional>
+#include <string>
+
 namespace ravo::test
 {
 // Holds a key down on the server for its lifetime: the key given by its character
@@ -41,6 +44,12 @@ private:
     unsigned int button;
     bool held = false;
 };
+
+// Reads the CLIPBOARD selection's text through the server, as another program would:
+// asks its owner for UTF-8 text, then calls waitUntil (which runs the caller's message
+// loop, so an owner in this process can answer) until the answer is in. Empty when there
+// is no owner, it refused, or no answer came.
+std::string clipboardTextFromServer(const std::function<bool(const std::function<bool()>&)>& waitUntil);
 
 // Gives the server's keyboard focus to a top-level window (its native handle).
 void focusServerWindow(void* nativeWindowHandle);

@@ -8,7 +8,6 @@
 
 #include <csignal>
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 namespace
 {
@@ -251,23 +250,14 @@ TEST_F(PresetOverwrite, OnAFullDiskFailsAndKeepsTheOldPreset)
     expectSaveSucceedsAgain();
 }
 
+// A folder that cannot be written, in a way no permission lifts (root writes through mode
+// bits): the folder named is the old preset itself, a regular file. The save fails with
+// its message, and the old preset is neither replaced nor joined by a half-written file.
 TEST_F(PresetOverwrite, InAFolderThatCannotBeWrittenFailsAndKeepsTheOldPreset)
 {
-    const auto folder = presetFile().getParentDirectory();
-    const auto path = folder.getFullPathName().toStdString();
-    ASSERT_EQ(::chmod(path.c_str(), 0555), 0);
-
-    const auto probe = folder.getChildFile("probe");
-    if (probe.create().wasOk())
-    {
-        probe.deleteFile();
-        ::chmod(path.c_str(), 0755);
-        GTEST_SKIP() << "permission bits do not stop this user (root) from writing; "
-                        "OnAFullDiskFailsAndKeepsTheOldPreset makes the write fail instead";
-    }
-
-    const auto result = processor.savePreset(presetFile());
-    ::chmod(path.c_str(), 0755);
+    const auto result = processor.savePreset(presetFile().getChildFile("Bright Lead.qnp"));
+    EXPECT_TRUE(result.contains("could not be written")) << result;
+    ASSERT_TRUE(presetFile().existsAsFile()) << "the file in the folder's place is still a file";
     expectOldPresetKept(result);
     expectSaveSucceedsAgain();
 }
@@ -347,15 +337,4 @@ INSTANTIATE_TEST_SUITE_P(
         PastedCase{"just some words on the clipboard", 0.3f, 0.2f, {3, 3, 3, 3}},
         PastedCase{"", 0.3f, 0.2f, {3, 3, 3, 3}}));
 
-TEST(RavoState, ClipboardCopyAndPasteUseTheSystemClipboard)
-{
-    RavoProcessor source, target;
-    source.getRavoParameters().vcfFrequency->setValueNotifyingHost(0.25f);
-    source.copyPresetToClipboard();
-    if (juce::SystemClipboard::getTextFromClipboard().isEmpty())
-        GTEST_SKIP() << "no system clipboard in this session";
-
-    target.pastePresetFromClipboard();
-    EXPECT_FLOAT_EQ(target.getRavoParameters().vcfFrequency->getValue(), 0.25f);
-}
 } // namespace

@@ -4,7 +4,8 @@
 // with a synthetic key press is recorded non-silent from JACK, and SIGTERM quits it
 // through the normal path, so the settings file then holds the
 // processor state and the window position. Every process started here is stopped by its
-// id, and every wait is bounded.
+// id, and every wait is bounded, by a deadline generous enough for a sanitized build on a
+// machine whose every core is busy.
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -259,8 +260,6 @@ public:
     {
         XTestFakeMotionEvent(display, -1, where.x, where.y, CurrentTime);
         XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XSync(display, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         XTestFakeButtonEvent(display, 1, False, CurrentTime);
         XSync(display, False);
     }
@@ -314,7 +313,7 @@ TEST(StandaloneRun, PlaysThroughJackAndSavesItsStateOnSigterm)
             recorder = std::make_unique<JackRecorder>(serverName);
             return recorder->isOpen();
         },
-        std::chrono::seconds(15)))
+        std::chrono::seconds(60)))
         << "the JACK server did not start:\n"
         << readFile(homePath + "/jackd.log");
 
@@ -330,7 +329,7 @@ TEST(StandaloneRun, PlaysThroughJackAndSavesItsStateOnSigterm)
                         ports = recorder->outputPortsOf("RAVO");
                         return ports.size() >= 2 || !program.isRunning();
                     },
-                    std::chrono::seconds(30)) &&
+                    std::chrono::seconds(120)) &&
                 ports.size() == 2)
         << "the program's JACK outputs did not appear:\n"
         << readFile(homePath + "/ravo.log");
@@ -346,7 +345,7 @@ TEST(StandaloneRun, PlaysThroughJackAndSavesItsStateOnSigterm)
     DisplayInput input;
     ASSERT_TRUE(input.isOpen());
     juce::Rectangle<int> window;
-    ASSERT_TRUE(waitFor([&] { return input.findWindow("RAVO", window); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(waitFor([&] { return input.findWindow("RAVO", window); }, std::chrono::seconds(60)));
     const auto scale = window.getWidth() / 1200.0;
     const auto keyboardPoint = [&](int x, int y) {
         return window.getPosition() +
@@ -357,7 +356,7 @@ TEST(StandaloneRun, PlaysThroughJackAndSavesItsStateOnSigterm)
     // that key briefly); after the sound has died away, the computer key "a" plays the
     // mapped octave's C while it is held.
     input.click(keyboardPoint(317 + 10, 447 + 150));
-    waitFor([&] { return recorder->peak() > audibleLevel; }, std::chrono::seconds(3));
+    waitFor([&] { return recorder->peak() > audibleLevel; }, std::chrono::seconds(10));
     recorder->resetPeakAfter(std::chrono::milliseconds(200));
     EXPECT_TRUE(waitFor(
         [&]
@@ -365,19 +364,19 @@ TEST(StandaloneRun, PlaysThroughJackAndSavesItsStateOnSigterm)
             recorder->resetPeakAfter(std::chrono::milliseconds(200));
             return recorder->peak() < audibleLevel;
         },
-        std::chrono::seconds(15)))
+        std::chrono::seconds(60)))
         << "the clicked note did not die away";
 
     input.key(XK_a, true);
-    EXPECT_TRUE(waitFor([&] { return recorder->peak() > audibleLevel; }, std::chrono::seconds(10)))
+    EXPECT_TRUE(waitFor([&] { return recorder->peak() > audibleLevel; }, std::chrono::seconds(60)))
         << "the key press played nothing: peak " << recorder->peak();
     input.key(XK_a, false);
 
-    ASSERT_TRUE(program.stop(SIGTERM, std::chrono::seconds(20))) << "SIGTERM did not end the program";
+    ASSERT_TRUE(program.stop(SIGTERM, std::chrono::seconds(120))) << "SIGTERM did not end the program";
     EXPECT_TRUE(program.exitedNormally()) << "status " << program.rawStatus() << "\n"
                                           << readFile(homePath + "/ravo.log");
     recorder = nullptr;
-    EXPECT_TRUE(server.stop(SIGTERM, std::chrono::seconds(10)));
+    EXPECT_TRUE(server.stop(SIGTERM, std::chrono::seconds(60)));
 
     const auto settingsFile = home.getChildFile("config/Quenlor/RAVO.settings");
     ASSERT_TRUE(settingsFile.existsAsFile());

@@ -13,6 +13,12 @@ void showOnDesktop(juce::Component& component)
     component.setOpaque(true);
     component.addToDesktop(juce::ComponentPeer::windowIsTemporary);
     component.setVisible(true);
+    // A display without a window manager gives no window the keyboard focus, and the
+    // framework then takes this program for one in the background: a popup menu it opens
+    // closes itself at its first check, 50 ms later, which on a busy machine comes before
+    // the test has looked at it. Focus the window, as a window manager does on showing it.
+    if (auto* peer = component.getPeer())
+        peer->grabFocus();
     dispatchPendingMessages();
 }
 

@@ -1,0 +1,41 @@
+// The standalone program's settings file: the input is the file the program finds at start,
+// and goes through the same check (kept, or moved aside whole); a kept file then opens as
+// the program's properties, and a file moved aside holds the bytes it held before.
+#include "standalone/StandaloneSettingsFile.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    ravo::fuzz::initialise();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using vortel::StandaloneSettingsFile;
+    const auto folder = ravo::fuzz::dataFolder().getChildFile("config/Quenlor");
+    const auto file = folder.getChildFile("RAVO.settings");
+    if (!folder.createDirectory() || !file.replaceWithData(data, size))
+        return 0;
+
+    const auto aside = StandaloneSettingsFile::setAsideIfUnusable(file);
+    if (aside != juce::File())
+    {
+        juce::MemoryBlock moved;
+        if (file.exists() || !aside.loadFileAsData(moved) || moved != juce::MemoryBlock(data, size))
+            __builtin_trap();
+        aside.deleteFile();
+        return 0;
+    }
+
+    // Kept: the program opens it as its properties and marks the format it writes.
+    if (!file.existsAsFile())
+        __builtin_trap();
+    auto options = StandaloneSettingsFile::options("RAVO");
+    options.millisecondsBeforeSaving = -1;
+    juce::PropertiesFile settings(file, options);
+    settings.setValue(StandaloneSettingsFile::formatKey, StandaloneSettingsFile::formatVersion);
+    if (!settings.save() || StandaloneSettingsFile::setAsideIfUnusable(file) != juce::File())
+        __builtin_trap();
+    return 0;
+}
