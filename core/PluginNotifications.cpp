@@ -113,6 +113,10 @@ void PluginNotifications::acceptReply(const void* data, size_t size)
     // replace a good cache.
     if (reply.contains("error"))
         return;
+    // Nor may anything that is not a notifications file: a network that answers every
+    // request with its own page would otherwise wipe the cached notifications.
+    if (!isNotificationsDocument(reply))
+        return;
 
     if (cacheFile == juce::File())
     {
@@ -202,7 +206,7 @@ void PluginNotifications::parseNotificationsCache()
     {
         const auto version = xml->getStringAttribute(versionAttribute);
         const auto id = xml->getStringAttribute(idAttribute);
-        if (isNewerVersion(version, runningVersion))
+        if (isVersionText(version) && isNewerVersion(version, runningVersion))
             parsed.push_back({newVersionTitle + version, newVersionText, accountPage, id});
     }
 
@@ -236,6 +240,17 @@ bool PluginNotifications::isNewerVersion(const juce::String& candidate, const ju
             return x > y;
     }
     return false;
+}
+
+bool PluginNotifications::isVersionText(const juce::String& text)
+{
+    return text.isNotEmpty() && text.length() <= maximumVersionLength && text.containsOnly("0123456789.");
+}
+
+bool PluginNotifications::isNotificationsDocument(const juce::String& reply)
+{
+    const auto xml = ravo::parseXmlSafely(reply);
+    return xml != nullptr && xml->getTagName().equalsIgnoreCase(rootTag);
 }
 
 std::vector<NotificationRecord> PluginNotifications::getEntries() const

@@ -46,6 +46,17 @@ public:
     // Whether candidate is a later dotted version than reference. Any thread.
     static bool isNewerVersion(const juce::String& candidate, const juce::String& reference);
 
+    // Whether a "latest" text from the server is taken as a version at all: only digits
+    // and points, at most maximumVersionLength characters. Anything else would end up in
+    // a record's title. Any thread.
+    static bool isVersionText(const juce::String& text);
+    static constexpr int maximumVersionLength = 16;
+
+    // Whether a reply is a notifications file: XML whose root has the fixed tag. Anything
+    // else (a captive portal's sign-in page answered with 200, say) is not cached. Any
+    // thread.
+    static bool isNotificationsDocument(const juce::String& reply);
+
     // A copy of the records, in order of arrival. Any thread.
     std::vector<NotificationRecord> getEntries() const;
     // 1 when a record with a new id arrived since the button last cleared it. Any thread.

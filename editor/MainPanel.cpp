@@ -628,7 +628,6 @@ void RavoPluginWindow::styleLabels()
         pending.parent->addAndMakeVisible(label);
         label.setJustificationType(look.justification);
         label.setFont(vortel::VortelLookAndFeel::fontFor({look.bold, look.height, 0.0f}));
-        label.setBorderSize({});
         if (pending.spec.style != L::LabelStyle::moduleLabel)
             label.setColour(juce::Label::textColourId, juce::Colour(look.colour));
         if (look.ignoresClicks)

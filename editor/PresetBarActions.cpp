@@ -16,13 +16,30 @@ juce::String canonicalPath(const juce::String& path)
     return juce::String::fromUTF8(resolved);
 }
 
-// True for a regular file that is not itself a link.
-bool isRegularFile(const juce::String& path)
+// The file's own kind, links not followed.
+enum class EntryKind
+{
+    missing,
+    link,
+    regularFile,
+    other
+};
+
+EntryKind entryKind(const juce::String& path)
 {
     struct stat info
     {
     };
-    return ::lstat(path.toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
+    if (::lstat(path.toRawUTF8(), &info) != 0)
+        return EntryKind::missing;
+    if (S_ISLNK(info.st_mode))
+        return EntryKind::link;
+    return S_ISREG(info.st_mode) ? EntryKind::regularFile : EntryKind::other;
+}
+
+juce::String quoted(const juce::String& text)
+{
+    return "\"" + text + "\"";
 }
 } // namespace
 
@@ -73,8 +90,44 @@ void PresetBarActions::savePresetWithDialog()
                              {
                                  const auto file = chooser.getResult();
                                  if (self != nullptr && file.getFullPathName().isNotEmpty())
-                                     self->saveTo(file);
+                                     self->saveChosenFile(file);
                              });
+}
+
+juce::File PresetBarActions::presetFileFor(const juce::File& chosen)
+{
+    const juce::String extension(ravo::presetTexts::presetExtension);
+    const auto chosenExtension = chosen.getFileExtension();
+    if (chosenExtension == extension)
+        return chosen;
+    if (chosenExtension.equalsIgnoreCase(extension))
+        return chosen.withFileExtension(extension);
+    return chosen.getSiblingFile(chosen.getFileName() + extension);
+}
+
+void PresetBarActions::saveChosenFile(const juce::File& chosen)
+{
+    const auto file = presetFileFor(chosen);
+    // The dialog warned about the name as typed; a different file that would be replaced
+    // is asked about here.
+    if (file == chosen || !file.exists())
+    {
+        saveTo(file);
+        return;
+    }
+
+    const auto message = "A preset " + quoted(file.getFileNameWithoutExtension()) +
+                         " already exists in this folder. Do you want to replace it?";
+    juce::WeakReference<PresetBarActions> self(this);
+    juce::AlertWindow::showOkCancelBox(
+        juce::MessageBoxIconType::QuestionIcon, ravo::presetTexts::replaceTitle, message,
+        ravo::presetTexts::replaceButton, ravo::presetTexts::cancelButton, &owner,
+        juce::ModalCallbackFunction::create(
+            [self, file](int result)
+            {
+                if (self != nullptr && result == 1)
+                    self->saveTo(file);
+            }));
 }
 
 juce::String PresetBarActions::saveTo(const juce::File& file)
@@ -89,6 +142,9 @@ juce::String PresetBarActions::saveTo(const juce::File& file)
 
     const auto path = file.getFullPathName();
     presetBox.setCurrentPreset(path, false, true);
+    // The rebuild above listed the new file but ticked the item that was current before
+    // it; a second one moves the tick to the preset just saved.
+    presetBox.rebuildPresetMenu(false);
     processor.setCurrentPreset(path);
     return {};
 }
@@ -99,44 +155,86 @@ juce::String PresetBarActions::currentPresetName() const
     return juce::File::isAbsolutePath(path) ? juce::File(path).getFileNameWithoutExtension() : juce::String();
 }
 
+juce::File PresetBarActions::currentPresetsFolder() const
+{
+    return presetsFolder != nullptr ? presetsFolder() : juce::File();
+}
+
+void PresetBarActions::showNotDeleted(const juce::String& reason)
+{
+    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon,
+                                           ravo::presetTexts::notDeletedTitle, reason, {}, &owner);
+}
+
 void PresetBarActions::deletePresetWithConfirmation()
 {
     // The file is fixed when the question is asked: "next" or a menu choice while the box
     // is open must not redirect the answer to another preset.
     const auto path = presetBox.getCurrentPresetPath();
+    if (const auto refusal = deleteRefusal(path, currentPresetsFolder()); refusal.isNotEmpty())
+    {
+        showNotDeleted(refusal);
+        return;
+    }
+
     const auto message =
         juce::String(ravo::presetTexts::deleteLead) + currentPresetName() + ravo::presetTexts::deleteEnd;
 
     juce::WeakReference<PresetBarActions> self(this);
-    juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::QuestionIcon, ravo::presetTexts::deleteTitle,
-                                       message, ravo::presetTexts::okButton, ravo::presetTexts::cancelButton,
-                                       &owner,
-                                       juce::ModalCallbackFunction::create(
-                                           [self, path](int result)
-                                           {
-                                               if (self != nullptr && result == 1)
-                                                   self->confirmDelete(path);
-                                           }));
+    juce::AlertWindow::showOkCancelBox(
+        juce::MessageBoxIconType::QuestionIcon, ravo::presetTexts::deleteTitle, message,
+        ravo::presetTexts::okButton, ravo::presetTexts::cancelButton, &owner,
+        juce::ModalCallbackFunction::create(
+            [self, path](int result)
+            {
+                if (self == nullptr || result != 1)
+                    return;
+                if (const auto refusal = self->confirmDelete(path); refusal.isNotEmpty())
+                    self->showNotDeleted(refusal);
+            }));
 }
 
-bool PresetBarActions::isDeletablePreset(const juce::String& path, const juce::File& presetsFolder)
+juce::String PresetBarActions::deleteRefusal(const juce::String& path, const juce::File& presetsFolder)
 {
-    if (path.isEmpty() || !juce::File::isAbsolutePath(path) || !isRegularFile(path))
-        return false;
-    if (!juce::File(path).hasFileExtension("qnp"))
-        return false;
+    if (path.isEmpty())
+        return "No preset file is chosen, so nothing was deleted.";
 
+    const auto name = quoted(path.fromLastOccurrenceOf("/", false, false));
+    const juce::String notDeleted = ", so it was not deleted.";
+    if (!juce::File::isAbsolutePath(path))
+        return name + " is not a file in the presets folder" + notDeleted;
+
+    switch (entryKind(path))
+    {
+    case EntryKind::missing:
+        return name + " no longer exists" + notDeleted;
+    case EntryKind::link:
+        return name + " is a link, not a preset file" + notDeleted;
+    case EntryKind::other:
+        return name + " is not a preset file" + notDeleted;
+    case EntryKind::regularFile:
+        break;
+    }
+    if (!juce::File(path).hasFileExtension("qnp"))
+        return name + " is not a preset file (.qnp)" + notDeleted;
+
+    // The folder may itself be reached through a link; the file's own path, with its
+    // links resolved, must lie inside the folder's.
     const auto file = canonicalPath(path);
     const auto folder = canonicalPath(presetsFolder.getFullPathName());
-    return file.isNotEmpty() && folder.isNotEmpty() && juce::File(file).isAChildOf(juce::File(folder));
+    if (file.isEmpty() || folder.isEmpty() || !juce::File(file).isAChildOf(juce::File(folder)))
+        return name + " is not inside the presets folder" + notDeleted;
+    return {};
 }
 
-bool PresetBarActions::confirmDelete(const juce::String& path)
+juce::String PresetBarActions::confirmDelete(const juce::String& path)
 {
-    const auto folder = presetsFolder != nullptr ? presetsFolder() : juce::File();
-    const bool deleted = isDeletablePreset(path, folder) && juce::File(path).deleteFile();
+    auto refusal = deleteRefusal(path, currentPresetsFolder());
+    if (refusal.isEmpty() && !juce::File(path).deleteFile())
+        refusal =
+            "The preset " + quoted(juce::File(path).getFileNameWithoutExtension()) + " could not be deleted.";
     presetBox.rebuildPresetMenu(true);
-    return deleted;
+    return refusal;
 }
 
 void PresetBarActions::copyPreset()

@@ -19,6 +19,10 @@ inline constexpr const char* deleteLead = "Do you really want to delete the pres
 inline constexpr const char* deleteEnd = "?";
 inline constexpr const char* okButton = "OK";
 inline constexpr const char* cancelButton = "Cancel";
+inline constexpr const char* presetExtension = ".qnp";
+inline constexpr const char* replaceTitle = "Replace Preset";
+inline constexpr const char* replaceButton = "Replace";
+inline constexpr const char* notDeletedTitle = "Preset Not Deleted";
 } // namespace ravo::presetTexts
 
 // What the preset bar's buttons do: load the preset the box reports, step to the previous
@@ -49,22 +53,38 @@ public:
 
     // Opens the save dialog (replacing one still open) at the current preset.
     void savePresetWithDialog();
-    // The dialog's completion: saves to `file`; an error shows a message box, success
-    // makes the file the box's ticked preset and the processor's current one. Returns the
-    // processor's error text (empty on success).
+    // The dialog's completion with the file the user chose: saves to presetFileFor that
+    // file, first asking before it replaces an existing preset the dialog did not warn
+    // about (a typed name that got its extension here).
+    void saveChosenFile(const juce::File& chosen);
+    // Saves to `file`; an error shows a message box, success makes the file the box's
+    // ticked preset and the processor's current one. Returns the processor's error text
+    // (empty on success).
     juce::String saveTo(const juce::File& file);
 
-    // Asks whether to delete the current preset; the path is taken now, so what the box
-    // shows when the answer comes does not matter.
-    void deletePresetWithConfirmation();
-    // The answer "OK": deletes `path` if deletePresetFile allows it, then asks the box for
-    // a deferred rebuild. Returns whether a file was deleted.
-    bool confirmDelete(const juce::String& path);
+    // The file a chosen save name stands for: the name itself when it ends in ".qnp",
+    // else the name with ".qnp" added (an extension ".qnp" in other letter case is
+    // replaced), since the preset menu lists only such files.
+    static juce::File presetFileFor(const juce::File& chosen);
 
-    // Whether `path` names a regular preset file inside `presetsFolder` (links resolved on
-    // both sides); only such a file is ever deleted. An empty path, a folder, a link, a
-    // file that is not a preset or one outside the folder is refused.
-    static bool isDeletablePreset(const juce::String& path, const juce::File& presetsFolder);
+    // Asks whether to delete the current preset, naming it; the path is taken now, so what
+    // the box shows when the answer comes does not matter. A preset that may not be
+    // deleted is not asked about: a message says why.
+    void deletePresetWithConfirmation();
+    // The answer "OK": deletes `path` if the rules allow it, then asks the box for a
+    // deferred rebuild. Returns why nothing was deleted, or an empty text when the file
+    // went; the question's callback shows that text in a message.
+    juce::String confirmDelete(const juce::String& path);
+
+    // Why `path` may not be deleted, or an empty text when it names a regular preset file
+    // inside `presetsFolder` (links resolved on the folder's side); only such a file is
+    // ever deleted. An empty path, a missing file, a folder, a link, a file that is not a
+    // ".qnp" preset or one outside the folder is refused.
+    static juce::String deleteRefusal(const juce::String& path, const juce::File& presetsFolder);
+    static bool isDeletablePreset(const juce::String& path, const juce::File& presetsFolder)
+    {
+        return deleteRefusal(path, presetsFolder).isEmpty();
+    }
 
     // The current sound to and from the system clipboard; a paste re-reads the controls.
     void copyPreset();
@@ -78,6 +98,8 @@ public:
 
 private:
     juce::String currentPresetName() const;
+    juce::File currentPresetsFolder() const;
+    void showNotDeleted(const juce::String& reason);
 
     RavoProcessor& processor;
     vortel::ComboboxSubmenu& presetBox;

@@ -15,7 +15,7 @@ const NotificationRecord NotificationWindow::switchedOffRecord{
     "Notifications are off", "Switch them on in the settings menu to hear about new versions.", "#",
     "info-off"};
 const NotificationRecord NotificationWindow::nothingNewRecord{
-    "No new notifications", "RAVO is up to date. News about it will appear here.", "#", "news-none"};
+    "No new notifications", "News about RAVO, such as a new version, will appear here.", "#", "news-none"};
 
 NotificationWindow::NotificationWindow()
 {

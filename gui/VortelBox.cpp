@@ -223,32 +223,21 @@ void VortelBox::mouseWheelMove(const juce::MouseEvent& event, const juce::MouseW
     if (!isPopupActive() && wheelEnabled && event.eventComponent == this &&
         !juce::approximatelyEqual(wheel.deltaY, 0.0f))
     {
-        // A step is due once the movement since the last step (in one direction) is above
-        // one unit; what is left over is dropped, and a reversal starts afresh. So a
-        // wheel that sends events of one size steps at a fixed cadence: 0.1 per event
-        // every third event, the X11 notch of 50/256 every second notch. Carrying the
-        // rest over, as the framework's box does, steps after three events and then every
-        // second one, and lets a notch go dead now and then.
-        const float movement = wheel.deltaY * wheelUnitsPerDelta;
-        if (movement * wheelAccumulator < 0.0f)
-            wheelAccumulator = 0.0f;
-        wheelAccumulator += movement;
-
-        bool stepped = false;
+        // One step per whole unit of movement; what is left over is kept for the next
+        // event, also when the direction changes, as the framework's own box does. So
+        // the X11 notch of 50/256 (just under a unit) moves one item per notch after the
+        // first, instead of one every second notch.
+        wheelAccumulator += wheel.deltaY * wheelUnitsPerDelta;
         while (wheelAccumulator > 1.0f)
         {
             wheelAccumulator -= 1.0f;
             stepSelection(-1);
-            stepped = true;
         }
         while (wheelAccumulator < -1.0f)
         {
             wheelAccumulator += 1.0f;
             stepSelection(1);
-            stepped = true;
         }
-        if (stepped)
-            wheelAccumulator = 0.0f;
     }
     else
     {

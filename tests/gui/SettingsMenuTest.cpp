@@ -232,6 +232,17 @@ TEST_F(SettingsMenu, NotificationsButtonListsTheRecordsAndClearsTheBadge)
         ASSERT_TRUE(ravo::test::dispatchMessagesUntil([&panel] { return panel.getAlpha() >= 1.0f; }));
         ASSERT_EQ(panel.list.getNumEntries(), 1);
         EXPECT_TRUE(panel.list.getEntry(0)->content.getText().startsWith(c.shown.title));
+        if (c.on)
+        {
+            // Offline with an empty cache nothing was ever checked: the row must not say
+            // the program is up to date.
+            ASSERT_TRUE(notifications.waitForThreadToExit(10000));
+            EXPECT_TRUE(notifications.getEntries().empty());
+            const auto text = panel.list.getEntry(0)->content.getText();
+            EXPECT_EQ(text,
+                      "No new notifications\nNews about RAVO, such as a new version, will appear here.\n");
+            EXPECT_FALSE(text.containsIgnoreCase("up to date")) << text;
+        }
         EXPECT_EQ(window.getNotificationBadge().getAmount(), c.badgeAfter);
         EXPECT_EQ(notifications.getUnreadCount(), c.badgeAfter);
         EXPECT_EQ(panel.panelX, window.getNotificationsButton().getX() + 19 - 300);

@@ -190,6 +190,108 @@ TEST(TopBar, APresetSavedFromTheDialogIsListedTickedAndLoadsBack)
             EXPECT_NEAR(knob->getValue(), 0.31, 1e-6);
 }
 
+// Opens the save dialog from the button, types a name and presses "Save".
+void saveFromDialog(Bar& bar, const juce::String& typedName)
+{
+    bar.window().getPresetActions().setUseNativeDialogs(false);
+    bar.click("Save Preset");
+    ASSERT_TRUE(ravo::test::dispatchMessagesUntil(
+        [] { return modalOfType<juce::FileChooserDialogBox>() != nullptr; }));
+    auto* dialog = modalOfType<juce::FileChooserDialogBox>();
+    auto* browser = findInside<juce::FileBrowserComponent>(*dialog);
+    ASSERT_NE(browser, nullptr);
+    browser->setFileName(typedName);
+    ASSERT_TRUE(pressDialogButton(*dialog, "Save"));
+    ravo::test::dispatchPendingMessages();
+}
+
+juce::StringArray tickedPresets(vortel::ComboboxSubmenu& box)
+{
+    juce::StringArray ticked;
+    for (juce::PopupMenu::MenuItemIterator it(box.getPresetMenu(), true); it.next();)
+        if (it.getItem().isTicked)
+            ticked.add(it.getItem().text);
+    return ticked;
+}
+
+// A name typed without ".qnp" is saved with it, so the preset is listed, ticked, loads
+// back, is asked about before it is replaced, and is named in the delete question.
+TEST(TopBar, APresetSavedUnderATypedNameRoundTrips)
+{
+    Bar bar({"A.qnp"});
+    bar.choose(bar.preset("A.qnp"));
+    auto& p = bar.processor().getRavoParameters();
+    p.vcfFrequency->setValueNotifyingHost(0.42f);
+    const auto saved = ravo::test::valuesOf(bar.processor());
+
+    saveFromDialog(bar, "My Pad");
+    const auto myPad = bar.preset("My Pad.qnp");
+    ASSERT_TRUE(myPad.existsAsFile());
+    EXPECT_FALSE(bar.preset("My Pad").exists());
+    EXPECT_EQ(bar.box().getShownName(), "My Pad");
+    EXPECT_EQ(bar.box().getCurrentPresetPath(), myPad.getFullPathName());
+    EXPECT_EQ(tickedPresets(bar.box()), juce::StringArray("My Pad"));
+
+    bar.choose(bar.preset("A.qnp"));
+    EXPECT_NE(ravo::test::valuesOf(bar.processor()), saved);
+    bar.choose(myPad);
+    EXPECT_EQ(ravo::test::valuesOf(bar.processor()), saved);
+
+    // The same typed name again: the dialog knew nothing of "My Pad.qnp", so the window
+    // asks before replacing it. Cancel keeps the file as it was; Replace writes it.
+    p.vcfFrequency->setValueNotifyingHost(0.77f);
+    const auto before = myPad.loadFileAsString();
+    for (const char* answer : {"Cancel", "Replace"})
+    {
+        SCOPED_TRACE(answer);
+        saveFromDialog(bar, "My Pad");
+        ASSERT_TRUE(
+            ravo::test::dispatchMessagesUntil([] { return modalOfType<juce::AlertWindow>() != nullptr; }));
+        auto* question = modalOfType<juce::AlertWindow>();
+        EXPECT_EQ(question->getName(), "Replace Preset");
+        EXPECT_TRUE(question->getDescription().contains("\"My Pad\"")) << question->getDescription();
+        ASSERT_TRUE(pressDialogButton(*question, answer));
+        ravo::test::dispatchPendingMessages();
+        EXPECT_EQ(myPad.loadFileAsString() == before, juce::String(answer) == "Cancel");
+    }
+    bar.choose(bar.preset("A.qnp"));
+    bar.choose(myPad);
+    EXPECT_FLOAT_EQ(p.vcfFrequency->getValue(), 0.77f);
+
+    bar.click("Delete Preset");
+    ASSERT_TRUE(
+        ravo::test::dispatchMessagesUntil([] { return modalOfType<juce::AlertWindow>() != nullptr; }));
+    auto* question = modalOfType<juce::AlertWindow>();
+    EXPECT_TRUE(question->getDescription().endsWith("preset My Pad?")) << question->getDescription();
+    ASSERT_TRUE(pressDialogButton(*question, "OK"));
+    EXPECT_FALSE(myPad.exists());
+}
+
+// A preset the rules do not let go is not asked about: a message says why, and the file
+// (and what it points to) stays.
+TEST(TopBar, ARefusedDeleteSaysWhy)
+{
+    Bar bar({"A.qnp"});
+    const auto outside = bar.data.folder.getChildFile("elsewhere.qnp");
+    ASSERT_TRUE(bar.preset("A.qnp").copyFileTo(outside));
+    const auto link = bar.preset("Link.qnp");
+    ASSERT_TRUE(outside.createSymbolicLink(link, true));
+    bar.box().rebuildPresetMenu(false);
+    bar.choose(link);
+
+    bar.click("Delete Preset");
+    ASSERT_TRUE(
+        ravo::test::dispatchMessagesUntil([] { return modalOfType<juce::AlertWindow>() != nullptr; }));
+    auto* message = modalOfType<juce::AlertWindow>();
+    EXPECT_EQ(message->getName(), "Preset Not Deleted");
+    EXPECT_TRUE(message->getDescription().endsWith(
+        "\"Link.qnp\" is a link, not a preset file, so it was not deleted."))
+        << message->getDescription();
+    ASSERT_TRUE(pressDialogButton(*message, "OK"));
+    EXPECT_TRUE(link.isSymbolicLink());
+    EXPECT_TRUE(outside.existsAsFile());
+}
+
 TEST(TopBar, DeleteAsksThenRemovesOnlyTheFileItAskedAbout)
 {
     Bar bar({"A.qnp", "B.qnp", "C.qnp"});

@@ -53,62 +53,60 @@ protected:
     vortel::VortelBox box;
 };
 
-// The wheel's cadence: events of one size step the selection every so many events, the
-// same from the first step on and in both directions, and stop at the ends.
-TEST_F(VortelBoxTest, WheelStepsAtAFixedCadenceWithoutWrapping)
+// The wheel keeps the movement it has not yet turned into steps, between events and
+// across a change of direction, and stops at the ends. On X11 one notch is 50/256 of a
+// unit: after the first notch every notch moves one item.
+TEST_F(VortelBoxTest, WheelKeepsLeftoverMovementWithoutWrapping)
 {
+    const float x11Notch = 50.0f / 256.0f;
     struct Case
     {
+        const char* what;
         float deltaPerEvent;
-        int eventsPerStep;
+        int startIndex;
+        // Events in order: -1 for one event downwards (towards the next item), +1 upwards.
+        std::vector<int> events;
+        // The selected index after each event.
+        std::vector<int> expected;
     };
-    // 0.1 per event, and the framework's X11 wheel notch of 50/256.
-    const Case cases[] = {{0.1f, 3}, {50.0f / 256.0f, 2}};
+    const std::vector<int> eightDownEightUp = {-1, -1, -1, -1, -1, -1, -1, -1, 1, 1, 1, 1, 1, 1, 1, 1};
+    const std::vector<int> twelveDownTwelveUp = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                 1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1};
+    const Case cases[] = {
+        // Past the last item the movement still counts, so the way back first cancels it.
+        {"X11 notches", x11Notch, 0, eightDownEightUp, {0, 1, 2, 3, 4, 5, 5, 5, 5, 4, 3, 2, 1, 0, 0, 0}},
+        {"0.1 per event", 0.1f, 0, twelveDownTwelveUp, {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5,
+                                                        5, 5, 5, 5, 4, 4, 3, 3, 2, 2, 1, 1}},
+        // One notch down, then up: the notch down is paid back before the box moves up.
+        {"reversal", x11Notch, 2, {-1, 1, 1, 1}, {2, 2, 2, 1}},
+    };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.deltaPerEvent);
-        select(0);
-        // Downwards (negative deltaY) moves to the next item: record after which events
-        // the selection changed, until well past the last item.
-        std::vector<int> changedAt;
-        int shown = 0;
-        const int events = c.eventsPerStep * (lastIndex() + 3);
-        for (int e = 1; e <= events; ++e)
-        {
-            mouse.wheel(box, {30.0f, 11.0f}, -c.deltaPerEvent);
-            if (box.getSelectedItemIndex() != shown)
-            {
-                EXPECT_EQ(box.getSelectedItemIndex(), shown + 1) << "one item per step";
-                shown = box.getSelectedItemIndex();
-                changedAt.push_back(e);
-            }
-        }
-        ASSERT_EQ(static_cast<int>(changedAt.size()), lastIndex()) << "stops at the last item, no wrap";
-        for (size_t i = 0; i < changedAt.size(); ++i)
-            EXPECT_EQ(changedAt[i], c.eventsPerStep * static_cast<int>(i + 1));
-        EXPECT_EQ(box.getSelectedItemIndex(), lastIndex());
+        SCOPED_TRACE(c.what);
+        // A fresh box, so that no movement is left over from the case before.
+        vortel::VortelBox wheelBox;
+        for (int i = 0; i < parameter->choices.size(); ++i)
+            wheelBox.addItemWithImage(parameter->choices[i], i + 1, {});
+        panel.addAndMakeVisible(wheelBox);
+        select(c.startIndex);
+        wheelBox.attachParameter(parameter, 40, 100, 120);
+        wheelBox.addListeners(&window, &window);
+        ASSERT_EQ(wheelBox.getSelectedItemIndex(), c.startIndex);
 
-        // The window heard of it and wrote the parameter.
-        dispatchPendingMessages();
-        EXPECT_EQ(parameter->getIndex(), lastIndex());
-
-        // Upwards after the reversal: the same cadence back to the first item, and no wrap.
-        changedAt.clear();
-        for (int e = 1; e <= events; ++e)
+        ASSERT_EQ(c.events.size(), c.expected.size());
+        std::vector<int> shown;
+        for (int direction : c.events)
         {
-            mouse.wheel(box, {30.0f, 11.0f}, c.deltaPerEvent);
-            if (box.getSelectedItemIndex() != shown)
-            {
-                shown = box.getSelectedItemIndex();
-                changedAt.push_back(e);
-            }
+            mouse.wheel(wheelBox, {30.0f, 11.0f}, static_cast<float>(direction) * c.deltaPerEvent);
+            shown.push_back(wheelBox.getSelectedItemIndex());
         }
-        ASSERT_EQ(static_cast<int>(changedAt.size()), lastIndex());
-        EXPECT_EQ(changedAt.front(), c.eventsPerStep);
-        EXPECT_EQ(box.getSelectedItemIndex(), 0);
+        EXPECT_EQ(shown, c.expected);
+
+        // The window heard of the last change and wrote the parameter.
         dispatchPendingMessages();
-        EXPECT_EQ(parameter->getIndex(), 0);
+        EXPECT_EQ(parameter->getIndex(), c.expected.back());
+        panel.removeChildComponent(&wheelBox);
     }
 }
 

@@ -123,7 +123,9 @@ TEST_F(PluginNotificationsThreads, FreshCacheIsShownBeforeTheFetchAndStaleOneOnl
 }
 
 // An error reply, or one above the size limit (announced or streamed without a length),
-// changes neither the cache nor the records, although it would otherwise parse.
+// changes neither the cache nor the records, although it would otherwise parse; nor does
+// a reply that is not a notifications file, such as a captive portal's sign-in page
+// answered with status 200.
 TEST_F(PluginNotificationsThreads, RefusedRepliesLeaveCacheAndRecords)
 {
     const auto padding = juce::String::repeatedString("x", PluginNotifications::maximumReplyBytes);
@@ -139,6 +141,13 @@ TEST_F(PluginNotificationsThreads, RefusedRepliesLeaveCacheAndRecords)
          LoopbackHttpServer::Mode::answer},
         {"oversized, announced", oversized, LoopbackHttpServer::Mode::answer},
         {"oversized, streamed", oversized, LoopbackHttpServer::Mode::answerUnsized},
+        {"portal page",
+         "<!DOCTYPE html>\n<html><head><title>Guest Wi-Fi</title></head>\n<body><form action=\"/login\">"
+         "<p>Accept the terms to go on.</p></form></body></html>\n",
+         LoopbackHttpServer::Mode::answer},
+        {"portal page as XHTML", "<html><body><p>Sign in to the network</p></body></html>",
+         LoopbackHttpServer::Mode::answer},
+        {"plain text", "Please sign in.\n", LoopbackHttpServer::Mode::answerUnsized},
     };
 
     for (const auto& c : cases)
@@ -155,6 +164,43 @@ TEST_F(PluginNotificationsThreads, RefusedRepliesLeaveCacheAndRecords)
         EXPECT_EQ(server.connections(), 1);
         EXPECT_EQ(cacheFile().loadFileAsString(), cached);
         EXPECT_EQ(titlesOf(notifications), juce::StringArray("New Version Available: v.1.2.0"));
+    }
+}
+
+// The server's "latest" is taken only as a version (digits and points, at most 16
+// characters); any other text gives no record, so it can never reach a title.
+TEST_F(PluginNotificationsThreads, OnlyAVersionTextFromTheServerMakesARecord)
+{
+    struct Case
+    {
+        const char* latest;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"2.0.0", true},
+        {"1234.5678.9012.3", true}, // 16 characters
+        {"1234.5678.9012.34", false},
+        {"2.0.0 - visit example.com now", false},
+        {"2.0.0-beta", false},
+        {"3 ", false},
+        {"2,0", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.latest);
+        LoopbackHttpServer server(newsFile(c.latest, "ravo-update-20").toStdString());
+        pointAt(server);
+        writeCache("", 1.0);
+
+        PluginNotifications notifications("ravo");
+        notifications.startNotifications();
+        ASSERT_TRUE(fetchEnds(notifications));
+        EXPECT_EQ(server.connections(), 1);
+        EXPECT_EQ(titlesOf(notifications),
+                  c.shown ? juce::StringArray(juce::String("New Version Available: v.") + c.latest)
+                          : juce::StringArray());
+        EXPECT_EQ(notifications.getUnreadCount(), c.shown ? 1 : 0);
     }
 }
 

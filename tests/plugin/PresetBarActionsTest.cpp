@@ -74,6 +74,42 @@ TEST(PresetBarActions, SavedPresetIsListedTickedAndLoadsBackWithTheSameValues)
     EXPECT_EQ(bar.box.getCurrentPresetPath(), file.getFullPathName());
 }
 
+// The menu lists only "*.qnp" files, so a name chosen without that extension gets it.
+TEST(PresetBarActions, ASaveNameWithoutThePresetExtensionGetsIt)
+{
+    const juce::File folder("/tmp/presets");
+    const struct
+    {
+        const char* chosen;
+        const char* saved;
+    } cases[] = {
+        {"My Pad", "My Pad.qnp"}, {"My.Pad", "My.Pad.qnp"},       {"Mine.qnp", "Mine.qnp"},
+        {"Mine.QNP", "Mine.qnp"}, {"notes.txt", "notes.txt.qnp"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PresetBarActions::presetFileFor(folder.getChildFile(c.chosen)),
+                  folder.getChildFile(c.saved))
+            << c.chosen;
+
+    // A new name with the extension added is saved without a question, listed, named
+    // without its extension and ticked.
+    Bar bar;
+    bar.preset("A.qnp");
+    bar.box.setCurrentPreset(bar.presets.getChildFile("A.qnp").getFullPathName(), false, true);
+    bar.actions->saveChosenFile(bar.presets.getChildFile("My Pad"));
+    const auto saved = bar.presets.getChildFile("My Pad.qnp");
+    ASSERT_TRUE(saved.existsAsFile());
+    EXPECT_FALSE(bar.presets.getChildFile("My Pad").exists());
+    EXPECT_EQ(bar.box.getShownName(), "My Pad");
+    EXPECT_EQ(bar.box.getCurrentPresetPath(), saved.getFullPathName());
+    EXPECT_EQ(bar.processor->getCurrentPreset(), saved.getFullPathName());
+    juce::StringArray ticked;
+    for (juce::PopupMenu::MenuItemIterator it(bar.box.getPresetMenu(), true); it.next();)
+        if (it.getItem().isTicked)
+            ticked.add(it.getItem().text);
+    EXPECT_EQ(ticked, juce::StringArray("My Pad")) << "the tick follows the preset just saved";
+}
+
 TEST(PresetBarActions, DeleteAcceptsOnlyARegularPresetFileInsideThePresetsFolder)
 {
     Bar bar;
@@ -112,18 +148,24 @@ TEST(PresetBarActions, DeleteAcceptsOnlyARegularPresetFileInsideThePresetsFolder
     for (const auto& c : cases)
         EXPECT_EQ(PresetBarActions::isDeletablePreset(c.path, bar.presets), c.deletable) << c.path;
 
-    // Refused paths leave every file in place; the box still rebuilds a second later.
+    // Refused paths leave every file in place and say why; the box still rebuilds a
+    // second later.
     for (const auto& c : cases)
         if (!c.deletable)
-            EXPECT_FALSE(bar.actions->confirmDelete(c.path)) << c.path;
+            EXPECT_TRUE(bar.actions->confirmDelete(c.path).endsWith("deleted.")) << c.path;
     EXPECT_TRUE(outside.existsAsFile());
     EXPECT_TRUE(notes.existsAsFile());
     EXPECT_TRUE(link.isSymbolicLink());
     EXPECT_EQ(bar.box.getCurrentIndex(), -1);
 
-    EXPECT_TRUE(bar.actions->confirmDelete(inside.getFullPathName()));
+    EXPECT_EQ(bar.actions->confirmDelete(inside.getFullPathName()), "");
     EXPECT_FALSE(inside.exists());
     EXPECT_TRUE(bar.presets.getChildFile("Pads/Warm.qnp").existsAsFile());
-    EXPECT_FALSE(bar.actions->confirmDelete(inside.getFullPathName())) << "already gone";
+    EXPECT_EQ(bar.actions->confirmDelete(inside.getFullPathName()),
+              "\"Soft.qnp\" no longer exists, so it was not deleted.");
+    EXPECT_EQ(PresetBarActions::deleteRefusal(link.getFullPathName(), bar.presets),
+              "\"Link.qnp\" is a link, not a preset file, so it was not deleted.");
+    EXPECT_EQ(PresetBarActions::deleteRefusal(outside.getFullPathName(), bar.presets),
+              "\"Mine.qnp\" is not inside the presets folder, so it was not deleted.");
 }
 } // namespace

@@ -240,9 +240,12 @@ juce::Image makePlate(const layout::ModuleArt& module, const Fonts& fonts)
                      {100.0f, 20.0f, 113.0f, 16.0f}, juce::Justification::centredRight, module.legend);
     g.setColour(module.legend.withAlpha(0.6f));
     g.fillRect(100.0f, 37.5f, 113.0f, 0.7f);
+    // The sync button's caption, as large as the panel's scale numbers. Below the button
+    // the only room is left of the rate knob's scale and between its marks at -81 and
+    // -108 degrees, so it starts at the face's edge rather than centred on the button.
     if (module.hasSync)
-        drawEngravedText(g, "SYNC", fonts.heavy(6.0f).withExtraKerningFactor(0.1f),
-                         {9.0f, 68.5f, 30.0f, 8.0f}, juce::Justification::centred, module.legend);
+        drawEngravedText(g, "SYNC", fonts.heavy(9.5f).withExtraKerningFactor(0.04f),
+                         {11.0f, 73.0f, 22.0f, 11.0f}, juce::Justification::centredLeft, module.legend);
 
     const juce::Point<float> screws[] = {{16.5f, 22.5f}, {215.5f, 22.5f}, {16.5f, 131.5f}, {215.5f, 131.5f}};
     float turn = 0.2f + static_cast<float>(seed % 7) * 0.3f;
