@@ -48,6 +48,17 @@ public:
 
     juce::TextButton& getOptionsButton() noexcept { return optionsButton; }
 
+    // What lies around the content: the title bar, the resizing border and any frame the
+    // window manager draws.
+    juce::BorderSize<int> getDecorationBorder();
+    // The largest content that fits between the window's top-left corner and the far
+    // edges of its display's user area.
+    juce::Point<int> getRoomForContent();
+    // bounds made small enough for room, keeping the limits' aspect ratio and never below
+    // their minimum size; bounds that fit come back unchanged.
+    static juce::Rectangle<int> fitWithin(juce::Rectangle<int> bounds, juce::Point<int> room,
+                                          const juce::ComponentBoundsConstrainer& limits);
+
 private:
     class MainContentComponent;
     class DecoratorConstrainer final : public juce::ComponentBoundsConstrainer
