@@ -17,6 +17,9 @@ constexpr int optionsButtonX = 8;
 constexpr int optionsButtonY = 6;
 constexpr int optionsButtonWidth = 60;
 constexpr int optionsButtonInset = 8;
+
+// How long after it first shows the window is held where it was placed.
+constexpr juce::uint32 placementHoldMs = 3000;
 } // namespace
 
 VortelStandaloneFilterWindow::VortelStandaloneFilterWindow(const juce::String& title,
@@ -91,6 +94,40 @@ void VortelStandaloneFilterWindow::placeAtSavedPosition()
     }
 
     setBoundsConstrained({x, y, width, height});
+    placedAt = getPosition();
+}
+
+void VortelStandaloneFilterWindow::visibilityChanged()
+{
+    juce::DocumentWindow::visibilityChanged();
+    if (isShowing() && placementHeldUntilMs == 0)
+        placementHeldUntilMs = juce::Time::getMillisecondCounter() + placementHoldMs;
+}
+
+void VortelStandaloneFilterWindow::moved()
+{
+    juce::DocumentWindow::moved();
+
+    // While the window is being mapped, a window manager may report a position it has not
+    // yet applied, and the window would stay there. Until the user first touches the
+    // window, shortly after it appears, it is put back where it was placed.
+    if (placementHeldUntilMs == 0 || juce::Time::getMillisecondCounter() > placementHeldUntilMs ||
+        getPosition() == placedAt || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        return;
+
+    juce::Component::SafePointer<VortelStandaloneFilterWindow> safeThis(this);
+    juce::MessageManager::callAsync(
+        [safeThis]
+        {
+            if (safeThis != nullptr && safeThis->getPosition() != safeThis->placedAt)
+                safeThis->setTopLeftPosition(safeThis->placedAt);
+        });
+}
+
+void VortelStandaloneFilterWindow::mouseDown(const juce::MouseEvent& event)
+{
+    placementHeldUntilMs = 1;
+    juce::DocumentWindow::mouseDown(event);
 }
 
 juce::BorderSize<int> VortelStandaloneFilterWindow::getDecorationBorder()

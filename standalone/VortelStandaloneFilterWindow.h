@@ -24,6 +24,9 @@ public:
     ~VortelStandaloneFilterWindow() override;
 
     void resized() override;
+    void moved() override;
+    void visibilityChanged() override;
+    void mouseDown(const juce::MouseEvent& event) override;
     void closeButtonPressed() override;
     virtual VortelStandalonePluginHolder* getPluginHolder() { return pluginHolder.get(); }
 
@@ -82,6 +85,10 @@ private:
     std::unique_ptr<VortelStandalonePluginHolder> pluginHolder;
     juce::TextButton optionsButton{"Options"};
     DecoratorConstrainer decoratorConstrainer{*this};
+    juce::Point<int> placedAt;
+    // 0 until the window first shows; then the time until which its placement is held
+    // (1 once the user has touched it).
+    juce::uint32 placementHeldUntilMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VortelStandaloneFilterWindow)
 };
