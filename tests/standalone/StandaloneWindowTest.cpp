@@ -141,7 +141,7 @@ TEST(StandaloneWindow, TheOptionsMenuOpensTheSettingsDialogAndTheStateFileChoose
         WindowFixture fixture;
         ASSERT_TRUE(fixture.pickMenuItem(c.steps)) << c.chooserTitle;
         auto* chooser = WindowFixture::waitForWindowNamed(c.chooserTitle);
-        ASSERT_NE(chooser, nullptr) << "the menu item opened no \"" << c.chooserTitle << "\" chooser";
+        ASSERT_NE(chooser, nullptr) << "the menu item opened no \"" << c.chooserTitle << "\" window";
     }
 }
 
@@ -149,15 +149,19 @@ TEST(StandaloneWindow, ResetFromTheOptionsMenuStartsANewProcessorAndForgetsTheSa
 {
     WindowFixture fixture;
     auto* holder = fixture.window->getPluginHolder();
+    // A sound moved away from the construction state, and saved.
+    auto* parameter = holder->processor->getParameters()[0];
+    const auto defaultValue = parameter->getDefaultValue();
+    parameter->setValueNotifyingHost(defaultValue > 0.5f ? 0.0f : 1.0f);
     holder->savePluginState();
     ASSERT_TRUE(fixture.settings->containsKey("filterState"));
-    const auto* before = holder->processor.get();
 
     ASSERT_TRUE(fixture.pickMenuItem(4));
 
     EXPECT_FALSE(fixture.settings->containsKey("filterState"));
     ASSERT_NE(holder->processor, nullptr);
-    EXPECT_NE(holder->processor.get(), before);
+    EXPECT_EQ(holder->processor->getParameters()[0]->getValue(), defaultValue)
+        << "the new processor has its construction state";
     ASSERT_NE(fixture.editor(), nullptr);
     EXPECT_TRUE(fixture.editor()->isShowing()) << "the new processor's editor fills the window";
 }
