@@ -11,7 +11,7 @@ packages=(
     libcurl4-openssl-dev libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxtst-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxtst-dev libgl-dev
     libfftw3-dev clang libclang-rt-14-dev clang-format-14 valgrind sox locales
-    fonts-open-sans python3-fonttools xvfb libgl1-mesa-dri jackd2
+    fonts-open-sans python3-fonttools xvfb libgl1-mesa-dri jackd2 openbox
 )
 
 install_packages "${packages[@]}"

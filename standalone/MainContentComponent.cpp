@@ -96,9 +96,30 @@ void VortelStandaloneFilterWindow::MainContentComponent::inputMutedChanged(bool 
 
 void VortelStandaloneFilterWindow::MainContentComponent::handleMovedOrResized()
 {
+    // The editor's own corner resizer knows nothing of the screen: an editor grown past
+    // the display's user area is given back the largest size that fits, and that resize
+    // comes back here.
+    if (shrinkEditorToRoom())
+        return;
+
     const juce::ScopedValueSetter<bool> preventing(preventResizingEditor, true);
     const auto area = getSizeToContainEditor();
     setSize(area.getWidth(), area.getHeight());
+}
+
+bool VortelStandaloneFilterWindow::MainContentComponent::shrinkEditorToRoom()
+{
+    auto* limits = editor != nullptr ? editor->getConstrainer() : nullptr;
+    if (limits == nullptr)
+        return false;
+
+    const auto size = getSizeToContainEditor();
+    const auto fitted = fitWithin(size, owner.getRoomForContent(), *limits);
+    if (fitted == size)
+        return false;
+
+    editor->setSize(fitted.getWidth(), fitted.getHeight());
+    return true;
 }
 
 juce::Rectangle<int> VortelStandaloneFilterWindow::MainContentComponent::getSizeToContainEditor() const

@@ -23,6 +23,8 @@ private:
     void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
     void inputMutedChanged(bool newInputMutedValue);
     void handleMovedOrResized();
+    // Makes an editor larger than the room on the display smaller; true when it did.
+    bool shrinkEditorToRoom();
     juce::Rectangle<int> getSizeToContainEditor() const;
 
     VortelStandaloneFilterWindow& owner;

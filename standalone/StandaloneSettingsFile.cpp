@@ -1,29 +1,13 @@
 #include "standalone/StandaloneSettingsFile.h"
 
+#include "core/SafeXml.h"
+
 namespace vortel
 {
 namespace
 {
 constexpr const char* makerFolder = "Quenlor";
 constexpr int saveDelayMs = 3000;
-
-bool isUsable(const juce::File& file)
-{
-    if (file.isDirectory())
-        return false;
-
-    juce::XmlDocument document(file);
-    const auto root = document.getDocumentElementIfTagMatches("PROPERTIES");
-    if (root == nullptr)
-        return false;
-
-    for (const auto* value : root->getChildWithTagNameIterator("VALUE"))
-        if (value->getStringAttribute("name") == StandaloneSettingsFile::formatKey)
-            return value->getStringAttribute("val").getIntValue() == StandaloneSettingsFile::formatVersion;
-
-    // A file without the key predates it: its values are each checked where they are read.
-    return true;
-}
 } // namespace
 
 juce::File StandaloneSettingsFile::configFolder()
@@ -54,6 +38,32 @@ juce::PropertiesFile::Options StandaloneSettingsFile::options(const juce::String
     options.folderName = makerFolder;
 #endif
     return options;
+}
+
+bool StandaloneSettingsFile::isUsableContent(const void* data, size_t sizeInBytes)
+{
+    // Read through the guarded parser: the framework's own loader would hang for ever on
+    // some damaged files (a processing instruction inside the element, followed by text).
+    const auto root = ravo::parseXmlBytesSafely(data, sizeInBytes);
+    if (root == nullptr || !root->hasTagName("PROPERTIES"))
+        return false;
+
+    for (const auto* value : root->getChildWithTagNameIterator("VALUE"))
+        if (value->getStringAttribute("name") == formatKey)
+            return value->getStringAttribute("val").getIntValue() == formatVersion;
+
+    // A file without the key predates it: its values are each checked where they are read.
+    return true;
+}
+
+bool StandaloneSettingsFile::isUsable(const juce::File& settingsFile)
+{
+    const auto size = settingsFile.getSize();
+    if (!settingsFile.existsAsFile() || size <= 0 || size > static_cast<juce::int64>(ravo::maximumXmlBytes))
+        return false;
+
+    juce::MemoryBlock bytes;
+    return settingsFile.loadFileAsData(bytes) && isUsableContent(bytes.getData(), bytes.getSize());
 }
 
 juce::File StandaloneSettingsFile::setAsideIfUnusable(const juce::File& settingsFile)

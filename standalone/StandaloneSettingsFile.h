@@ -22,6 +22,14 @@ struct StandaloneSettingsFile
     // ~/.config.
     static juce::File configFolder();
 
+    // Whether these bytes are a settings file the program can open: a properties file in
+    // XML that the guarded reader accepts, of this format or older. Any thread; never
+    // blocks on its input.
+    static bool isUsableContent(const void* data, size_t sizeInBytes);
+
+    // The same for a file on disk; a missing, empty, oversized file or a folder is not.
+    static bool isUsable(const juce::File& settingsFile);
+
     // When the file exists but is not a properties file in XML (damaged, truncated, a
     // folder) or names another format, renames it to "<name>.damaged" (or the next free
     // name beside it) so that the program starts on defaults and the old file can still

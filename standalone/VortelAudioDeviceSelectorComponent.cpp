@@ -134,8 +134,9 @@ void VortelAudioDeviceSelectorComponent::updateAllControls()
     if (deviceTypeDropDown != nullptr)
         deviceTypeDropDown->setText(deviceManager.getCurrentAudioDeviceType(), juce::dontSendNotification);
 
-    if (audioDeviceSettingsComp == nullptr ||
-        audioDeviceSettingsCompType != deviceManager.getCurrentAudioDeviceType())
+    const bool typeChanged = audioDeviceSettingsComp == nullptr ||
+                             audioDeviceSettingsCompType != deviceManager.getCurrentAudioDeviceType();
+    if (typeChanged)
     {
         audioDeviceSettingsCompType = deviceManager.getCurrentAudioDeviceType();
         audioDeviceSettingsComp = nullptr;
@@ -179,6 +180,12 @@ void VortelAudioDeviceSelectorComponent::updateAllControls()
     }
 
     resized();
+
+    // A new panel moves every row below it and resizes the dialog around it: the whole
+    // window is painted again, or rows drawn at their old places stay on screen.
+    if (typeChanged)
+        if (auto* window = getTopLevelComponent())
+            window->repaint();
 }
 
 //==============================================================================

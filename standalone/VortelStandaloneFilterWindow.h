@@ -24,6 +24,9 @@ public:
     ~VortelStandaloneFilterWindow() override;
 
     void resized() override;
+    void moved() override;
+    void visibilityChanged() override;
+    void mouseDown(const juce::MouseEvent& event) override;
     void closeButtonPressed() override;
     virtual VortelStandalonePluginHolder* getPluginHolder() { return pluginHolder.get(); }
 
@@ -48,6 +51,17 @@ public:
 
     juce::TextButton& getOptionsButton() noexcept { return optionsButton; }
 
+    // What lies around the content: the title bar, the resizing border and any frame the
+    // window manager draws.
+    juce::BorderSize<int> getDecorationBorder();
+    // The largest content that fits between the window's top-left corner and the far
+    // edges of its display's user area.
+    juce::Point<int> getRoomForContent();
+    // bounds made small enough for room, keeping the limits' aspect ratio and never below
+    // their minimum size; bounds that fit come back unchanged.
+    static juce::Rectangle<int> fitWithin(juce::Rectangle<int> bounds, juce::Point<int> room,
+                                          const juce::ComponentBoundsConstrainer& limits);
+
 private:
     class MainContentComponent;
     class DecoratorConstrainer final : public juce::ComponentBoundsConstrainer
@@ -71,6 +85,10 @@ private:
     std::unique_ptr<VortelStandalonePluginHolder> pluginHolder;
     juce::TextButton optionsButton{"Options"};
     DecoratorConstrainer decoratorConstrainer{*this};
+    juce::Point<int> placedAt;
+    // 0 until the window first shows; then the time until which its placement is held
+    // (1 once the user has touched it).
+    juce::uint32 placementHeldUntilMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VortelStandaloneFilterWindow)
 };

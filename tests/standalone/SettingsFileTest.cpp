@@ -85,7 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsFileCase{"another product's root", "<SETTINGS/>", true},
         SettingsFileCase{"another format",
                          "<PROPERTIES><VALUE name=\"settingsFormat\" val=\"7\"/></PROPERTIES>", true},
-        SettingsFileCase{"a folder in its place", nullptr, true}));
+        SettingsFileCase{"a folder in its place", nullptr, true},
+        // The framework's own parser never returns from this one.
+        SettingsFileCase{"a processing instruction inside the element",
+                         "<PROPERTIES><?x ?>damaged </PROPERTIES>", true}));
 
 TEST(StandaloneSettingsFile, KeepsEarlierDamagedFiles)
 {

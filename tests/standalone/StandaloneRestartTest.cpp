@@ -1,0 +1,296 @@
+// The built program started three times in a row on this test's virtual display, with and
+// without a window manager: each start shows one window, already at its real size, exactly
+// where the last one was closed, and the saved position does not move from run to run.
+// Every process started here is stopped by its id, and every wait is bounded.
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+// After the framework's headers: Xlib defines macros that the framework's names would meet.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+constexpr auto generous = std::chrono::seconds(120);
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto end = Clock::now() + limit;
+    while (!done())
+    {
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A program started with extra environment variables, its output in a log file; killed
+// by its id when the test leaves it running.
+class Program
+{
+public:
+    Program(const std::vector<std::string>& args, const std::vector<std::string>& extraEnvironment,
+            const std::string& logFile)
+    {
+        std::vector<std::string> environment(extraEnvironment);
+        for (auto** entry = environ; *entry != nullptr; ++entry)
+        {
+            const std::string text(*entry);
+            const auto name = text.substr(0, text.find('=') + 1);
+            bool overridden = false;
+            for (const auto& extra : extraEnvironment)
+                overridden = overridden || extra.rfind(name, 0) == 0;
+            if (!overridden)
+                environment.push_back(text);
+        }
+        std::vector<char*> argv, envp;
+        for (const auto& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        for (const auto& entry : environment)
+            envp.push_back(const_cast<char*>(entry.c_str()));
+        envp.push_back(nullptr);
+
+        const auto log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        pid = ::fork();
+        if (pid == 0)
+        {
+            if (log >= 0)
+            {
+                ::dup2(log, STDOUT_FILENO);
+                ::dup2(log, STDERR_FILENO);
+            }
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        if (log >= 0)
+            ::close(log);
+    }
+
+    ~Program()
+    {
+        if (isRunning())
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+
+    bool isRunning()
+    {
+        if (pid <= 0 || exited)
+            return false;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            exited = true;
+        return !exited;
+    }
+
+    bool stop(int signal)
+    {
+        if (isRunning())
+            ::kill(pid, signal);
+        return waitUntil([this] { return !isRunning(); }, generous);
+    }
+
+    bool exitedNormally() const { return exited && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+private:
+    pid_t pid = -1;
+    int status = 0;
+    bool exited = false;
+};
+
+// The display as a window manager's neighbour sees it: every window mapped on it, and the
+// program's window found by its title wherever a window manager has put it.
+class DisplayWatch
+{
+public:
+    DisplayWatch() : display(XOpenDisplay(nullptr))
+    {
+        if (display != nullptr)
+            XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    }
+    ~DisplayWatch()
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+
+    bool isOpen() const { return display != nullptr; }
+
+    bool hasWindowManager()
+    {
+        const auto check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const auto ok = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                                           &type, &format, &count, &after, &data) == Success &&
+                        count == 1;
+        if (data != nullptr)
+            XFree(data);
+        return ok;
+    }
+
+    // The sizes of the windows mapped since the last call.
+    std::vector<juce::Rectangle<int>> takeMappedWindows()
+    {
+        while (XPending(display) > 0)
+        {
+            XEvent event;
+            XNextEvent(display, &event);
+            XWindowAttributes attributes{};
+            if (event.type == MapNotify && XGetWindowAttributes(display, event.xmap.window, &attributes) != 0)
+                mapped.push_back({attributes.x, attributes.y, attributes.width, attributes.height});
+        }
+        return std::exchange(mapped, {});
+    }
+
+    // The viewable window with this title, its position on the screen and its size.
+    bool findWindow(const char* title, juce::Rectangle<int>& area)
+    {
+        return findBelow(DefaultRootWindow(display), title, area);
+    }
+
+private:
+    bool findBelow(Window parent, const char* title, juce::Rectangle<int>& area)
+    {
+        Window root = 0, grandParent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, parent, &root, &grandParent, &children, &count) == 0)
+            return false;
+        bool found = false;
+        for (unsigned int i = 0; i < count && !found; ++i)
+        {
+            XTextProperty name{};
+            XWindowAttributes attributes{};
+            if (XGetWMName(display, children[i], &name) != 0 && name.value != nullptr)
+            {
+                found = std::string(reinterpret_cast<const char*>(name.value), name.nitems) == title &&
+                        XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+                        attributes.map_state == IsViewable;
+                XFree(name.value);
+            }
+            if (found)
+            {
+                int x = 0, y = 0;
+                Window child = 0;
+                XTranslateCoordinates(display, children[i], root, 0, 0, &x, &y, &child);
+                area = {x, y, attributes.width, attributes.height};
+            }
+            else
+            {
+                found = findBelow(children[i], title, area);
+            }
+        }
+        if (children != nullptr)
+            XFree(children);
+        return found;
+    }
+
+    Display* display;
+    std::vector<juce::Rectangle<int>> mapped;
+};
+
+std::string findProgram(const char* name)
+{
+    for (const auto* folder : {"/usr/bin/", "/usr/local/bin/"})
+        if (::access((std::string(folder) + name).c_str(), X_OK) == 0)
+            return std::string(folder) + name;
+    return {};
+}
+} // namespace
+
+class StandaloneRestart : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(StandaloneRestart, ReopensExactlyWhereItWasClosedWithNoWindowBeforeTheRealOne)
+{
+    const bool withWindowManager = GetParam();
+    const auto openbox = findProgram("openbox");
+    if (withWindowManager && openbox.empty())
+        GTEST_SKIP() << "openbox is not installed (scripts/setup.sh installs it)";
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run through scripts/xvfb-run-test.sh";
+
+    const auto home = juce::File(ravo::test::testHome()).getChildFile("restart").getNonexistentSibling();
+    ASSERT_TRUE(home.createDirectory());
+    const auto homePath = home.getFullPathName().toStdString();
+    const std::vector<std::string> environment{"HOME=" + homePath, "XDG_CONFIG_HOME=" + homePath + "/config",
+                                               "XDG_DATA_HOME=" + homePath + "/data",
+                                               "JACK_NO_START_SERVER=1"};
+
+    // Closed last time away from the centre, where a start without a saved position would put it.
+    const juce::Point<int> closedAt{123, 77};
+    const auto settingsFile = home.getChildFile("config/Quenlor/RAVO.settings");
+    ASSERT_TRUE(settingsFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE(settingsFile.replaceWithText(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"settingsFormat\" val=\"1\"/>"
+        "<VALUE name=\"windowX\" val=\"123\"/><VALUE name=\"windowY\" val=\"77\"/></PROPERTIES>\n"));
+
+    DisplayWatch watch;
+    ASSERT_TRUE(watch.isOpen());
+    std::unique_ptr<Program> windowManager;
+    if (withWindowManager)
+    {
+        windowManager = std::make_unique<Program>(std::vector<std::string>{openbox}, environment,
+                                                  homePath + "/openbox.log");
+        ASSERT_TRUE(waitUntil([&] { return watch.hasWindowManager(); }, generous)) << "openbox did not start";
+    }
+    watch.takeMappedWindows();
+
+    for (int run = 0; run < 3; ++run)
+    {
+        SCOPED_TRACE("start " + std::to_string(run + 1));
+        Program program({RAVO_STANDALONE_EXE}, environment, homePath + "/ravo.log");
+
+        juce::Rectangle<int> window;
+        ASSERT_TRUE(
+            waitUntil([&] { return watch.findWindow("RAVO", window) || !program.isRunning(); }, generous) &&
+            program.isRunning())
+            << juce::File(homePath + "/ravo.log").loadFileAsString();
+        EXPECT_EQ(window.getPosition(), closedAt);
+
+        // Only the real window was shown: whatever was mapped (the window, or the frame a
+        // window manager put around it) has the window's size.
+        for (const auto& mapped : watch.takeMappedWindows())
+            EXPECT_EQ(mapped.getWidth(), window.getWidth())
+                << "a window of " << mapped.toString() << " was shown";
+
+        ASSERT_TRUE(program.stop(SIGTERM)) << "SIGTERM did not end the program";
+        EXPECT_TRUE(program.exitedNormally());
+
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        juce::PropertiesFile settings(settingsFile, options);
+        EXPECT_EQ(settings.getIntValue("windowX", -100), closedAt.x);
+        EXPECT_EQ(settings.getIntValue("windowY", -100), closedAt.y);
+    }
+
+    if (windowManager != nullptr)
+        EXPECT_TRUE(windowManager->stop(SIGTERM));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, StandaloneRestart, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return info.param ? "WithOpenbox" : "WithoutAWindowManager"; });
