@@ -2,6 +2,8 @@
 
 #include "base/ParameterTextFormat.h"
 
+#include <cmath>
+
 namespace ravo
 {
 using vortel::formatFixed;
@@ -51,10 +53,65 @@ float startNumber(const juce::String& text)
     return text.getFloatValue();
 }
 
-FloatTexts percentOfHundredParse(FloatTexts texts)
+// The index of a note-value name among `names`, ignoring case and surrounding blanks; -1
+// for none.
+template <size_t count>
+int divisionNamed(const std::array<const char*, count>& names, const juce::String& text)
 {
-    texts.parse = [](const juce::String& text) { return startNumber(text) / 100.0f; };
-    return texts;
+    const auto typed = text.trim();
+    for (size_t k = 0; k < count; ++k)
+        if (typed.equalsIgnoreCase(names[k]))
+            return static_cast<int>(k);
+    return -1;
+}
+
+// The smallest 0..1 value whose trunc(v x span) is k, the way the texts and the engine
+// compute the synced index in single precision.
+float lowestValueOfStep(int k, float span)
+{
+    auto v = static_cast<float>(k) / span;
+    while (v < 1.0f && static_cast<int>(v * span) < k)
+        v = std::nextafter(v, 2.0f);
+    return v;
+}
+
+// Reads a synced rate's text: a note-value name (the LFO's run fastest first, so its
+// step index is reversed), else a rate in Hz when the text says Hz or sync is off;
+// a bare number while synced reads as hundredths of the travel.
+template <size_t count>
+float syncedRateParse(const std::array<const char*, count>& names, bool reversed, bool synced,
+                      const juce::String& text, float (*valueOfHz)(float))
+{
+    constexpr auto lastStep = static_cast<int>(count) - 1;
+    if (synced)
+    {
+        const auto k = divisionNamed(names, text);
+        if (k >= 0)
+            return lowestValueOfStep(reversed ? lastStep - k : k, static_cast<float>(lastStep));
+        if (!text.containsIgnoreCase("hz"))
+            return startNumber(text) / 100.0f;
+    }
+    return limited(valueOfHz(startNumber(text)));
+}
+
+float lfoValueOfHz(float hz)
+{
+    return std::pow(juce::jmax(0.0f, (hz - lfoSlowestHz) / lfoRateSpanHz), 0.25f);
+}
+
+float arpeggiatorValueOfHz(float hz)
+{
+    return std::sqrt(juce::jmax(0.0f, (hz - arpeggiatorSlowestHz) / arpeggiatorRateSpanHz));
+}
+
+// Milliseconds of a typed echo time: "sec" or "s" after the number means seconds,
+// anything else (ms, or no unit) milliseconds.
+float echoMilliseconds(const juce::String& text)
+{
+    const auto typed = text.trim().toLowerCase();
+    const auto number = startNumber(typed);
+    const auto inSeconds = !typed.endsWith("ms") && (typed.endsWith("sec") || typed.endsWith("s"));
+    return inSeconds ? number * 1000.0f : number;
 }
 } // namespace
 
@@ -80,7 +137,9 @@ FloatTexts lfoRateTexts(VortelParameterBool* const& lfoSync)
         const auto decimals = hz >= 10.0f ? 1 : (hz >= 1.0f ? 2 : 3);
         return formatFixed(hz, decimals) + "Hz";
     };
-    return percentOfHundredParse(std::move(texts));
+    texts.parse = [sync = &lfoSync](const juce::String& text)
+    { return syncedRateParse(lfoDivisions, true, isOn(sync), text, lfoValueOfHz); };
+    return texts;
 }
 
 FloatTexts dcoLfoTexts(VortelParameterBool* const& dcoLfoExtended)
@@ -127,13 +186,10 @@ FloatTexts echoRateTexts(VortelParameterBool* const& echoSync)
     {
         if (isOn(sync))
         {
-            for (size_t k = 0; k < echoDivisions.size(); ++k)
-                if (text.equalsIgnoreCase(echoDivisions[k]))
-                    return static_cast<float>(k) * 0.05f;
-            return 0.5f;
+            const auto k = divisionNamed(echoDivisions, text);
+            return k >= 0 ? static_cast<float>(k) * 0.05f : 0.5f;
         }
-        // Typed in milliseconds.
-        return (1000.0f - startNumber(text)) * 0.001001001f;
+        return (1000.0f - echoMilliseconds(text)) * 0.001001001f;
     };
     return texts;
 }
@@ -161,7 +217,9 @@ FloatTexts arpeggiatorRateTexts(VortelParameterBool* const& arpeggiatorSync)
         }
         return formatFixed(v * v * arpeggiatorRateSpanHz + arpeggiatorSlowestHz, 1) + " Hz";
     };
-    return percentOfHundredParse(std::move(texts));
+    texts.parse = [sync = &arpeggiatorSync](const juce::String& text)
+    { return syncedRateParse(arpeggiatorDivisions, false, isOn(sync), text, arpeggiatorValueOfHz); };
+    return texts;
 }
 
 FloatTexts bendDcoTexts()

@@ -11,6 +11,12 @@ namespace
 using Range = juce::NormalisableRange<float>;
 using Remap = Range::ValueRemapFunction;
 
+// How far getValueForText looks around a parsed value for one that shows the typed text:
+// this many single float steps to each side, then doubling strides up to this far (in
+// normalised units), enough for the narrowest text ("+0" of the bipolar kinds).
+constexpr int singleStepsToTry = 64;
+constexpr float widestStride = 0.01f;
+
 // Smallest level the decibel texts show, in dB.
 constexpr float decibelFloor = -100.0f;
 
@@ -346,7 +352,43 @@ juce::String VortelParameterFloat::getText(float normalisedValue, int maximumLen
 
 float VortelParameterFloat::getValueForText(const juce::String& text) const
 {
-    return convertTo0to1(textToValue(text));
+    const auto parsed = convertTo0to1(textToValue(text));
+    const auto typed = text.trim();
+    const auto shows = [this, &typed](float normalised)
+    { return textShownAfterSetting(normalised).equalsIgnoreCase(typed); };
+    if (typed.isEmpty() || shows(parsed))
+        return parsed;
+
+    // A host's value field types the parameter's own text back in, and must get that text
+    // again. The parse lands on the value the text names, but a text that truncates (or
+    // rounds, or marks the sign of a zero) can fall one float step outside the values that
+    // show it. Look nearby, nearest first: single steps, then doubling strides.
+    auto up = parsed;
+    auto down = parsed;
+    for (int step = 0; step < singleStepsToTry; ++step)
+    {
+        up = std::nextafter(up, 2.0f);
+        down = std::nextafter(down, -1.0f);
+        if (up <= 1.0f && shows(up))
+            return up;
+        if (down >= 0.0f && shows(down))
+            return down;
+    }
+    for (auto stride = (up - parsed) * 2.0f; stride <= widestStride; stride *= 2.0f)
+    {
+        if (parsed + stride <= 1.0f && shows(parsed + stride))
+            return parsed + stride;
+        if (parsed - stride >= 0.0f && shows(parsed - stride))
+            return parsed - stride;
+    }
+    return parsed;
+}
+
+juce::String VortelParameterFloat::textShownAfterSetting(float normalised) const
+{
+    // A host sets the value, which is kept in range units, and then shows what getValue
+    // reports: the text of the value after that round.
+    return getText(convertTo0to1(convertFrom0to1(normalised)), 1024);
 }
 
 bool VortelParameterFloat::isMetaParameter() const

@@ -57,6 +57,9 @@ public:
     bool isDiscrete() const override;
     bool isBoolean() const override;
     juce::String getText(float normalisedValue, int maximumLength) const override;
+    // Never the audio thread (it builds texts): the normalised value of a typed text. The
+    // parameter's own texts read back to a value that shows the same text again (ignoring
+    // case).
     float getValueForText(const juce::String& text) const override;
     bool isMetaParameter() const override;
     const juce::NormalisableRange<float>& getNormalisableRange() const override;
@@ -85,6 +88,7 @@ private:
     bool metaParameter = false;
 
     void initialise(float normalisedDefault);
+    juce::String textShownAfterSetting(float normalised) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VortelParameterFloat)
 };

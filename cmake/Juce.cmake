@@ -9,7 +9,9 @@ pkg_check_modules(RAVO_CURL REQUIRED IMPORTED_TARGET libcurl)
 
 # VST2 through our own declarations of the VST 2.4 binary interface, with the values
 # and layouts that hosts use: cmake/vst2/pluginterfaces/vst2.x/aeffect(x).h, the paths
-# JUCE includes.
+# JUCE includes. The VST3 module replaces the VST2 one in hosts' projects
+# (JUCE_VST3_CAN_REPLACE_VST2): its class IDs derive from the VST2 code, and it reads and
+# writes its state in the VST2 bank form of vstfxstore.h.
 set(RAVO_VST2_SDK "${PROJECT_SOURCE_DIR}/cmake/vst2")
 juce_set_vst2_sdk_path("${RAVO_VST2_SDK}")
 
@@ -33,5 +35,5 @@ set(RAVO_JUCE_DEFINITIONS
     JUCE_INCLUDE_JPEGLIB_CODE=0
     JUCE_USE_OGGVORBIS=1
     JUCE_STRICT_REFCOUNTEDPOINTER=1
-    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_VST3_CAN_REPLACE_VST2=1
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)

@@ -9,6 +9,7 @@
 #   ravo_editor   editor/    the editor                               (core, gui)
 #   ravo_plugin   the plug-in entry that joins processor and editor   (editor)
 #   ravo_standalone standalone/ the standalone program's classes      (editor)
+#   vst3/         the VST3 module's entry point, compiled into Ravo_VST3 (the VST3 SDK only)
 #
 # Each folder is reached through an include root of its own that holds only a link to
 # that folder, so "core/RavoProcessor.h" resolves for ravo_core and whoever links it,

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -213,6 +214,89 @@ TEST_F(RavoParametersTest, OwnTextsShowAndParseTheirUnits)
         SCOPED_TRACE(testing::Message() << c.parameter->getName(100) << " " << c.v);
         EXPECT_EQ(textAt(c.parameter, c.v), juce::String(c.text));
         EXPECT_NEAR(c.parameter->getValueForText(c.typed), c.parsed, 1.0e-6f);
+    }
+}
+
+// A host's value field types the parameter's own text back in: over the whole travel
+// (dense steps, the edges of the synced note values, the neighbours of the centre) and in
+// both states of the switches the texts follow, every text reads back to a value that
+// shows the same text.
+TEST_F(RavoParametersTest, EveryOwnTextReadsBackToTheSameText)
+{
+    VortelParameterBool* const switches[] = {parameters.lfoSync, parameters.echoSync,
+                                             parameters.arpeggiatorSync, parameters.dcoLfoExtended};
+
+    std::vector<float> positions;
+    for (int i = 0; i <= 2000; ++i)
+        positions.push_back(static_cast<float>(i) / 2000.0f);
+    for (const auto span : {20.0f, 23.0f})
+        for (int k = 0; k <= static_cast<int>(span); ++k)
+        {
+            const auto edge = static_cast<float>(k) / span;
+            positions.push_back(std::nextafter(edge, -1.0f));
+            positions.push_back(std::nextafter(edge, 2.0f));
+        }
+    for (const auto offset : {1.0e-7f, 1.0e-6f, 1.0e-5f, 1.0e-4f, 2.0e-3f})
+    {
+        positions.push_back(0.5f - offset);
+        positions.push_back(0.5f + offset);
+    }
+
+    for (const auto switchedOn : {false, true})
+        for (auto* parameter : parameters.all)
+            for (const auto position : positions)
+            {
+                for (auto* s : switches)
+                    s->setValue(switchedOn ? 1.0f : 0.0f);
+                parameter->setValue(juce::jlimit(0.0f, 1.0f, position));
+                const auto text = parameter->getCurrentValueAsText();
+                parameter->setValue(parameter->getValueForText(text));
+                ASSERT_EQ(parameter->getCurrentValueAsText(), text)
+                    << parameter->getName(100) << " at " << position << " with its switch "
+                    << (switchedOn ? "on" : "off");
+            }
+}
+
+// Typed texts in the units the rates show, and the note values in any case.
+TEST_F(RavoParametersTest, RatesReadTheirUnitsAndNoteValues)
+{
+    struct Case
+    {
+        VortelParameterFloat* parameter;
+        VortelParameterBool* sync;
+        bool synced;
+        const char* typed;
+        const char* shown;
+    };
+    const std::vector<Case> cases{
+        // clang-format off
+        { parameters.lfoRate, parameters.lfoSync, false, "2Hz", "2.00Hz" },
+        { parameters.lfoRate, parameters.lfoSync, false, "2", "2.00Hz" },
+        { parameters.lfoRate, parameters.lfoSync, false, "0.125 hz", "0.125Hz" },
+        { parameters.lfoRate, parameters.lfoSync, false, "100Hz", "24.0Hz" },
+        { parameters.lfoRate, parameters.lfoSync, true, "1/4", "1/4" },
+        { parameters.lfoRate, parameters.lfoSync, true, " 1/16t ", "1/16T" },
+        { parameters.lfoRate, parameters.lfoSync, true, "8 bars", "8 BARS" },
+        { parameters.lfoRate, parameters.lfoSync, true, "0.125Hz", "8 BARS" },
+        { parameters.arpeggiatorRate, parameters.arpeggiatorSync, false, "13.0 Hz", "13.0 Hz" },
+        { parameters.arpeggiatorRate, parameters.arpeggiatorSync, false, "7", "7.0 Hz" },
+        { parameters.arpeggiatorRate, parameters.arpeggiatorSync, true, "1/4", "1/4" },
+        { parameters.arpeggiatorRate, parameters.arpeggiatorSync, true, "4/1t", "4/1T" },
+        { parameters.arpeggiatorRate, parameters.arpeggiatorSync, true, "2/1D", "2/1D" },
+        { parameters.echoRate, parameters.echoSync, false, "1.0sec", "1.0sec" },
+        { parameters.echoRate, parameters.echoSync, false, "0.5 sec", "500ms" },
+        { parameters.echoRate, parameters.echoSync, false, "0.25s", "250ms" },
+        { parameters.echoRate, parameters.echoSync, false, "230ms", "230ms" },
+        { parameters.echoRate, parameters.echoSync, true, "1/4t", "1/4T" },
+        // clang-format on
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << c.parameter->getName(100) << (c.synced ? " synced " : " free ") << c.typed);
+        c.sync->setValue(c.synced ? 1.0f : 0.0f);
+        c.parameter->setValue(c.parameter->getValueForText(c.typed));
+        EXPECT_EQ(c.parameter->getCurrentValueAsText(), juce::String(c.shown));
     }
 }
 

@@ -1,0 +1,398 @@
+// A host's scan of the VST3 module, without JUCE. It declares the few VST3 interfaces it
+// uses itself, from their published identities and layouts, instead of including the
+// headers the module is built with, loads the built RAVO.vst3's library with dlopen and
+// walks its factory as a host does: the classes, their categories and IDs, and the
+// compatibility list a host reads to know which saved classes this module replaces.
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <dlfcn.h>
+#include <string>
+#include <vector>
+
+// The interfaces are declared outside an unnamed namespace on purpose: there the compiler
+// would see every class that implements them (only the test's own stream) and bind the
+// module's calls to those.
+namespace ravo::test::vst3
+{
+using Result = std::int32_t;
+constexpr Result resultOk = 0;
+
+// Interface IDs outside Windows: the four published numbers, each written big-endian.
+struct Uid
+{
+    unsigned char bytes[16];
+};
+
+constexpr Uid uidOf(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d)
+{
+    Uid uid{};
+    const std::uint32_t words[] = {a, b, c, d};
+    for (int i = 0; i < 16; ++i)
+        uid.bytes[i] = static_cast<unsigned char>(words[i / 4] >> (24 - 8 * (i % 4)));
+    return uid;
+}
+
+constexpr Uid unknownIid = uidOf(0x00000000, 0x00000000, 0xC0000000, 0x00000046);
+constexpr Uid streamIid = uidOf(0xC3BF6EA2, 0x30994752, 0x9B6BF990, 0x1EE33E9B);
+constexpr Uid factory2Iid = uidOf(0x0007B650, 0xF24B4C0B, 0xA464EDB9, 0xF00B2ABB);
+constexpr Uid compatibilityIid = uidOf(0x4AFD4B6A, 0x35D7C240, 0xA5C31414, 0xFB7D15E6);
+
+struct Unknown
+{
+    virtual Result queryInterface(const char* iid, void** object) = 0;
+    virtual std::uint32_t addRef() = 0;
+    virtual std::uint32_t release() = 0;
+};
+
+struct FactoryInfo
+{
+    char vendor[64];
+    char url[256];
+    char email[128];
+    std::int32_t flags;
+};
+
+struct ClassInfo
+{
+    unsigned char cid[16];
+    std::int32_t cardinality;
+    char category[32];
+    char name[64];
+};
+
+struct ClassInfo2
+{
+    unsigned char cid[16];
+    std::int32_t cardinality;
+    char category[32];
+    char name[64];
+    std::uint32_t classFlags;
+    char subCategories[128];
+    char vendor[64];
+    char version[64];
+    char sdkVersion[64];
+};
+
+static_assert(sizeof(FactoryInfo) == 452 && sizeof(ClassInfo) == 116 && sizeof(ClassInfo2) == 440);
+
+struct Factory : Unknown
+{
+    virtual Result getFactoryInfo(FactoryInfo* info) = 0;
+    virtual std::int32_t countClasses() = 0;
+    virtual Result getClassInfo(std::int32_t index, ClassInfo* info) = 0;
+    virtual Result createInstance(const char* cid, const char* iid, void** object) = 0;
+};
+
+struct Factory2 : Factory
+{
+    virtual Result getClassInfo2(std::int32_t index, ClassInfo2* info) = 0;
+};
+
+struct Stream : Unknown
+{
+    virtual Result read(void* buffer, std::int32_t bytes, std::int32_t* bytesRead) = 0;
+    virtual Result write(void* buffer, std::int32_t bytes, std::int32_t* bytesWritten) = 0;
+    virtual Result seek(std::int64_t position, std::int32_t mode, std::int64_t* result) = 0;
+    virtual Result tell(std::int64_t* position) = 0;
+};
+
+struct Compatibility : Unknown
+{
+    virtual Result getCompatibilityJSON(Stream* stream) = 0;
+};
+
+using GetFactory = Factory* (*) ();
+using ModuleEntry = bool (*)(void*);
+using ModuleExit = bool (*)();
+
+inline const char* idOf(const Uid& uid)
+{
+    return reinterpret_cast<const char*>(uid.bytes);
+}
+} // namespace ravo::test::vst3
+
+namespace
+{
+namespace vst3 = ravo::test::vst3;
+
+// A stream that keeps what is written to it, as the host hands the compatibility class.
+class MemoryStream final : public vst3::Stream
+{
+public:
+    vst3::Result queryInterface(const char* iid, void** object) override
+    {
+        if (std::memcmp(iid, vst3::streamIid.bytes, 16) == 0 ||
+            std::memcmp(iid, vst3::unknownIid.bytes, 16) == 0)
+        {
+            *object = this;
+            return vst3::resultOk;
+        }
+        *object = nullptr;
+        return -1;
+    }
+    std::uint32_t addRef() override { return 1; }
+    std::uint32_t release() override { return 1; }
+    vst3::Result read(void*, std::int32_t, std::int32_t* bytesRead) override
+    {
+        if (bytesRead != nullptr)
+            *bytesRead = 0;
+        return vst3::resultOk;
+    }
+    vst3::Result write(void* buffer, std::int32_t bytes, std::int32_t* bytesWritten) override
+    {
+        const auto* first = static_cast<const char*>(buffer);
+        text.append(first, first + bytes);
+        if (bytesWritten != nullptr)
+            *bytesWritten = bytes;
+        return vst3::resultOk;
+    }
+    vst3::Result seek(std::int64_t, std::int32_t, std::int64_t* result) override
+    {
+        if (result != nullptr)
+            *result = static_cast<std::int64_t>(text.size());
+        return vst3::resultOk;
+    }
+    vst3::Result tell(std::int64_t* position) override
+    {
+        *position = static_cast<std::int64_t>(text.size());
+        return vst3::resultOk;
+    }
+
+    std::string text;
+};
+
+// Reads one JSON value at `at` (whitespace around it allowed) and moves past it; false
+// when the text is not JSON there. Enough of JSON to check what the module writes.
+bool skipJsonValue(const std::string& text, size_t& at);
+
+void skipBlanks(const std::string& text, size_t& at)
+{
+    while (at < text.size() && std::strchr(" \t\r\n", text[at]) != nullptr)
+        ++at;
+}
+
+bool skipJsonString(const std::string& text, size_t& at)
+{
+    if (at >= text.size() || text[at] != '"')
+        return false;
+    for (++at; at < text.size(); ++at)
+    {
+        if (text[at] == '\\')
+            ++at;
+        else if (text[at] == '"')
+            return ++at, true;
+    }
+    return false;
+}
+
+bool skipJsonList(const std::string& text, size_t& at, char close, bool keyed)
+{
+    ++at;
+    skipBlanks(text, at);
+    if (at < text.size() && text[at] == close)
+        return ++at, true;
+    for (;;)
+    {
+        if (keyed)
+        {
+            skipBlanks(text, at);
+            if (!skipJsonString(text, at))
+                return false;
+            skipBlanks(text, at);
+            if (at >= text.size() || text[at++] != ':')
+                return false;
+        }
+        if (!skipJsonValue(text, at))
+            return false;
+        if (at < text.size() && text[at] == ',')
+        {
+            ++at;
+            continue;
+        }
+        return at < text.size() && text[at++] == close;
+    }
+}
+
+bool skipJsonValue(const std::string& text, size_t& at)
+{
+    skipBlanks(text, at);
+    if (at >= text.size())
+        return false;
+    bool read = false;
+    if (text[at] == '[')
+        read = skipJsonList(text, at, ']', false);
+    else if (text[at] == '{')
+        read = skipJsonList(text, at, '}', true);
+    else if (text[at] == '"')
+        read = skipJsonString(text, at);
+    else
+        for (const auto* word : {"true", "false", "null"})
+            if (text.compare(at, std::strlen(word), word) == 0)
+            {
+                at += std::strlen(word);
+                read = true;
+            }
+    skipBlanks(text, at);
+    return read;
+}
+
+bool isJsonArray(const std::string& text)
+{
+    size_t at = 0;
+    skipBlanks(text, at);
+    return at < text.size() && text[at] == '[' && skipJsonValue(text, at) && at == text.size();
+}
+
+// The IDs that hosts derive from a VST2 module's unique ID and name, so a project saved
+// with that module finds its VST3 replacement: "VST" (component) or "VSE" (controller),
+// the four-character ID, then the name's first nine characters in lower case, zero-padded.
+vst3::Uid idDerivedFromVst2(const char* tag, const char* uniqueId, const char* name)
+{
+    vst3::Uid uid{};
+    std::memcpy(uid.bytes, tag, 3);
+    std::memcpy(uid.bytes + 3, uniqueId, 4);
+    for (size_t i = 0; i < 9 && name[i] != 0; ++i)
+        uid.bytes[7 + i] = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(name[i])));
+    return uid;
+}
+
+std::string hex(const unsigned char (&bytes)[16])
+{
+    std::string text;
+    for (const auto b : bytes)
+    {
+        constexpr const char* digits = "0123456789ABCDEF";
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+class Vst3Factory : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        module = dlopen(RAVO_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module, nullptr) << dlerror();
+        const auto entry = reinterpret_cast<vst3::ModuleEntry>(dlsym(module, "ModuleEntry"));
+        const auto getFactory = reinterpret_cast<vst3::GetFactory>(dlsym(module, "GetPluginFactory"));
+        ASSERT_NE(entry, nullptr) << "the module must export ModuleEntry";
+        ASSERT_NE(getFactory, nullptr) << "the module must export GetPluginFactory";
+        ASSERT_TRUE(entry(module));
+        entered = true;
+        factory = getFactory();
+        ASSERT_NE(factory, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (factory != nullptr)
+            factory->release();
+        if (entered)
+            reinterpret_cast<vst3::ModuleExit>(dlsym(module, "ModuleExit"))();
+        if (module != nullptr)
+            dlclose(module);
+    }
+
+    void* module = nullptr;
+    bool entered = false;
+    vst3::Factory* factory = nullptr;
+};
+
+TEST_F(Vst3Factory, ListsTheComponentControllerAndCompatibilityClassesWithTheirDerivedIds)
+{
+    void* found = nullptr;
+    ASSERT_EQ(factory->queryInterface(vst3::idOf(vst3::factory2Iid), &found), vst3::resultOk);
+    auto* factory2 = static_cast<vst3::Factory2*>(found);
+
+    struct Expected
+    {
+        const char* category;
+        vst3::Uid cid;
+        const char* subCategories;
+    };
+    const std::vector<Expected> expected{
+        {"Audio Module Class", idDerivedFromVst2("VST", "rav3", "RAVO"), "Instrument|Synth"},
+        {"Component Controller Class", idDerivedFromVst2("VSE", "rav3", "RAVO"), "Instrument|Synth"},
+        {"Plugin Compatibility Class", {}, ""},
+    };
+    ASSERT_EQ(factory->countClasses(), static_cast<std::int32_t>(expected.size()));
+
+    std::vector<std::string> ids;
+    for (std::int32_t i = 0; i < factory->countClasses(); ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "class " << i);
+        const auto& e = expected[static_cast<size_t>(i)];
+        vst3::ClassInfo info{};
+        vst3::ClassInfo2 info2{};
+        ASSERT_EQ(factory->getClassInfo(i, &info), vst3::resultOk);
+        ASSERT_EQ(factory2->getClassInfo2(i, &info2), vst3::resultOk);
+
+        EXPECT_STREQ(info.category, e.category);
+        EXPECT_STREQ(info2.category, e.category);
+        EXPECT_STREQ(info.name, "RAVO");
+        EXPECT_STREQ(info2.name, "RAVO");
+        EXPECT_STREQ(info2.vendor, "Quenlor");
+        EXPECT_STREQ(info2.version, "1.0.0");
+        EXPECT_STREQ(info2.subCategories, e.subCategories);
+        EXPECT_EQ(std::memcmp(info.cid, info2.cid, 16), 0);
+        if (i < 2)
+            EXPECT_EQ(hex(info.cid), hex(e.cid.bytes));
+        ids.push_back(hex(info.cid));
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end()) << "class IDs must differ";
+
+    vst3::ClassInfo beyond{};
+    EXPECT_NE(factory->getClassInfo(3, &beyond), vst3::resultOk);
+    EXPECT_NE(factory->getClassInfo(-1, &beyond), vst3::resultOk);
+    factory2->release();
+}
+
+TEST_F(Vst3Factory, CompatibilityClassWritesAJsonArray)
+{
+    vst3::ClassInfo info{};
+    ASSERT_EQ(factory->getClassInfo(2, &info), vst3::resultOk);
+    ASSERT_STREQ(info.category, "Plugin Compatibility Class");
+
+    void* found = nullptr;
+    ASSERT_EQ(factory->createInstance(reinterpret_cast<const char*>(info.cid),
+                                      vst3::idOf(vst3::compatibilityIid), &found),
+              vst3::resultOk);
+    ASSERT_NE(found, nullptr);
+    auto* compatibility = static_cast<vst3::Compatibility*>(found);
+
+    MemoryStream stream;
+    EXPECT_EQ(compatibility->getCompatibilityJSON(&stream), vst3::resultOk);
+    EXPECT_TRUE(isJsonArray(stream.text)) << stream.text;
+    EXPECT_NE(compatibility->getCompatibilityJSON(nullptr), vst3::resultOk);
+
+    void* unknown = nullptr;
+    EXPECT_EQ(compatibility->queryInterface(vst3::idOf(vst3::unknownIid), &unknown), vst3::resultOk);
+    EXPECT_EQ(unknown, found);
+    static_cast<vst3::Unknown*>(unknown)->release();
+    compatibility->release();
+
+    // Any other interface of the class is refused.
+    found = nullptr;
+    EXPECT_NE(
+        factory->createInstance(reinterpret_cast<const char*>(info.cid), vst3::idOf(vst3::streamIid), &found),
+        vst3::resultOk);
+    EXPECT_EQ(found, nullptr);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ravo::test::isolateUserFolders();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
