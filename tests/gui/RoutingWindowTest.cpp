@@ -116,7 +116,7 @@ TEST_F(RoutingDrag, DroppingAModuleWritesTheNewOrder)
         ravo::test::StateEditCounter edits(open.processor);
         dragModuleTo(c.effect, c.x);
         EXPECT_EQ(orderOf(open.processor), c.order);
-        EXPECT_EQ(edits.count, c.order == Order{0, 1, 2, 3} ? 0 : 1);
+        EXPECT_EQ(edits.count, c.order == Order({0, 1, 2, 3}) ? 0 : 1);
         EXPECT_EQ(routing().getSlotToModule(), c.order);
         settle();
         for (int slot = 0; slot < 4; ++slot)
