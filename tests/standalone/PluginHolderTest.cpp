@@ -105,17 +105,19 @@ juce::AlertWindow* openAlert()
     return dynamic_cast<juce::AlertWindow*>(juce::ModalComponentManager::getInstance()->getModalComponent(0));
 }
 
-// Waits for the warning box, reads it and closes it as the user does, with its button.
+// Waits for the warning box, reads its title and its text as read out to the user
+// ("title. message"), and closes it as the user does, with its button.
 std::pair<juce::String, juce::String> readAndCloseAlert()
 {
-    if (!ravo::test::dispatchMessagesUntil([] { return openAlert() != nullptr; }))
+    constexpr int deadlineMs = 30000;
+    if (!ravo::test::dispatchMessagesUntil([] { return openAlert() != nullptr; }, deadlineMs))
         return {};
     auto* alert = openAlert();
     std::pair<juce::String, juce::String> shown{alert->getName(), alert->getDescription()};
     for (auto* child : alert->getChildren())
         if (auto* button = dynamic_cast<juce::TextButton*>(child))
             button->triggerClick();
-    ravo::test::dispatchMessagesUntil([] { return openAlert() == nullptr; });
+    ravo::test::dispatchMessagesUntil([] { return openAlert() == nullptr; }, deadlineMs);
     return shown;
 }
 } // namespace
@@ -156,9 +158,9 @@ TEST(StandaloneStateFile, AFileThatIsNoStateShowsAnErrorAndChangesNothing)
     {
         SCOPED_TRACE(c.file.getFileName());
         EXPECT_FALSE(holder.loadStateFile(c.file));
-        const auto [title, message] = readAndCloseAlert();
+        const auto [title, text] = readAndCloseAlert();
         EXPECT_EQ(title, "Error whilst loading");
-        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(text, "Error whilst loading. " + c.message);
         EXPECT_FLOAT_EQ(resonance.getValue(), 0.2f) << "the sound stays as it was";
     }
 
