@@ -45,12 +45,23 @@ bool showEffectsPageIn(juce::MemoryBlock& block)
     return true;
 }
 
-// Presses at `from` (screen pixels), drags sideways in steps and lets go; `wait` runs the
-// host's loop between the steps, as time passes between a hand's moves.
-void dragOnScreen(juce::Point<int> from, int distance, const std::function<void(int)>& wait)
+// How long a test waits for something the plug-in does in its own time: generous, since
+// every core of the machine may be busy.
+constexpr int deadlineMs = 30000;
+
+// Runs a host's loop until `done` holds or the deadline passes; true when it held.
+using WaitUntil = std::function<bool(const std::function<bool()>& done)>;
+
+// Presses at `from` (screen pixels), drags sideways in steps and lets go, once the
+// plug-in's own window lies under the pointer: `nesting` windows deep inside the host's
+// window `host` (the server sends the press to whichever window is there). `wait` runs
+// the host's loop between the steps, as time passes between a hand's moves.
+void dragOnScreen(juce::Point<int> from, int distance, unsigned long host, int nesting,
+                  const std::function<void(int)>& wait, const WaitUntil& waitUntil)
 {
     ASSERT_TRUE(ravo::test::movePointerTo(from.x, from.y)) << "the display has no test extension";
-    wait(100);
+    ASSERT_TRUE(waitUntil([&] { return ravo::test::windowsUnderPointerInside(host) >= nesting; }))
+        << "the plug-in's window never showed under the pointer";
     ravo::test::pressLeftButton();
     wait(100);
     for (int step = 1; step <= 5; ++step)
@@ -134,7 +145,9 @@ TEST(HostedVst3, ReorderingTheEffectsMarksTheProjectDirty)
     {
         Vst3HostWindow window(*view);
         const auto wait = [](int ms) { ravo::test::dispatchMessagesUntil([] { return false; }, ms); };
-        ASSERT_TRUE(ravo::test::dispatchMessagesUntil([&] { return view->getWidth() == 1200; }, 10000));
+        const WaitUntil waitUntil = [](const std::function<bool()>& done)
+        { return ravo::test::dispatchMessagesUntil(done, deadlineMs); };
+        ASSERT_TRUE(waitUntil([&] { return view->getWidth() == 1200; }));
         wait(1000);
         EXPECT_EQ(dirty.count, 0) << "opening the editor changes nothing";
 
@@ -144,9 +157,12 @@ TEST(HostedVst3, ReorderingTheEffectsMarksTheProjectDirty)
         ASSERT_TRUE(
             ravo::test::windowScreenPosition(reinterpret_cast<unsigned long>(peer->getNativeHandle()), x, y));
         const auto viewInWindow = peer->getComponent().getLocalPoint(view.get(), juce::Point<int>());
-        dragOnScreen(juce::Point<int>(x, y) + viewInWindow + echoGripInEditor(), dragDistance, wait);
+        // The host's window holds the window it embeds the plug-in's window in.
+        const auto hostWindow = reinterpret_cast<unsigned long>(peer->getNativeHandle());
+        dragOnScreen(juce::Point<int>(x, y) + viewInWindow + echoGripInEditor(), dragDistance, hostWindow, 2,
+                     wait, waitUntil);
 
-        EXPECT_TRUE(ravo::test::dispatchMessagesUntil([&] { return dirty.count > 0; }, 10000))
+        EXPECT_TRUE(waitUntil([&] { return dirty.count > 0; }))
             << "the host never heard of the new effect order";
     }
     view.reset();
@@ -160,7 +176,9 @@ TEST(HostedVst3, ReorderingTheEffectsMarksTheProjectDirty)
     ASSERT_NE(xml, nullptr);
     juce::MemoryBlock own;
     ASSERT_TRUE(own.fromBase64Encoding(xml->getChildByName("IComponent")->getAllSubText()));
-    EXPECT_NE(own.toString().indexOf("Module0=\"1\" Module1=\"0\""), -1);
+    // Read as bytes: the block's header holds zero bytes, where a text would end.
+    const std::string ownBytes(static_cast<const char*>(own.getData()), own.getSize());
+    EXPECT_NE(ownBytes.find("Module0=\"1\" Module1=\"0\""), std::string::npos);
     plugin->releaseResources();
 }
 
@@ -193,16 +211,27 @@ TEST(HostedClap, ReorderingTheEffectsMarksTheProjectDirty)
         ASSERT_TRUE(gui->set_parent(host.plugin, &window));
         ASSERT_TRUE(gui->show(host.plugin));
         const auto wait = [&host](int ms) { host.runLoop(std::chrono::milliseconds(ms)); };
+        const WaitUntil waitUntil = [&wait](const std::function<bool()>& done)
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+            while (!done())
+            {
+                if (std::chrono::steady_clock::now() >= deadline)
+                    return false;
+                wait(20);
+            }
+            return true;
+        };
         wait(1500);
         EXPECT_EQ(host.dirtyMarks, 0) << "loading a state and opening the editor change nothing";
 
         int x = 0, y = 0;
         ASSERT_TRUE(ravo::test::windowScreenPosition(parent.getId(), x, y));
-        dragOnScreen(juce::Point<int>(x, y) + echoGripInEditor(), dragDistance, wait);
+        // The plug-in's window lies directly in the host's.
+        dragOnScreen(juce::Point<int>(x, y) + echoGripInEditor(), dragDistance, parent.getId(), 1, wait,
+                     waitUntil);
 
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (host.dirtyMarks == 0 && std::chrono::steady_clock::now() < deadline)
-            wait(50);
+        EXPECT_TRUE(waitUntil([&] { return host.dirtyMarks > 0; }));
         EXPECT_EQ(host.dirtyMarks, 1) << "the host hears of the new effect order once";
 
         gui->destroy(host.plugin);

@@ -44,6 +44,25 @@ bool windowScreenPosition(unsigned long window, int& x, int& y)
     return XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child) != 0;
 }
 
+int windowsUnderPointerInside(unsigned long window)
+{
+    auto* display = testDisplay();
+    if (display == nullptr || window == 0)
+        return 0;
+    int depth = 0;
+    for (Window inside = window;;)
+    {
+        Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int buttons = 0;
+        if (XQueryPointer(display, inside, &root, &child, &rootX, &rootY, &x, &y, &buttons) == False ||
+            child == 0)
+            return depth;
+        ++depth;
+        inside = child;
+    }
+}
+
 bool movePointerTo(int x, int y)
 {
     auto* display = testDisplay();

@@ -9,6 +9,11 @@ namespace ravo::test
 // Where a window's top-left corner lies on the screen; false when it cannot be found.
 bool windowScreenPosition(unsigned long window, int& x, int& y);
 
+// How many windows, each inside the one before, lie under the pointer within `window`:
+// 0 while the pointer is outside it or over none of its shown child windows. A window
+// counts only once it and all that hold it are shown on the screen.
+int windowsUnderPointerInside(unsigned long window);
+
 // False when the server has no test extension.
 bool movePointerTo(int x, int y);
 bool pressLeftButton();
