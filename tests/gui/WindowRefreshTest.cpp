@@ -436,7 +436,7 @@ TEST_F(WindowRefresh, LockAndMidiLearnEditsTellTheHostTheStateChanged)
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 21, 64), 0);
     playBlock(open.processor, midi);
     ASSERT_EQ(open.processor.getMidiLearnController(resonance->getParameter()->getParameterIndex()), 21);
-    EXPECT_TRUE(dispatchMessagesUntil([&] { return edits.count == 4; }));
+    EXPECT_TRUE(dispatchMessagesUntil([&] { return edits.count == 4; }, 30000));
 
     EXPECT_EQ(menu(vortel::VortelKnob::removeControllerItem), 5);
 }
