@@ -2,6 +2,7 @@
 
 #include "ClapEditorHost.h"
 #include "ClapParameters.h"
+#include "core/RavoProcessor.h"
 #include "core/SafeXml.h"
 
 #include <cmath>
@@ -591,12 +592,20 @@ bool ClapPlugin::loadState(const clap_istream_t& stream)
     if (collected.getDataSize() == 0 || collected.getDataSize() > static_cast<size_t>(INT32_MAX))
         return false;
 
-    withMessageManager(
+    // A block that is not a whole state of ours changes nothing, and the host hears so.
+    const bool loaded = withMessageManager(
         [this, &collected]
         {
             const juce::ScopedValueSetter<bool> loading(insideStateLoad, true);
-            processor->setStateInformation(collected.getData(), static_cast<int>(collected.getDataSize()));
+            const auto* data = collected.getData();
+            const auto size = static_cast<int>(collected.getDataSize());
+            if (auto* ravo = dynamic_cast<RavoProcessor*>(processor.get()))
+                return ravo->loadStateInformation(data, size);
+            processor->setStateInformation(data, size);
+            return true;
         });
+    if (!loaded)
+        return false;
     if (hostParams != nullptr)
         hostParams->rescan(host, CLAP_PARAM_RESCAN_VALUES);
     return true;

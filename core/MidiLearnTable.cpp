@@ -27,10 +27,11 @@ void MidiLearnTable::clear() noexcept
         entry.store(none, std::memory_order_relaxed);
 }
 
-void MidiLearnTable::applyControllers(
+bool MidiLearnTable::applyControllers(
     const juce::MidiBuffer& midi, std::atomic<int>& learningIndex,
     const std::array<juce::RangedAudioParameter*, size>& parameters) noexcept
 {
+    bool learned = false;
     for (const auto event : midi)
     {
         if (event.numBytes < 3 || (event.data[0] & 0xf0) != 0xb0)
@@ -41,7 +42,10 @@ void MidiLearnTable::applyControllers(
 
         const auto learning = learningIndex.exchange(none, std::memory_order_relaxed);
         if (learning != none)
+        {
             set(learning, controller);
+            learned = true;
+        }
 
         const auto normalised = juce::jmin(1.0f, static_cast<float>(value) * controllerScale);
         for (int i = 0; i < size; ++i)
@@ -51,4 +55,5 @@ void MidiLearnTable::applyControllers(
                 parameter->setValueNotifyingHost(normalised);
         }
     }
+    return learned;
 }

@@ -32,8 +32,9 @@ public:
     // Audio thread, once per block with at least one sample: for each controller message
     // in time order, a pending learning request (learningIndex not -1) takes the message's
     // controller and is cleared; then every parameter bound to that controller is set to
-    // value / 127 with setValueNotifyingHost. The MIDI buffer is left as it is.
-    void applyControllers(const juce::MidiBuffer& midi, std::atomic<int>& learningIndex,
+    // value / 127 with setValueNotifyingHost. The MIDI buffer is left as it is. True when a
+    // learning request took a controller.
+    bool applyControllers(const juce::MidiBuffer& midi, std::atomic<int>& learningIndex,
                           const std::array<juce::RangedAudioParameter*, size>& parameters) noexcept;
 
 private:

@@ -35,7 +35,9 @@ void RavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
 
     if (n > 0 && !midi.isEmpty())
     {
-        midiLearnControllers.applyControllers(midi, midiLearnParameterIndex, parameters.all);
+        // The host hears of a learned controller from the message thread.
+        if (midiLearnControllers.applyControllers(midi, midiLearnParameterIndex, parameters.all))
+            controllerLearned.store(true, std::memory_order_relaxed);
         // Learned controllers queue their engine values like any other change; they take
         // effect here, before the push and the notes of this block.
         applyPendingEngineChanges();

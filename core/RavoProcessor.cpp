@@ -4,6 +4,12 @@
 #include "core/RavoState.h"
 #include "core/SoftClipper.h"
 
+namespace
+{
+// How often the message thread looks for a controller learned on the audio thread.
+constexpr int learnAnnouncerPeriodMs = 100;
+} // namespace
+
 RavoProcessor::RavoProcessor()
     : AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
 {
@@ -92,7 +98,31 @@ void RavoProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void RavoProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    ravo::state::setStateInformation(*this, data, sizeInBytes);
+    // The framework's formats have no way to report a refused block: it changes nothing.
+    loadStateInformation(data, sizeInBytes);
+}
+
+bool RavoProcessor::loadStateInformation(const void* data, int sizeInBytes)
+{
+    return ravo::state::setStateInformation(*this, data, sizeInBytes);
+}
+
+void RavoProcessor::requestMidiLearning(int hostIndex)
+{
+    setMidiLearnParameterIndex(hostIndex);
+    if (hostIndex >= 0 && !learnAnnouncer.isTimerRunning())
+        learnAnnouncer.startTimer(learnAnnouncerPeriodMs);
+}
+
+void RavoProcessor::announceStateEdit()
+{
+    updateHostDisplay(ChangeDetails().withNonParameterStateChanged(true));
+}
+
+void RavoProcessor::LearnAnnouncer::timerCallback()
+{
+    if (owner.controllerLearned.exchange(false, std::memory_order_relaxed))
+        owner.announceStateEdit();
 }
 
 std::unique_ptr<juce::XmlElement> RavoProcessor::createStateXml()

@@ -50,6 +50,9 @@ public:
 
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
+    // setStateInformation that tells whether the block was a complete, readable state of
+    // ours and was applied; a block that was not changes nothing. Host or message thread.
+    bool loadStateInformation(const void* data, int sizeInBytes);
 
     // Restarts the hiss, the chorus noise and the effects' random generators from seeds
     // derived from one number, so that an offline render can be repeated exactly. Call
@@ -97,6 +100,14 @@ public:
     // and writes both through atomics.
     int getMidiLearnParameterIndex() const noexcept { return midiLearnParameterIndex.load(); }
     void setMidiLearnParameterIndex(int hostIndex) noexcept { midiLearnParameterIndex.store(hostIndex); }
+    // The editor's learning request (message thread): sets the index, and the controller
+    // that later answers it on the audio thread reaches the host as a state edit.
+    void requestMidiLearning(int hostIndex);
+
+    // Tells the host that the saved state changed through an edit that is no parameter
+    // (the effect order, a learned or forgotten controller, the locks), so that it asks
+    // to save the project. Message thread.
+    void announceStateEdit();
     int getMidiLearnController(int hostIndex) const noexcept { return midiLearnControllers.get(hostIndex); }
     void setMidiLearnController(int hostIndex, int controller) noexcept
     {
@@ -234,6 +245,23 @@ private:
     std::atomic<std::uint32_t> overflowedRoutes{0}; // one bit per change route
     // For each host parameter, the change route that reads it, or -1.
     std::array<std::int8_t, RavoParameters::count> changeRouteOf{};
+
+    // Raised by the audio thread when a learning request took a controller; the
+    // announcer passes it on to the host as a state edit on the message thread.
+    std::atomic<bool> controllerLearned{false};
+
+    // Polls controllerLearned on the message thread, from the first learning request on.
+    // Declared last: it stops before anything it reads goes.
+    class LearnAnnouncer final : public juce::Timer
+    {
+    public:
+        explicit LearnAnnouncer(RavoProcessor& p) : owner(p) {}
+        void timerCallback() override;
+
+    private:
+        RavoProcessor& owner;
+    };
+    LearnAnnouncer learnAnnouncer{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RavoProcessor)
 };

@@ -247,13 +247,13 @@ void getStateInformation(RavoProcessor& processor, juce::MemoryBlock& destinatio
     juce::AudioProcessor::copyXmlToBinary(*element, destination);
 }
 
-void setStateInformation(RavoProcessor& processor, const void* data, int sizeInBytes)
+bool setStateInformation(RavoProcessor& processor, const void* data, int sizeInBytes)
 {
     // A block that holds no state element of ours is left unapplied as a whole, so the
     // pages, locks and bindings never change without the parameters.
     const auto element = xmlFromStateBinary(data, sizeInBytes);
     if (element == nullptr || !element->getTagName().equalsIgnoreCase(tagName()))
-        return;
+        return false;
 
     processor.setCurrentPreset(element->getStringAttribute("Preset"));
     // Splitting at "|" and joining again gives back the stored text exactly.
@@ -267,7 +267,7 @@ void setStateInformation(RavoProcessor& processor, const void* data, int sizeInB
     processor.setEnvelopePage(juce::jlimit(0, highestEnvelopePage, intAttribute(*element, "Envelope", 0)));
     processor.setPanelPage(juce::jlimit(0, highestPanelPage, intAttribute(*element, "Page", 0)));
 
-    applyStateXml(processor, element.get(), false);
+    return applyStateXml(processor, element.get(), false);
 }
 
 juce::String savePreset(RavoProcessor& processor, const juce::File& file)

@@ -37,8 +37,10 @@ void loadStateXml(RavoProcessor& processor, const juce::XmlElement* element, boo
 // Host state: the element plus the preset path, the locks, the MIDI-learn table and the
 // two editor pages.
 void getStateInformation(RavoProcessor& processor, juce::MemoryBlock& destination);
-// Data from which no state element can be read changes nothing.
-void setStateInformation(RavoProcessor& processor, const void* data, int sizeInBytes);
+// Applies a host state block. True when the block was a complete, readable state of
+// ours and was applied; anything else (bytes cut short, another element, no element at
+// all) changes nothing and gives false.
+bool setStateInformation(RavoProcessor& processor, const void* data, int sizeInBytes);
 
 // Message thread. Empty on success, else a text for the user.
 juce::String savePreset(RavoProcessor& processor, const juce::File& file);

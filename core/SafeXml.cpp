@@ -112,12 +112,11 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBinary(const void* data, int sizeI
 
     const auto textLength =
         static_cast<int>(juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4)));
-    if (textLength <= 0)
+    if (textLength <= 0 || sizeInBytes - stateBinaryHeaderBytes < textLength)
         return nullptr;
 
-    const auto available = juce::jmin(sizeInBytes - stateBinaryHeaderBytes, textLength);
     return parseXmlBytesSafely(juce::addBytesToPointer(data, stateBinaryHeaderBytes),
-                               static_cast<size_t>(available));
+                               static_cast<size_t>(textLength));
 }
 
 int intAttribute(const juce::XmlElement& element, juce::StringRef name, int defaultValue)

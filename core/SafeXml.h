@@ -28,7 +28,8 @@ std::unique_ptr<juce::XmlElement> parseXmlBytesSafely(const void* data, size_t s
 std::unique_ptr<juce::XmlElement> parseXmlFileSafely(const juce::File& file);
 
 // The element of a host state block written with juce::AudioProcessor::copyXmlToBinary:
-// the magic number, the text length, then the text.
+// the magic number, the text length, then the text. A block that holds less text than its
+// header announces was cut short and gives nullptr, even where the part it holds parses.
 std::unique_ptr<juce::XmlElement> xmlFromStateBinary(const void* data, int sizeInBytes);
 constexpr int stateBinaryHeaderBytes = 8;
 

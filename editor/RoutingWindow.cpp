@@ -182,8 +182,18 @@ void RoutingWindow::layoutModules(bool writeBack, int durationMs)
         slotToModule[static_cast<std::size_t>(
             juce::jlimit(0, 3, modules[static_cast<std::size_t>(id)]->slot))] = id;
     if (writeBack)
+    {
+        auto& order = processor.getModuleOrder();
+        const auto saved = [&order] {
+            return std::array<int, 4>{order.get(0), order.get(1), order.get(2), order.get(3)};
+        };
+        const auto before = saved();
         for (int id = 0; id < 4; ++id)
-            processor.getModuleOrder().set(modules[static_cast<std::size_t>(id)]->slot, id);
+            order.set(modules[static_cast<std::size_t>(id)]->slot, id);
+        // A new order is a change of the saved state, which the host hears of.
+        if (saved() != before)
+            processor.announceStateEdit();
+    }
 }
 
 void RoutingWindow::moveModuleToSlot(Module* m, bool writeBack)

@@ -104,7 +104,7 @@ void RavoPluginWindow::actionListenerCallback(const juce::String& message)
         const auto& all = processor->getParameters();
         for (auto* knob : knobList)
             if (knob->midiLearnState == 1)
-                processor->setMidiLearnParameterIndex(
+                processor->requestMidiLearning(
                     knob->getParameter() != nullptr ? all.indexOf(knob->getParameter()) : -1);
     }
     else if (message == messages::midiLearnCancel)
@@ -114,20 +114,28 @@ void RavoPluginWindow::actionListenerCallback(const juce::String& message)
     else if (message == messages::removeMidiLearned)
     {
         const auto& all = processor->getParameters();
+        bool forgotten = false;
         for (auto* knob : knobList)
             if (knob->midiLearnRemovePending)
             {
                 if (knob->getParameter() != nullptr)
-                    processor->setMidiLearnController(all.indexOf(knob->getParameter()), -1);
+                {
+                    const auto index = all.indexOf(knob->getParameter());
+                    forgotten = forgotten || processor->getMidiLearnController(index) != -1;
+                    processor->setMidiLearnController(index, -1);
+                }
                 knob->midiLearnRemovePending = false;
                 knob->midiLearnController = -1;
             }
+        if (forgotten)
+            processor->announceStateEdit();
     }
     // The knobs' hover message (messages::knobName) and anything else need no answer.
 }
 
 // Locked names in the order knobs, buttons, boxes; the setter writes the list and its
-// "|"-joined text together. The audio thread never reads either.
+// "|"-joined text together. The audio thread never reads either. A changed list is a
+// change of the saved state, which the host hears of.
 void RavoPluginWindow::updateLockedParameterList()
 {
     juce::StringArray names;
@@ -140,5 +148,8 @@ void RavoPluginWindow::updateLockedParameterList()
     addLocked(knobList);
     addLocked(buttonList);
     addLocked(boxList);
+    const auto before = processor->getParameterLockText();
     processor->setLockedParameters(names);
+    if (processor->getParameterLockText() != before)
+        processor->announceStateEdit();
 }

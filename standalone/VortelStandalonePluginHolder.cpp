@@ -1,5 +1,6 @@
 #include "standalone/VortelStandalonePluginHolder.h"
 
+#include "core/RavoProcessor.h"
 #include "standalone/SettingsComponent.h"
 #include "standalone/VortelStandaloneFilterWindow.h"
 
@@ -249,25 +250,34 @@ void VortelStandalonePluginHolder::askUserToLoadState()
     stateFileChooser = std::make_unique<juce::FileChooser>("Load a saved state", getLastFile());
     const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 
-    stateFileChooser->launchAsync(
-        flags,
-        [this](const juce::FileChooser& chooser)
-        {
-            if (chooser.getResult() == juce::File())
-                return;
+    stateFileChooser->launchAsync(flags,
+                                  [this](const juce::FileChooser& chooser)
+                                  {
+                                      if (chooser.getResult() == juce::File())
+                                          return;
 
-            setLastFile(chooser);
-            juce::MemoryBlock data;
-            if (chooser.getResult().loadFileAsData(data))
-            {
-                if (processor != nullptr)
-                    processor->setStateInformation(data.getData(), static_cast<int>(data.getSize()));
-            }
-            else
-            {
-                showWarning("Error whilst loading", "Couldn't read from the specified file!");
-            }
-        });
+                                      setLastFile(chooser);
+                                      loadStateFile(chooser.getResult());
+                                  });
+}
+
+bool VortelStandalonePluginHolder::loadStateFile(const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (!file.loadFileAsData(data))
+    {
+        showWarning("Error whilst loading", "Couldn't read from the specified file!");
+        return false;
+    }
+
+    // A file that holds no whole state of ours (another program's file, one cut short, an
+    // empty one) leaves the sound as it was, and the user hears so.
+    bool loaded = false;
+    if (auto* ravo = dynamic_cast<RavoProcessor*>(processor.get()))
+        loaded = ravo->loadStateInformation(data.getData(), static_cast<int>(data.getSize()));
+    if (!loaded)
+        showWarning("Error whilst loading", "The specified file is not a saved state!");
+    return loaded;
 }
 
 //==============================================================================

@@ -77,6 +77,10 @@ public:
     // Asynchronous file choosers that save the processor state to a file or load it back.
     void askUserToSaveState();
     void askUserToLoadState();
+    // What the load chooser does with the file it gives: its bytes become the processor's
+    // state. A file that cannot be read or is not a whole state changes nothing and shows
+    // "Error whilst loading"; the result tells whether the state was loaded. Message thread.
+    bool loadStateFile(const juce::File& file);
 
     // The file named by "lastStateFile", else the user's documents folder.
     juce::File getLastFile() const;

@@ -111,8 +111,12 @@ TEST_F(RoutingDrag, DroppingAModuleWritesTheNewOrder)
         open.processor.getModuleOrder().setAll(0, 1, 2, 3);
         routing().syncOrderFromProcessor();
         settle();
+        // A new order is a change of the saved state that the host hears of, once; a drop
+        // that keeps the order tells it nothing.
+        ravo::test::StateEditCounter edits(open.processor);
         dragModuleTo(c.effect, c.x);
         EXPECT_EQ(orderOf(open.processor), c.order);
+        EXPECT_EQ(edits.count, c.order == Order({0, 1, 2, 3}) ? 0 : 1);
         EXPECT_EQ(routing().getSlotToModule(), c.order);
         settle();
         for (int slot = 0; slot < 4; ++slot)

@@ -406,6 +406,41 @@ TEST_F(WindowRefresh, LocksAndMidiLearnFromTheKnobMenusReachTheProcessor)
     EXPECT_EQ(open.processor.getMidiLearnParameterIndex(), -1);
 }
 
+TEST_F(WindowRefresh, LockAndMidiLearnEditsTellTheHostTheStateChanged)
+{
+    auto* resonance = controlOf(window().getKnobList(), "VCF Resonance");
+    ASSERT_NE(resonance, nullptr);
+    ravo::test::StateEditCounter edits(open.processor);
+    const auto menu = [&](int item)
+    {
+        resonance->handleKnobMenuResult(item);
+        dispatchPendingMessages();
+        return edits.count;
+    };
+
+    // Each edit that changes what a save keeps is announced once; one that changes
+    // nothing (locking all twice, asking to learn, cancelling, forgetting a controller the
+    // knob does not have) is not.
+    EXPECT_EQ(menu(vortel::VortelKnob::lockItem), 1);
+    EXPECT_EQ(menu(vortel::VortelKnob::lockAllItem), 2);
+    EXPECT_EQ(menu(vortel::VortelKnob::lockAllItem), 2);
+    EXPECT_EQ(menu(vortel::VortelKnob::unlockAllItem), 3);
+    EXPECT_EQ(menu(vortel::VortelKnob::learnItem), 3);
+    EXPECT_EQ(menu(vortel::VortelKnob::stopLearningItem), 3);
+    EXPECT_EQ(menu(vortel::VortelKnob::removeControllerItem), 3);
+
+    // The controller that answers a learning request arrives on the audio thread; the
+    // host hears of it from the message thread.
+    EXPECT_EQ(menu(vortel::VortelKnob::learnItem), 3);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 21, 64), 0);
+    playBlock(open.processor, midi);
+    ASSERT_EQ(open.processor.getMidiLearnController(resonance->getParameter()->getParameterIndex()), 21);
+    EXPECT_TRUE(dispatchMessagesUntil([&] { return edits.count == 4; }, 30000));
+
+    EXPECT_EQ(menu(vortel::VortelKnob::removeControllerItem), 5);
+}
+
 TEST(WindowLocks, StoredLocksShowOnTheControlsASecondAfterOpening)
 {
     OpenEditor open;

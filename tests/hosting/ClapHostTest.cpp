@@ -480,6 +480,59 @@ TEST_F(ClapPlugin, StateRoundTripsToIdenticalBytes)
     EXPECT_NEAR(untouched.parameterValue(resonance), 0.1, 1e-6);
 }
 
+TEST_F(ClapPlugin, LoadReportsFailureForWhatIsNotAWholeStateOfOurs)
+{
+    ClapTestHost host(ravoModule(), pluginId);
+    ASSERT_NE(host.plugin, nullptr);
+    const auto resonance = host.parameterId("VCF Resonance");
+    host.paramValue(0, resonance, 0.75);
+    host.flushParameters();
+    std::vector<std::uint8_t> real;
+    ASSERT_TRUE(host.saveState(real));
+
+    const auto bytesOf = [](const std::string& text)
+    { return std::vector<std::uint8_t>(text.begin(), text.end()); };
+    // A state block as the framework writes one: magic number, text length, the text.
+    const auto stateBlockOf = [](const std::string& text)
+    {
+        std::vector<std::uint8_t> block{0x56, 0x43, 0x32, 0x21};
+        for (int i = 0; i < 4; ++i)
+            block.push_back(static_cast<std::uint8_t>(text.size() >> (8 * i)));
+        block.insert(block.end(), text.begin(), text.end());
+        block.push_back(0);
+        return block;
+    };
+    std::vector<std::uint8_t> junk(300);
+    for (size_t i = 0; i < junk.size(); ++i)
+        junk[i] = static_cast<std::uint8_t>(i * 151 + 7);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case refused[] = {
+        {"junk bytes", junk},
+        {"another plug-in's XML", bytesOf("<?xml version=\"1.0\"?><OTHER_SYNTH Volume=\"0.9\"/>")},
+        {"another plug-in's state block", stateBlockOf("<OTHER_SYNTH Volume=\"0.9\"/>")},
+        {"a header with no body", {0x56, 0x43, 0x32, 0x21, 0x00, 0x02, 0x00, 0x00}},
+        {"the first half of a real state", {real.begin(), real.begin() + static_cast<long>(real.size() / 2)}},
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(host.loadState(c.bytes));
+        EXPECT_NEAR(host.parameterValue(resonance), 0.75, 1e-6) << "the instance keeps its sound";
+    }
+    EXPECT_EQ(host.valueRescans, 0) << "nothing changed that the host should read again";
+
+    std::vector<std::uint8_t> after;
+    ASSERT_TRUE(host.saveState(after));
+    EXPECT_EQ(after, real);
+    EXPECT_TRUE(host.loadState(real));
+    EXPECT_EQ(host.valueRescans, 1);
+}
+
 TEST_F(ClapPlugin, ChangesMadeInsideThePluginReachTheHost)
 {
     // A learned controller moves its parameter on the audio thread; the host hears of it

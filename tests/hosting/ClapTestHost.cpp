@@ -91,7 +91,11 @@ struct ClapHostCallbacks
         ++from(host).flushRequests;
     }
 
-    static void markDirty(const clap_host_t* host) { onMainThread(host, "state.mark_dirty"); }
+    static void markDirty(const clap_host_t* host)
+    {
+        onMainThread(host, "state.mark_dirty");
+        ++from(host).dirtyMarks;
+    }
     static void latencyChanged(const clap_host_t* host) { onMainThread(host, "latency.changed"); }
 
     static bool registerTimer(const clap_host_t* host, std::uint32_t periodMs, clap_id* id)

@@ -125,6 +125,7 @@ public:
     int registeredTimers = 0;
     int valueRescans = 0;
     int flushRequests = 0;
+    int dirtyMarks = 0; // state.mark_dirty calls
     std::vector<std::pair<std::uint32_t, std::uint32_t>> resizeRequests;
     bool insideAudioThread = false;
 

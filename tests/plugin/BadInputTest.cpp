@@ -149,6 +149,75 @@ TEST_F(BadInput, MalformedStateBlocksChangeNothing)
     EXPECT_EQ(valuesOf(processor), before);
 }
 
+TEST_F(BadInput, StateLoadTellsWhetherTheBlockWasAStateOfOurs)
+{
+    // A sound of its own, so that a refused block visibly leaves every part of it alone.
+    auto& p = processor.getRavoParameters();
+    p.vcfFrequency->setValueNotifyingHost(0.37f);
+    processor.getModuleOrder().setAll(3, 2, 1, 0);
+    processor.setPanelPage(2);
+    processor.setEnvelopePage(1);
+    processor.setMidiLearnController(17, 74);
+    processor.setLockedParameters({"Volume"});
+    processor.setCurrentPreset("/presets/Mine.qnp");
+    juce::MemoryBlock real;
+    processor.getStateInformation(real);
+    const auto before = valuesOf(processor);
+
+    juce::MemoryBlock headerOnly;
+    {
+        juce::MemoryOutputStream out(headerOnly, false);
+        out.writeInt(0x21324356);
+        out.writeInt(500);
+    }
+    const juce::MemoryBlock firstHalf(real.getData(), real.getSize() / 2);
+    // Everything but the element's closing "/>" and the terminating zero.
+    const juce::MemoryBlock lastBracketMissing(real.getData(), real.getSize() - 3);
+    juce::MemoryBlock junk(300);
+    juce::Random(29).fillBitsRandomly(junk.getData(), junk.getSize());
+    const juce::String otherPlugin = "<OTHER_SYNTH_STATE Volume=\"0.9\" Module0=\"3\"/>";
+    const juce::String ourText = "<RAVO_SETTINGS Volume=\"0.9\"/>";
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock block;
+    };
+    const Case refused[] = {
+        {"an empty block", {}},
+        {"junk bytes", junk},
+        {"another plug-in's XML in a state block", stateBlockOf(otherPlugin)},
+        {"another plug-in's XML as bare text",
+         juce::MemoryBlock(otherPlugin.toRawUTF8(), otherPlugin.getNumBytesAsUTF8())},
+        {"our element as bare text without the header",
+         juce::MemoryBlock(ourText.toRawUTF8(), ourText.getNumBytesAsUTF8())},
+        {"a header with no body", headerOnly},
+        {"a header with only the XML declaration",
+         stateBlockOf("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")},
+        {"the first half of a real state", firstHalf},
+        {"a real state without its last bytes", lastBracketMissing},
+    };
+
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(processor.loadStateInformation(c.block.getData(), static_cast<int>(c.block.getSize())));
+        expectUnchanged(before, c.what);
+        juce::MemoryBlock after;
+        processor.getStateInformation(after);
+        EXPECT_EQ(after, real) << "the pages, order, bindings, locks and preset path stay as they were";
+    }
+    EXPECT_FALSE(processor.loadStateInformation(nullptr, 100));
+
+    // A whole state of ours loads, an old one without the host extras too.
+    p.vcfFrequency->setValueNotifyingHost(0.8f);
+    EXPECT_TRUE(processor.loadStateInformation(real.getData(), static_cast<int>(real.getSize())));
+    EXPECT_EQ(valuesOf(processor), before);
+    const auto old = stateBlockOf(ourText);
+    EXPECT_TRUE(processor.loadStateInformation(old.getData(), static_cast<int>(old.getSize())));
+    EXPECT_NEAR(p.volume->getValue(), 0.9f, 1e-6f);
+}
+
 TEST_F(BadInput, HostileValuesFallBackOrAreHeldInRange)
 {
     const auto block = stateBlockOf(hostileElement);

@@ -1,7 +1,11 @@
-// The plug-in holder's pieces that need no device: the settings file's state text and the
-// callback that cuts device blocks to the prepared size.
+// The plug-in holder's pieces that need no device: the settings file's state text, the
+// callback that cuts device blocks to the prepared size, and what a state file the user
+// chose does.
+#include "core/RavoProcessor.h"
 #include "standalone/FakeAudioDevice.h"
 #include "standalone/VortelStandalonePluginHolder.h"
+#include "support/GuiTestSupport.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -93,3 +97,76 @@ INSTANTIATE_TEST_SUITE_P(Cases, StandaloneBlockSplitter,
                                            SplitCase{512, 100, {100}},
                                            // A device that reported no buffer size: blocks go whole.
                                            SplitCase{0, 1100, {1100}}));
+
+namespace
+{
+juce::AlertWindow* openAlert()
+{
+    return dynamic_cast<juce::AlertWindow*>(juce::ModalComponentManager::getInstance()->getModalComponent(0));
+}
+
+// Waits for the warning box, reads its title and its text as read out to the user
+// ("title. message"), and closes it as the user does, with its button.
+std::pair<juce::String, juce::String> readAndCloseAlert()
+{
+    constexpr int deadlineMs = 30000;
+    if (!ravo::test::dispatchMessagesUntil([] { return openAlert() != nullptr; }, deadlineMs))
+        return {};
+    auto* alert = openAlert();
+    std::pair<juce::String, juce::String> shown{alert->getName(), alert->getDescription()};
+    for (auto* child : alert->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*>(child))
+            button->triggerClick();
+    ravo::test::dispatchMessagesUntil([] { return openAlert() == nullptr; }, deadlineMs);
+    return shown;
+}
+} // namespace
+
+TEST(StandaloneStateFile, AFileThatIsNoStateShowsAnErrorAndChangesNothing)
+{
+    VortelStandalonePluginHolder holder(nullptr);
+    auto* processor = dynamic_cast<RavoProcessor*>(holder.processor.get());
+    ASSERT_NE(processor, nullptr);
+    processor->getRavoParameters().vcfResonance->setValueNotifyingHost(0.6f);
+    juce::MemoryBlock state;
+    processor->getStateInformation(state);
+
+    const auto folder = juce::File(ravo::test::testHome()).getChildFile("state-files");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto file = [&folder](const char* name) { return folder.getChildFile(name); };
+    ASSERT_TRUE(
+        file("other.xml").replaceWithText("<?xml version=\"1.0\"?>\n<OTHER_PROGRAM Volume=\"0.9\"/>\n"));
+    ASSERT_TRUE(file("half").replaceWithData(state.getData(), state.getSize() / 2));
+    ASSERT_TRUE(file("empty").create());
+    ASSERT_TRUE(file("state").replaceWithData(state.getData(), state.getSize()));
+
+    const juce::String notAState = "The specified file is not a saved state!";
+    const juce::String unreadable = "Couldn't read from the specified file!";
+    struct Case
+    {
+        juce::File file;
+        juce::String message;
+    };
+    const Case refused[] = {
+        {file("other.xml"), notAState}, {file("half"), notAState}, {file("empty"), notAState},
+        {file("missing"), unreadable},  {folder, unreadable},
+    };
+
+    auto& resonance = *processor->getRavoParameters().vcfResonance;
+    resonance.setValueNotifyingHost(0.2f);
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.file.getFileName());
+        EXPECT_FALSE(holder.loadStateFile(c.file));
+        const auto [title, text] = readAndCloseAlert();
+        EXPECT_EQ(title, "Error whilst loading");
+        EXPECT_EQ(text, "Error whilst loading. " + c.message);
+        EXPECT_FLOAT_EQ(resonance.getValue(), 0.2f) << "the sound stays as it was";
+    }
+
+    EXPECT_TRUE(holder.loadStateFile(file("state")));
+    EXPECT_FLOAT_EQ(resonance.getValue(), 0.6f);
+    ravo::test::dispatchPendingMessages();
+    EXPECT_EQ(openAlert(), nullptr);
+    folder.deleteRecursively();
+}

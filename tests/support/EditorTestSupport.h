@@ -42,4 +42,22 @@ inline void forgetStoredSettings()
     GlobalSettings settings;
     settings.getProductSettingsFile().deleteFile();
 }
+
+// Counts a processor's announcements of state changes that are no parameter, which the
+// format wrappers pass on to the host ("the project needs saving"). Listens while it lives.
+struct StateEditCounter final : juce::AudioProcessorListener
+{
+    explicit StateEditCounter(juce::AudioProcessor& p) : processor(p) { processor.addListener(this); }
+    ~StateEditCounter() override { processor.removeListener(this); }
+
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.nonParameterStateChanged)
+            ++count;
+    }
+
+    juce::AudioProcessor& processor;
+    int count = 0;
+};
 } // namespace ravo::test
