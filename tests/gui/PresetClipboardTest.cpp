@@ -13,6 +13,9 @@ TEST(RavoState, ClipboardCopyAndPasteUseTheSystemClipboard)
     RavoProcessor source, target;
     source.getRavoParameters().vcfFrequency->setValueNotifyingHost(0.25f);
     source.copyPresetToClipboard();
+    // Reading it back asks the server who owns the clipboard, a round trip that also sends
+    // the ownership the copy queued: with no window open nothing else would flush it.
+    EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard(), ravo::state::createPresetText(source));
 
     // Another program asking the server gets the preset text; the copy owns the selection.
     const auto fromServer =

@@ -92,9 +92,17 @@ std::string clipboardTextFromServer(const std::function<bool(const std::function
     XConvertSelection(display, clipboard, utf8, property, requestor, CurrentTime);
     XFlush(display);
 
+    // The waiter may ask once more after the answer came: remember it, since taking the
+    // event off the queue is what the check does.
     XEvent answer{};
+    bool received = false;
     const bool answered = waitUntil(
-        [&] { return XCheckTypedWindowEvent(display, requestor, SelectionNotify, &answer) == True; });
+        [&]
+        {
+            if (!received)
+                received = XCheckTypedWindowEvent(display, requestor, SelectionNotify, &answer) == True;
+            return received;
+        });
 
     std::string text;
     if (answered && answer.xselection.property != None)
