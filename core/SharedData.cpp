@@ -162,18 +162,47 @@ SharedData::Lease SharedData::leasePictures()
     {
         const std::lock_guard<std::mutex> lock(requestLock);
         ++leases;
+        ++leasesTaken;
     }
     // The store outlives its leases: each editor's processor holds the store.
-    return Lease(this, [](void* store) { static_cast<SharedData*>(store)->releasePictures(); });
+    return Lease(this, [](void* store) { static_cast<SharedData*>(store)->endLease(); });
 }
 
-void SharedData::releasePictures()
+void SharedData::endLease()
 {
-    std::shared_ptr<const ImageSet> dropped;
+    std::uint64_t taken = 0;
     {
         const std::lock_guard<std::mutex> lock(requestLock);
         if (--leases > 0)
             return;
+        taken = leasesTaken;
+    }
+
+    const auto delay = releaseDelayMs.load();
+    const auto owner = weak_from_this();
+    if (delay <= 0 || owner.expired() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    {
+        releasePicturesUnlessLeasedSince(taken);
+        return;
+    }
+
+    // The delayed release holds the store only weakly: a store whose last processor went
+    // meanwhile has released everything already.
+    juce::Timer::callAfterDelay(delay,
+                                [owner, taken]
+                                {
+                                    if (const auto store = owner.lock())
+                                        store->releasePicturesUnlessLeasedSince(taken);
+                                });
+}
+
+void SharedData::releasePicturesUnlessLeasedSince(std::uint64_t leaseCount)
+{
+    std::shared_ptr<const ImageSet> dropped;
+    {
+        const std::lock_guard<std::mutex> lock(requestLock);
+        if (leases > 0 || leasesTaken != leaseCount)
+            return; // an editor opened meanwhile
 
         // A regeneration or decode still running publishes under an older number, so its
         // pictures are dropped too; the values it was asked for stay for the next decode.
@@ -182,6 +211,7 @@ void SharedData::releasePictures()
         std::swap(dropped, published);
         publishedNumber = number;
     }
+
     // The pictures are freed here, outside the locks, unless a reader still holds them.
     // They were decoded on several threads, so their pages sit in several of the
     // allocator's arenas, which keep freed pages by default: hand them back, so that a

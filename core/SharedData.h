@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,7 +27,7 @@
 //
 // Each finished set of pictures is published whole and never changed afterwards, so an
 // editor of another instance may read the current set while a new one is being made.
-class SharedData final : public juce::Thread
+class SharedData final : public juce::Thread, public std::enable_shared_from_this<SharedData>
 {
 public:
     // One complete set of pictures and the brightness and contrast it was made with.
@@ -80,9 +81,15 @@ public:
                                std::function<void()> onFinished);
 
     // A share in the decoded pictures for as long as an editor is open. When the last
-    // lease goes, the pictures are released (readers holding a set keep theirs).
+    // lease goes, the pictures are released (readers holding a set keep theirs): at once
+    // for a store that no shared pointer owns, otherwise after the release delay, so that
+    // an editor closed and opened again soon finds them still decoded. Message thread.
     using Lease = std::shared_ptr<void>;
     Lease leasePictures();
+
+    // How long pictures outlive the last editor of a shared store; 0 releases at once.
+    void setPictureReleaseDelay(int milliseconds) noexcept { releaseDelayMs = milliseconds; }
+    static constexpr int defaultPictureReleaseDelayMs = 20000;
 
     // A copy of the picture with every pixel's colour (not premultiplied) moved by the
     // brightness and stretched around 128 by the contrast; alpha is kept.
@@ -116,7 +123,9 @@ private:
     std::shared_ptr<const ImageSet> makeImageSet(float brightness, float contrast, bool parallel);
     // Records the values and hands out the next request number.
     std::uint64_t recordRequest(float brightness, float contrast);
-    void releasePictures();
+    void endLease();
+    // Releases the pictures unless a lease was taken since the given count of leases.
+    void releasePicturesUnlessLeasedSince(std::uint64_t leaseCount);
     // Replaces the current set unless a later request's set is already published.
     void publish(std::shared_ptr<const ImageSet> set, std::uint64_t requestNumber);
 
@@ -133,6 +142,8 @@ private:
     std::uint64_t lastRequestNumber = 0;
     float wantedBrightness = 0.0f, wantedContrast = 0.0f; // applied by the next decode
     int leases = 0;
+    std::uint64_t leasesTaken = 0;
+    std::atomic<int> releaseDelayMs{defaultPictureReleaseDelayMs};
     std::optional<Request> pending;
     bool workerActive = false;
 

@@ -11,7 +11,8 @@
 // contender is loaded five times, taking turns, each time in a fresh process of this
 // program (run with --load-probe) so that nothing is loaded or cached beforehand. Per
 // contender it reports the medians of: the time to load the module, create one instance
-// and prepare it; the peak memory of the process holding that one instance, no editor;
+// and prepare it (on the clock, and in processor time, which a busy machine disturbs
+// less); the peak memory of the process holding that one instance, no editor;
 // the memory a second prepared instance adds; and, for Ravo, the time to open its first
 // editor and draw it whole (pictures included) and to open it again later. Ratios are
 // taken against amsynth from the same run.
@@ -388,7 +389,7 @@ double millisecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Opens the instance's editor on the desktop and draws it whole, as a window's first
+// Opens the instance's editor and draws it whole into a picture, as a window's first
 // paint would; returns the milliseconds taken, or -1 when there is no editor.
 double openEditorAndDraw(juce::AudioPluginInstance& plugin)
 {
@@ -396,12 +397,10 @@ double openEditorAndDraw(juce::AudioPluginInstance& plugin)
     std::unique_ptr<juce::AudioProcessorEditor> editor(plugin.createEditorIfNeeded());
     if (editor == nullptr)
         return -1.0;
-    editor->addToDesktop(juce::ComponentPeer::windowIsTemporary);
     editor->setVisible(true);
     const auto picture = editor->createComponentSnapshot(editor->getLocalBounds());
     benchmark::DoNotOptimize(picture.getPixelAt(0, 0));
     const double elapsed = millisecondsSince(start);
-    editor->removeFromDesktop();
     editor.reset();
     return elapsed;
 }
@@ -423,12 +422,14 @@ int loadProbe(const juce::String& descriptionFile, bool openEditor)
 
     juce::String error;
     const auto start = std::chrono::steady_clock::now();
+    const double startCpu = processCpuSeconds();
     auto first = formats.createPluginInstance(description, loadRate, loadBlock, error);
     if (first == nullptr)
         return 3;
     first->enableAllBuses();
     first->prepareToPlay(loadRate, loadBlock);
     const double loadMs = millisecondsSince(start);
+    const double loadCpuMs = 1000.0 * (processCpuSeconds() - startCpu);
     const double peakKb = statusKilobytes("VmHWM");
 
     const double before = statusKilobytes("VmRSS");
@@ -441,7 +442,8 @@ int loadProbe(const juce::String& descriptionFile, bool openEditor)
     const double secondKb = statusKilobytes("VmRSS") - before;
     second.reset();
 
-    std::cout << "load_ms=" << loadMs << " peak_mb=" << peakKb / 1024.0 << " second_mb=" << secondKb / 1024.0;
+    std::cout << "load_ms=" << loadMs << " load_cpu_ms=" << loadCpuMs << " peak_mb=" << peakKb / 1024.0
+              << " second_mb=" << secondKb / 1024.0;
     if (openEditor)
     {
         const double firstMs = openEditorAndDraw(*first);
@@ -462,10 +464,12 @@ std::map<std::string, double> runProbe(const juce::String& descriptionFile, bool
     const auto self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName();
     std::map<std::string, double> figures;
     if (!child.start(juce::StringArray{self, "--load-probe", descriptionFile, openEditor ? "1" : "0"},
-                     juce::ChildProcess::wantStdOut))
+                     juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return figures;
     const auto output = child.readAllProcessOutput();
     child.waitForProcessToFinish(60000);
+    if (child.getExitCode() != 0 || !output.contains(openEditor ? "editor_later_ms=" : "second_mb="))
+        std::cerr << "a probe failed (exit " << child.getExitCode() << "):\n" << output << std::endl;
     const auto lines = juce::StringArray::fromLines(output);
     for (const auto& line : lines)
     {

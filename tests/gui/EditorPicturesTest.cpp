@@ -42,6 +42,7 @@ TEST(EditorPictures, TheFirstEditorDecodesEveryPictureAndTheLastOneLetsThemGo)
     processor.prepareToPlay(48000.0, 256);
     const auto store = processor.getSharedData();
     ASSERT_FALSE(store->hasDecodedImages()) << "a processor without an editor decodes nothing";
+    store->setPictureReleaseDelay(0);
 
     std::unique_ptr<RavoEditor> editor(dynamic_cast<RavoEditor*>(processor.createEditorIfNeeded()));
     ASSERT_NE(editor, nullptr);
@@ -69,6 +70,27 @@ TEST(EditorPictures, TheFirstEditorDecodesEveryPictureAndTheLastOneLetsThemGo)
     ASSERT_EQ(again.getBounds(), first.getBounds());
     EXPECT_EQ(largestDifference(first, again), 0) << "a new editor draws the same panel";
     editor.reset();
+    store->setPictureReleaseDelay(SharedData::defaultPictureReleaseDelayMs);
+}
+
+TEST(EditorPictures, AnEditorOpenedSoonAfterTheLastClosedFindsThePicturesStillDecoded)
+{
+    RavoProcessor processor;
+    const auto store = processor.getSharedData();
+    store->setPictureReleaseDelay(300);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
+    const auto shown = store->getImages();
+    editor.reset();
+    EXPECT_TRUE(store->hasDecodedImages()) << "kept for the release delay";
+
+    editor.reset(processor.createEditorIfNeeded());
+    EXPECT_EQ(store->getImages(), shown) << "reopened within the delay: nothing decoded again";
+    editor.reset();
+
+    // Released once the delay has passed with no editor open.
+    EXPECT_TRUE(dispatchMessagesUntil([&store] { return !store->hasDecodedImages(); }, 20000));
+    store->setPictureReleaseDelay(SharedData::defaultPictureReleaseDelayMs);
 }
 
 TEST(EditorPictures, PicturesStayWhileAnyEditorIsOpenAndKeepTheirBrightness)
@@ -76,6 +98,7 @@ TEST(EditorPictures, PicturesStayWhileAnyEditorIsOpenAndKeepTheirBrightness)
     RavoProcessor one, two;
     const auto store = one.getSharedData();
     ASSERT_EQ(store, two.getSharedData());
+    store->setPictureReleaseDelay(0);
 
     std::unique_ptr<juce::AudioProcessorEditor> first(one.createEditorIfNeeded());
     std::unique_ptr<juce::AudioProcessorEditor> second(two.createEditorIfNeeded());
@@ -94,6 +117,7 @@ TEST(EditorPictures, PicturesStayWhileAnyEditorIsOpenAndKeepTheirBrightness)
     EXPECT_EQ(images->contrast, -0.125f);
     third.reset();
     store->setBrightnessContrast(0.0f, 0.0f);
+    store->setPictureReleaseDelay(SharedData::defaultPictureReleaseDelayMs);
 }
 
 // The resident size of this process in megabytes.
@@ -138,6 +162,9 @@ TEST(EditorSoak, ALongSessionEndsWhereItsFirstRoundStood)
 
     RavoProcessor processor;
     processor.prepareToPlay(48000.0, 256);
+    // Every close lets the pictures go and every open decodes them again: the path that
+    // moves the most memory.
+    processor.getSharedData()->setPictureReleaseDelay(0);
     double afterFirstRound = 0.0;
 
     for (int round = 0; round < rounds; ++round)
