@@ -133,7 +133,7 @@ void frameworkConvolution(benchmark::State& state, int blockSize)
     // The same normalised response at 48 kHz, as the spring's engine holds it.
     vortel::ConvolverEngine engine;
     engine.loadEmbeddedImpulseResponse(benchRate, blockSize, -1.0f);
-    juce::AudioBuffer<float> response(engine.processedBuffer);
+    juce::AudioBuffer<float> response(engine.response->processedBuffer);
 
     juce::dsp::Convolution convolution{juce::dsp::Convolution::NonUniform{blockSize}};
     convolution.prepare({benchRate, static_cast<juce::uint32>(blockSize), 2});

@@ -162,8 +162,9 @@ void RavoProcessor::pastePresetFromClipboard()
 
 void RavoProcessor::loadGlobalSettings()
 {
-    // A stored brightness or contrast remakes the shared pictures here, on this thread,
-    // so that no editor ever opens with the unadjusted ones.
+    // A stored brightness or contrast goes to the shared pictures here, on this thread, so
+    // that no editor ever opens with the unadjusted ones: remade at once when pictures are
+    // held, applied by their first decode otherwise.
     if (ravo::settings::loadProcessorSettings(*this))
         sharedData->setBrightnessContrast(getBrightness(), getContrast());
 }

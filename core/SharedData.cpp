@@ -2,7 +2,13 @@
 
 #include "base/EmbeddedResources.h"
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
+#include <numeric>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace
@@ -27,6 +33,32 @@ std::array<juce::uint8, 256> channelTable(float brightness, float contrast)
     }
     return table;
 }
+
+// The order in which parallel workers take the pictures: largest file first, so that the
+// few big pictures start at once and the small ones fill the gaps at the end.
+const std::array<std::size_t, vortel::numGuiImages>& decodeOrder()
+{
+    static const auto order = []
+    {
+        std::array<std::size_t, vortel::numGuiImages> indices{};
+        std::array<int, vortel::numGuiImages> sizes{};
+        std::iota(indices.begin(), indices.end(), std::size_t{0});
+        for (std::size_t i = 0; i < vortel::numGuiImages; ++i)
+            sizes[i] = ravo::findEmbeddedResource(vortel::guiImageFile(i)).size;
+        std::stable_sort(indices.begin(), indices.end(),
+                         [&sizes](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+        return indices;
+    }();
+    return order;
+}
+
+// Workers besides the calling thread for a parallel decode.
+unsigned int extraDecodeWorkers()
+{
+    constexpr unsigned int maximumWorkers = 8;
+    const auto cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min(cores, maximumWorkers) - 1;
+}
 } // namespace
 
 SharedData::SharedData() : SharedData(&SharedData::decodeEmbeddedImage) {}
@@ -34,7 +66,7 @@ SharedData::SharedData() : SharedData(&SharedData::decodeEmbeddedImage) {}
 SharedData::SharedData(ImageSource imageSource)
     : juce::Thread(imageThreadName), source(std::move(imageSource))
 {
-    published = makeImageSet(0.0f, 0.0f);
+    // Nothing is decoded here: the first reader decodes.
 }
 
 SharedData::~SharedData()
@@ -45,27 +77,150 @@ SharedData::~SharedData()
     waitForThreadToExit(-1);
 }
 
-std::shared_ptr<const SharedData::ImageSet> SharedData::getImages() const
+std::shared_ptr<const SharedData::ImageSet> SharedData::getImages()
 {
+    {
+        const std::lock_guard<std::mutex> lock(publishedLock);
+        if (published != nullptr)
+            return published;
+    }
+
+    const std::lock_guard<std::mutex> decoding(decodeLock);
+    {
+        const std::lock_guard<std::mutex> lock(publishedLock);
+        if (published != nullptr)
+            return published; // another reader decoded meanwhile
+    }
+
+    float brightness = 0.0f, contrast = 0.0f;
+    std::uint64_t number = 0;
+    {
+        const std::lock_guard<std::mutex> lock(requestLock);
+        brightness = wantedBrightness;
+        contrast = wantedContrast;
+        number = lastRequestNumber;
+    }
+
+    auto set = makeImageSet(brightness, contrast, true);
+    if (set == nullptr)
+        return std::make_shared<const ImageSet>(); // the store is going: nothing to show
+
+    publish(set, number);
+
+    // A later regeneration may have published first, or the last editor may have closed
+    // meanwhile; in the latter case this reader still gets what it asked for.
     const std::lock_guard<std::mutex> lock(publishedLock);
-    return published;
+    return published != nullptr ? published : set;
 }
 
-juce::Image SharedData::getImage(vortel::GuiImage which) const
+juce::Image SharedData::getImage(vortel::GuiImage which)
 {
     return (*getImages())[which];
 }
 
+bool SharedData::hasDecodedImages() const
+{
+    const std::lock_guard<std::mutex> lock(publishedLock);
+    return published != nullptr;
+}
+
+float SharedData::getBrightness() const
+{
+    const std::lock_guard<std::mutex> lock(requestLock);
+    return wantedBrightness;
+}
+
+float SharedData::getContrast() const
+{
+    const std::lock_guard<std::mutex> lock(requestLock);
+    return wantedContrast;
+}
+
+std::uint64_t SharedData::recordRequest(float brightness, float contrast)
+{
+    const std::lock_guard<std::mutex> lock(requestLock);
+    wantedBrightness = brightness;
+    wantedContrast = contrast;
+    return ++lastRequestNumber;
+}
+
 void SharedData::setBrightnessContrast(float brightness, float contrast)
 {
-    std::uint64_t number = 0;
+    // Serialised with a first decode, which would otherwise read the values just before
+    // they change and publish pictures that this call then fails to remake.
+    const std::lock_guard<std::mutex> decoding(decodeLock);
+    const auto number = recordRequest(brightness, contrast);
+    if (!hasDecodedImages())
+        return; // the first decode applies them
+
+    if (auto set = makeImageSet(brightness, contrast, true))
+        publish(std::move(set), number);
+}
+
+SharedData::Lease SharedData::leasePictures()
+{
     {
         const std::lock_guard<std::mutex> lock(requestLock);
-        number = ++lastRequestNumber;
+        ++leases;
+        ++leasesTaken;
+    }
+    // The store outlives its leases: each editor's processor holds the store.
+    return Lease(this, [](void* store) { static_cast<SharedData*>(store)->endLease(); });
+}
+
+void SharedData::endLease()
+{
+    std::uint64_t taken = 0;
+    {
+        const std::lock_guard<std::mutex> lock(requestLock);
+        if (--leases > 0)
+            return;
+        taken = leasesTaken;
     }
 
-    if (auto set = makeImageSet(brightness, contrast))
-        publish(std::move(set), number);
+    const auto delay = releaseDelayMs.load();
+    const auto owner = weak_from_this();
+    if (delay <= 0 || owner.expired() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    {
+        releasePicturesUnlessLeasedSince(taken);
+        return;
+    }
+
+    // The delayed release holds the store only weakly: a store whose last processor went
+    // meanwhile has released everything already.
+    juce::Timer::callAfterDelay(delay,
+                                [owner, taken]
+                                {
+                                    if (const auto store = owner.lock())
+                                        store->releasePicturesUnlessLeasedSince(taken);
+                                });
+}
+
+void SharedData::releasePicturesUnlessLeasedSince(std::uint64_t leaseCount)
+{
+    std::shared_ptr<const ImageSet> dropped;
+    {
+        const std::lock_guard<std::mutex> lock(requestLock);
+        if (leases > 0 || leasesTaken != leaseCount)
+            return; // an editor opened meanwhile
+
+        // A regeneration or decode still running publishes under an older number, so its
+        // pictures are dropped too; the values it was asked for stay for the next decode.
+        const auto number = ++lastRequestNumber;
+        const std::lock_guard<std::mutex> publishing(publishedLock);
+        std::swap(dropped, published);
+        publishedNumber = number;
+    }
+
+    // The pictures are freed here, outside the locks, unless a reader still holds them.
+    // They were decoded on several threads, so their pages sit in several of the
+    // allocator's arenas, which keep freed pages by default: hand them back, so that a
+    // host with every window closed has the memory again.
+    if (dropped != nullptr && dropped.use_count() == 1)
+    {
+        dropped.reset();
+        malloc_trim(0);
+    }
 }
 
 void SharedData::setBrightnessContrast(float brightness, float contrast, juce::Component& requester,
@@ -80,6 +235,8 @@ void SharedData::setBrightnessContrast(float brightness, float contrast, juce::C
         if (!pending.has_value())
             pending = Request{};
 
+        wantedBrightness = brightness;
+        wantedContrast = contrast;
         pending->brightness = brightness;
         pending->contrast = contrast;
         pending->number = ++lastRequestNumber;
@@ -115,7 +272,9 @@ void SharedData::run()
             pending.reset();
         }
 
-        auto set = makeImageSet(request.brightness, request.contrast);
+        // One picture after another: a regeneration runs beside a playing host and an
+        // open editor, and needs no more than this one thread.
+        auto set = makeImageSet(request.brightness, request.contrast, false);
         if (set == nullptr)
             continue; // told to stop: the next pass through the lock ends the thread
 
@@ -133,22 +292,60 @@ void SharedData::run()
     }
 }
 
-std::shared_ptr<const SharedData::ImageSet> SharedData::makeImageSet(float brightness, float contrast)
+std::shared_ptr<const SharedData::ImageSet> SharedData::makeImageSet(float brightness, float contrast,
+                                                                     bool parallel)
 {
     auto set = std::make_shared<ImageSet>();
     set->brightness = brightness;
     set->contrast = contrast;
     const bool adjust = brightness != 0.0f || contrast != 0.0f;
 
-    for (std::size_t i = 0; i < vortel::numGuiImages; ++i)
+    // Each worker takes the next picture in decode order until none is left; every
+    // picture is written by exactly one worker, and all of them are joined before the
+    // set is handed out.
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stopped{false};
+    const auto work = [&]
     {
-        if (threadShouldExit())
-            return nullptr;
+        for (;;)
+        {
+            const auto position = next.fetch_add(1);
+            if (position >= vortel::numGuiImages)
+                return;
+            if (threadShouldExit())
+            {
+                stopped = true;
+                return;
+            }
+            const auto i = decodeOrder()[position];
+            const auto original = source(i);
+            set->images[i] =
+                adjust ? adjustImageBrightnessContrast(original, brightness, contrast) : original;
+        }
+    };
 
-        const auto original = source(i);
-        set->images[i] = adjust ? adjustImageBrightnessContrast(original, brightness, contrast) : original;
+    std::vector<std::thread> workers;
+    if (parallel)
+    {
+        const auto extra = extraDecodeWorkers();
+        workers.reserve(extra);
+        for (unsigned int w = 0; w < extra; ++w)
+        {
+            try
+            {
+                workers.emplace_back(work);
+            }
+            catch (const std::system_error&)
+            {
+                break; // fewer workers: the calling thread takes the rest
+            }
+        }
     }
-    return set;
+    work();
+    for (auto& worker : workers)
+        worker.join();
+
+    return stopped ? nullptr : set;
 }
 
 void SharedData::publish(std::shared_ptr<const ImageSet> set, std::uint64_t requestNumber)
@@ -206,24 +403,16 @@ juce::Image SharedData::decodeEmbeddedImage(std::size_t index)
     if (!resource.exists())
         return {};
 
-    // The framework's image cache keeps one decoded copy per embedded file, keyed by the
-    // data's address, so a store made again after the last processor went decodes nothing.
-    // Only the message thread adds to it: adding starts the cache's purge timer, which is
-    // not safe to start from the image thread.
-    const auto key = static_cast<juce::int64>(reinterpret_cast<juce::pointer_sized_int>(resource.data));
-    if (auto cached = juce::ImageCache::getFromHashCode(key); cached.isValid())
-        return cached;
-
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        return juce::ImageCache::getFromMemory(resource.data, resource.size);
-
+    // Decoded straight from the embedded file, not through the framework's image cache: the
+    // store's set is the only copy, so releasing it gives the memory back, and any thread
+    // may decode.
     return juce::ImageFileFormat::loadFrom(resource.data, static_cast<size_t>(resource.size));
 }
 
 std::shared_ptr<SharedData> getSharedDataInstance()
 {
-    // A mutex rather than a spin lock: making the store decodes every picture, and a
-    // processor built meanwhile on another thread should sleep rather than spin.
+    // A mutex rather than a spin lock: a processor built meanwhile on another thread should
+    // sleep rather than spin.
     static std::mutex lock;
     static std::weak_ptr<SharedData> instance;
 

@@ -8,7 +8,9 @@ namespace
 constexpr juce::uint32 editorBackground = 0xff2c2c2d;
 }
 
-RavoEditor::RavoEditor(RavoProcessor& owner) : juce::AudioProcessorEditor(owner), ravoProcessor(&owner)
+RavoEditor::RavoEditor(RavoProcessor& owner)
+    : juce::AudioProcessorEditor(owner), ravoProcessor(&owner),
+      pictureLease(owner.getSharedData()->leasePictures())
 {
     setLookAndFeel(&owner.getLookAndFeel());
     setResizable(true, true);
@@ -35,6 +37,7 @@ RavoEditor::~RavoEditor()
     setLookAndFeel(nullptr);
     stopTimer();
     pluginWindow.reset();
+    pictureLease.reset();
 }
 
 void RavoEditor::paint(juce::Graphics& g)

@@ -42,6 +42,10 @@ private:
     void applyScale();
 
     RavoProcessor* ravoProcessor;
+    // The editor's share of the process's decoded pictures, taken before the window
+    // builds its controls and given back after it has gone: the last editor to close
+    // lets the pictures go.
+    std::shared_ptr<void> pictureLease;
     std::unique_ptr<RavoPluginWindow> pluginWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RavoEditor)

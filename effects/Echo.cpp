@@ -17,12 +17,11 @@ double onePoleCoefficient(double cornerHz, double sampleRate)
 
 Echo::Echo()
 {
-    // Cleared here as well as in reset, so nothing ever reads uninitialised memory.
+    // Allocated zeroed, so nothing ever reads uninitialised memory, and its pages become
+    // resident only as the echo writes them: an instance that never echoes does not pay.
+    ring.setSize(2, ringFrames, false, true, false);
     for (int channel = 0; channel < 2; ++channel)
-    {
         ringChannels[static_cast<size_t>(channel)] = ring.getWritePointer(channel);
-        juce::FloatVectorOperations::clear(ringChannels[static_cast<size_t>(channel)], ringFrames);
-    }
 
     loopHighPass.setMode(StateVariableFilter::highPass);
     loopHighPass.setCutoffFrequency(loopHighPassHz);
@@ -66,8 +65,11 @@ void Echo::prepare(double newSampleRate)
 
 void Echo::reset()
 {
-    for (auto* channel : ringChannels)
-        juce::FloatVectorOperations::clear(channel, ringFrames);
+    // A ring nothing was written into since it was last cleared is zero already.
+    if (ringWritten)
+        for (auto* channel : ringChannels)
+            juce::FloatVectorOperations::clear(channel, ringFrames);
+    ringWritten = false;
 
     feedbackLeft = feedbackRight = 0.0f;
     snapDelay = true;
@@ -137,6 +139,7 @@ void Echo::processSample(float& left, float& right) noexcept
 
     float* const ringLeft = ringChannels[0];
     float* const ringRight = ringChannels[1];
+    ringWritten = true;
 
     const auto fb = feedback.next();
     ringLeft[w] = fb * feedbackLeft + left;

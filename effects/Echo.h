@@ -94,7 +94,8 @@ private:
     float delaySecondsFor(float rateValue) const noexcept;
     float readInterpolated(const float* channel, double position) const noexcept;
 
-    juce::AudioBuffer<float> ring{2, ringFrames};
+    juce::AudioBuffer<float> ring;
+    bool ringWritten = false; // anything written since the ring was last cleared
     std::array<float*, 2> ringChannels{};
 
     double sampleRate = 44100.0;

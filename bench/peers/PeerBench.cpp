@@ -7,6 +7,16 @@
 // process CPU time (the median of the five) for each contender, and the median of
 // Ravo's figure divided by each peer's in the same repetition.
 //
+// A second benchmark, loadCost, measures what an instance costs before it plays: each
+// contender is loaded five times, taking turns, each time in a fresh process of this
+// program (run with --load-probe) so that nothing is loaded or cached beforehand. Per
+// contender it reports the medians of: the time to load the module, create one instance
+// and prepare it (on the clock, and in processor time, which a busy machine disturbs
+// less); the peak memory of the process holding that one instance, no editor;
+// the memory a second prepared instance adds; and, for Ravo, the time to open its first
+// editor and draw it whole (pictures included) and to open it again later. Ratios are
+// taken against amsynth from the same run.
+//
 // A peer that is not installed is skipped with a message (scripts/setup-bench.sh
 // installs them); Ravo itself must load. RAVO_PEER_SECONDS shortens or lengthens the
 // measured stretch; RAVO_PEER_AMSYNTH and RAVO_PEER_SYNTHV1 point at other copies;
@@ -16,9 +26,13 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -350,4 +364,197 @@ BENCHMARK(peersSideBySide)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
-BENCHMARK_MAIN();
+namespace
+{
+constexpr int loadRounds = 5;
+constexpr double loadRate = 48000.0;
+constexpr int loadBlock = 256;
+constexpr int laterEditorOpens = 3;
+
+// A field of /proc/self/status in kilobytes (VmHWM: the peak resident size so far,
+// VmRSS: the resident size now).
+double statusKilobytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const auto prefix = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::atof(line.c_str() + prefix.size());
+    return 0.0;
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Opens the instance's editor and draws it whole into a picture, as a window's first
+// paint would; returns the milliseconds taken, or -1 when there is no editor.
+double openEditorAndDraw(juce::AudioPluginInstance& plugin)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin.createEditorIfNeeded());
+    if (editor == nullptr)
+        return -1.0;
+    editor->setVisible(true);
+    const auto picture = editor->createComponentSnapshot(editor->getLocalBounds());
+    benchmark::DoNotOptimize(picture.getPixelAt(0, 0));
+    const double elapsed = millisecondsSince(start);
+    editor.reset();
+    return elapsed;
+}
+
+// The child: loads one contender from its description and prints what it cost, as
+// "name=value" pairs on one line.
+int loadProbe(const juce::String& descriptionFile, bool openEditor)
+{
+    const juce::ScopedJuceInitialiser_GUI framework;
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat(new juce::VST3PluginFormat());
+    formats.addFormat(new juce::VSTPluginFormat());
+    formats.addFormat(new juce::LV2PluginFormat());
+
+    juce::PluginDescription description;
+    const auto xml = juce::XmlDocument::parse(juce::File(descriptionFile));
+    if (xml == nullptr || !description.loadFromXml(*xml))
+        return 2;
+
+    juce::String error;
+    const auto start = std::chrono::steady_clock::now();
+    const double startCpu = processCpuSeconds();
+    auto first = formats.createPluginInstance(description, loadRate, loadBlock, error);
+    if (first == nullptr)
+        return 3;
+    first->enableAllBuses();
+    first->prepareToPlay(loadRate, loadBlock);
+    const double loadMs = millisecondsSince(start);
+    const double loadCpuMs = 1000.0 * (processCpuSeconds() - startCpu);
+    const double peakKb = statusKilobytes("VmHWM");
+
+    const double before = statusKilobytes("VmRSS");
+    auto second = formats.createPluginInstance(description, loadRate, loadBlock, error);
+    if (second != nullptr)
+    {
+        second->enableAllBuses();
+        second->prepareToPlay(loadRate, loadBlock);
+    }
+    const double secondKb = statusKilobytes("VmRSS") - before;
+    second.reset();
+
+    std::cout << "load_ms=" << loadMs << " load_cpu_ms=" << loadCpuMs << " peak_mb=" << peakKb / 1024.0
+              << " second_mb=" << secondKb / 1024.0;
+    if (openEditor)
+    {
+        const double firstMs = openEditorAndDraw(*first);
+        std::vector<double> later;
+        for (int i = 0; i < laterEditorOpens; ++i)
+            later.push_back(openEditorAndDraw(*first));
+        std::cout << " editor_first_ms=" << firstMs << " editor_later_ms=" << median(later);
+    }
+    std::cout << std::endl;
+    first.reset();
+    return 0;
+}
+
+// Runs this program as a probe of one contender and reads its figures.
+std::map<std::string, double> runProbe(const juce::String& descriptionFile, bool openEditor)
+{
+    juce::ChildProcess child;
+    const auto self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName();
+    std::map<std::string, double> figures;
+    if (!child.start(juce::StringArray{self, "--load-probe", descriptionFile, openEditor ? "1" : "0"},
+                     juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return figures;
+    const auto output = child.readAllProcessOutput();
+    child.waitForProcessToFinish(60000);
+    if (child.getExitCode() != 0 || !output.contains(openEditor ? "editor_later_ms=" : "second_mb="))
+        std::cerr << "a probe failed (exit " << child.getExitCode() << "):\n" << output << std::endl;
+    const auto lines = juce::StringArray::fromLines(output);
+    for (const auto& line : lines)
+    {
+        if (!line.startsWith("load_ms="))
+            continue; // anything a plug-in printed
+        for (const auto& pair : juce::StringArray::fromTokens(line, " ", ""))
+            figures[pair.upToFirstOccurrenceOf("=", false, false).toStdString()] =
+                pair.fromFirstOccurrenceOf("=", false, false).getDoubleValue();
+    }
+    return figures;
+}
+
+void loadCost(benchmark::State& state)
+{
+    auto& host = Host::get();
+    const auto folder = juce::File::createTempFile("ravo-load-cost");
+    folder.createDirectory();
+
+    struct Probed
+    {
+        const Contender* contender;
+        juce::String descriptionFile;
+        bool editor;
+        std::map<std::string, std::vector<double>> figures;
+    };
+    std::vector<Probed> probed;
+    for (const auto& c : host.contenders)
+    {
+        if (c.description == nullptr || c.name == "synthv1")
+            continue; // a Qt toolkit of its own: not the kind of load measured here
+        const auto file = folder.getChildFile(c.name.replace(" ", "_") + ".xml");
+        c.description->createXml()->writeTo(file);
+        probed.push_back({&c, file.getFullPathName(), c.name.startsWith("Ravo"), {}});
+    }
+
+    for (auto _ : state)
+        for (int round = 0; round < loadRounds; ++round)
+            for (auto& p : probed)
+                for (const auto& [name, value] : runProbe(p.descriptionFile, p.editor))
+                    p.figures[name].push_back(value);
+
+    std::map<std::string, std::map<std::string, double>> medians;
+    for (auto& p : probed)
+        for (auto& [name, values] : p.figures)
+        {
+            const auto m = median(values);
+            medians[p.contender->name.toStdString()][name] = m;
+            state.counters[p.contender->name.toStdString() + " " + name] = m;
+        }
+
+    // Ravo's figures (and an earlier build's) as ratios to amsynth's.
+    const auto peer = medians.find("amsynth");
+    std::cerr << "\nload cost, medians of " << loadRounds << " fresh processes (rate " << loadRate
+              << ", block " << loadBlock << ")\n";
+    for (const auto& [name, figures] : medians)
+    {
+        std::cerr << "  " << name << ":";
+        for (const auto& [figure, value] : figures)
+        {
+            std::cerr << " " << figure << " " << value;
+            if (peer != medians.end() && name != "amsynth" && peer->second.count(figure) > 0 &&
+                peer->second.at(figure) > 0.0)
+            {
+                const auto ratio = value / peer->second.at(figure);
+                std::cerr << " (" << ratio << "x amsynth)";
+                state.counters[name + " " + figure + " /amsynth"] = ratio;
+            }
+        }
+        std::cerr << "\n";
+    }
+    folder.deleteRecursively();
+}
+} // namespace
+
+BENCHMARK(loadCost)->Iterations(1)->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv)
+{
+    if (argc >= 4 && std::strcmp(argv[1], "--load-probe") == 0)
+        return loadProbe(juce::String(argv[2]), std::strcmp(argv[3], "1") == 0);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <type_traits>
 #include <utility>
 
 namespace vortel
@@ -17,12 +20,17 @@ inline int nextPowerOfTwo(int n) noexcept
 
 // An owning array of samples for the convolvers. resize always leaves it zeroed and
 // reallocates only when the length changes; swap exchanges two arrays without copying.
+// A new array comes zeroed from the allocator, so the pages of a large one are not made
+// resident until they are written: an instance whose reverb never plays does not pay for
+// its history.
 template <typename T> class Buffer
 {
+    static_assert(std::is_trivial_v<T>, "zeroed bytes must be a valid value");
+
 public:
     Buffer() = default;
     explicit Buffer(std::uint64_t n) { resize(n); }
-    virtual ~Buffer() { delete[] data; }
+    virtual ~Buffer() { std::free(data); }
 
     Buffer(const Buffer&) = delete;
     Buffer& operator=(const Buffer&) = delete;
@@ -32,9 +40,17 @@ public:
     {
         if (n != length)
         {
-            delete[] data;
-            data = n > 0 ? new T[n] : nullptr;
-            length = n;
+            std::free(data);
+            data = nullptr;
+            length = 0;
+            if (n > 0)
+            {
+                data = static_cast<T*>(std::calloc(static_cast<std::size_t>(n), sizeof(T)));
+                if (data == nullptr)
+                    throw std::bad_alloc();
+                length = n;
+            }
+            return; // zeroed already
         }
 
         clear();

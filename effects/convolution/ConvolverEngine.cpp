@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 namespace vortel
 {
@@ -24,7 +27,6 @@ void sizeAndClear(juce::AudioBuffer<float>& buffer, int channels, int frames)
 ConvolverEngine::ConvolverEngine() : juce::Thread("ConvolverEngineParameters")
 {
     jumpTo(wetGain, 1.0f);
-    formatManager.registerBasicFormats();
     left = std::make_unique<Convolver>();
     right = std::make_unique<Convolver>();
 }
@@ -34,72 +36,88 @@ ConvolverEngine::~ConvolverEngine()
     if (isThreadRunning())
         stopThread(threadStopTimeoutMs);
 
-    formatManager.clearFormats();
-    reader.reset();
     right.reset();
     left.reset();
 }
 
-void ConvolverEngine::loadEmbeddedImpulseResponse(double newHostSampleRate, int blockSize, float gain)
+EmbeddedRecording ConvolverEngine::decodeEmbeddedRecording()
 {
-    if (!waitWhileLoading())
-        return;
-
-    ready = false;
-    loading = true;
-
-    auto stream = std::make_unique<juce::MemoryInputStream>(
-        RavoBinaryData::Coilvane_stereo_wav, static_cast<size_t>(RavoBinaryData::Coilvane_stereo_wavSize),
-        false);
-    reader.reset(formatManager.createReaderFor(std::move(stream)));
-
+    EmbeddedRecording recording;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(
+        new juce::MemoryInputStream(RavoBinaryData::Coilvane_stereo_wav,
+                                    static_cast<size_t>(RavoBinaryData::Coilvane_stereo_wavSize), false),
+        true));
     if (reader == nullptr)
-    {
-        loading = false;
-        return;
-    }
+        return recording;
 
     const auto channels = static_cast<int>(reader->numChannels);
     const auto frames = static_cast<int>(reader->lengthInSamples);
-    sizeAndClear(fileBuffer, channels, frames);
-    reader->read(&fileBuffer, 0, frames, 0, true, true);
-
-    loading = false;
-    loadImpulseResponse(fileBuffer, reader->sampleRate, newHostSampleRate, blockSize, gain);
-    loading = false;
+    sizeAndClear(recording.samples, channels, frames);
+    reader->read(&recording.samples, 0, frames, 0, true, true);
+    recording.sampleRate = reader->sampleRate;
+    recording.bitsPerSample = reader->bitsPerSample;
+    return recording;
 }
 
-void ConvolverEngine::loadImpulseResponse(const juce::AudioBuffer<float>& buffer, double newFileSampleRate,
-                                          double newHostSampleRate, int blockSize, float gain)
+std::shared_ptr<const LoadedResponse> ConvolverEngine::embeddedResponse(double hostSampleRate, int blockSize,
+                                                                        float gain)
 {
-    if (!waitWhileLoading())
-        return;
+    // One entry per rate, block size and gain in use. The lock is held while an entry is
+    // made, so instances prepared at once on several threads make each response once.
+    struct Key
+    {
+        double rate;
+        int block;
+        float gain;
+        bool operator<(const Key& other) const
+        {
+            return std::tie(rate, block, gain) < std::tie(other.rate, other.block, other.gain);
+        }
+    };
+    static std::mutex lock;
+    static std::map<Key, std::weak_ptr<const LoadedResponse>> made;
 
-    ready = false;
-    loading = true;
+    const std::lock_guard<std::mutex> guard(lock);
+    const Key key{hostSampleRate, blockSize, gain};
+    if (auto living = made[key].lock())
+        return living;
 
-    wetGain.reset(newHostSampleRate, wetGainRampSeconds);
+    const auto recording = decodeEmbeddedRecording();
+    if (recording.samples.getNumChannels() == 0)
+        return nullptr;
+
+    auto ready = makeResponse(recording.samples, recording.sampleRate, hostSampleRate, blockSize, gain);
+    // Entries nobody holds any more are dropped as new ones are made.
+    for (auto entry = made.begin(); entry != made.end();)
+        entry = entry->second.expired() ? made.erase(entry) : std::next(entry);
+    made[key] = ready;
+    return ready;
+}
+
+std::shared_ptr<const LoadedResponse> ConvolverEngine::makeResponse(const juce::AudioBuffer<float>& buffer,
+                                                                    double newFileSampleRate,
+                                                                    double newHostSampleRate, int blockSize,
+                                                                    float gain)
+{
+    auto made = std::make_shared<LoadedResponse>();
 
     if (blockSize < 0)
-        headBlockSize = 128;
+        made->headBlockSize = 128;
     else if (blockSize <= 1)
-        headBlockSize = 1;
+        made->headBlockSize = 1;
     else
-        headBlockSize = nextPowerOfTwo(blockSize);
+        made->headBlockSize = nextPowerOfTwo(blockSize);
+    made->tailBlockSize = std::max(minimumTailBlockSize, 2 * made->headBlockSize);
 
-    tailBlockSize = std::max(minimumTailBlockSize, 2 * headBlockSize);
+    made->hostSampleRate = newHostSampleRate;
+    made->channelCount = buffer.getNumChannels();
+    made->fileSampleRate = newFileSampleRate;
+    const int irLength = buffer.getNumSamples();
+    made->irLength = irLength;
+    const int channelCount = made->channelCount;
 
-    if (blockSize > workBuffer.getNumSamples())
-    {
-        workBuffer.setSize(2, blockSize + 1);
-        workBuffer.clear();
-    }
-
-    hostSampleRate = newHostSampleRate;
-    channelCount = buffer.getNumChannels();
-    fileSampleRate = newFileSampleRate;
-    irLength = buffer.getNumSamples();
-
+    juce::AudioBuffer<float> irBuffer;
     sizeAndClear(irBuffer, channelCount, irLength);
     const int copiedChannels = std::min(channelCount, 2);
     for (int ch = 0; ch < copiedChannels; ++ch)
@@ -128,50 +146,98 @@ void ConvolverEngine::loadImpulseResponse(const juce::AudioBuffer<float>& buffer
         irBuffer.applyGain(juce::jlimit(minimumAutoGain, maximumAutoGain, static_cast<float>(g)));
     }
 
-    resampleImpulseResponse();
+    auto& processedBuffer = made->processedBuffer;
+    if (std::abs(newFileSampleRate - newHostSampleRate) < 1e-6)
+    {
+        processedBuffer = std::move(irBuffer);
+    }
+    else
+    {
+        const double ratio = newFileSampleRate / newHostSampleRate;
+        const auto newLength = static_cast<int>(std::ceil(static_cast<double>(irLength) / ratio));
+
+        processedBuffer.setSize(irBuffer.getNumChannels(), newLength);
+        processedBuffer.clear();
+
+        juce::LagrangeInterpolator interpolator;
+        interpolator.process(ratio, irBuffer.getReadPointer(0), processedBuffer.getWritePointer(0),
+                             newLength);
+
+        if (channelCount > 1)
+        {
+            interpolator.reset();
+            interpolator.process(ratio, irBuffer.getReadPointer(1), processedBuffer.getWritePointer(1),
+                                 newLength);
+        }
+
+        processedBuffer.applyGain(static_cast<float>(ratio));
+    }
+
+    const int length = processedBuffer.getNumSamples();
+    made->left = DoubleConvolver::partition(made->headBlockSize, made->tailBlockSize,
+                                            processedBuffer.getReadPointer(0), length);
+    made->right = channelCount > 1 ? DoubleConvolver::partition(made->headBlockSize, made->tailBlockSize,
+                                                                processedBuffer.getReadPointer(1), length)
+                                   : made->left;
+    return made;
+}
+
+void ConvolverEngine::loadEmbeddedImpulseResponse(double newHostSampleRate, int blockSize, float gain)
+{
+    if (!waitWhileLoading())
+        return;
+
+    ready = false;
+    loading = true;
+    use(embeddedResponse(newHostSampleRate, blockSize, gain), blockSize);
+}
+
+void ConvolverEngine::loadImpulseResponse(const juce::AudioBuffer<float>& buffer, double newFileSampleRate,
+                                          double newHostSampleRate, int blockSize, float gain)
+{
+    if (!waitWhileLoading())
+        return;
+
+    ready = false;
+    loading = true;
+    use(makeResponse(buffer, newFileSampleRate, newHostSampleRate, blockSize, gain), blockSize);
+}
+
+void ConvolverEngine::use(std::shared_ptr<const LoadedResponse> loaded, int blockSize)
+{
+    if (loaded == nullptr)
+    {
+        loading = false;
+        return;
+    }
+
+    wetGain.reset(loaded->hostSampleRate, wetGainRampSeconds);
+
+    if (blockSize > workBuffer.getNumSamples())
+    {
+        workBuffer.setSize(2, blockSize + 1);
+        workBuffer.clear();
+    }
+
+    headBlockSize = loaded->headBlockSize;
+    tailBlockSize = loaded->tailBlockSize;
+    hostSampleRate = loaded->hostSampleRate;
+    channelCount = loaded->channelCount;
+    fileSampleRate = loaded->fileSampleRate;
+    irLength = loaded->irLength;
 
     // The old convolvers go right after their replacements exist, stopping their threads.
     left = std::make_unique<Convolver>();
     right = std::make_unique<Convolver>();
-
-    const int length = processedBuffer.getNumSamples();
-    const bool leftDone = left->init(headBlockSize, tailBlockSize, processedBuffer.getReadPointer(0), length);
-    const bool rightDone = right->init(headBlockSize, tailBlockSize,
-                                       processedBuffer.getReadPointer(channelCount > 1 ? 1 : 0), length);
+    const bool leftDone = left->init(loaded->left);
+    const bool rightDone = right->init(loaded->right);
+    response = std::move(loaded);
 
     if (leftDone && rightDone)
     {
         ready = true;
         loading = false;
     }
-}
-
-void ConvolverEngine::resampleImpulseResponse()
-{
-    if (std::abs(fileSampleRate - hostSampleRate) < 1e-6)
-    {
-        processedBuffer.makeCopyOf(irBuffer);
-        return;
-    }
-
-    const double ratio = fileSampleRate / hostSampleRate;
-    const auto newLength = static_cast<int>(std::ceil(static_cast<double>(irLength) / ratio));
-
-    processedBuffer.setSize(irBuffer.getNumChannels(), newLength);
-    processedBuffer.clear();
-
-    leftInterpolator.reset();
-    leftInterpolator.process(ratio, irBuffer.getReadPointer(0), processedBuffer.getWritePointer(0),
-                             newLength);
-
-    if (channelCount > 1)
-    {
-        rightInterpolator.reset();
-        rightInterpolator.process(ratio, irBuffer.getReadPointer(1), processedBuffer.getWritePointer(1),
-                                  newLength);
-    }
-
-    processedBuffer.applyGain(static_cast<float>(ratio));
 }
 
 bool ConvolverEngine::waitWhileLoading()

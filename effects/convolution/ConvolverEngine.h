@@ -11,10 +11,35 @@
 
 namespace vortel
 {
+// The response made ready for one host rate and block size: normalised, resampled to the
+// host rate and partitioned per channel. Never changed once made, so every engine loaded
+// with the same inputs shares one.
+struct LoadedResponse
+{
+    juce::AudioBuffer<float> processedBuffer; // the response at the host's rate
+    std::shared_ptr<const DoubleConvolver::Partitions> left, right;
+    int headBlockSize = 0;
+    int tailBlockSize = 0;
+    int channelCount = 0;
+    int irLength = 0; // frames at the file's rate
+    double fileSampleRate = 0.0;
+    double hostSampleRate = 0.0;
+};
+
+// The embedded spring recording as read from its file.
+struct EmbeddedRecording
+{
+    juce::AudioBuffer<float> samples;
+    double sampleRate = 0.0;
+    unsigned int bitsPerSample = 0;
+};
+
 // Holds the spring reverb's impulse response and convolves a stereo block with it.
-// A load decodes the embedded recording, normalises it, resamples it to the host rate and
-// partitions it into one Convolver per channel; loads run synchronously on the calling
-// thread (processor construction or prepareToPlay), never while process runs.
+// A load takes the response made ready for the host rate and block size (the embedded
+// recording's is made once per process for each rate, block size and gain, and shared by
+// every engine while any holds it) and gives each channel a Convolver of its own; loads
+// run synchronously on the calling thread (processor construction or prepareToPlay),
+// never while process runs.
 // The timer, thread and broadcaster bases belong to a re-processing cycle that nothing in
 // this product starts; the thread is only stopped on destruction.
 class ConvolverEngine final : public juce::Timer, public juce::Thread, public juce::ChangeBroadcaster
@@ -26,6 +51,20 @@ public:
     // Loading thread: loads the embedded stereo spring recording for a host rate and block
     // size. gain > 0 scales the response by gain; −1 normalises it automatically.
     void loadEmbeddedImpulseResponse(double newHostSampleRate, int blockSize, float gain);
+
+    // Any thread: the embedded recording's response for these inputs, made on first use
+    // and shared while anyone holds it; none when the recording cannot be read.
+    static std::shared_ptr<const LoadedResponse> embeddedResponse(double hostSampleRate, int blockSize,
+                                                                  float gain);
+
+    // Any thread: the embedded recording decoded; no channels when it cannot be read.
+    static EmbeddedRecording decodeEmbeddedRecording();
+
+    // Any thread: a response in buffer (one or two channels) at fileSampleRate, made
+    // ready for a host rate and block size with a gain as for the loads.
+    static std::shared_ptr<const LoadedResponse> makeResponse(const juce::AudioBuffer<float>& buffer,
+                                                              double fileSampleRate, double hostSampleRate,
+                                                              int blockSize, float gain);
 
     // Loading thread: loads a response held in buffer (one or two channels) recorded at
     // newFileSampleRate.
@@ -42,18 +81,13 @@ public:
     void timerCallback() override;
     void run() override;
 
-    juce::AudioFormatManager formatManager;
-    std::unique_ptr<juce::AudioFormatReader> reader; // reader of the last load
-    juce::AudioBuffer<float> fileBuffer;             // the decoded file
-    juce::AudioBuffer<float> irBuffer;               // the response at the file's rate, normalised
-    juce::AudioBuffer<float> processedBuffer;        // the response at the host's rate
-    juce::AudioBuffer<float> workBuffer;             // convolution output of one block; never shrinks
-    juce::LagrangeInterpolator leftInterpolator, rightInterpolator;
+    std::shared_ptr<const LoadedResponse> response; // of the last load
+    juce::AudioBuffer<float> workBuffer;            // convolution output of one block; never shrinks
     std::unique_ptr<Convolver> left, right;
     LinearSmoother wetGain; // output scale
     int headBlockSize = 0;
     int tailBlockSize = 0;
-    int minimumTailBlockSize = 8192;
+    static constexpr int minimumTailBlockSize = 8192;
     int channelCount = 0;
     int irLength = 0; // frames at the file's rate
     double fileSampleRate = 0.0;
@@ -66,7 +100,8 @@ public:
     static constexpr float maximumAutoGain = 2.0f;
 
 private:
-    void resampleImpulseResponse();
+    // Loading thread: takes a ready response (none: the load failed).
+    void use(std::shared_ptr<const LoadedResponse> ready, int blockSize);
 
     // How long a load waits for another one: this many waits of waitStepMs each.
     static constexpr int loadWaitCount = 15;

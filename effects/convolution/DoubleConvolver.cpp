@@ -6,34 +6,61 @@
 
 namespace vortel
 {
+std::shared_ptr<const DoubleConvolver::Partitions>
+DoubleConvolver::partition(int newHeadBlockSize, int newTailBlockSize, const float* ir, int newIrLength)
+{
+    auto made = std::make_shared<Partitions>();
+    int length = newIrLength;
+    while (length > 0 && std::fabs(ir[length - 1]) < trimThreshold)
+        --length;
+
+    made->irLength = length;
+    if (length == 0)
+        return made;
+
+    made->headBlockSize = newHeadBlockSize <= 1 ? 1 : nextPowerOfTwo(newHeadBlockSize);
+    made->tailBlockSize = nextPowerOfTwo(newTailBlockSize);
+    const int H = made->headBlockSize;
+    const int T = made->tailBlockSize;
+
+    made->head = PartitionedResponse::make(H, ir, std::min(length, T));
+    if (length > T)
+        made->tail0 = PartitionedResponse::make(H, ir + T, std::min(length - T, T));
+    if (length > 2 * T)
+        made->tail = PartitionedResponse::make(T, ir + 2 * T, length - 2 * T);
+    return made;
+}
+
 bool DoubleConvolver::init(int newHeadBlockSize, int newTailBlockSize, const float* ir, int newIrLength)
+{
+    return init(partition(newHeadBlockSize, newTailBlockSize, ir, newIrLength));
+}
+
+bool DoubleConvolver::init(std::shared_ptr<const Partitions> partitions)
 {
     initialised = false;
 
-    irLength = newIrLength;
-    while (irLength > 0 && std::fabs(ir[irLength - 1]) < trimThreshold)
-        --irLength;
-
+    irLength = partitions->irLength;
     if (irLength == 0)
         return true;
 
-    headBlockSize = newHeadBlockSize <= 1 ? 1 : nextPowerOfTwo(newHeadBlockSize);
-    tailBlockSize = nextPowerOfTwo(newTailBlockSize);
+    headBlockSize = partitions->headBlockSize;
+    tailBlockSize = partitions->tailBlockSize;
     const int T = tailBlockSize;
     const auto tailLength = static_cast<std::uint64_t>(T);
 
-    head.init(headBlockSize, ir, std::min(irLength, T));
+    head.init(partitions->head);
 
-    if (irLength > T)
+    if (partitions->tail0 != nullptr)
     {
-        tail0.init(headBlockSize, ir + T, std::min(irLength - T, T));
+        tail0.init(partitions->tail0);
         tail0Output.resize(tailLength);
         tail0Precalculated.resize(tailLength);
     }
 
-    if (irLength > 2 * T)
+    if (partitions->tail != nullptr)
     {
-        tail.init(T, ir + 2 * T, irLength - 2 * T);
+        tail.init(partitions->tail);
         tailOutput.resize(tailLength);
         tailPrecalculated.resize(tailLength);
         backgroundInput.resize(tailLength);

@@ -2,6 +2,8 @@
 
 #include "effects/convolution/SingleConvolver.h"
 
+#include <memory>
+
 namespace vortel
 {
 // Convolution with a long response and no latency: a head with small partitions answers
@@ -19,10 +21,27 @@ public:
     DoubleConvolver(const DoubleConvolver&) = delete;
     DoubleConvolver& operator=(const DoubleConvolver&) = delete;
 
-    // Loading thread, once: trims trailing samples below 1e-6, then partitions the
-    // response with a head size and a tail size (each raised to a power of two).
+    // One response trimmed and partitioned for a head size and a tail size: immutable,
+    // shared by every convolver of that response and those sizes.
+    struct Partitions
+    {
+        int irLength = 0;      // after trimming; 0 for a silent response
+        int headBlockSize = 0; // H
+        int tailBlockSize = 0; // T
+        std::shared_ptr<const PartitionedResponse> head, tail0, tail; // those that exist
+    };
+
+    // Loading thread: trims trailing samples below 1e-6, then partitions the response
+    // with a head size and a tail size (each raised to a power of two).
+    static std::shared_ptr<const Partitions> partition(int newHeadBlockSize, int newTailBlockSize,
+                                                       const float* ir, int newIrLength);
+
+    // Loading thread, once: partitions the response as partition does and takes it.
     // A response silent throughout leaves the convolver uninitialised. Returns true.
     bool init(int newHeadBlockSize, int newTailBlockSize, const float* ir, int newIrLength);
+    // Loading thread, once: takes a partitioned response; allocates only this
+    // convolver's own history and outputs. Returns true.
+    bool init(std::shared_ptr<const Partitions> partitions);
 
     // Audio thread: writes numSamples convolved samples to output (nothing when not
     // initialised).

@@ -1,6 +1,8 @@
 #include "effects/convolution/OouraFFT.h"
 
 #include <cmath>
+#include <map>
+#include <mutex>
 
 namespace vortel::details
 {
@@ -16,20 +18,39 @@ int log2Of(int n) noexcept
 
 } // namespace
 
+std::shared_ptr<const OouraFFT::Tables> OouraFFT::tablesFor(std::size_t n)
+{
+    static std::mutex lock;
+    static std::map<std::size_t, std::weak_ptr<const Tables>> made;
+
+    const std::lock_guard<std::mutex> guard(lock);
+    if (auto living = made[n].lock())
+        return living;
+
+    auto tables = std::make_shared<Tables>();
+    const auto tableLength = static_cast<std::size_t>(std::floor(std::sqrt(static_cast<double>(n)))) + 2;
+    tables->ip.assign(tableLength, 0);
+    tables->w.assign(n / 2 > 0 ? n / 2 : 1, 0.0);
+    const int nw = static_cast<int>(n >> 2);
+    makeButterflyTable(nw, tables->ip.data(), tables->w.data());
+    makeRealTable(nw, tables->ip.data(), tables->w.data() + nw);
+
+    // Entries of lengths nobody holds any more are dropped as new ones are made, so the
+    // map stays as small as the set of lengths in use.
+    for (auto entry = made.begin(); entry != made.end();)
+        entry = entry->second.expired() ? made.erase(entry) : std::next(entry);
+    made[n] = tables;
+    return tables;
+}
+
 void OouraFFT::init(std::size_t n)
 {
     if (n == size)
         return;
 
-    const auto tableLength = static_cast<std::size_t>(std::floor(std::sqrt(static_cast<double>(n)))) + 2;
-    ip.assign(tableLength, 0);
-    w.assign(n / 2 > 0 ? n / 2 : 1, 0.0);
+    tables = tablesFor(n);
     buffer.assign(n, 0.0);
     size = n;
-
-    const int nw = static_cast<int>(n >> 2);
-    makeButterflyTable(nw, ip.data(), w.data());
-    makeRealTable(nw, ip.data(), w.data() + nw);
 }
 
 void OouraFFT::fft(const float* data, float* re, float* im)
@@ -42,7 +63,7 @@ void OouraFFT::fft(const float* data, float* re, float* im)
     for (int i = 0; i < n; ++i)
         a[i] = static_cast<double>(data[i]);
 
-    rdft(n, 1, a, ip.data(), w.data());
+    rdft(n, 1, a, tables->ip.data(), tables->w.data());
 
     for (int k = 0; k < half; ++k)
     {
@@ -70,7 +91,7 @@ void OouraFFT::ifft(float* data, const float* re, const float* im)
 
     a[1] = static_cast<double>(re[half]);
 
-    rdft(n, -1, a, ip.data(), w.data());
+    rdft(n, -1, a, tables->ip.data(), tables->w.data());
 
     const double scale = 2.0 / static_cast<double>(n);
     for (int i = 0; i < n; ++i)

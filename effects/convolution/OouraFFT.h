@@ -3,6 +3,7 @@
 #include "effects/convolution/AudioFFTImpl.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vortel::details
@@ -10,7 +11,9 @@ namespace vortel::details
 // The split-radix real DFT of Ooura's general-purpose FFT package, in double precision:
 // the real input is packed as n/2 complex points, bit-reversed, run through radix-4
 // butterflies (one radix-2 stage first when log2(n/2) is odd) and then split into the
-// half spectrum of the real signal. Tables are built once per length by init.
+// half spectrum of the real signal. The tables depend only on the length: they are built
+// once per process and length, on first use, and shared by every transform of that length
+// while any holds them.
 class OouraFFT final : public AudioFFTImpl
 {
 public:
@@ -25,10 +28,19 @@ public:
     // the inverse without its 2/n scale. ip and w must hold the tables built for n.
     static void rdft(int n, int isgn, double* a, const int* ip, const double* w) noexcept;
 
-    std::uint64_t size = 0; // transform length n; 0 until init
-    std::vector<int> ip;    // [0] butterfly table length, [1] real table length, then the bit-reversal table
-    std::vector<double> w;  // n/4 butterfly twiddles, then n/4 real-transform cosines and sines
-    std::vector<double> buffer; // work area of one transform, n doubles
+    // The tables of one length; never changed once built.
+    struct Tables
+    {
+        std::vector<int> ip; // [0] butterfly table length, [1] real table length, then the bit-reversal table
+        std::vector<double> w; // n/4 butterfly twiddles, then n/4 real-transform cosines and sines
+    };
+
+    // The shared tables for length n: the living ones, or new ones. Any thread.
+    static std::shared_ptr<const Tables> tablesFor(std::size_t n);
+
+    std::uint64_t size = 0;               // transform length n; 0 until init
+    std::shared_ptr<const Tables> tables; // for size
+    std::vector<double> buffer;           // work area of one transform, n doubles
 
 private:
     static void makeButterflyTable(int nw, int* ip, double* w) noexcept;

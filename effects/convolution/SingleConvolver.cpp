@@ -33,28 +33,49 @@ void multiplyAccumulate(ComplexBuffer& acc, const ComplexBuffer& a, const Comple
 
 SingleConvolver::SingleConvolver() : fft(std::make_unique<details::OouraFFT>()) {}
 
+std::shared_ptr<const PartitionedResponse> PartitionedResponse::make(int blockSize, const float* ir,
+                                                                     int irLength)
+{
+    auto made = std::make_shared<PartitionedResponse>();
+    made->blockSize = blockSize;
+    made->segmentCount =
+        static_cast<int>(std::ceil(static_cast<float>(irLength) / static_cast<float>(blockSize)));
+    made->complexSize = static_cast<std::uint64_t>(blockSize) + 1;
+
+    details::OouraFFT fft;
+    fft.init(static_cast<std::size_t>(2 * blockSize));
+    Buffer<float> padded(static_cast<std::uint64_t>(2 * blockSize));
+
+    for (int j = 0; j < made->segmentCount; ++j)
+    {
+        const int n = std::min(blockSize, irLength - j * blockSize);
+        padded.clear();
+        std::memcpy(padded.data, ir + j * blockSize, static_cast<std::size_t>(n) * sizeof(float));
+
+        auto spectrum = std::make_unique<ComplexBuffer>(made->complexSize);
+        fft.fft(padded.data, spectrum->re.data, spectrum->im.data);
+        made->segments.push_back(std::move(spectrum));
+    }
+    return made;
+}
+
 bool SingleConvolver::init(int newBlockSize, const float* ir, int irLength)
 {
-    blockSize = newBlockSize;
+    return init(PartitionedResponse::make(newBlockSize, ir, irLength));
+}
+
+bool SingleConvolver::init(std::shared_ptr<const PartitionedResponse> partitions)
+{
+    response = std::move(partitions);
+    blockSize = response->blockSize;
     segmentSize = 2 * blockSize;
-    segmentCount = static_cast<int>(std::ceil(static_cast<float>(irLength) / static_cast<float>(blockSize)));
-    complexSize = static_cast<std::uint64_t>(blockSize) + 1;
+    segmentCount = response->segmentCount;
+    complexSize = response->complexSize;
     fft->init(static_cast<std::size_t>(segmentSize));
     fftBuffer.resize(static_cast<std::uint64_t>(segmentSize));
 
     for (int j = 0; j < segmentCount; ++j)
         segments.push_back(std::make_unique<ComplexBuffer>(complexSize));
-
-    for (int j = 0; j < segmentCount; ++j)
-    {
-        const int n = std::min(blockSize, irLength - j * blockSize);
-        fftBuffer.clear();
-        std::memcpy(fftBuffer.data, ir + j * blockSize, static_cast<std::size_t>(n) * sizeof(float));
-
-        auto spectrum = std::make_unique<ComplexBuffer>(complexSize);
-        fft->fft(fftBuffer.data, spectrum->re.data, spectrum->im.data);
-        irSegments.push_back(std::move(spectrum));
-    }
 
     preMultiplied.re.resize(complexSize);
     preMultiplied.im.resize(complexSize);
@@ -98,14 +119,14 @@ void SingleConvolver::process(const float* input, float* output, int numSamples)
             preMultiplied.clear();
 
             for (int i = 1; i < segmentCount; ++i)
-                multiplyAccumulate(preMultiplied, *irSegments[static_cast<std::size_t>(i)],
+                multiplyAccumulate(preMultiplied, *response->segments[static_cast<std::size_t>(i)],
                                    *segments[static_cast<std::size_t>((current + i) % segmentCount)],
                                    complexSize);
         }
 
         std::memcpy(conv.re.data, preMultiplied.re.data, complexSize * sizeof(float));
         std::memcpy(conv.im.data, preMultiplied.im.data, complexSize * sizeof(float));
-        multiplyAccumulate(conv, *irSegments[0], newest, complexSize);
+        multiplyAccumulate(conv, *response->segments[0], newest, complexSize);
 
         fft->ifft(fftBuffer.data, conv.re.data, conv.im.data);
 

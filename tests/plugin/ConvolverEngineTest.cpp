@@ -33,35 +33,35 @@ TEST(ConvolverEngine, EmbeddedRecordingLoadsNormalisedAndUnresampledAt48k)
     engine.loadEmbeddedImpulseResponse(48000.0, 512, -1.0f);
 
     ASSERT_TRUE(engine.ready);
-    ASSERT_NE(engine.reader, nullptr);
-    EXPECT_EQ(engine.reader->numChannels, 2u);
-    EXPECT_EQ(engine.reader->lengthInSamples, 288000);
-    EXPECT_EQ(engine.reader->sampleRate, 48000.0);
-    EXPECT_EQ(engine.reader->bitsPerSample, 24u);
-    EXPECT_EQ(engine.fileBuffer.getNumChannels(), 2);
-    EXPECT_EQ(engine.fileBuffer.getNumSamples(), 288000);
+    ASSERT_NE(engine.response, nullptr);
+    const auto file = vortel::ConvolverEngine::decodeEmbeddedRecording();
+    EXPECT_EQ(file.sampleRate, 48000.0);
+    EXPECT_EQ(file.bitsPerSample, 24u);
+    ASSERT_EQ(file.samples.getNumChannels(), 2);
+    ASSERT_EQ(file.samples.getNumSamples(), 288000);
 
     // Energies as read set the automatic gain: the left channel's 1/√E.
     double energy[2] = {0.0, 0.0};
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 288000; ++i)
-            energy[ch] += std::pow(static_cast<double>(engine.fileBuffer.getSample(ch, i)), 2.0);
+            energy[ch] += std::pow(static_cast<double>(file.samples.getSample(ch, i)), 2.0);
     EXPECT_NEAR(energy[0], 18.42, 0.01);
     EXPECT_NEAR(energy[1], 15.80, 0.01);
 
+    // 48 kHz: the recording scaled by one gain for both channels, unresampled and with
+    // nothing trimmed from the end.
+    const auto& processed = engine.response->processedBuffer;
+    ASSERT_EQ(processed.getNumSamples(), 288000);
     int probe = 0; // the loudest early sample, where the ratio is exact to float rounding
     for (int i = 0; i < 4800; ++i)
-        if (std::abs(engine.fileBuffer.getSample(0, i)) > std::abs(engine.fileBuffer.getSample(0, probe)))
+        if (std::abs(file.samples.getSample(0, i)) > std::abs(file.samples.getSample(0, probe)))
             probe = i;
-    const float gain = engine.irBuffer.getSample(0, probe) / engine.fileBuffer.getSample(0, probe);
+    const float gain = processed.getSample(0, probe) / file.samples.getSample(0, probe);
     EXPECT_NEAR(gain, 0.2330f, 0.0005f);
-    EXPECT_FLOAT_EQ(engine.irBuffer.getSample(1, probe) / engine.fileBuffer.getSample(1, probe), gain);
-
-    // 48 kHz: an exact copy; nothing trimmed from the end.
-    ASSERT_EQ(engine.processedBuffer.getNumSamples(), 288000);
+    EXPECT_FLOAT_EQ(processed.getSample(1, probe) / file.samples.getSample(1, probe), gain);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 288000; i += 997)
-            ASSERT_EQ(engine.processedBuffer.getSample(ch, i), engine.irBuffer.getSample(ch, i));
+            ASSERT_NEAR(processed.getSample(ch, i), gain * file.samples.getSample(ch, i), 1e-6f);
     EXPECT_EQ(engine.left->irLength, 288000);
     EXPECT_EQ(engine.right->irLength, 288000);
 }
@@ -83,9 +83,9 @@ TEST(ConvolverEngine, ResamplesToTheHostRateKeepingLoudness)
         const auto response = constantResponse(2, 288000, 0.25f);
         engine.loadImpulseResponse(response, 48000.0, c.hostRate, 512, 1.0f);
 
-        ASSERT_EQ(engine.processedBuffer.getNumSamples(), c.frames);
+        ASSERT_EQ(engine.response->processedBuffer.getNumSamples(), c.frames);
         for (int ch = 0; ch < 2; ++ch)
-            EXPECT_NEAR(engine.processedBuffer.getSample(ch, c.frames / 2), 0.25f * c.scale, 1e-5f);
+            EXPECT_NEAR(engine.response->processedBuffer.getSample(ch, c.frames / 2), 0.25f * c.scale, 1e-5f);
     }
 }
 
@@ -93,18 +93,18 @@ TEST(ConvolverEngine, ExplicitGainIsAppliedUnclampedAndAutomaticGainIsBounded)
 {
     vortel::ConvolverEngine engine;
     engine.loadImpulseResponse(constantResponse(2, 100, 0.5f), 48000.0, 48000.0, 64, 3.0f);
-    EXPECT_FLOAT_EQ(engine.processedBuffer.getSample(0, 10), 1.5f);
+    EXPECT_FLOAT_EQ(engine.response->processedBuffer.getSample(0, 10), 1.5f);
 
     // A very quiet response would need more than 2: clamped.
     engine.loadImpulseResponse(constantResponse(2, 100, 0.001f), 48000.0, 48000.0, 64, -1.0f);
-    EXPECT_FLOAT_EQ(engine.processedBuffer.getSample(0, 10), 0.002f);
+    EXPECT_FLOAT_EQ(engine.response->processedBuffer.getSample(0, 10), 0.002f);
 
     // Energies 1 and 4: the louder channel's 1/√E = 0.5 scales both.
     auto uneven = constantResponse(2, 100, 0.1f);
     juce::FloatVectorOperations::fill(uneven.getWritePointer(1), 0.2f, 100);
     engine.loadImpulseResponse(uneven, 48000.0, 48000.0, 64, -1.0f);
-    EXPECT_NEAR(engine.processedBuffer.getSample(0, 10), 0.05f, 1e-6f);
-    EXPECT_NEAR(engine.processedBuffer.getSample(1, 10), 0.1f, 1e-6f);
+    EXPECT_NEAR(engine.response->processedBuffer.getSample(0, 10), 0.05f, 1e-6f);
+    EXPECT_NEAR(engine.response->processedBuffer.getSample(1, 10), 0.1f, 1e-6f);
 }
 
 TEST(ConvolverEngine, BlockSizeChoosesThePartitions)

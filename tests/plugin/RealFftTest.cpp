@@ -82,7 +82,7 @@ TEST(RealFft, PackedTransformMatchesDirectDftAtEveryLength)
 
         auto x = randomSignal(n, static_cast<unsigned>(n));
         const auto expected = directPacked(x);
-        fft.rdft(n, 1, x.data(), fft.ip.data(), fft.w.data());
+        fft.rdft(n, 1, x.data(), fft.tables->ip.data(), fft.tables->w.data());
 
         long double largest = 0.0L, worst = 0.0L;
         for (size_t i = 0; i < x.size(); ++i)
@@ -104,8 +104,8 @@ TEST(RealFft, InverseOfForwardReturnsTheInput)
 
         const auto original = randomSignal(n, 7u + static_cast<unsigned>(n));
         auto x = original;
-        fft.rdft(n, 1, x.data(), fft.ip.data(), fft.w.data());
-        fft.rdft(n, -1, x.data(), fft.ip.data(), fft.w.data());
+        fft.rdft(n, 1, x.data(), fft.tables->ip.data(), fft.tables->w.data());
+        fft.rdft(n, -1, x.data(), fft.tables->ip.data(), fft.tables->w.data());
 
         double worst = 0.0;
         for (size_t i = 0; i < x.size(); ++i)
@@ -153,9 +153,9 @@ TEST(RealFft, FloatRoundTripAllocatesNothing)
     constexpr int n = 1024;
     OouraFFT fft;
     fft.init(n);
-    const auto w = fft.w.data();
+    const auto w = fft.tables->w.data();
     fft.init(n); // same length: tables kept
-    EXPECT_EQ(fft.w.data(), w);
+    EXPECT_EQ(fft.tables->w.data(), w);
 
     const auto source = randomSignal(n, 99u);
     std::vector<float> x(source.begin(), source.end()), y(n), re(n / 2 + 1), im(n / 2 + 1);

@@ -99,7 +99,21 @@ TEST(SharedData, ProcessorsShareOneStoreThatGoesWithTheLastOfThem)
     EXPECT_EQ(getSharedDataInstance(), next.getSharedData());
 }
 
-TEST(SharedData, StoredBrightnessIsAppliedBeforeTheProcessorIsBuilt)
+TEST(SharedData, ProcessorWithoutAnEditorDecodesNoPicture)
+{
+    ScopedDataFolder data;
+    RavoProcessor processor;
+    processor.prepareToPlay(48000.0, 256);
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 0);
+    processor.processBlock(buffer, midi);
+    processor.releaseResources();
+
+    EXPECT_FALSE(processor.getSharedData()->hasDecodedImages());
+}
+
+TEST(SharedData, StoredBrightnessIsAppliedWhenThePicturesAreFirstDecoded)
 {
     ScopedDataFolder data;
     data.productFile().getParentDirectory().createDirectory();
@@ -107,7 +121,10 @@ TEST(SharedData, StoredBrightnessIsAppliedBeforeTheProcessorIsBuilt)
         data.productFile().replaceWithText(R"(<RAVO_GLOBAL_SETTINGS Brightness="0.8" Contrast="-0.25"/>)"));
 
     RavoProcessor processor;
-    const auto images = processor.getSharedData()->getImages();
+    const auto store = processor.getSharedData();
+    EXPECT_FALSE(store->hasDecodedImages()) << "the settings wait for the first decode";
+    EXPECT_EQ(store->getBrightness(), 0.5f);
+    const auto images = store->getImages();
     EXPECT_EQ(images->brightness, 0.5f) << "held to the limit, then applied";
     EXPECT_EQ(images->contrast, -0.25f);
 
@@ -124,6 +141,42 @@ TEST(SharedData, StoredBrightnessIsAppliedBeforeTheProcessorIsBuilt)
     }
 
     EXPECT_EQ(processor.getLookAndFeel().findColour(juce::ComboBox::textColourId), juce::Colour(0xffffac5cu));
+}
+
+TEST(SharedData, FirstDecodeFillsEverySlotAndLastLeaseReleasesKeepingTheSettings)
+{
+    // Each picture is as wide as its index plus one, so a picture in the wrong slot shows.
+    std::atomic<int> made{0};
+    SharedData store(
+        [&made](std::size_t index)
+        {
+            ++made;
+            return juce::Image(juce::Image::ARGB, static_cast<int>(index) + 1, 2, true);
+        });
+    EXPECT_FALSE(store.hasDecodedImages());
+    EXPECT_EQ(made.load(), 0) << "a new store decodes nothing";
+
+    store.setBrightnessContrast(0.25f, 0.0f);
+    EXPECT_EQ(made.load(), 0) << "settings alone decode nothing";
+
+    auto first = store.leasePictures();
+    auto second = store.leasePictures();
+    const auto set = store.getImages();
+    EXPECT_EQ(made.load(), static_cast<int>(vortel::numGuiImages));
+    EXPECT_EQ(set->brightness, 0.25f);
+    for (std::size_t i = 0; i < vortel::numGuiImages; ++i)
+        ASSERT_EQ(set->images[i].getWidth(), static_cast<int>(i) + 1) << i;
+    EXPECT_EQ(store.getImages(), set) << "decoded once";
+
+    first.reset();
+    EXPECT_TRUE(store.hasDecodedImages());
+    second.reset();
+    EXPECT_FALSE(store.hasDecodedImages());
+    EXPECT_EQ(set->images[0].getWidth(), 1) << "a reader's set stays whole after the release";
+
+    const auto again = store.getImages();
+    EXPECT_EQ(made.load(), 2 * static_cast<int>(vortel::numGuiImages));
+    EXPECT_EQ(again->brightness, 0.25f);
 }
 
 TEST(SharedData, RegenerationCompletesOnTheMessageThreadWithTheNewPictures)

@@ -84,6 +84,8 @@ TEST(SharedDataThreads, RequestsDuringARunMergeIntoOneMoreRunWithTheLastValues)
     SyntheticImages pictures(8, 100);
     SharedData store(pictures.source());
     const auto perSet = static_cast<int>(vortel::numGuiImages);
+    ASSERT_EQ(pictures.pictures(), 0) << "nothing decoded before the first reader";
+    store.getImages();
     ASSERT_EQ(pictures.pictures(), perSet);
 
     juce::Component firstEditor, secondEditor;

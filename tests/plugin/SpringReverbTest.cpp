@@ -60,7 +60,7 @@ TEST(SpringReverb, ConstructionLoadsTheResponseFor44k1)
 {
     SpringReverb spring;
     EXPECT_TRUE(spring.engine.ready);
-    EXPECT_EQ(spring.engine.processedBuffer.getNumSamples(), 264600);
+    EXPECT_EQ(spring.engine.response->processedBuffer.getNumSamples(), 264600);
     EXPECT_EQ(spring.engine.headBlockSize, 512);
     EXPECT_EQ(spring.engine.wetGain.target, SpringReverb::engineWetGain);
     EXPECT_EQ(spring.engine.wetGain.countdown, 441); // glides from 1 over the first blocks
@@ -124,7 +124,7 @@ TEST(SpringReverb, PrepareReloadsOnlyWhenRateOrBlockSizeChanges)
     SpringReverb spring;
     spring.prepare(48000.0, 512);
     const auto* loaded = spring.engine.left.get();
-    EXPECT_EQ(spring.engine.processedBuffer.getNumSamples(), 288000);
+    EXPECT_EQ(spring.engine.response->processedBuffer.getNumSamples(), 288000);
 
     spring.prepare(48000.0, 512);
     EXPECT_EQ(spring.engine.left.get(), loaded);
