@@ -39,14 +39,24 @@ juce::Point<float> inPeer(juce::Component& target, juce::Point<float> where)
 }
 } // namespace
 
+// The time stamp of the next synthetic event. The framework tells a double-click from two
+// clicks, and a click from a long press, by the stamps alone; stamping from the wall clock
+// turned a machine's stall between two events into a slow double-click or a long press.
+// One clock for the whole program, started at the wall clock and moved only by the events
+// (and the pauses a test asks for), so the stamps always rise, whoever sends them.
+juce::int64 SyntheticMouse::stamp(int advanceMs)
+{
+    static juce::int64 clock = juce::Time::currentTimeMillis();
+    clock += advanceMs;
+    return clock;
+}
+
 void SyntheticMouse::send(juce::Component& target, juce::Point<float> where, juce::ModifierKeys mods)
 {
-    time += 20;
     juce::ModifierKeys::currentModifiers = mods;
     peerOf(target).handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer(target, where),
                                     mods, juce::MouseInputSource::defaultPressure,
-                                    juce::MouseInputSource::defaultOrientation,
-                                    juce::Time::getCurrentTime().toMilliseconds() + time);
+                                    juce::MouseInputSource::defaultOrientation, stamp(20));
     dispatchPendingMessages();
 }
 
@@ -78,7 +88,7 @@ void SyntheticMouse::click(juce::Component& target, juce::Point<float> where, ju
     down(target, where, buttons);
     up(target, where);
     // Keeps the next press from counting as the second click of a double-click.
-    time += 1000;
+    stamp(1000);
 }
 
 void SyntheticMouse::doubleClick(juce::Component& target, juce::Point<float> where)
@@ -87,7 +97,7 @@ void SyntheticMouse::doubleClick(juce::Component& target, juce::Point<float> whe
     up(target, where);
     down(target, where);
     up(target, where);
-    time += 1000;
+    stamp(1000);
 }
 
 void SyntheticMouse::wheel(juce::Component& target, juce::Point<float> where, float deltaY)
@@ -99,9 +109,8 @@ void SyntheticMouse::wheel(juce::Component& target, juce::Point<float> where, fl
     details.isReversed = false;
     details.isSmooth = false;
     details.isInertial = false;
-    time += 20;
     peerOf(target).handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, inPeer(target, where),
-                                    juce::Time::getCurrentTime().toMilliseconds() + time, details);
+                                    stamp(20), details);
     dispatchPendingMessages();
 }
 
