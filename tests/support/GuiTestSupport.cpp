@@ -10,6 +10,12 @@ namespace ravo::test
 {
 void showOnDesktop(juce::Component& component)
 {
+    // The display's real pointer starts in the middle of the screen, inside a large
+    // window: the server then sends that window enter and motion events of its own, which
+    // arrive whenever the loop next runs and break into the synthetic input (a drag jumps
+    // to the real pointer). Park it in the screen's far corner, where no test window is.
+    if (const auto* screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        juce::Desktop::setMousePosition(screen->totalArea.getBottomRight() - juce::Point<int>(1, 1));
     component.setOpaque(true);
     component.addToDesktop(juce::ComponentPeer::windowIsTemporary);
     component.setVisible(true);
@@ -18,7 +24,13 @@ void showOnDesktop(juce::Component& component)
     // closes itself at its first check, 50 ms later, which on a busy machine comes before
     // the test has looked at it. Focus the window, as a window manager does on showing it.
     if (auto* peer = component.getPeer())
+    {
         peer->grabFocus();
+        // The server answers the focus request in its own time; a menu opened before this
+        // program counts as the foreground one closes again.
+        dispatchMessagesUntil([peer] { return peer->isFocused() && juce::Process::isForegroundProcess(); },
+                              30000);
+    }
     dispatchPendingMessages();
 }
 
