@@ -232,9 +232,10 @@ void VortelButton::mouseUp(const juce::MouseEvent& event)
 void VortelButton::timerCallback()
 {
     // The framework's timers may fire a little early (the timer thread counts from its
-    // last wake-up); the light stays on for the full time after the release.
+    // last wake-up, in whole milliseconds); the light stays on for the full time after the
+    // release, so even a fraction of a millisecond left waits one more tick.
     const double remainingMs = releasedAtMs + litAfterReleaseMs - juce::Time::getMillisecondCounterHiRes();
-    if (remainingMs >= 1.0)
+    if (remainingMs > 0.0)
     {
         startTimer(static_cast<int>(std::ceil(remainingMs)));
         return;

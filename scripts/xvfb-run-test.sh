@@ -28,15 +28,20 @@ for attempt in $(seq 0 399); do
     [ -e "/tmp/.X$n-lock" ] && continue
     Xvfb ":$n" -noreset -nolisten tcp -screen 0 2600x1700x24 2>/dev/null &
     xvfb_pid=$!
-    # Ready when its socket appears; gone when another server took the number first.
-    for _ in $(seq 1 200); do
-        if [ -S "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
-            # A server that lost the race for the number exits at once: look again.
-            sleep 0.1
-            kill -0 "$xvfb_pid" 2>/dev/null && display=":$n"
+    # Ready when the number's lock file names our server and its socket is there; gone
+    # when another server took the number first. The socket alone may be the other
+    # server's, and on a busy machine the server that lost the race can take long to
+    # notice and exit: two tests would then share one display (focus, held buttons).
+    for _ in $(seq 1 1200); do
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        owner=$(tr -d ' \n' 2>/dev/null < "/tmp/.X$n-lock" || true)
+        if [ "$owner" = "$xvfb_pid" ] && [ -S "/tmp/.X11-unix/X$n" ]; then
+            display=":$n"
             break
         fi
-        kill -0 "$xvfb_pid" 2>/dev/null || break
+        if [ -n "$owner" ] && [ "$owner" != "$xvfb_pid" ] && kill -0 "$owner" 2>/dev/null; then
+            break
+        fi
         sleep 0.05
     done
     [ -n "$display" ] && break

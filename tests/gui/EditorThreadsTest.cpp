@@ -55,7 +55,7 @@ TEST(EditorThreads, ClosingTheEditorWhileThePluginPlaysIsClean)
         window.getBendLever().setValue(0.9, juce::sendNotificationSync);
         processor.getKeyboardState().noteOn(1, 60, 0.8f);
         const int before = blocks.load();
-        ravo::test::dispatchMessagesUntil([&] { return blocks.load() > before + 20; }, 3000);
+        ravo::test::dispatchMessagesUntil([&] { return blocks.load() > before + 20; }, 30000);
         processor.getKeyboardState().noteOff(1, 60, 0.0f);
 
         editor->removeFromDesktop();

@@ -26,6 +26,28 @@ int restX(int slot)
     return slot * RoutingWindow::moduleWidth - 6;
 }
 
+// Waits until the dragged module's timer has seen where the module is now, as it would
+// between two moves of a hand.
+bool waitForDragTick(RoutingWindow::Module& module)
+{
+    return dispatchMessagesUntil(
+        [&module] { return module.slot == RoutingWindow::insertionPointAt(module.getX()); }, 30000);
+}
+
+// Waits until no module is gliding.
+bool waitForGlidesToEnd(RoutingWindow& routing)
+{
+    return dispatchMessagesUntil(
+        [&routing]
+        {
+            for (int id = 0; id < 4; ++id)
+                if (routing.getModule(id).animator.isAnimating())
+                    return false;
+            return true;
+        },
+        30000);
+}
+
 class RoutingDrag : public ::testing::Test
 {
 protected:
@@ -51,17 +73,14 @@ protected:
         {
             mouse.dragTo(routing(),
                          start + juce::Point<float>(distance * static_cast<float>(step) / 4.0f, 0.0f));
-            dispatchMessagesUntil([] { return false; }, 40);
+            EXPECT_TRUE(waitForDragTick(module));
         }
         EXPECT_EQ(module.getX(), x);
         mouse.up(routing(), start + juce::Point<float>(distance, 0.0f));
     }
 
     // Lets the glides end.
-    void settle()
-    {
-        dispatchMessagesUntil([] { return false; }, 250);
-    }
+    void settle() { EXPECT_TRUE(waitForGlidesToEnd(routing())); }
 
     OpenEditor open;
     ravo::test::SyntheticMouse mouse;
@@ -179,9 +198,9 @@ TEST(RoutingState, AnOrderThatIsNoPermutationShowsTheDefault)
         const auto start = routing.getLocalPoint(&echo, juce::Point<float>{200.0f, 140.0f});
         mouse.down(routing, start);
         mouse.dragTo(routing, start + juce::Point<float>(178.0f, 0.0f));
-        dispatchMessagesUntil([] { return false; }, 40);
+        EXPECT_TRUE(waitForDragTick(echo));
         mouse.dragTo(routing, start + juce::Point<float>(356.0f, 0.0f));
-        dispatchMessagesUntil([] { return false; }, 40);
+        EXPECT_TRUE(waitForDragTick(echo));
         mouse.up(routing, start + juce::Point<float>(356.0f, 0.0f));
         EXPECT_EQ(orderOf(open.processor), (Order{1, 0, 2, 3}));
     }

@@ -77,8 +77,10 @@ TEST_F(VortelButtonTest, UnboundButtonStaysLitFor80MsAfterRelease)
     EXPECT_TRUE(button.getCurrentImage() == onPicture);
     EXPECT_EQ(window.clicks, 1) << "clicks on the press";
 
-    // Held longer than 80 ms: still lit, the timer only starts at the release.
-    juce::Thread::sleep(120);
+    // Held longer than 80 ms, with the message loop running (a timer started by the press
+    // would come due): still lit, the timer only starts at the release.
+    const auto pressedAt = juce::Time::getMillisecondCounterHiRes();
+    dispatchMessagesUntil([&] { return juce::Time::getMillisecondCounterHiRes() - pressedAt >= 120.0; });
     dispatchPendingMessages();
     EXPECT_TRUE(button.getToggleState());
 
@@ -88,10 +90,11 @@ TEST_F(VortelButtonTest, UnboundButtonStaysLitFor80MsAfterRelease)
     EXPECT_TRUE(button.getToggleState());
     EXPECT_EQ(window.clicks, 1) << "the release does not click again";
 
-    ASSERT_TRUE(dispatchMessagesUntil([this] { return !button.getToggleState(); }, 2000));
+    // How much later it goes dark depends on the machine's load; only the lower bound is
+    // the button's.
+    ASSERT_TRUE(dispatchMessagesUntil([this] { return !button.getToggleState(); }, 30000));
     const double litFor = juce::Time::getMillisecondCounterHiRes() - releasedAt;
     EXPECT_GE(litFor, 80.0);
-    EXPECT_LT(litFor, 1000.0);
     EXPECT_TRUE(button.getCurrentImage() == offPicture);
     EXPECT_EQ(window.clicks, 1);
 }

@@ -258,7 +258,7 @@ TEST_F(KnobTest, ChoiceKnobLandsOnEveryChoiceAndItsWheelWrapsWithoutGestures)
     for (const auto& [deltaY, expectedIndex] : {Step{0.5f, 1}, Step{0.1f, 2}, Step{2.0f, 0}, Step{0.0f, 2}})
     {
         mouse.wheel(knob, centreOf(knob), deltaY);
-        ravo::test::dispatchMessagesUntil([&] { return indexNow() == expectedIndex; }, 1000);
+        ravo::test::dispatchMessagesUntil([&] { return indexNow() == expectedIndex; }, 30000);
         EXPECT_EQ(indexNow(), expectedIndex) << "wheel " << deltaY;
         EXPECT_EQ(knob.getFrameIndex(), expectedIndex);
     }
@@ -428,14 +428,14 @@ TEST_F(KnobTest, RightClickOpensTheMenuOnlyWhenItHasItems)
         ravo::test::HeldServerButton right(3);
         mouse.down(fader, centreOf(fader), juce::ModifierKeys::rightButtonModifier);
         // The menu opens asynchronously: on a loaded machine it may take a few loop turns.
-        ravo::test::dispatchMessagesUntil([&] { return menusOpen() == 1; }, 3000);
+        ravo::test::dispatchMessagesUntil([&] { return menusOpen() == 1; }, 30000);
         EXPECT_EQ(menusOpen(), 1);
     }
     mouse.up(fader, centreOf(fader));
     EXPECT_EQ(host.begins, 0);
 
     juce::PopupMenu::dismissAllActiveMenus();
-    ravo::test::dispatchMessagesUntil([&] { return menusOpen() == 0; }, 2000);
+    ravo::test::dispatchMessagesUntil([&] { return menusOpen() == 0; }, 30000);
     EXPECT_FALSE(fader.menuShowing);
 }
 
@@ -463,7 +463,7 @@ TEST_F(KnobTest, LeftHandedSwapsTheDragAndMenuButtons)
     mouse.up(knob, centreOf(knob));
     EXPECT_TRUE(knob.menuShowing);
     juce::PopupMenu::dismissAllActiveMenus();
-    ravo::test::dispatchMessagesUntil([&] { return !knob.menuShowing; }, 2000);
+    ravo::test::dispatchMessagesUntil([&] { return !knob.menuShowing; }, 30000);
 }
 
 //==============================================================================
@@ -471,9 +471,23 @@ TEST_F(KnobTest, ValueBubbleSitsBelowTheKnobSizedToItsText)
 {
     openEditor();
     auto& knob = addKnob(vcfFrequency(), GuiImage::mainKnob, 129, 300, 200, VortelKnob::bubbleKnobMode, 0.0f);
-    mouse.click(knob, centreOf(knob));
+    // Shown from the press. The knob stays pressed while the bubble is looked at: 500 ms
+    // after the release it fades out, which a busy machine may reach before the checks.
+    mouse.down(knob, centreOf(knob));
     ASSERT_NE(knob.bubble, nullptr);
     auto& bubble = *knob.bubble;
+    // What the bubble looked like whenever it was shown or hidden, seen at that moment.
+    struct VisibilityRecorder final : juce::ComponentListener
+    {
+        void componentVisibilityChanged(juce::Component& c) override
+        {
+            (c.isVisible() ? timesShown : timesHidden) += 1;
+            alphaWhenChanged = c.getAlpha();
+        }
+        int timesShown = 0, timesHidden = 0;
+        float alphaWhenChanged = -1.0f;
+    } visibility;
+    bubble.addComponentListener(&visibility);
 
     const auto font = processor.getLookAndFeel().getSliderPopupFont(knob);
     ASSERT_FLOAT_EQ(font.getHeight(), 14.0f);
@@ -484,18 +498,24 @@ TEST_F(KnobTest, ValueBubbleSitsBelowTheKnobSizedToItsText)
     EXPECT_EQ(bubble.getY(), knob.getBottom() + 5);
     EXPECT_EQ(bubble.getParentComponent(), &editor->panel);
     EXPECT_TRUE(bubble.isVisible());
-    ASSERT_TRUE(ravo::test::dispatchMessagesUntil([&] { return bubble.getAlpha() > 0.94f; }, 2000));
+    ASSERT_TRUE(ravo::test::dispatchMessagesUntil([&] { return bubble.getAlpha() > 0.94f; }, 30000));
     EXPECT_TRUE(ravo::test::matchesReference(editor->panel.createComponentSnapshot({270, 190, 115, 100}),
                                              "knob_value_bubble"));
+    mouse.up(knob, centreOf(knob));
 
     // 500 ms after the release it fades out; a new value text during the fade ends it at
     // once and the bubble fades in again.
-    ASSERT_TRUE(ravo::test::dispatchMessagesUntil([&] { return !bubble.isVisible(); }, 2000));
-    EXPECT_GT(bubble.getAlpha(), 0.0f) << "the picture fades, the bubble keeps its alpha until the end";
+    ASSERT_TRUE(ravo::test::dispatchMessagesUntil([&] { return !bubble.isVisible(); }, 30000));
+    EXPECT_GT(visibility.alphaWhenChanged, 0.0f)
+        << "the picture fades, the bubble keeps its alpha until the end";
+    // The wheel starts the bubble's 600 ms hide timer, which a stall in the loop the
+    // synthetic wheel runs may already have reached: what counts is that it was shown.
+    const int shownBefore = visibility.timesShown;
     mouse.wheel(knob, centreOf(knob), 0.5f);
-    EXPECT_TRUE(bubble.isVisible());
+    EXPECT_EQ(visibility.timesShown, shownBefore + 1);
     EXPECT_EQ(bubble.getText(), vcfFrequency()->getText(vcfFrequency()->getValue(), 4));
-    EXPECT_TRUE(ravo::test::dispatchMessagesUntil([&] { return bubble.getAlpha() > 0.94f; }, 2000));
+    EXPECT_TRUE(ravo::test::dispatchMessagesUntil([&] { return bubble.getAlpha() > 0.94f; }, 30000));
+    bubble.removeComponentListener(&visibility);
 }
 
 TEST_F(KnobTest, TypedValuesGoToTheParameterWithoutGestureAndEscapeKeepsIt)
@@ -545,7 +565,7 @@ TEST_F(KnobTest, TypedValuesGoToTheParameterWithoutGestureAndEscapeKeepsIt)
     typeText(entry.editor, "90");
     ravo::test::pressKey(entry.editor, juce::KeyPress(juce::KeyPress::escapeKey));
     EXPECT_EQ(entry.editor.getText(), "90") << "the typed text stays until the bubble has faded";
-    EXPECT_TRUE(ravo::test::dispatchMessagesUntil([&] { return !entry.isVisible(); }, 2000));
+    EXPECT_TRUE(ravo::test::dispatchMessagesUntil([&] { return !entry.isVisible(); }, 30000));
     EXPECT_EQ(vcfFrequency()->getValue(), before);
     EXPECT_EQ(host.changes.size(), 2u);
 }
@@ -569,13 +589,16 @@ TEST_F(KnobTest, ClosingTheWindowWithPendingMenuAndBubblesIsSafe)
     ASSERT_NE(fader.editBubble, nullptr);
     fader.editBubble->startTimer(100); // the window's click-away close, pending
     {
+        // Held until the window has closed: a menu that sees the real button let go more
+        // than a moment after it opened closes itself, and a busy machine may take that
+        // moment before the window closes.
         ravo::test::HeldServerButton right(3);
         mouse.down(fader, centreOf(fader), juce::ModifierKeys::rightButtonModifier);
-    }
-    mouse.up(fader, centreOf(fader));
-    ASSERT_TRUE(fader.menuShowing);
+        mouse.up(fader, centreOf(fader));
+        ASSERT_TRUE(fader.menuShowing);
 
-    editor.reset();
+        editor.reset();
+    }
     EXPECT_TRUE(ravo::test::dispatchMessagesUntil(
         [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 10000))
         << "the orphaned menu was closed with its knob";

@@ -93,13 +93,13 @@ TEST_F(VortelMidiKeyboardTest, ComputerKeyAPlaysNote72IntoTheProcessor)
     {
         HeldServerKey a('a');
         ASSERT_TRUE(a.isHeld());
-        ASSERT_TRUE(dispatchMessagesUntil([this] { return state().isNoteOn(1, 72); }, 3000));
+        ASSERT_TRUE(dispatchMessagesUntil([this] { return state().isNoteOn(1, 72); }, 30000));
         EXPECT_TRUE(voiceHolds(72));
         for (int note = 0; note < 128; ++note)
             if (note != 72)
                 EXPECT_FALSE(state().isNoteOnForChannels(0xffff, note)) << note;
     }
-    ASSERT_TRUE(dispatchMessagesUntil([this] { return !state().isNoteOn(1, 72); }, 3000));
+    ASSERT_TRUE(dispatchMessagesUntil([this] { return !state().isNoteOn(1, 72); }, 30000));
     EXPECT_FALSE(voiceHolds(72));
 }
 
@@ -125,7 +125,7 @@ TEST_F(VortelMidiKeyboardTest, OnlyCKeysCarryLabels)
             const auto key = keyboard->getRectangleForKey(60).getCentre().withY(150.0f).toInt();
             return picture.getPixelAt(key.x, key.y) == juce::Colour(0xffffa500);
         },
-        1000));
+        30000));
     EXPECT_TRUE(matchesReference(snapshotOf(*keyboard), "vortel-keyboard"));
     state().allNotesOff(1);
 }
@@ -135,10 +135,15 @@ TEST_F(VortelMidiKeyboardTest, OnlyCKeysCarryLabels)
 TEST_F(VortelMidiKeyboardTest, ClosingTheKeyboardReleasesItsHeldNotes)
 {
     HeldServerKey a('a');
-    ASSERT_TRUE(dispatchMessagesUntil([this] { return state().isNoteOn(1, 72); }, 3000));
+    ASSERT_TRUE(dispatchMessagesUntil([this] { return state().isNoteOn(1, 72); }, 30000));
+    // A block runs after each input, as a running audio thread's would: the state keeps an
+    // input for the next block only half a second, which a busy machine can take between
+    // two inputs here.
+    ASSERT_EQ(nextBlockNotes(), (std::vector<std::string>{"on 1 72"}));
     mouse.down(*keyboard, onWhiteKey(48));
+    ASSERT_EQ(nextBlockNotes(), (std::vector<std::string>{"on 1 48"}));
     state().noteOn(2, 55, 0.8f); // from elsewhere: incoming MIDI on another channel
-    ASSERT_EQ(nextBlockNotes(), (std::vector<std::string>{"on 1 72", "on 1 48", "on 2 55"}));
+    ASSERT_EQ(nextBlockNotes(), (std::vector<std::string>{"on 2 55"}));
 
     keyboard.reset();
 
@@ -155,7 +160,7 @@ TEST_F(VortelMidiKeyboardTest, ClosingTheKeyboardReleasesItsHeldNotes)
 TEST_F(VortelMidiKeyboardTest, HeldKeyOutlivesTheFocus)
 {
     HeldServerKey a('a');
-    ASSERT_TRUE(dispatchMessagesUntil([this] { return state().isNoteOn(1, 72); }, 3000));
+    ASSERT_TRUE(dispatchMessagesUntil([this] { return state().isNoteOn(1, 72); }, 30000));
     keyboard->giveAwayKeyboardFocus();
     dispatchPendingMessages();
     EXPECT_TRUE(state().isNoteOn(1, 72));

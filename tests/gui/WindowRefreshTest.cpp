@@ -46,20 +46,6 @@ juce::Colour textColourOf(const vortel::VortelLabel& label)
     return label.findColour(juce::Label::textColourId);
 }
 
-// One turn of the message loop, which may include painting the whole panel: slow when
-// every memory access is checked.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int loopTurnMs = 400;
-#else
-constexpr int loopTurnMs = 60;
-#endif
-
-// Waits for at most one refresh period plus a turn of the message loop.
-bool withinOneRefresh(const std::function<bool()>& done)
-{
-    return dispatchMessagesUntil(done, VortelProcessor::editorRefreshPeriodMs + loopTurnMs);
-}
-
 // What the host hears from one parameter.
 struct HostView final : juce::AudioProcessorParameter::Listener
 {
@@ -89,14 +75,27 @@ protected:
     {
         open.processor.prepareToPlay(44100.0, 256);
         ravo::test::showOnDesktop(open.view());
-        // Let the first refresh pass run.
-        dispatchMessagesUntil([] { return false; }, 2 * VortelProcessor::editorRefreshPeriodMs);
+        // The first refresh pass, which colours every label set.
+        refresh();
     }
 
     ~WindowRefresh() override { juce::ModifierKeys::currentModifiers = juce::ModifierKeys(); }
 
     RavoPluginWindow& window() { return open.window(); }
     const RavoParameters& parameters() { return open.processor.getRavoParameters(); }
+
+    // One pass of the window's refresh timer, run here rather than waited for: how soon a
+    // busy machine lets the timer come due is no part of what the window does.
+    void refresh() { window().timerCallback(RavoPluginWindow::refreshTimer); }
+
+    // Whether the window shows what done() asks for after its next refresh: the messages
+    // already posted are delivered first, then one refresh pass runs.
+    bool shownAtNextRefresh(const std::function<bool()>& done)
+    {
+        dispatchPendingMessages();
+        refresh();
+        return done();
+    }
 
     // A click on the window at a point of its design space, hit-tested as a real one.
     void clickAt(juce::Point<int> where) { mouse.click(window(), where.toFloat()); }
@@ -111,8 +110,14 @@ TEST_F(WindowRefresh, AutomationShowsWithinOneRefreshButNotOnAPressedControl)
     ASSERT_NE(fader, nullptr);
     auto* parameter = fader->getParameter();
 
+    // The window's own timer runs the refresh, once per refresh period.
+    EXPECT_EQ(window().getTimerInterval(RavoPluginWindow::refreshTimer),
+              VortelProcessor::editorRefreshPeriodMs);
     parameter->setValueNotifyingHost(0.8f);
-    EXPECT_TRUE(withinOneRefresh([&] { return std::abs(fader->getValue() - 0.8) < 1e-6; }))
+    EXPECT_TRUE(dispatchMessagesUntil([&] { return std::abs(fader->getValue() - 0.8) < 1e-6; }, 30000))
+        << fader->getValue();
+    parameter->setValueNotifyingHost(0.6f);
+    EXPECT_TRUE(shownAtNextRefresh([&] { return std::abs(fader->getValue() - 0.6) < 1e-6; }))
         << fader->getValue();
 
     // Held by the mouse, the fader keeps its place whatever the host sends.
@@ -120,10 +125,10 @@ TEST_F(WindowRefresh, AutomationShowsWithinOneRefreshButNotOnAPressedControl)
     mouse.down(*fader, centre);
     const double held = fader->getValue();
     parameter->setValueNotifyingHost(0.1f);
-    dispatchMessagesUntil([] { return false; }, 3 * VortelProcessor::editorRefreshPeriodMs);
-    EXPECT_DOUBLE_EQ(fader->getValue(), held);
+    for (int pass = 0; pass < 3; ++pass)
+        EXPECT_FALSE(shownAtNextRefresh([&] { return fader->getValue() != held; }));
     mouse.up(*fader, centre);
-    EXPECT_TRUE(withinOneRefresh([&] { return std::abs(fader->getValue() - 0.1) < 1e-6; }));
+    EXPECT_TRUE(shownAtNextRefresh([&] { return std::abs(fader->getValue() - 0.1) < 1e-6; }));
 
     // Buttons and boxes follow the same way.
     auto* chorus = controlOf(window().getButtonList(), "Chorus II");
@@ -133,8 +138,8 @@ TEST_F(WindowRefresh, AutomationShowsWithinOneRefreshButNotOnAPressedControl)
     const bool chorusWasOn = chorus->getToggleState();
     chorus->getParameter()->setValueNotifyingHost(chorusWasOn ? 0.0f : 1.0f);
     wave->getParameter()->setValueNotifyingHost(1.0f);
-    EXPECT_TRUE(withinOneRefresh([&] { return chorus->getToggleState() != chorusWasOn; }));
-    EXPECT_TRUE(withinOneRefresh([&] { return wave->getSelectedId() == 6; }));
+    EXPECT_TRUE(shownAtNextRefresh([&] { return chorus->getToggleState() != chorusWasOn; }));
+    EXPECT_TRUE(shownAtNextRefresh([&] { return wave->getSelectedId() == 6; }));
 }
 
 TEST_F(WindowRefresh, ScaleAndOptionLabelsLightAfterTheValue)
@@ -171,7 +176,7 @@ TEST_F(WindowRefresh, ScaleAndOptionLabelsLightAfterTheValue)
         for (const auto& [label, level] : c.levels)
         {
             const auto expected = colourAt(level);
-            EXPECT_TRUE(withinOneRefresh([&] { return textColourOf(*label) == expected; }))
+            EXPECT_TRUE(shownAtNextRefresh([&] { return textColourOf(*label) == expected; }))
                 << c.parameter->getName(50) << " at " << c.value << ": label \"" << label->getText()
                 << "\" shows " << textColourOf(*label).toDisplayString(true) << ", expected "
                 << expected.toDisplayString(true);
@@ -185,25 +190,25 @@ TEST_F(WindowRefresh, MidiPitchBendMovesTheLeverAndTheLeverSpringsBack)
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::pitchWheel(1, 16383), 0);
     playBlock(open.processor, midi);
-    EXPECT_TRUE(withinOneRefresh([&] { return bend.getValue() > 0.999; })) << bend.getValue();
+    EXPECT_TRUE(shownAtNextRefresh([&] { return bend.getValue() > 0.999; })) << bend.getValue();
 
     midi.clear();
     midi.addEvent(juce::MidiMessage::pitchWheel(1, 0), 0);
     playBlock(open.processor, midi);
-    EXPECT_TRUE(withinOneRefresh([&] { return bend.getValue() < 0.001; })) << bend.getValue();
+    EXPECT_TRUE(shownAtNextRefresh([&] { return bend.getValue() < 0.001; })) << bend.getValue();
 
     // Dragging the lever from its centre bends the engine; letting go centres both.
     midi.clear();
     midi.addEvent(juce::MidiMessage::pitchWheel(1, 8192), 0);
     playBlock(open.processor, midi);
-    EXPECT_TRUE(withinOneRefresh([&] { return std::abs(bend.getValue() - 0.5) < 1e-6; }));
+    EXPECT_TRUE(shownAtNextRefresh([&] { return std::abs(bend.getValue() - 0.5) < 1e-6; }));
     const auto grip = bend.getLocalBounds().getCentre().toFloat();
     mouse.down(bend, grip);
     mouse.dragTo(bend, grip + juce::Point<float>(40.0f, 0.0f));
     EXPECT_GT(open.processor.getPitchBend(), 0.0f);
     mouse.up(bend, grip + juce::Point<float>(40.0f, 0.0f));
     EXPECT_FLOAT_EQ(open.processor.getPitchBend(), 0.0f);
-    EXPECT_TRUE(withinOneRefresh([&] { return std::abs(bend.getValue() - 0.5) < 1e-6; }));
+    EXPECT_TRUE(shownAtNextRefresh([&] { return std::abs(bend.getValue() - 0.5) < 1e-6; }));
 }
 
 TEST_F(WindowRefresh, OptionLabelsSelectTheirOptionWithOrWithoutAGesture)
@@ -247,7 +252,7 @@ TEST_F(WindowRefresh, OptionLabelsSelectTheirOptionWithOrWithoutAGesture)
             c.gesture ? std::vector<std::string>{"begin", "set", "end"} : std::vector<std::string>{"set"};
         EXPECT_EQ(host.events, expected);
         // The label clicked is the one that lights.
-        EXPECT_TRUE(withinOneRefresh([&] { return textColourOf(*label) == juce::Colour(lit); }));
+        EXPECT_TRUE(shownAtNextRefresh([&] { return textColourOf(*label) == juce::Colour(lit); }));
     }
 
     // The waveform symbols of the envelope-mode switch select its options as well.
@@ -267,7 +272,7 @@ TEST_F(WindowRefresh, PageButtonsAndTheEnvelopeSwitchChangeWhatIsShown)
     EXPECT_EQ(open.processor.getPanelPage(), 1);
     EXPECT_TRUE(window().getModLever().isVisible());
     EXPECT_FALSE(window().getKeyboard().isVisible());
-    EXPECT_TRUE(withinOneRefresh([&] { return textColourOf(*extraLabel) == juce::Colour(lit); }));
+    EXPECT_TRUE(shownAtNextRefresh([&] { return textColourOf(*extraLabel) == juce::Colour(lit); }));
 
     clickAt({59, 587});
     EXPECT_EQ(open.processor.getPanelPage(), 2);
@@ -292,7 +297,7 @@ TEST_F(WindowRefresh, PageButtonsAndTheEnvelopeSwitchChangeWhatIsShown)
     parameters().env2Attack->setValueNotifyingHost(1.0f);
     auto* attackTop = labelAt(window(), "10", 360, 304);
     ASSERT_NE(attackTop, nullptr);
-    EXPECT_TRUE(withinOneRefresh([&] { return textColourOf(*attackTop) == juce::Colour(lit); }));
+    EXPECT_TRUE(shownAtNextRefresh([&] { return textColourOf(*attackTop) == juce::Colour(lit); }));
     clickAt({503, 262});
     EXPECT_EQ(open.processor.getEnvelopePage(), 0);
     EXPECT_TRUE(attack1->isVisible());
@@ -317,16 +322,15 @@ TEST_F(WindowRefresh, TheEffectsMasterRestoresWhatItSwitchedOff)
     // Nothing remembered and everything off: on switches all four on.
     for (auto* enable : enables)
         enable->setValueNotifyingHost(0.0f);
-    EXPECT_TRUE(
-        dispatchMessagesUntil([&] { return !window().getRoutingWindow().getModule(0).enabledState; }));
-    dispatchMessagesUntil([] { return false; }, 2 * VortelProcessor::editorRefreshPeriodMs);
+    EXPECT_TRUE(shownAtNextRefresh([&] { return !window().getRoutingWindow().getModule(0).enabledState; }));
     clickAt(rocker);
     EXPECT_EQ(states(), (std::vector<bool>{true, true, true, true}));
 
     // Drive and echo on: off and on again brings back exactly those two.
     p.phaserEnable->setValueNotifyingHost(0.0f);
     p.springEnable->setValueNotifyingHost(0.0f);
-    dispatchMessagesUntil([] { return false; }, 2 * VortelProcessor::editorRefreshPeriodMs);
+    dispatchPendingMessages();
+    refresh();
     HostView drive(*p.driveEnable);
     clickAt(rocker);
     EXPECT_EQ(states(), (std::vector<bool>{false, false, false, false}));
@@ -336,7 +340,7 @@ TEST_F(WindowRefresh, TheEffectsMasterRestoresWhatItSwitchedOff)
     // The switched-off effects' modules are greyed, the others not. Both are asked of the
     // same pass: a late pass from the all-off moment would grey every module.
     auto& routing = window().getRoutingWindow();
-    EXPECT_TRUE(withinOneRefresh(
+    EXPECT_TRUE(shownAtNextRefresh(
         [&]
         {
             return routing.getModule(2).disabledLayer.isVisible() &&
@@ -385,7 +389,7 @@ TEST_F(WindowRefresh, LocksAndMidiLearnFromTheKnobMenusReachTheProcessor)
     playBlock(open.processor, midi);
     EXPECT_FLOAT_EQ(resonance->getParameter()->getValue(), 0.0f);
     // The knob shows what it learned, and "Remove CC" forgets it.
-    EXPECT_TRUE(withinOneRefresh([&] { return resonance->midiLearnState == 2; }));
+    EXPECT_TRUE(shownAtNextRefresh([&] { return resonance->midiLearnState == 2; }));
     EXPECT_EQ(resonance->midiLearnController, 20);
     resonance->handleKnobMenuResult(vortel::VortelKnob::removeControllerItem);
     dispatchPendingMessages();
@@ -451,7 +455,8 @@ TEST(WindowLocks, StoredLocksShowOnTheControlsASecondAfterOpening)
     auto* unison = controlOf(open.window().getBoxList(), "Unison Amount");
     ASSERT_NE(glide, nullptr);
     EXPECT_FALSE(glide->locked);
-    EXPECT_TRUE(dispatchMessagesUntil([&] { return glide->locked; }, 3000));
+    EXPECT_EQ(open.window().getTimerInterval(RavoPluginWindow::lockTimer), 1000);
+    EXPECT_TRUE(dispatchMessagesUntil([&] { return glide->locked; }, 30000));
     EXPECT_TRUE(chorus->locked);
     EXPECT_TRUE(unison->locked);
     EXPECT_TRUE(unison->randomLocked);
@@ -469,25 +474,25 @@ TEST_F(WindowRefresh, SyncSwitchesMakeTheRateKnobsStepAndAgeThickensTheGrain)
     ASSERT_NE(echoRate, nullptr);
 
     parameters().lfoSync->setValueNotifyingHost(1.0f);
-    EXPECT_TRUE(withinOneRefresh([&] { return std::abs(lfoRate->getInterval() - 1.0 / 22.0) < 1e-12; }));
+    EXPECT_TRUE(shownAtNextRefresh([&] { return std::abs(lfoRate->getInterval() - 1.0 / 22.0) < 1e-12; }));
     parameters().lfoSync->setValueNotifyingHost(0.0f);
-    EXPECT_TRUE(withinOneRefresh([&] { return lfoRate->getInterval() < 1e-6; }));
+    EXPECT_TRUE(shownAtNextRefresh([&] { return lfoRate->getInterval() < 1e-6; }));
 
     // The echo's knob changes only while its page is shown.
     const double echoInterval = echoRate->getInterval();
     parameters().echoSync->setValueNotifyingHost(echoInterval < 1e-6 ? 1.0f : 0.0f);
-    dispatchMessagesUntil([] { return false; }, 3 * VortelProcessor::editorRefreshPeriodMs);
-    EXPECT_EQ(echoRate->getInterval(), echoInterval);
+    for (int pass = 0; pass < 3; ++pass)
+        EXPECT_FALSE(shownAtNextRefresh([&] { return echoRate->getInterval() != echoInterval; }));
     parameters().echoSync->setValueNotifyingHost(1.0f);
     open.processor.setPanelPage(2);
     window().updatePageVisibility();
-    EXPECT_TRUE(withinOneRefresh([&] { return std::abs(echoRate->getInterval() - 0.05) < 1e-12; }));
+    EXPECT_TRUE(shownAtNextRefresh([&] { return std::abs(echoRate->getInterval() - 0.05) < 1e-12; }));
 
     // "Age" from 0 to 1: the grain from 0.005 to 0.11 dots per pixel.
     const auto& texture = window().getTextureOverlay();
     parameters().age->setValueNotifyingHost(0.0f);
-    EXPECT_TRUE(withinOneRefresh([&] { return std::abs(texture.density - 0.005f) < 1e-6f; }));
+    EXPECT_TRUE(shownAtNextRefresh([&] { return std::abs(texture.density - 0.005f) < 1e-6f; }));
     parameters().age->setValueNotifyingHost(1.0f);
-    EXPECT_TRUE(withinOneRefresh([&] { return std::abs(texture.density - 0.11f) < 1e-6f; }));
+    EXPECT_TRUE(shownAtNextRefresh([&] { return std::abs(texture.density - 0.11f) < 1e-6f; }));
 }
 } // namespace

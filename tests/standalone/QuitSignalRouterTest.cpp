@@ -25,7 +25,7 @@ TEST_P(StandaloneQuitSignals, RunTheQuitRequestOnTheMessageThread)
 
         ASSERT_EQ(std::raise(GetParam()), 0);
         EXPECT_EQ(requests, 0) << "nothing runs inside the signal handler";
-        EXPECT_TRUE(ravo::test::dispatchMessagesUntil([&] { return requests > 0; }, 2000));
+        EXPECT_TRUE(ravo::test::dispatchMessagesUntil([&] { return requests > 0; }, 30000));
     }
     EXPECT_EQ(requests, 1);
     EXPECT_TRUE(onMessageThread);

@@ -173,11 +173,17 @@ public:
         return names;
     }
 
+    // Connects the sources to the inputs; true when every connection is there. The server
+    // refuses to connect a port of a client that is not active yet, and a program's ports
+    // exist before its client is activated.
     bool connectFrom(const std::vector<std::string>& sources)
     {
         bool ok = true;
         for (size_t i = 0; i < sources.size() && i < 2; ++i)
-            ok = ok && jack_connect(client, sources[i].c_str(), jack_port_name(inputs[i])) == 0;
+        {
+            const int result = jack_connect(client, sources[i].c_str(), jack_port_name(inputs[i]));
+            ok = ok && (result == 0 || result == EEXIST);
+        }
         return ok;
     }
 
@@ -302,7 +308,9 @@ TEST(StandaloneRun, PlaysThroughJackAndSavesItsStateOnSigterm)
     const auto homePath = home.getFullPathName().toStdString();
     const auto serverName = "ravo-test-" + std::to_string(::getpid());
 
-    ChildProcess server({jackd, "-r", "-d", "dummy", "-r", "48000", "-p", "256"},
+    // A client timeout far above the default half second: on a busy machine the clients
+    // answer the server's calls late, and the server would give up on them.
+    ChildProcess server({jackd, "-r", "-t", "10000", "-d", "dummy", "-r", "48000", "-p", "256"},
                         {"JACK_DEFAULT_SERVER=" + serverName, "JACK_NO_AUDIO_RESERVATION=1"},
                         homePath + "/jackd.log");
 
@@ -334,7 +342,11 @@ TEST(StandaloneRun, PlaysThroughJackAndSavesItsStateOnSigterm)
         << "the program's JACK outputs did not appear:\n"
         << readFile(homePath + "/ravo.log");
 
-    ASSERT_TRUE(recorder->connectFrom(ports));
+    ASSERT_TRUE(waitFor([&] { return recorder->connectFrom(ports) || !program.isRunning(); },
+                        std::chrono::seconds(120)) &&
+                program.isRunning())
+        << "the program's outputs could not be connected:\n"
+        << readFile(homePath + "/ravo.log") << readFile(homePath + "/jackd.log");
     // Well above the background hiss (about -70 dBFS), well below a played note.
     constexpr float audibleLevel = 0.01f;
     recorder->resetPeakAfter(std::chrono::milliseconds(500));
@@ -355,8 +367,16 @@ TEST(StandaloneRun, PlaysThroughJackAndSavesItsStateOnSigterm)
     // A click on the keyboard's lowest white key gives it the keyboard focus (and plays
     // that key briefly); after the sound has died away, the computer key "a" plays the
     // mapped octave's C while it is held.
-    input.click(keyboardPoint(317 + 10, 447 + 150));
-    waitFor([&] { return recorder->peak() > audibleLevel; }, std::chrono::seconds(10));
+    // The window may be mapped before the program has laid out and drawn its keyboard:
+    // until a click sounds, click again.
+    ASSERT_TRUE(waitFor(
+        [&]
+        {
+            input.click(keyboardPoint(317 + 10, 447 + 150));
+            return waitFor([&] { return recorder->peak() > audibleLevel; }, std::chrono::seconds(5));
+        },
+        std::chrono::seconds(180)))
+        << "no click on the keyboard sounded";
     recorder->resetPeakAfter(std::chrono::milliseconds(200));
     EXPECT_TRUE(waitFor(
         [&]

@@ -10,6 +10,12 @@ namespace ravo::test
 {
 void showOnDesktop(juce::Component& component)
 {
+    // The display's real pointer starts in the middle of the screen, inside a large
+    // window: the server then sends that window enter and motion events of its own, which
+    // arrive whenever the loop next runs and break into the synthetic input (a drag jumps
+    // to the real pointer). Park it in the screen's far corner, where no test window is.
+    if (const auto* screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        juce::Desktop::setMousePosition(screen->totalArea.getBottomRight() - juce::Point<int>(1, 1));
     component.setOpaque(true);
     component.addToDesktop(juce::ComponentPeer::windowIsTemporary);
     component.setVisible(true);
@@ -18,7 +24,13 @@ void showOnDesktop(juce::Component& component)
     // closes itself at its first check, 50 ms later, which on a busy machine comes before
     // the test has looked at it. Focus the window, as a window manager does on showing it.
     if (auto* peer = component.getPeer())
+    {
         peer->grabFocus();
+        // The server answers the focus request in its own time; a menu opened before this
+        // program counts as the foreground one closes again.
+        dispatchMessagesUntil([peer] { return peer->isFocused() && juce::Process::isForegroundProcess(); },
+                              30000);
+    }
     dispatchPendingMessages();
 }
 
@@ -39,14 +51,24 @@ juce::Point<float> inPeer(juce::Component& target, juce::Point<float> where)
 }
 } // namespace
 
+// The time stamp of the next synthetic event. The framework tells a double-click from two
+// clicks, and a click from a long press, by the stamps alone; stamping from the wall clock
+// turned a machine's stall between two events into a slow double-click or a long press.
+// One clock for the whole program, started at the wall clock and moved only by the events
+// (and the pauses a test asks for), so the stamps always rise, whoever sends them.
+juce::int64 SyntheticMouse::stamp(int advanceMs)
+{
+    static juce::int64 clock = juce::Time::currentTimeMillis();
+    clock += advanceMs;
+    return clock;
+}
+
 void SyntheticMouse::send(juce::Component& target, juce::Point<float> where, juce::ModifierKeys mods)
 {
-    time += 20;
     juce::ModifierKeys::currentModifiers = mods;
     peerOf(target).handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer(target, where),
                                     mods, juce::MouseInputSource::defaultPressure,
-                                    juce::MouseInputSource::defaultOrientation,
-                                    juce::Time::getCurrentTime().toMilliseconds() + time);
+                                    juce::MouseInputSource::defaultOrientation, stamp(20));
     dispatchPendingMessages();
 }
 
@@ -78,7 +100,7 @@ void SyntheticMouse::click(juce::Component& target, juce::Point<float> where, ju
     down(target, where, buttons);
     up(target, where);
     // Keeps the next press from counting as the second click of a double-click.
-    time += 1000;
+    stamp(1000);
 }
 
 void SyntheticMouse::doubleClick(juce::Component& target, juce::Point<float> where)
@@ -87,7 +109,7 @@ void SyntheticMouse::doubleClick(juce::Component& target, juce::Point<float> whe
     up(target, where);
     down(target, where);
     up(target, where);
-    time += 1000;
+    stamp(1000);
 }
 
 void SyntheticMouse::wheel(juce::Component& target, juce::Point<float> where, float deltaY)
@@ -99,9 +121,8 @@ void SyntheticMouse::wheel(juce::Component& target, juce::Point<float> where, fl
     details.isReversed = false;
     details.isSmooth = false;
     details.isInertial = false;
-    time += 20;
     peerOf(target).handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, inPeer(target, where),
-                                    juce::Time::getCurrentTime().toMilliseconds() + time, details);
+                                    stamp(20), details);
     dispatchPendingMessages();
 }
 

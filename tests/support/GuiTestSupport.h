@@ -33,9 +33,9 @@ public:
     void wheel(juce::Component& target, juce::Point<float> where, float deltaY);
 
 private:
+    static juce::int64 stamp(int advanceMs);
     void send(juce::Component& target, juce::Point<float> where, juce::ModifierKeys mods);
     juce::ModifierKeys held;
-    juce::int64 time = 0;
 };
 
 // Sends a key press to whichever component has the keyboard focus in target's window.
