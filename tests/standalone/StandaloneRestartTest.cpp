@@ -2,6 +2,7 @@
 // without a window manager: each start shows one window, already at its real size, exactly
 // where the last one was closed, and the saved position does not move from run to run.
 // Every process started here is stopped by its id, and every wait is bounded.
+#include "standalone/ChildProcess.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -24,100 +25,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-extern char** environ;
-
 namespace
 {
 using Clock = std::chrono::steady_clock;
 constexpr auto generous = std::chrono::seconds(120);
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
-{
-    const auto end = Clock::now() + limit;
-    while (!done())
-    {
-        if (Clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-// A program started with extra environment variables, its output in a log file; killed
-// by its id when the test leaves it running.
-class Program
-{
-public:
-    Program(const std::vector<std::string>& args, const std::vector<std::string>& extraEnvironment,
-            const std::string& logFile)
-    {
-        std::vector<std::string> environment(extraEnvironment);
-        for (auto** entry = environ; *entry != nullptr; ++entry)
-        {
-            const std::string text(*entry);
-            const auto name = text.substr(0, text.find('=') + 1);
-            bool overridden = false;
-            for (const auto& extra : extraEnvironment)
-                overridden = overridden || extra.rfind(name, 0) == 0;
-            if (!overridden)
-                environment.push_back(text);
-        }
-        std::vector<char*> argv, envp;
-        for (const auto& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        for (const auto& entry : environment)
-            envp.push_back(const_cast<char*>(entry.c_str()));
-        envp.push_back(nullptr);
-
-        const auto log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        pid = ::fork();
-        if (pid == 0)
-        {
-            if (log >= 0)
-            {
-                ::dup2(log, STDOUT_FILENO);
-                ::dup2(log, STDERR_FILENO);
-            }
-            ::execve(argv[0], argv.data(), envp.data());
-            ::_exit(127);
-        }
-        if (log >= 0)
-            ::close(log);
-    }
-
-    ~Program()
-    {
-        if (isRunning())
-        {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-
-    bool isRunning()
-    {
-        if (pid <= 0 || exited)
-            return false;
-        if (::waitpid(pid, &status, WNOHANG) == pid)
-            exited = true;
-        return !exited;
-    }
-
-    bool stop(int signal)
-    {
-        if (isRunning())
-            ::kill(pid, signal);
-        return waitUntil([this] { return !isRunning(); }, generous);
-    }
-
-    bool exitedNormally() const { return exited && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
-
-private:
-    pid_t pid = -1;
-    int status = 0;
-    bool exited = false;
-};
+using ravo::test::ChildProcess;
+using ravo::test::waitFor;
 
 // The display as a window manager's neighbour sees it: every window mapped on it, and the
 // program's window found by its title wherever a window manager has put it.
@@ -250,23 +163,23 @@ TEST_P(StandaloneRestart, ReopensExactlyWhereItWasClosedWithNoWindowBeforeTheRea
 
     DisplayWatch watch;
     ASSERT_TRUE(watch.isOpen());
-    std::unique_ptr<Program> windowManager;
+    std::unique_ptr<ChildProcess> windowManager;
     if (withWindowManager)
     {
-        windowManager = std::make_unique<Program>(std::vector<std::string>{openbox}, environment,
-                                                  homePath + "/openbox.log");
-        ASSERT_TRUE(waitUntil([&] { return watch.hasWindowManager(); }, generous)) << "openbox did not start";
+        windowManager = std::make_unique<ChildProcess>(std::vector<std::string>{openbox}, environment,
+                                                       homePath + "/openbox.log");
+        ASSERT_TRUE(waitFor([&] { return watch.hasWindowManager(); }, generous)) << "openbox did not start";
     }
     watch.takeMappedWindows();
 
     for (int run = 0; run < 3; ++run)
     {
         SCOPED_TRACE("start " + std::to_string(run + 1));
-        Program program({RAVO_STANDALONE_EXE}, environment, homePath + "/ravo.log");
+        ChildProcess program({RAVO_STANDALONE_EXE}, environment, homePath + "/ravo.log");
 
         juce::Rectangle<int> window;
         ASSERT_TRUE(
-            waitUntil([&] { return watch.findWindow("RAVO", window) || !program.isRunning(); }, generous) &&
+            waitFor([&] { return watch.findWindow("RAVO", window) || !program.isRunning(); }, generous) &&
             program.isRunning())
             << juce::File(homePath + "/ravo.log").loadFileAsString();
         EXPECT_EQ(window.getPosition(), closedAt);
@@ -277,7 +190,7 @@ TEST_P(StandaloneRestart, ReopensExactlyWhereItWasClosedWithNoWindowBeforeTheRea
             EXPECT_EQ(mapped.getWidth(), window.getWidth())
                 << "a window of " << mapped.toString() << " was shown";
 
-        ASSERT_TRUE(program.stop(SIGTERM)) << "SIGTERM did not end the program";
+        ASSERT_TRUE(program.stop(SIGTERM, generous)) << "SIGTERM did not end the program";
         EXPECT_TRUE(program.exitedNormally());
 
         juce::PropertiesFile::Options options;
@@ -288,7 +201,7 @@ TEST_P(StandaloneRestart, ReopensExactlyWhereItWasClosedWithNoWindowBeforeTheRea
     }
 
     if (windowManager != nullptr)
-        EXPECT_TRUE(windowManager->stop(SIGTERM));
+        EXPECT_TRUE(windowManager->stop(SIGTERM, generous));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, StandaloneRestart, ::testing::Values(false, true),

@@ -6,6 +6,7 @@
 // processor state and the window position. Every process started here is stopped by its
 // id, and every wait is bounded, by a deadline generous enough for a sanitized build on a
 // machine whose every core is busy.
+#include "standalone/ChildProcess.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -32,102 +33,11 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-extern char** environ;
-
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
-{
-    const auto end = Clock::now() + limit;
-    while (!done())
-    {
-        if (Clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
-// A child process with extra environment variables and its output in a log file.
-class ChildProcess
-{
-public:
-    ChildProcess(const std::vector<std::string>& args, const std::vector<std::string>& extraEnvironment,
-                 const std::string& logFile)
-    {
-        std::vector<std::string> environment(extraEnvironment);
-        for (auto** entry = environ; *entry != nullptr; ++entry)
-        {
-            const std::string text(*entry);
-            const auto name = text.substr(0, text.find('=') + 1);
-            bool overridden = false;
-            for (const auto& extra : extraEnvironment)
-                overridden = overridden || extra.rfind(name, 0) == 0;
-            if (!overridden)
-                environment.push_back(text);
-        }
-
-        std::vector<char*> argv, envp;
-        for (const auto& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        for (const auto& entry : environment)
-            envp.push_back(const_cast<char*>(entry.c_str()));
-        envp.push_back(nullptr);
-
-        const auto log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        pid = ::fork();
-        if (pid == 0)
-        {
-            if (log >= 0)
-            {
-                ::dup2(log, STDOUT_FILENO);
-                ::dup2(log, STDERR_FILENO);
-            }
-            ::execve(argv[0], argv.data(), envp.data());
-            ::_exit(127);
-        }
-        if (log >= 0)
-            ::close(log);
-    }
-
-    ~ChildProcess()
-    {
-        if (isRunning())
-        {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-
-    bool isRunning()
-    {
-        if (pid <= 0 || exited)
-            return false;
-        if (::waitpid(pid, &status, WNOHANG) == pid)
-            exited = true;
-        return !exited;
-    }
-
-    // Sends the signal and waits for the process to end; false when it did not.
-    bool stop(int signal, std::chrono::milliseconds limit)
-    {
-        if (!isRunning())
-            return exited;
-        ::kill(pid, signal);
-        return waitFor([this] { return !isRunning(); }, limit);
-    }
-
-    bool exitedNormally() const { return exited && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
-    int rawStatus() const { return status; }
-
-private:
-    pid_t pid = -1;
-    int status = 0;
-    bool exited = false;
-};
+using ravo::test::ChildProcess;
+using ravo::test::waitFor;
 
 // A JACK client of the test: two inputs that follow the program's outputs and keep the
 // loudest sample they have seen.
