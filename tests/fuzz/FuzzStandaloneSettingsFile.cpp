@@ -15,8 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using vortel::StandaloneSettingsFile;
     const auto folder = ravo::fuzz::dataFolder().getChildFile("config/Quenlor");
     const auto file = folder.getChildFile("RAVO.settings");
-    if (!folder.createDirectory() || !file.replaceWithData(data, size))
+    if (!folder.createDirectory() || !file.deleteFile())
         return 0;
+    {
+        // Written through a stream so that an empty input leaves an empty file, as a crash
+        // during a save would, rather than no file at all.
+        juce::FileOutputStream out(file);
+        if (!out.openedOk() || !out.write(data, size))
+            return 0;
+    }
 
     const auto aside = StandaloneSettingsFile::setAsideIfUnusable(file);
     if (aside != juce::File())
