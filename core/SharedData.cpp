@@ -67,6 +67,15 @@ SharedData::SharedData(ImageSource imageSource)
     : juce::Thread(imageThreadName), source(std::move(imageSource))
 {
     // Nothing is decoded here: the first reader decodes.
+    releaseTimer.onTime = [this]
+    {
+        std::uint64_t taken = 0;
+        {
+            const std::lock_guard<std::mutex> lock(requestLock);
+            taken = leasesTakenAtLastEnd;
+        }
+        releasePicturesUnlessLeasedSince(taken);
+    };
 }
 
 SharedData::~SharedData()
@@ -176,6 +185,7 @@ void SharedData::endLease()
         if (--leases > 0)
             return;
         taken = leasesTaken;
+        leasesTakenAtLastEnd = taken;
     }
 
     const auto delay = releaseDelayMs.load();
@@ -186,14 +196,8 @@ void SharedData::endLease()
         return;
     }
 
-    // The delayed release holds the store only weakly: a store whose last processor went
-    // meanwhile has released everything already.
-    juce::Timer::callAfterDelay(delay,
-                                [owner, taken]
-                                {
-                                    if (const auto store = owner.lock())
-                                        store->releasePicturesUnlessLeasedSince(taken);
-                                });
+    // A store whose last processor goes meanwhile stops the timer and frees everything.
+    releaseTimer.startTimer(delay);
 }
 
 void SharedData::releasePicturesUnlessLeasedSince(std::uint64_t leaseCount)

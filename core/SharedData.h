@@ -146,6 +146,21 @@ private:
     std::atomic<int> releaseDelayMs{defaultPictureReleaseDelayMs};
     std::optional<Request> pending;
     bool workerActive = false;
+    std::uint64_t leasesTakenAtLastEnd = 0; // what the delayed release compares with
+
+    // The delayed release after the last lease. A member rather than a free-standing
+    // callback, so that it stops with the store: a host may unload the module before it is
+    // due. Message thread.
+    struct ReleaseTimer final : juce::Timer
+    {
+        std::function<void()> onTime;
+        void timerCallback() override
+        {
+            stopTimer();
+            onTime();
+        }
+    };
+    ReleaseTimer releaseTimer; // last, so that it stops before anything it reads goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SharedData)
 };
