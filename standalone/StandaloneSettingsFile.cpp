@@ -8,6 +8,27 @@ namespace
 {
 constexpr const char* makerFolder = "Quenlor";
 constexpr int saveDelayMs = 3000;
+
+// The framework's loader writes each value's element back out as one line of text, and
+// that writer dereferences a null line ending for an element that follows text inside the
+// same element (it then indents, as if lines were wanted). No program of ours writes text
+// and elements side by side, so such a file is damaged.
+bool hasElementAfterText(const juce::XmlElement& element)
+{
+    bool lastWasText = false;
+    for (const auto* child : element.getChildIterator())
+    {
+        if (child->isTextElement())
+        {
+            lastWasText = true;
+            continue;
+        }
+        if (lastWasText || hasElementAfterText(*child))
+            return true;
+        lastWasText = false;
+    }
+    return false;
+}
 } // namespace
 
 juce::File StandaloneSettingsFile::configFolder()
@@ -47,6 +68,10 @@ bool StandaloneSettingsFile::isUsableContent(const void* data, size_t sizeInByte
     const auto root = ravo::parseXmlBytesSafely(data, sizeInBytes);
     if (root == nullptr || !root->hasTagName("PROPERTIES"))
         return false;
+
+    for (const auto* value : root->getChildWithTagNameIterator("VALUE"))
+        if (hasElementAfterText(*value))
+            return false;
 
     for (const auto* value : root->getChildWithTagNameIterator("VALUE"))
         if (value->getStringAttribute("name") == formatKey)

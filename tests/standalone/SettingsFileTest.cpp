@@ -68,6 +68,10 @@ TEST_P(StandaloneSettingsFileCheck, SetsAsideOnlyWhatCannotBeUsed)
     {
         EXPECT_EQ(aside, juce::File()) << c.what;
         EXPECT_TRUE(file.existsAsFile()) << c.what;
+        // What is kept must open through the framework's loader as the program opens it.
+        juce::PropertiesFile opened(file, StandaloneSettingsFile::options("RAVO"));
+        EXPECT_TRUE(opened.isValidFile()) << c.what;
+        EXPECT_GT(opened.getAllProperties().size(), 0) << c.what;
     }
 }
 
@@ -80,6 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
                          false},
         SettingsFileCase{"without a format", "<PROPERTIES><VALUE name=\"windowX\" val=\"5\"/></PROPERTIES>",
                          false},
+        SettingsFileCase{"a value held as an element",
+                         "<PROPERTIES><VALUE name=\"audioSetup\"><DEVICESETUP deviceType=\"JACK\">"
+                         "<MIDIINPUT name=\"a\"/></DEVICESETUP></VALUE></PROPERTIES>",
+                         false},
         SettingsFileCase{"truncated", "<PROPERTIES><VALUE name=\"windowX\" val=\"5\"/><VAL", true},
         SettingsFileCase{"binary junk", "\x01\x02PROP\xff\xfe", true},
         SettingsFileCase{"another product's root", "<SETTINGS/>", true},
@@ -88,7 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsFileCase{"a folder in its place", nullptr, true},
         // The framework's own parser never returns from this one.
         SettingsFileCase{"a processing instruction inside the element",
-                         "<PROPERTIES><?x ?>damaged </PROPERTIES>", true}));
+                         "<PROPERTIES><?x ?>damaged </PROPERTIES>", true},
+        // The framework's loader crashes on this one: it writes the value back out as text.
+        SettingsFileCase{"an element after text inside a value",
+                         "<PROPERTIES><VALUE name=\"audioSetup\"><A>text<B><C/></B></A></VALUE></PROPERTIES>",
+                         true}));
 
 TEST(StandaloneSettingsFile, KeepsEarlierDamagedFiles)
 {
