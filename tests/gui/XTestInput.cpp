@@ -1,5 +1,7 @@
 #include "gui/XTestInput.h"
 
+#include "support/XTestDisplay.h"
+
 #include <climits>
 #include <cstdint>
 
@@ -8,29 +10,9 @@
 
 namespace ravo::test
 {
-namespace
-{
-// One connection of the test's own, apart from the framework's, kept for the process.
-Display* testDisplay()
-{
-    static Display* const display = []() -> Display*
-    {
-        auto* d = XOpenDisplay(nullptr);
-        int event = 0, error = 0, major = 0, minor = 0;
-        if (d != nullptr && XTestQueryExtension(d, &event, &error, &major, &minor) == False)
-        {
-            XCloseDisplay(d);
-            return nullptr;
-        }
-        return d;
-    }();
-    return display;
-}
-} // namespace
-
 HeldServerKey::HeldServerKey(char character)
 {
-    auto* display = testDisplay();
+    auto* display = xTestDisplay();
     if (display == nullptr)
         return;
     const char name[2] = {character, 0};
@@ -52,7 +34,7 @@ void HeldServerKey::release()
 {
     if (!held)
         return;
-    auto* display = testDisplay();
+    auto* display = xTestDisplay();
     XTestFakeKeyEvent(display, keycode, False, CurrentTime);
     XSync(display, False);
     held = false;
@@ -60,7 +42,7 @@ void HeldServerKey::release()
 
 HeldServerButton::HeldServerButton(unsigned int buttonNumber) : button(buttonNumber)
 {
-    auto* display = testDisplay();
+    auto* display = xTestDisplay();
     if (display == nullptr)
         return;
     const int screen = DefaultScreen(display);
@@ -75,14 +57,14 @@ HeldServerButton::~HeldServerButton()
 {
     if (!held)
         return;
-    auto* display = testDisplay();
+    auto* display = xTestDisplay();
     XTestFakeButtonEvent(display, button, False, CurrentTime);
     XSync(display, False);
 }
 
 std::string clipboardTextFromServer(const std::function<bool(const std::function<bool()>&)>& waitUntil)
 {
-    auto* display = testDisplay();
+    auto* display = xTestDisplay();
     if (display == nullptr)
         return {};
     const Window requestor = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
@@ -127,7 +109,7 @@ std::string clipboardTextFromServer(const std::function<bool(const std::function
 
 void focusServerWindow(void* nativeWindowHandle)
 {
-    auto* display = testDisplay();
+    auto* display = xTestDisplay();
     if (display == nullptr || nativeWindowHandle == nullptr)
         return;
     XSetInputFocus(display, static_cast<Window>(reinterpret_cast<uintptr_t>(nativeWindowHandle)),

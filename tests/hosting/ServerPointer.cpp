@@ -1,5 +1,7 @@
 #include "ServerPointer.h"
 
+#include "support/XTestDisplay.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -7,26 +9,10 @@ namespace ravo::test
 {
 namespace
 {
-// One connection of the test's own, kept for the process.
-Display* testDisplay()
-{
-    static Display* const display = []() -> Display*
-    {
-        auto* d = XOpenDisplay(nullptr);
-        int event = 0, error = 0, major = 0, minor = 0;
-        if (d != nullptr && XTestQueryExtension(d, &event, &error, &major, &minor) == False)
-        {
-            XCloseDisplay(d);
-            return nullptr;
-        }
-        return d;
-    }();
-    return display;
-}
 
 bool fakeButton(bool down)
 {
-    auto* display = testDisplay();
+    auto* display = xTestDisplay();
     if (display == nullptr)
         return false;
     XTestFakeButtonEvent(display, Button1, down ? True : False, CurrentTime);
@@ -37,7 +23,7 @@ bool fakeButton(bool down)
 
 bool windowScreenPosition(unsigned long window, int& x, int& y)
 {
-    auto* display = testDisplay();
+    auto* display = xTestDisplay();
     if (display == nullptr || window == 0)
         return false;
     Window child = 0;
@@ -46,7 +32,7 @@ bool windowScreenPosition(unsigned long window, int& x, int& y)
 
 int windowsUnderPointerInside(unsigned long window)
 {
-    auto* display = testDisplay();
+    auto* display = xTestDisplay();
     if (display == nullptr || window == 0)
         return 0;
     int depth = 0;
@@ -65,7 +51,7 @@ int windowsUnderPointerInside(unsigned long window)
 
 bool movePointerTo(int x, int y)
 {
-    auto* display = testDisplay();
+    auto* display = xTestDisplay();
     if (display == nullptr)
         return false;
     XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
