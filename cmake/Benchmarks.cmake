@@ -1,7 +1,10 @@
-# One benchmark program for the whole system: every bench/*.cpp links the same
+# One benchmark program for the whole system: every bench source links the same
 # shared code as the plug-ins. Figures are read as ratios within one run.
 find_package(benchmark REQUIRED)
-file(GLOB RAVO_BENCH_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*.cpp)
+set(RAVO_BENCH_SOURCES
+    ${PROJECT_SOURCE_DIR}/bench/ChorusBench.cpp
+    ${PROJECT_SOURCE_DIR}/bench/SpringBench.cpp
+    ${PROJECT_SOURCE_DIR}/bench/SynthEngineBench.cpp)
 if(RAVO_BENCH_SOURCES)
     add_executable(ravo_bench ${RAVO_BENCH_SOURCES})
     target_link_libraries(ravo_bench PRIVATE ravo_plugin benchmark::benchmark_main)

@@ -1,6 +1,7 @@
 #include "core/GlobalSettings.h"
 
 #include "core/SafeXml.h"
+#include "core/SettingsKeys.h"
 #include "core/UserFolders.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@ const char* const presetsSubfolder = "Presets";
 const char* const settingsExtension = ".qns";
 const char* const notificationsExtension = ".qnn";
 const char* const rootTagSuffix = "_GLOBAL_SETTINGS";
-const char* const notificationsServerKey = "QN-NewsServer";
 const char* const notificationsServerVariable = "RAVO_NEWS_SERVER";
 constexpr int settingsLineWrap = 60;
 
@@ -102,7 +102,7 @@ juce::File GlobalSettings::getNotificationsCacheFile() const
 
 juce::String GlobalSettings::getNotificationsServer()
 {
-    const auto stored = global().getStringAttribute(notificationsServerKey).trim();
+    const auto stored = global().getStringAttribute(ravo::settingsKeys::notificationsServer).trim();
     if (stored.isNotEmpty())
         return stored;
 
@@ -117,9 +117,9 @@ juce::String GlobalSettings::getNotificationsServer()
 void GlobalSettings::setNotificationsServer(const juce::String& address)
 {
     if (address.trim().isEmpty())
-        global().removeAttribute(notificationsServerKey);
+        global().removeAttribute(ravo::settingsKeys::notificationsServer);
     else
-        global().setAttribute(notificationsServerKey, address.trim());
+        global().setAttribute(ravo::settingsKeys::notificationsServer, address.trim());
 }
 
 juce::String GlobalSettings::globalTag() const

@@ -1,6 +1,7 @@
 #include "core/ProcessorSettings.h"
 
 #include "core/RavoProcessor.h"
+#include "core/SettingsKeys.h"
 
 #include <cmath>
 
@@ -8,6 +9,8 @@ namespace ravo::settings
 {
 namespace
 {
+namespace keys = ravo::settingsKeys;
+
 constexpr double smallestWindowSize = 0.5;
 constexpr double largestWindowSize = 2.0;
 constexpr double imageAdjustmentLimit = 0.5;
@@ -26,27 +29,27 @@ bool loadProcessorSettings(RavoProcessor& processor)
     auto& store = processor.getGlobalSettings();
 
     store.loadGlobal();
-    processor.setLeftHandedMouse(store.getGlobalBool("QN-LHMouse", false));
-    processor.setGuiAccelerated(store.getGlobalBool("QN-AccelerateGUI", false));
+    processor.setLeftHandedMouse(store.getGlobalBool(keys::leftHandedMouse, false));
+    processor.setGuiAccelerated(store.getGlobalBool(keys::accelerateGui, false));
 
     store.loadProduct();
     processor.setWindowSize(
-        limited(store.getProductDouble("WindowSize", 1.0), smallestWindowSize, largestWindowSize, 1.0));
+        limited(store.getProductDouble(keys::windowSize, 1.0), smallestWindowSize, largestWindowSize, 1.0));
 
     // A channel the filter cannot match would silence the standalone program: listen to all.
-    const auto channel = store.getProductInt("MIDIchannel", -1);
+    const auto channel = store.getProductInt(keys::midiChannel, -1);
     processor.setMidiChannel(channel >= 1 && channel <= highestMidiChannel ? channel : -1);
 
-    processor.setGainBoost(store.getProductInt("GainBoost", 0));
-    processor.setSoftClip(store.getProductBool("SoftClip"));
+    processor.setGainBoost(store.getProductInt(keys::gainBoost, 0));
+    processor.setSoftClip(store.getProductBool(keys::softClip));
     // The hiss level multiplies the noise sample: held to the levels the menu offers.
     processor.setBackgroundNoise(
-        juce::jlimit(0, loudestBackgroundNoise, store.getProductInt("BackgroundNoise", 1)));
+        juce::jlimit(0, loudestBackgroundNoise, store.getProductInt(keys::backgroundNoise, 1)));
 
-    processor.setBrightness(static_cast<float>(limited(store.getProductDouble("Brightness", 0.0),
+    processor.setBrightness(static_cast<float>(limited(store.getProductDouble(keys::brightness, 0.0),
                                                        -imageAdjustmentLimit, imageAdjustmentLimit, 0.0)));
-    processor.setContrast(static_cast<float>(
-        limited(store.getProductDouble("Contrast", 0.0), -imageAdjustmentLimit, imageAdjustmentLimit, 0.0)));
+    processor.setContrast(static_cast<float>(limited(store.getProductDouble(keys::contrast, 0.0),
+                                                     -imageAdjustmentLimit, imageAdjustmentLimit, 0.0)));
 
     return processor.getBrightness() != 0.0f || processor.getContrast() != 0.0f;
 }
@@ -56,14 +59,14 @@ bool saveWindowSettings(RavoProcessor& processor)
     auto& store = processor.getGlobalSettings();
 
     store.loadProduct();
-    store.setProductDouble("WindowSize",
+    store.setProductDouble(keys::windowSize,
                            limited(processor.getWindowSize(), smallestWindowSize, largestWindowSize, 1.0));
-    store.setProductInt("MIDIchannel", processor.getMidiChannel());
-    store.setProductInt("GainBoost", processor.getGainBoost());
-    store.setProductInt("SoftClip", processor.isSoftClipOn() ? 1 : 0);
-    store.setProductInt("BackgroundNoise", processor.getBackgroundNoise());
-    store.setProductDouble("Brightness", static_cast<double>(processor.getBrightness()));
-    store.setProductDouble("Contrast", static_cast<double>(processor.getContrast()));
+    store.setProductInt(keys::midiChannel, processor.getMidiChannel());
+    store.setProductInt(keys::gainBoost, processor.getGainBoost());
+    store.setProductInt(keys::softClip, processor.isSoftClipOn() ? 1 : 0);
+    store.setProductInt(keys::backgroundNoise, processor.getBackgroundNoise());
+    store.setProductDouble(keys::brightness, static_cast<double>(processor.getBrightness()));
+    store.setProductDouble(keys::contrast, static_cast<double>(processor.getContrast()));
     return store.saveProduct();
 }
 } // namespace ravo::settings

@@ -9,13 +9,7 @@
 namespace
 {
 namespace L = ravo::layout;
-
-// The refresh needs a few controls by place in the tables.
-constexpr std::size_t envelopeSectionIndex = 6;
-
-constexpr juce::uint32 boxOutline = 0xff000000;
-constexpr juce::uint32 boxLowerOutline = 0xff333535;
-constexpr juce::uint32 boxFill = 0xff18191a;
+namespace colours = vortel::colours;
 
 bool isOn(const juce::RangedAudioParameter* parameter)
 {
@@ -35,29 +29,30 @@ LabelLook lookOf(const L::LabelSpec& spec)
 {
     using S = L::LabelStyle;
     const auto centred = juce::Justification::centred;
-    LabelLook look{13.0f, true, centred, 0xffc1c1c1, true};
+    LabelLook look{13.0f, true, centred, colours::panelText, true};
     switch (spec.style)
     {
     case S::caption:
         break;
     case S::scaleNumber:
-        look = {9.5f, false, juce::Justification::left, 0xffc1c1c1, false};
+        look = {9.5f, false, juce::Justification::left, colours::panelText, false};
         break;
     case S::optionLabel:
-        look = {11.5f, false, juce::Justification::left, 0xffc1c1c1, false};
+        look = {11.5f, false, juce::Justification::left, colours::panelText, false};
         break;
     case S::smallCaption:
-        look = {11.5f, true, centred, 0xffc1c1c1, false};
+        look = {11.5f, true, centred, colours::panelText, false};
         break;
     case S::pageLabel:
-        look = {14.0f, false, centred, 0xffd2d2d2, true};
+        look = {14.0f, false, centred, colours::pageLabelText, true};
         break;
     case S::effectsLabel:
-        look = juce::String(spec.text) == "FX" ? LabelLook{14.0f, true, centred, 0xffa9afb2, true}
-                                               : LabelLook{12.5f, false, centred, 0xffa9afb2, true};
+        look = juce::String(spec.text) == "FX"
+                   ? LabelLook{14.0f, true, centred, colours::effectsLabelText, true}
+                   : LabelLook{12.5f, false, centred, colours::effectsLabelText, true};
         break;
     case S::moduleLabel:
-        look = {12.5f, true, centred, 0xff9c9ea4, true};
+        look = {12.5f, true, centred, colours::echoModuleLabel, true};
         break;
     }
     if (spec.align == L::Align::left)
@@ -75,11 +70,11 @@ juce::uint32 moduleLabelColour(L::EffectModule module)
     switch (module)
     {
     case L::EffectModule::echo:
-        return 0xff9c9ea4;
+        return colours::echoModuleLabel;
     case L::EffectModule::phaser:
-        return 0xffb8b8b8;
+        return colours::phaserModuleLabel;
     default:
-        return 0xff373636;
+        return colours::otherModuleLabel;
     }
 }
 } // namespace
@@ -105,24 +100,24 @@ juce::Component* RavoPluginWindow::controlFor(const L::ControlSpec& spec) const
 
 void RavoPluginWindow::buildMainPanel()
 {
-    knobsUsed = buttonsUsed = boxesUsed = 0;
+    knobsUsed = buttonsUsed = boxesUsed = optionIconsUsed = 0;
     builtControls.clear();
     const auto& parameters = processor->getRavoParameters();
 
     // 1. The upper panel, section by section.
     const auto& upper = L::upperSections();
     for (std::size_t s = 0; s < upper.size(); ++s)
-        addSection(sections[s], upper[s]);
+        addSection(sections.at(s), upper[s]);
 
     // 2. The page buttons.
     for (std::size_t page = 0; page < L::pageButtons().size(); ++page)
     {
-        auto& button = buttons[static_cast<std::size_t>(buttonsUsed++)];
-        pageButtons[page] = &button;
+        auto& button = buttons.at(buttonsUsed++);
+        pageButtons.at(page) = &button;
         const auto& spec = L::pageButtons()[page];
         addAndMakeVisible(button);
         button.setupImageButton(imageNamed("keys_off.png"), imageNamed("keys_on.png"), spec.position.x,
-                                spec.position.y, this);
+                                spec.position.y, &controlBindings);
         button.setImageScale(2);
         button.setClickingTogglesState(true);
         button.onClick = [this, page]
@@ -141,10 +136,10 @@ void RavoPluginWindow::buildMainPanel()
         addControl(spec, *this, &extraPageList);
     const auto& extra = L::extraPageSections();
     for (std::size_t s = 0; s < extra.size(); ++s)
-        addSection(sections[upper.size() + s], extra[s]);
+        addSection(sections.at(upper.size() + s), extra[s]);
 
     // 4. The effects master rocker, on while any effect is on.
-    effectsMaster = &buttons[static_cast<std::size_t>(buttonsUsed++)];
+    effectsMaster = &buttons.at(buttonsUsed++);
     addAndMakeVisible(*effectsMaster);
     effectsMaster->setupImageButton(imageNamed("fx_off.png"), imageNamed("fx_on.png"),
                                     L::effectsRockerPosition.x, L::effectsRockerPosition.y);
@@ -174,6 +169,7 @@ void RavoPluginWindow::buildMainPanel()
     // 9. The labels and marks of a previous build go.
     pendingLabels.clear();
     labelSets.clear();
+    iconPairs.clear();
     labelsBuilt = false;
     for (auto* list : {&captionLabels, &scaleLabels, &optionLabels, &smallCaptionLabels, &pageLabels,
                        &effectsLabelList, &moduleLabels})
@@ -216,12 +212,12 @@ void RavoPluginWindow::buildMainPanel()
         if (!spec->clickArea.isEmpty())
             if (auto* button = controlFor(*spec))
             {
-                auto& clickArea = clickAreas[area++];
+                auto& clickArea = clickAreas.at(area++);
                 addAndMakeVisible(clickArea);
                 clickArea.setBounds(spec->clickArea);
                 clickArea.addMouseListener(button, true);
             }
-    auto& headerArea = clickAreas[area];
+    auto& headerArea = clickAreas.at(area);
     addAndMakeVisible(headerArea);
     headerArea.setBounds(L::envelopeHeaderArea);
     headerArea.onClick = [this]
@@ -248,14 +244,14 @@ void RavoPluginWindow::addSection(vortel::SectionBox& section, const L::SectionS
     addAndMakeVisible(section);
     section.setBounds(spec.bounds);
     section.setTitle(spec.title);
-    section.setStyle(spec.style);
+    section.setStyle(static_cast<int>(spec.style));
     if (spec.rightEdge)
         section.setRightEdge();
     auto* pageList = spec.page == L::PageGroup::extraPage ? &extraPageList : nullptr;
     if (pageList != nullptr)
         pageList->addIfNotAlreadyThere(&section);
 
-    const bool isEnvelope = &spec == &L::upperSections()[envelopeSectionIndex];
+    const bool isEnvelope = spec.switchesEnvelopes;
     if (isEnvelope)
     {
         envelopeSection = &section;
@@ -277,7 +273,7 @@ void RavoPluginWindow::addSection(vortel::SectionBox& section, const L::SectionS
             for (const auto& decoration : owner->decorations)
                 if (decoration.kind == L::DecorationKind::waveformIcon && !decoration.clickable)
                 {
-                    auto& waveform = dcoWaveIcons[icon++];
+                    auto& waveform = dcoWaveIcons.at(icon++);
                     addAndMakeVisible(waveform);
                     waveform.setWaveform(decoration.waveformType);
                     waveform.setBounds(decoration.bounds);
@@ -295,7 +291,7 @@ void RavoPluginWindow::addSection(vortel::SectionBox& section, const L::SectionS
         if (hasIcon)
             iconsPending.push_back(&control);
         if (isEnvelope)
-            envelopeFaders[static_cast<std::size_t>(&control - spec.controls.data())] =
+            envelopeFaders.at(static_cast<std::size_t>(&control - spec.controls.data())) =
                 dynamic_cast<vortel::VortelKnob*>(controlFor(control));
     }
     addPendingIcons();
@@ -315,7 +311,7 @@ void RavoPluginWindow::addControl(const L::ControlSpec& spec, juce::Component& p
 
     if (spec.kind == L::ControlKind::lever)
     {
-        auto& lever = knobs[static_cast<std::size_t>(knobsUsed++)];
+        auto& lever = knobs.at(knobsUsed++);
         (bendLever == nullptr || bendLever == &lever ? bendLever : modLever) = &lever;
         auto& frame = bendLever == &lever ? bendWheelFrame : modWheelFrame;
         if (pageList != nullptr)
@@ -339,7 +335,7 @@ void RavoPluginWindow::addControl(const L::ControlSpec& spec, juce::Component& p
     }
     else if (L::isKnob(spec.kind))
     {
-        auto& knob = knobs[static_cast<std::size_t>(knobsUsed++)];
+        auto& knob = knobs.at(knobsUsed++);
         knobList.add(&knob);
         if (pageList != nullptr)
             pageList->addIfNotAlreadyThere(&knob);
@@ -362,7 +358,7 @@ void RavoPluginWindow::addControl(const L::ControlSpec& spec, juce::Component& p
     }
     else if (L::isButton(spec.kind))
     {
-        auto& button = buttons[static_cast<std::size_t>(buttonsUsed++)];
+        auto& button = buttons.at(buttonsUsed++);
         buttonList.add(&button);
         if (pageList != nullptr)
             pageList->addIfNotAlreadyThere(&button);
@@ -373,14 +369,15 @@ void RavoPluginWindow::addControl(const L::ControlSpec& spec, juce::Component& p
     }
     else
     {
-        const auto index = static_cast<std::size_t>(boxesUsed++);
-        auto& frame = boxFrames[index];
-        auto& box = boxes[index];
+        const auto index = boxesUsed++;
+        auto& frame = boxFrames.at(index);
+        auto& box = boxes.at(index);
         if (pageList != nullptr)
             pageList->addIfNotAlreadyThere(&frame);
         parent.addAndMakeVisible(frame);
         frame.setBounds(spec.boxFrame);
-        frame.setColours(juce::Colour(boxOutline), juce::Colour(boxLowerOutline), juce::Colour(boxFill));
+        frame.setColours(juce::Colour(colours::boxFrameOutline), juce::Colour(colours::frameLowerOutline),
+                         juce::Colour(colours::boxFrameFill));
         frame.setCornerRadius(2);
         boxList.add(&box);
         if (pageList != nullptr)
@@ -393,7 +390,7 @@ void RavoPluginWindow::addControl(const L::ControlSpec& spec, juce::Component& p
             else
                 box.addItemWithImage(item.text, item.id, {});
         box.attachParameter(parameter, spec.position.x, spec.position.y, spec.boxWidth);
-        box.addListeners(this, this);
+        box.addListeners(&controlBindings, this);
         made = &box;
     }
     builtControls.push_back({&spec, made});
@@ -440,7 +437,7 @@ void RavoPluginWindow::knobPass()
         }
         else
             knob->setBubbleMode(vortel::VortelKnob::bubbleKnobMode, this);
-        knob->addListeners(this, this);
+        knob->addListeners(&controlBindings, this);
         knob->setPopupPlacement(2);
         knob->setBubbleAlpha(0.95f);
         knob->setImageScale(2);
@@ -460,7 +457,7 @@ void RavoPluginWindow::buttonPass()
     const auto& parameters = processor->getRavoParameters();
     for (auto* button : buttonList)
     {
-        button->addListeners(this, this);
+        button->addListeners(&controlBindings, this);
         button->setImageScale(2);
         button->setLeftHanded(leftHanded);
         if (auto* parameter = button->getParameter();
@@ -477,16 +474,37 @@ void RavoPluginWindow::addLabels(const L::ControlSpec& spec, juce::Component& pa
                                  juce::Array<juce::Component*>* pageList)
 {
     auto* control = controlFor(spec);
-    const auto* parameter =
-        spec.parameter != nullptr ? processor->getRavoParameters().find(spec.parameter) : nullptr;
+    const auto& parameters = processor->getRavoParameters();
+    auto* parameter = spec.parameter != nullptr ? parameters.find(spec.parameter) : nullptr;
     const auto x = spec.position.x, y = spec.position.y;
+    const auto when = spec.labelRefresh == L::LabelRefresh::never       ? LabelSet::When::never
+                      : spec.labelRefresh == L::LabelRefresh::extraPage ? LabelSet::When::extraPageOnly
+                                                                        : LabelSet::When::always;
+    // A set of the row's scale numbers or option labels, with the row's rules.
+    auto setOf = [&](bool options)
+    {
+        LabelSet set{parameter, {}, options};
+        set.when = when;
+        if (options)
+        {
+            set.lastIndex = LabelSet::neverColoured;
+            set.reversed = spec.reversedOptions;
+            set.recolourWhenForced = spec.recolourWhenForced;
+            set.clickIsGesture = spec.labelClickIsGesture;
+        }
+        else if (spec.secondEnvelopeParameter != nullptr)
+        {
+            set.secondParameter = parameters.find(spec.secondEnvelopeParameter);
+        }
+        return set;
+    };
 
     // A fader's caption and its scale of "0", "5" and "10", bottom first.
     if (spec.faderCaption != nullptr)
         makeLabel({L::LabelStyle::caption, spec.faderCaption, {x - 10, y - 17, 72, 20}}, parent, pageList);
     auto addScale = [&](int labelX, L::Align align)
     {
-        LabelSet set{parameter, {}, false};
+        auto set = setOf(false);
         const int rows[] = {y + 85, y + 41, y - 4};
         const char* texts[] = {"0", "5", "10"};
         for (int i = 0; i < 3; ++i)
@@ -500,31 +518,32 @@ void RavoPluginWindow::addLabels(const L::ControlSpec& spec, juce::Component& pa
         addScale(x + 38, L::Align::right);
 
     // Captions, knob numbers and option labels as listed.
-    LabelSet numbers{parameter, {}, false};
-    LabelSet options{parameter, {}, true};
+    auto numbers = setOf(false);
+    auto options = setOf(true);
     for (const auto& label : spec.labels)
     {
-        auto spec2 = label;
-        auto& made = makeLabel(spec2, parent, pageList);
+        auto& made = makeLabel(label, parent, pageList);
         if (label.style == L::LabelStyle::moduleLabel)
             made.setColour(juce::Label::textColourId, juce::Colour(moduleLabelColour(spec.module)));
         if (label.style == L::LabelStyle::scaleNumber)
             numbers.labels.push_back(&made);
         else if (label.clickable)
             options.labels.push_back(&made);
+        if (label.litWhileOn)
+        {
+            LabelSet lit{parameter, {&made}, true};
+            lit.lastIndex = LabelSet::neverColoured;
+            lit.litLabel = [parameter] { return isOn(parameter) ? 0 : -1; };
+            labelSets.push_back(std::move(lit));
+        }
     }
     if (!numbers.labels.empty())
         labelSets.push_back(std::move(numbers));
 
     // Decorations drawn around the control, under the controls they frame.
     using D = L::DecorationKind;
-    std::size_t clickableIcon = 0;
-    vortel::WaveformIcon* icons[] = {&vcfEnvelopeIcon, &vcfInvertedEnvelopeIcon, &vcaEnvelopeIcon,
-                                     &vcaGateIcon};
-    const auto iconBase =
-        spec.kind == L::ControlKind::leverSwitch && parameter == processor->getRavoParameters().vcaMode
-            ? std::size_t{2}
-            : std::size_t{0};
+    // The switch's clickable symbols, first the one that selects 0.
+    std::vector<vortel::WaveformIcon*> switchIcons;
     for (const auto& decoration : spec.decorations)
     {
         juce::Component* drawn = nullptr;
@@ -554,8 +573,9 @@ void RavoPluginWindow::addLabels(const L::ControlSpec& spec, juce::Component& pa
         case D::waveformIcon:
             if (decoration.clickable)
             {
-                auto* icon = icons[iconBase + clickableIcon++];
+                auto* icon = &optionIcons.at(optionIconsUsed++);
                 icon->setWaveform(decoration.waveformType);
+                switchIcons.push_back(icon);
                 drawn = icon;
             }
             break;
@@ -580,6 +600,8 @@ void RavoPluginWindow::addLabels(const L::ControlSpec& spec, juce::Component& pa
     }
     if (!options.labels.empty())
         labelSets.push_back(std::move(options));
+    if (switchIcons.size() == 2)
+        iconPairs.push_back({parameter, switchIcons[0], switchIcons[1], spec.recolourWhenForced});
 
     // Scale marks under the faders they span and around knobs.
     if (spec.sliderMarks > 0 && control != nullptr)

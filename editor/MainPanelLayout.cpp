@@ -68,6 +68,8 @@ ControlSpec selector(const char* parameter, ControlKind kind, int x, int y, int 
                      std::vector<LabelSpec> labels, std::vector<DecorationSpec> decorations = {})
 {
     ControlSpec spec{parameter, kind, {x, y}, bubbleMode, kind == K::horizontalSelector ? -73 : -124};
+    // The upright selectors list their options from the top, the highest value first.
+    spec.reversedOptions = kind != K::horizontalSelector;
     spec.labels = std::move(labels);
     spec.decorations = std::move(decorations);
     return spec;
@@ -119,6 +121,30 @@ ControlSpec effectButton(const char* parameter, ControlKind kind, EffectModule m
     spec.module = module;
     return spec;
 }
+
+// A row with a column set after its other columns.
+ControlSpec withLabelRefresh(ControlSpec spec, LabelRefresh refresh)
+{
+    spec.labelRefresh = refresh;
+    return spec;
+}
+
+ControlSpec withGestureClicks(ControlSpec spec)
+{
+    spec.labelClickIsGesture = true;
+    return spec;
+}
+
+ControlSpec withSecondEnvelope(ControlSpec spec, const char* parameter)
+{
+    spec.secondEnvelopeParameter = parameter;
+    return spec;
+}
+
+constexpr auto red = SectionStyle::redHeader;
+constexpr auto blue = SectionStyle::blueHeader;
+constexpr auto light = SectionStyle::lightHeader;
+constexpr auto onExtraPage = LabelRefresh::extraPage;
 
 std::vector<BoxItem> voiceCountItems()
 {
@@ -268,13 +294,13 @@ juce::Point<int> sizeOf(ControlKind kind) noexcept
 const std::vector<SectionSpec>& upperSections()
 {
     static const std::vector<SectionSpec> sections = {
-        {"DCO", {52, 54, 468, 190}, 0, false, PageGroup::always, {
+        {"DCO", {52, 54, 468, 190}, red, false, PageGroup::always, {
             fader("DCO LFO", 65, 110, "LFO", ScaleSide::left, 2),
             fader("DCO PWM", 119, 110, "PWM", ScaleSide::right),
-            selector("DCO Modulation", K::fourWaySelector, 183, 128, 4,
+            withGestureClicks(selector("DCO Modulation", K::fourWaySelector, 183, 128, 4,
                      {option("LFO", {209, 129, 52, 24}), option("MANUAL", {209, 146, 52, 24}),
                       option("ENV1", {209, 163, 52, 24}), option("ENV2", {209, 180, 52, 24})},
-                     {{D::pwmBracket, {144, 85, 144, 62}}}),
+                     {{D::pwmBracket, {144, 85, 144, 62}}})),
             button("DCO Pulse", K::whiteKey, 262, 113, {}, {icon(0, {278, 100, 18, 10}, false)}, {266, 98, 40, 95}),
             button("DCO Saw", K::yellowKey, 301, 113, {}, {icon(1, {317, 100, 17, 10}, false)}, {305, 98, 40, 95}),
             button("DCO Suboscillator", K::orangeKey, 340, 113,
@@ -287,10 +313,10 @@ const std::vector<SectionSpec>& upperSections()
                  return f; }(),
             fader("DCO Noise", 456, 110, "NOISE", ScaleSide::right),
         }},
-        {"HPF", {520, 54, 77, 190}, 0, false, PageGroup::always, {
+        {"HPF", {520, 54, 77, 190}, red, false, PageGroup::always, {
             fader("Highpass", 533, 110, "FREQ", ScaleSide::both, 1),
         }},
-        {"VCF", {597, 54, 429, 190}, 0, false, PageGroup::always, {
+        {"VCF", {597, 54, 429, 190}, red, false, PageGroup::always, {
             fader("VCF Frequency", 610, 110, "FREQ", ScaleSide::left, 2),
             fader("VCF Resonance", 664, 110, "RES", ScaleSide::right),
             button("VCF Envelope Mode", K::leverSwitch, 729, 107, {},
@@ -303,52 +329,55 @@ const std::vector<SectionSpec>& upperSections()
             fader("VCF Keyboard Tracking", 908, 110, "KYBD"),
             fader("VCF Velocity", 962, 110, "VEL", ScaleSide::right, 0, -167),
         }},
-        {"CHORUS", {1026, 54, 122, 190}, 0, true, PageGroup::always, {
+        {"CHORUS", {1026, 54, 122, 190}, red, true, PageGroup::always, {
             button("Chorus I", K::yellowKey, 1042, 113, {caption("I", {1042, 102, 50, 16})}, {}, {1046, 98, 40, 95}),
             button("Chorus II", K::orangeKey, 1081, 113, {caption("II", {1081, 102, 50, 16})}, {}, {1085, 98, 40, 95}),
         }},
-        {"LFO", {52, 250, 224, 190}, 0, false, PageGroup::always, {
+        {"LFO", {52, 250, 224, 190}, red, false, PageGroup::always, {
             fader("LFO Rate", 65, 308, "RATE", ScaleSide::left, 2),
             button("LFO Sync", K::syncButton, 56, 283),
             [] { auto f = fader("LFO Delay", 119, 308, nullptr, ScaleSide::right);
                  f.labels = {caption("DELAY\nTIME", {109, 276, 72, 40})};
                  return f; }(),
-            selector("LFO Trigger Mode", K::threeWaySelector, 182, 305, 4,
+            withGestureClicks(selector("LFO Trigger Mode", K::threeWaySelector, 182, 305, 4,
                      {caption("TRIG MODE", {182, 291, 79, 20}), option("AUTO", {208, 310, 63, 24}),
-                      option("MANUAL", {208, 332, 63, 24}), option("MODWHEEL", {208, 354, 63, 24})}),
+                      option("MANUAL", {208, 332, 63, 24}), option("MODWHEEL", {208, 354, 63, 24})})),
             box("LFO Wave", 186, 385, 76, {186, 386, 76, 21},
                 {{"sine", 1}, {"triangle", 2}, {"square", 3}, {nullptr, 0}, {"saw up", 4}, {"saw down", 5},
                  {nullptr, 0}, {"s&h", 6}},
                 {smallCaption("WAVE", {186, 409, 76, 16})}),
         }},
-        {"VCA", {276, 250, 77, 190}, 0, false, PageGroup::always, {
-            button("VCA Mode", K::leverSwitch, 285, 287,
+        {"VCA", {276, 250, 77, 190}, red, false, PageGroup::always, {
+            [] { auto b = button("VCA Mode", K::leverSwitch, 285, 287,
                    {option("ENV1", {312, 300, 34, 16}, Align::centred), option("GATE", {311, 331, 34, 16}, Align::centred)},
-                   {icon(3, {319, 289, 18, 10}, true), icon(5, {319, 320, 18, 10}, true)}),
-            knob("Velocity", K::smallKnob, 292, 372,
+                   {icon(3, {319, 289, 18, 10}, true), icon(5, {319, 320, 18, 10}, true)});
+                 b.recolourWhenForced = true;
+                 return b; }(),
+            // The velocity scale keeps its plain colour.
+            withLabelRefresh(knob("Velocity", K::smallKnob, 292, 372,
                  {caption("VEL", {282, 351, 67, 20}), leftNumber("0", {287, 411, 20, 20}),
-                  rightNumber("10", {328, 411, 20, 20})}),
+                  rightNumber("10", {328, 411, 20, 20})}), LabelRefresh::never),
         }},
         // The two envelopes share one set of places, captions and scales; the window
         // shows one envelope at a time.
-        {"ENV 1", {353, 250, 239, 190}, 0, false, PageGroup::always, {
-            fader("ENV1 Attack", 366, 308, "A", ScaleSide::left, 4),
+        {"ENV 1", {353, 250, 239, 190}, red, false, PageGroup::always, {
+            withSecondEnvelope(fader("ENV1 Attack", 366, 308, "A", ScaleSide::left, 4), "ENV2 Attack"),
             fader("ENV1 Decay", 420, 308, "D"),
             fader("ENV1 Sustain", 474, 308, "S"),
-            fader("ENV1 Release", 528, 308, "R", ScaleSide::right),
+            withSecondEnvelope(fader("ENV1 Release", 528, 308, "R", ScaleSide::right), "ENV2 Release"),
             fader("ENV2 Attack", 366, 308, nullptr),
             fader("ENV2 Decay", 420, 308, nullptr),
             fader("ENV2 Sustain", 474, 308, nullptr),
             fader("ENV2 Release", 528, 308, nullptr),
-        }},
-        {"GLIDE", {592, 250, 77, 190}, 0, false, PageGroup::always, {
+        }, true},
+        {"GLIDE", {592, 250, 77, 190}, red, false, PageGroup::always, {
             button("Glide Legato", K::leverSwitch, 595, 287,
                    {option("ALWAYS", {621, 292, 51, 24}), option("LEGATO", {621, 316, 51, 24})}),
             knob("Glide", K::smallKnob, 608, 372,
                  {caption("GLIDE", {598, 351, 67, 20}), leftNumber("0", {603, 411, 20, 20}),
                   rightNumber("10", {644, 411, 20, 20})}),
         }},
-        {"ARPEGGIO", {669, 250, 479, 190}, 1, true, PageGroup::always, {
+        {"ARPEGGIO", {669, 250, 479, 190}, blue, true, PageGroup::always, {
             button("Arpeggiator Enable", K::orangeKey, 677, 312, {caption("ON/OFF", {667, 291, 70, 20})}),
             selector("Arpeggiator Mode", K::fourWaySelector, 731, 327, 4,
                      {caption("MODE", {722, 291, 69, 20}), option("UP", {757, 328, 65, 24}),
@@ -389,7 +418,7 @@ const std::vector<ControlSpec>& wheelArea()
 {
     static const std::vector<ControlSpec> controls = {
         button("Hold", K::yellowKey, 78, 456, {caption("HOLD", {68, 445, 70, 20})}),
-        button("LFO Trigger", K::wideButton, 148, 491, {caption("LFO TRIG", {148, 470, 66, 20})}),
+        button("LFO Trigger", K::wideButton, 148, 491, {{S::caption, "LFO TRIG", {148, 470, 66, 20}, Align::byStyle, false, true}}),
         knob("Volume", K::largeKnob, 240, 471,
              {caption("VOLUME", {230, 450, 75, 20}), leftNumber("0", {235, 518, 20, 20}),
               rightNumber("10", {285, 518, 20, 20})}),
@@ -411,27 +440,29 @@ const std::vector<ControlSpec>& extraPageControls()
     static const std::vector<ControlSpec> controls = {
         // The modulation lever; its bracket comes after the "Mod VCF" knob.
         lever(317, 578, {325, 569, 106, 15}, caption("MOD", {317, 561, 123, 20})),
-        knob("Mod DCO", K::smallKnob, 447, 558,
+        withLabelRefresh(knob("Mod DCO", K::smallKnob, 447, 558,
              {caption("DCO", {437, 537, 67, 20}), leftNumber("-12", {438, 597, 24, 20}),
-              rightNumber("+12", {480, 597, 24, 20})}),
+              rightNumber("+12", {480, 597, 24, 20})}), onExtraPage),
         [] { auto k = knob("Mod VCF", K::smallKnob, 506, 558,
                            {caption("VCF", {496, 537, 67, 20}), leftNumber("-10", {497, 597, 24, 20}),
                             rightNumber("+10", {539, 597, 24, 20})});
              k.decorations = {{D::modBracket, {378, 546, 138, 17}}};
+             k.labelRefresh = onExtraPage;
              return k; }(),
         selector("Octave", K::horizontalSelector, 338, 478, 4,
                  {caption("OCTAVE\nTRANSPOSE", {339, 443, 80, 40}),
                   option("DOWN", {330, 517, 44, 16}, Align::centred), option("NORMAL", {339, 504, 80, 16}, Align::centred),
                   option("UP", {395, 517, 22, 16}, Align::centred)},
                  {{D::octaveBracket, {351, 498, 56, 23}}}),
-        knob("Tune", K::smallKnob, 447, 471,
+        withLabelRefresh(knob("Tune", K::smallKnob, 447, 471,
              {caption("TUNE", {437, 450, 67, 20}), leftNumber("-7", {442, 510, 20, 20}),
-              rightNumber("+7", {483, 510, 20, 20})}),
+              rightNumber("+7", {483, 510, 20, 20})}), onExtraPage),
         // The separator between the wheels and the two sections is made with Age's marks.
         [] { auto k = knob("Age", K::smallKnob, 506, 471,
                            {caption("AGE", {496, 450, 67, 20}), leftNumber("0", {501, 510, 20, 20}),
                             rightNumber("10", {543, 510, 20, 20})});
              k.decorations = {{D::extraSeparator, {315, 446, 4, 162}}};
+             k.labelRefresh = onExtraPage;
              return k; }(),
     };
     return controls;
@@ -440,12 +471,12 @@ const std::vector<ControlSpec>& extraPageControls()
 const std::vector<SectionSpec>& extraPageSections()
 {
     static const std::vector<SectionSpec> sections = {
-        {"VOICE CONTROL", {570, 448, 372, 165}, 2, false, PageGroup::extraPage, {
+        {"VOICE CONTROL", {570, 448, 372, 165}, light, false, PageGroup::extraPage, {
             button("Monophonic", K::whiteKey, 580, 496, {caption("MONO", {570, 485, 70, 20})}),
-            button("Legato", K::leverSwitch, 642, 521,
+            withLabelRefresh(button("Legato", K::leverSwitch, 642, 521,
                    {caption("LEGATO", {640, 498, 52, 20}), option("OFF", {668, 526, 35, 24}),
                     option("ON", {668, 550, 35, 24})},
-                   {{D::monoLegatoLine, {627, 494, 32, 8}}}),
+                   {{D::monoLegatoLine, {627, 494, 32, 8}}}), onExtraPage),
             box("Voices", 717, 535, 55, {717, 536, 55, 21}, voiceCountItems(),
                 {caption("POLYPHONY", {702, 498, 85, 20}), smallCaption("MAX VOICES", {707, 560, 75, 16})}),
             box("Unison Amount", 797, 535, 55, {797, 536, 55, 21},
@@ -455,18 +486,19 @@ const std::vector<SectionSpec>& extraPageSections()
                                {caption("FAT", {867, 498, 67, 20}), leftNumber("0", {872, 565, 20, 20}),
                                 rightNumber("10", {913, 565, 20, 20})});
                  k.decorations = {{D::horizontalLine, {852, 507, 34, 2}}};
+                 k.labelRefresh = onExtraPage;
                  return k; }(),
         }},
-        {"CHORUS+", {942, 448, 206, 165}, 2, true, PageGroup::extraPage, {
-            knob("Chorus Rate", K::smallKnob, 960, 526,
+        {"CHORUS+", {942, 448, 206, 165}, light, true, PageGroup::extraPage, {
+            withLabelRefresh(knob("Chorus Rate", K::smallKnob, 960, 526,
                  {caption("RATE", {950, 498, 67, 20}), leftNumber("0", {955, 565, 20, 20}),
-                  rightNumber("10", {996, 565, 20, 20})}),
-            knob("Chorus Noise", K::smallKnob, 1019, 526,
+                  rightNumber("10", {996, 565, 20, 20})}), onExtraPage),
+            withLabelRefresh(knob("Chorus Noise", K::smallKnob, 1019, 526,
                  {caption("NOISE", {1009, 498, 67, 20}), leftNumber("0", {1014, 565, 20, 20}),
-                  rightNumber("10", {1055, 565, 20, 20})}),
-            button("Chorus Model", K::leverSwitch, 1084, 521,
+                  rightNumber("10", {1055, 565, 20, 20})}), onExtraPage),
+            withLabelRefresh(button("Chorus Model", K::leverSwitch, 1084, 521,
                    {caption("MODEL", {1082, 498, 52, 20}), option("R6", {1110, 526, 35, 24}),
-                    option("R60", {1110, 550, 35, 24})}),
+                    option("R60", {1110, 550, 35, 24})}), onExtraPage),
         }},
     };
     return sections;

@@ -79,7 +79,8 @@ struct LabelSpec
     const char* text;
     Rect bounds;
     Align align = Align::byStyle;
-    bool clickable = false; // an option label whose click selects its option
+    bool clickable = false;  // an option label whose click selects its option
+    bool litWhileOn = false; // a caption lit while its control's parameter is on
 };
 
 // The fixed drawings around the controls (section decorations of the toolkit).
@@ -132,6 +133,15 @@ enum class EffectModule
     spring = 3
 };
 
+// On which page of the lower panel the refresh colours a control's scale numbers and
+// option labels.
+enum class LabelRefresh
+{
+    always,
+    extraPage,
+    never
+};
+
 enum class ScaleSide
 {
     none,
@@ -158,16 +168,35 @@ struct ControlSpec
     int boxWidth = 0;                // selector boxes
     std::vector<BoxItem> items = {}; // selector boxes
     EffectModule module = EffectModule::none;
+    LabelRefresh labelRefresh = LabelRefresh::always;
+    // Option label i stands for option n - 1 - i (the selectors placed top down).
+    bool reversedOptions = false;
+    // An option label's click reaches the host as a gesture of its own.
+    bool labelClickIsGesture = false;
+    // A forced refresh (an envelope switch) colours the option labels and symbols again.
+    bool recolourWhenForced = false;
+    // The second envelope's parameter whose value the scale shows while that envelope is.
+    const char* secondEnvelopeParameter = nullptr;
+};
+
+// A section's header colours.
+enum class SectionStyle
+{
+    redHeader = 0,
+    blueHeader = 1,
+    lightHeader = 2
 };
 
 struct SectionSpec
 {
     const char* title;
     Rect bounds;
-    int style;
+    SectionStyle style;
     bool rightEdge;
     PageGroup page;
     std::vector<ControlSpec> controls;
+    // The section shows one of the two envelopes at a time, switched in its header.
+    bool switchesEnvelopes = false;
 };
 
 // The nine upper sections, in creation order.
@@ -208,8 +237,32 @@ inline const Rect logoArea{7, 5, 35, 35};
 inline const Rect titleArea{44, 16, 80, 15};
 inline const Rect presetBoxFrameBounds{438, 8, 322, 29};
 inline const Rect rightBoxFrameBounds{1100, 8, 92, 29};
+inline const Rect presetBoxBounds{461, 9, 202, 25};
+
+// A top bar button: its top-left corner (its size is its picture's, halved) and its tip.
+struct TopBarButtonSpec
+{
+    juce::Point<int> position;
+    const char* tooltip;
+};
+inline const TopBarButtonSpec previousPresetButton{{440, 9}, "Prev Preset"};
+inline const TopBarButtonSpec nextPresetButton{{440, 23}, "Next Preset"};
+inline const TopBarButtonSpec savePresetButton{{664, 9}, "Save Preset"};
+inline const TopBarButtonSpec deletePresetButton{{696, 9}, "Delete Preset"};
+inline const TopBarButtonSpec randomButton{{728, 9}, "Randomizer"};
+inline const TopBarButtonSpec notificationsButton{{1105, 12}, "Notifications"};
+inline const TopBarButtonSpec optionsButton{{1135, 12}, "Options"};
+inline const TopBarButtonSpec powerButton{{1165, 12}, "Bypass"};
 
 // Every control of the panel in creation order (sections, wheel area, page 1, effects),
 // for code that walks all of them.
 std::vector<const ControlSpec*> allControls();
+
+// The window's fixed pools of controls: every knob kind and the two levers; every button
+// kind, the three page buttons and the effects master; the selector boxes. The layout
+// test holds these against the tables, and the builder never takes past a pool's end.
+inline constexpr std::size_t knobPoolSize = 55;
+inline constexpr std::size_t buttonPoolSize = 27;
+inline constexpr std::size_t boxPoolSize = 4;
+inline constexpr std::size_t buttonsBesideTheTables = 4; // the page buttons, the effects master
 } // namespace ravo::layout

@@ -78,7 +78,7 @@ void RavoPluginWindow::randomizePatch()
             buttonList[change.control]->setToggleState(change.value > 0.5f, juce::sendNotification);
             break;
         case ravo::RandomChange::Target::choice:
-            change.parameter->setValueNotifyingHost(change.value);
+            vortel::ParameterBinding(change.parameter).setValueWithoutGesture(change.value);
             break;
         }
     }

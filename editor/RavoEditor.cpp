@@ -2,11 +2,7 @@
 
 #include "core/RavoProcessor.h"
 #include "editor/RavoPluginWindow.h"
-
-namespace
-{
-constexpr juce::uint32 editorBackground = 0xff2c2c2d;
-}
+#include "gui/GuiConstants.h"
 
 RavoEditor::RavoEditor(RavoProcessor& owner)
     : juce::AudioProcessorEditor(owner), ravoProcessor(&owner),
@@ -42,7 +38,7 @@ RavoEditor::~RavoEditor()
 
 void RavoEditor::paint(juce::Graphics& g)
 {
-    g.fillAll(juce::Colour(editorBackground));
+    g.fillAll(juce::Colour(vortel::colours::windowBackground));
 }
 
 void RavoEditor::resized()

@@ -1,18 +1,19 @@
 #include "editor/RavoPluginWindow.h"
 
 #include "core/RavoProcessor.h"
+#include "core/SettingsKeys.h"
 #include "editor/RavoEditor.h"
-
-namespace
-{
-constexpr juce::uint32 windowBackground = 0xff2c2c2d;
-// The maker-wide switch for accelerated painting.
-const char* const accelerateGuiKey = "QN-AccelerateGUI";
-} // namespace
+#include "gui/GuiConstants.h"
 
 RavoPluginWindow::RavoPluginWindow(RavoProcessor* owner, RavoEditor* parentEditor)
     : routingWindow(*owner), processor(owner), editor(parentEditor), keyboard(owner->getKeyboardState())
 {
+    // A box choice also shows on the other boxes.
+    controlBindings.onBoxChanged = [this]
+    {
+        for (auto* box : boxList)
+            box->updateFromParameter();
+    };
     loadingOverlay.setAlwaysOnTop(true);
     textureOverlay.density = 0.03f;
     textureOverlay.setInterceptsMouseClicks(false, false);
@@ -32,7 +33,7 @@ RavoPluginWindow::RavoPluginWindow(RavoProcessor* owner, RavoEditor* parentEdito
 
     openGLContext.setRenderer(this);
     openGLContext.setMultisamplingEnabled(true);
-    if (globalSettings.getGlobalBool(accelerateGuiKey, false))
+    if (globalSettings.getGlobalBool(ravo::settingsKeys::accelerateGui, false))
         openGLContext.attachTo(*getTopLevelComponent());
 
     setSize(designWidth, designHeight);
@@ -68,5 +69,5 @@ RavoPluginWindow::~RavoPluginWindow()
 
 void RavoPluginWindow::paint(juce::Graphics& g)
 {
-    g.fillAll(juce::Colour(windowBackground));
+    g.fillAll(juce::Colour(vortel::colours::windowBackground));
 }

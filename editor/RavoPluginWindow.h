@@ -10,6 +10,7 @@
 #include "gui/LoadingOverlay.h"
 #include "gui/NotificationWindow.h"
 #include "gui/PanelCaptions.h"
+#include "gui/ParameterBinding.h"
 #include "gui/RoundedBox.h"
 #include "gui/ScaleMarks.h"
 #include "gui/SectionBox.h"
@@ -37,14 +38,13 @@ class RavoEditor;
 // The editor's one child and the whole visible interface: the top bar, the synthesizer
 // panel with its sections and controls, the effects routing window, the on-screen
 // keyboard and the overlays. Laid out once in absolute coordinates of the 1200 x 625
-// design space; the editor scales it as a whole. It is the listener of every control it
-// creates and pulls every control's state from the parameters on its refresh timer.
+// design space; the editor scales it as a whole. Its controls reach their parameters
+// through one ControlBindings; it hears their action messages, drives the two levers
+// and pulls every control's state from the parameters on its refresh timer.
 // Message thread only.
 class RavoPluginWindow final : public juce::Component,
                                public juce::MultiTimer,
                                public juce::Slider::Listener,
-                               public juce::Button::Listener,
-                               public juce::ComboBox::Listener,
                                public juce::ChangeListener,
                                public juce::ActionListener,
                                public juce::OpenGLRenderer
@@ -60,11 +60,9 @@ public:
     // parameter locks once, a second after the panel is built.
     void timerCallback(int timerId) override;
 
+    // The two levers: they write the engine's bend and wheel, not a parameter.
     void sliderValueChanged(juce::Slider* slider) override;
-    void sliderDragStarted(juce::Slider* slider) override;
     void sliderDragEnded(juce::Slider* slider) override;
-    void buttonClicked(juce::Button* button) override;
-    void comboBoxChanged(juce::ComboBox* box) override;
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     void actionListenerCallback(const juce::String& message) override;
 
@@ -92,7 +90,7 @@ public:
 
     // The settings menu as last built, and the overlays (tests).
     const juce::PopupMenu& getSettingsMenu() const noexcept { return settingsMenu; }
-    AboutWindow& getAboutWindow() noexcept { return aboutWindow; }
+    vortel::AboutWindow& getAboutWindow() noexcept { return aboutWindow; }
     vortel::NotificationWindow& getNotificationWindow() noexcept { return notificationWindow; }
     vortel::VortelTopNotificationAmount& getNotificationBadge() noexcept { return notificationBadge; }
     vortel::LoadingOverlay& getLoadingOverlay() noexcept { return loadingOverlay; }
@@ -159,21 +157,25 @@ private:
             never
         };
 
-        LabelSet(const juce::RangedAudioParameter* p, std::vector<vortel::VortelLabel*> l, bool o)
+        LabelSet(juce::RangedAudioParameter* p, std::vector<vortel::VortelLabel*> l, bool o)
             : parameter(p), labels(std::move(l)), options(o)
         {
         }
 
-        const juce::RangedAudioParameter* parameter;
+        // The lastIndex of an option set that has never been coloured.
+        static constexpr int neverColoured = -2;
+
+        // The parameter the set shows, which its option labels' clicks write.
+        juce::RangedAudioParameter* parameter;
         std::vector<vortel::VortelLabel*> labels;
         bool options;
         float lastValue = -1.0f;
         int lastIndex = -1;
-        // Filled by prepareLabelRefresh (WindowRefresh.cpp).
-        When when = When::never;
-        // Option label i stands for option n - 1 - i (the selectors placed top down).
+        // The row's rules (ControlSpec), or the rules of a set that follows something else.
+        When when = When::always;
         bool reversed = false;
         bool recolourWhenForced = false;
+        bool clickIsGesture = false;
         // The second envelope's parameter for the envelope's scale sets, with its own
         // remembered value.
         const juce::RangedAudioParameter* secondParameter = nullptr;
@@ -182,10 +184,11 @@ private:
         std::function<int()> litLabel;
     };
 
-    // The two waveform symbols of a two-way switch, lit after its state.
+    // The two waveform symbols of a two-way switch, lit after its state; a click on one
+    // selects its state.
     struct IconPair
     {
-        const juce::RangedAudioParameter* parameter;
+        juce::RangedAudioParameter* parameter;
         vortel::WaveformIcon* first;
         vortel::WaveformIcon* second;
         bool recolourWhenForced;
@@ -238,8 +241,10 @@ private:
     void selectOption(juce::RangedAudioParameter* parameter, float value, bool withGesture);
     void effectsMasterClicked();
 
+    // Declared before the controls that hold it as their listener.
+    vortel::ControlBindings controlBindings;
     vortel::LoadingOverlay loadingOverlay;
-    AboutWindow aboutWindow;
+    vortel::AboutWindow aboutWindow;
     vortel::NotificationWindow notificationWindow;
     juce::ImageComponent backgroundImage;
     juce::PopupMenu linksMenu;
@@ -256,13 +261,13 @@ private:
 
     juce::Array<vortel::VortelKnob*> knobList;
     // The panel's knobs, faders, selector switches and the two levers, in creation order.
-    std::array<vortel::VortelKnob, 55> knobs;
+    std::array<vortel::VortelKnob, ravo::layout::knobPoolSize> knobs;
     juce::Array<vortel::VortelButton*> buttonList;
     // The panel's switches, the three page buttons and the effects master switch.
-    std::array<vortel::VortelButton, 27> buttons;
+    std::array<vortel::VortelButton, ravo::layout::buttonPoolSize> buttons;
     // The sub-oscillator octave, LFO wave, voices and unison boxes, each over its frame.
-    std::array<vortel::VortelBox, 4> boxes;
-    std::array<vortel::RoundedBox, 4> boxFrames;
+    std::array<vortel::VortelBox, ravo::layout::boxPoolSize> boxes;
+    std::array<vortel::RoundedBox, ravo::layout::boxPoolSize> boxFrames;
     vortel::TextureOverlay textureOverlay;
     std::array<vortel::SectionBox, 11> sections;
     vortel::SelectorTriangle envelopeSelector;
@@ -276,8 +281,8 @@ private:
     vortel::HORIZONTALT horizontalCaption;
     vortel::ExtraSeparator extraSeparator;
     std::array<vortel::WaveformIcon, 3> dcoWaveIcons;
-    // Beside "VCF Envelope Mode" and "VCA Mode".
-    vortel::WaveformIcon vcfEnvelopeIcon, vcfInvertedEnvelopeIcon, vcaEnvelopeIcon, vcaGateIcon;
+    // The clickable symbols beside the two-way switches, two per switch in table order.
+    std::array<vortel::WaveformIcon, 4> optionIcons;
     juce::Array<juce::Component*> wheelAreaList, extraPageList;
     juce::ImageComponent effectsBackground;
     RoutingWindow routingWindow;
@@ -298,9 +303,6 @@ private:
     juce::OwnedArray<vortel::SliderIncrements> sliderMarks;
     juce::OwnedArray<vortel::KnobIncrements> knobMarks;
     bool labelsBuilt = false;
-    const std::array<juce::Colour, 6> labelColours{juce::Colour(0xffffac5c), juce::Colour(0xffc1c1c1),
-                                                   juce::Colour(0xffb3b3b3), juce::Colour(0xff999999),
-                                                   juce::Colour(0xffc1c1c1), juce::Colour(0xffffac5c)};
 
     juce::TooltipWindow tooltipWindow{nullptr, 700};
     juce::ImageComponent bendWheelFrame, modWheelFrame;
@@ -323,7 +325,7 @@ private:
     std::array<vortel::VortelKnob*, 8> envelopeFaders{};
     vortel::VortelKnob* echoRateKnob = nullptr;
     // What the panel builder has used and made so far.
-    int knobsUsed = 0, buttonsUsed = 0, boxesUsed = 0;
+    std::size_t knobsUsed = 0, buttonsUsed = 0, boxesUsed = 0, optionIconsUsed = 0;
     std::vector<std::pair<const ravo::layout::ControlSpec*, juce::Component*>> builtControls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RavoPluginWindow)

@@ -5,6 +5,7 @@
 // reaches the window through a safe pointer, as the menu is asynchronous.
 #include "base/EmbeddedResources.h"
 #include "core/RavoProcessor.h"
+#include "core/SettingsKeys.h"
 #include "core/StandaloneHost.h"
 #include "editor/RavoEditor.h"
 #include "editor/RavoPluginWindow.h"
@@ -13,9 +14,7 @@
 
 namespace
 {
-const char* const notificationsKey = "QN-pn1";
-const char* const leftHandedKey = "QN-LHMouse";
-const char* const accelerateGuiKey = "QN-AccelerateGUI";
+namespace keys = ravo::settingsKeys;
 
 struct Step
 {
@@ -150,9 +149,11 @@ void RavoPluginWindow::buildSettingsMenu()
 
     // 4. The LFO's extended DCO range, a host parameter set without a gesture.
     auto* extended = processor->getRavoParameters().dcoLfoExtended;
-    settingsMenu.addItem(
-        item("DCO LFO Extended Range", extended->getValue() >= 0.5f,
-             [extended] { extended->setValueNotifyingHost(extended->getValue() >= 0.5f ? 0.0f : 1.0f); }));
+    settingsMenu.addItem(item("DCO LFO Extended Range", extended->getValue() >= 0.5f,
+                              [extended] {
+                                  vortel::ParameterBinding(extended).setValueWithoutGesture(
+                                      extended->getValue() >= 0.5f ? 0.0f : 1.0f);
+                              }));
     settingsMenu.addSeparator();
 
     // 5. The clipboard.
@@ -166,13 +167,13 @@ void RavoPluginWindow::buildSettingsMenu()
 
     // 6. Notifications and 7. the left-handed mouse, both maker-wide.
     globalSettings.loadGlobal();
-    const bool notificationsOn = globalSettings.getGlobalBool(notificationsKey, true);
+    const bool notificationsOn = globalSettings.getGlobalBool(keys::notifications, true);
     settingsMenu.addItem(item("Notifications", notificationsOn,
                               onWindow(
                                   [notificationsOn](RavoPluginWindow& w)
                                   {
                                       w.globalSettings.loadGlobal();
-                                      w.globalSettings.setGlobalInt(notificationsKey,
+                                      w.globalSettings.setGlobalInt(keys::notifications,
                                                                     notificationsOn ? 0 : 1);
                                       w.globalSettings.saveGlobal();
                                   })));
@@ -183,7 +184,7 @@ void RavoPluginWindow::buildSettingsMenu()
                                       w.globalSettings.loadGlobal();
                                       const bool on = !w.processor->isLeftHandedMouse();
                                       w.processor->setLeftHandedMouse(on);
-                                      w.globalSettings.setGlobalInt(leftHandedKey, on ? 1 : 0);
+                                      w.globalSettings.setGlobalInt(keys::leftHandedMouse, on ? 1 : 0);
                                       w.globalSettings.saveGlobal();
                                       for (auto* knob : w.knobList)
                                           knob->setLeftHanded(on);
@@ -193,7 +194,7 @@ void RavoPluginWindow::buildSettingsMenu()
     settingsMenu.addSeparator();
 
     // 9. Accelerated painting.
-    processor->setGuiAccelerated(globalSettings.getGlobalBool(accelerateGuiKey, false));
+    processor->setGuiAccelerated(globalSettings.getGlobalBool(keys::accelerateGui, false));
     settingsMenu.addItem(item("Accelerate GUI (OpenGL)", processor->isGuiAccelerated(),
                               onWindow(
                                   [](RavoPluginWindow& w)
@@ -201,7 +202,7 @@ void RavoPluginWindow::buildSettingsMenu()
                                       const bool on = !w.processor->isGuiAccelerated();
                                       w.processor->setGuiAccelerated(on);
                                       w.globalSettings.loadGlobal();
-                                      w.globalSettings.setGlobalInt(accelerateGuiKey, on ? 1 : 0);
+                                      w.globalSettings.setGlobalInt(keys::accelerateGui, on ? 1 : 0);
                                       w.globalSettings.saveGlobal();
                                       if (on)
                                           w.openGLContext.attachTo(*w.getTopLevelComponent());
@@ -300,7 +301,7 @@ void RavoPluginWindow::showNotifications()
 {
     auto& notifications = processor->getNotifications();
     globalSettings.loadGlobal();
-    const bool on = globalSettings.getGlobalBool(notificationsKey, true);
+    const bool on = globalSettings.getGlobalBool(keys::notifications, true);
     if (notificationWindow.showRecords(notifications.getEntries(), on))
     {
         notificationBadge.setAmount(0);

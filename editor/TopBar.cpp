@@ -5,6 +5,7 @@
 #include "core/RavoProcessor.h"
 #include "editor/MainPanelLayout.h"
 #include "editor/RavoPluginWindow.h"
+#include "gui/GuiConstants.h"
 
 namespace
 {
@@ -30,11 +31,6 @@ enum TopBarIcon
     powerIcon
 };
 
-constexpr juce::uint32 drawingGrey = 0xffd2d2d2;
-constexpr juce::uint32 frameFill = 0xff232323;
-constexpr juce::uint32 frameOutline = 0xff0a0a0b;
-constexpr juce::uint32 frameLowerOutline = 0xff333535;
-
 std::unique_ptr<juce::Drawable> drawableFrom(const char* file)
 {
     const auto resource = ravo::findEmbeddedResource(file);
@@ -45,9 +41,9 @@ std::unique_ptr<juce::Drawable> drawableFrom(const char* file)
 
 void frameColours(vortel::VortelTopBox& frame)
 {
-    frame.fillColour = juce::Colour(frameFill);
-    frame.outlineColour = juce::Colour(frameOutline);
-    frame.lowerOutlineColour = juce::Colour(frameLowerOutline).withAlpha(0.7f);
+    frame.fillColour = juce::Colour(vortel::colours::topBarFrameFill);
+    frame.outlineColour = juce::Colour(vortel::colours::topBarFrameOutline);
+    frame.lowerOutlineColour = juce::Colour(vortel::colours::frameLowerOutline).withAlpha(0.7f);
     frame.repaint();
 }
 } // namespace
@@ -82,7 +78,7 @@ void RavoPluginWindow::buildTopBar()
     {
         addAndMakeVisible(*logoDrawable);
         logoDrawable->setTransformToFit(L::logoArea.toFloat(), juce::RectanglePlacement::centred);
-        logoDrawable->replaceColour(juce::Colours::black, juce::Colour(drawingGrey));
+        logoDrawable->replaceColour(juce::Colours::black, juce::Colour(vortel::colours::topBarDrawing));
     }
     titleDrawable = drawableFrom("ravo_title.svg");
     int titleWidth = 0;
@@ -90,7 +86,7 @@ void RavoPluginWindow::buildTopBar()
     {
         addAndMakeVisible(*titleDrawable);
         titleDrawable->setTransformToFit(L::titleArea.toFloat(), juce::RectanglePlacement::xLeft);
-        titleDrawable->replaceColour(juce::Colours::black, juce::Colour(drawingGrey));
+        titleDrawable->replaceColour(juce::Colours::black, juce::Colour(vortel::colours::topBarDrawing));
         titleWidth = titleDrawable->getBoundsInParent().getWidth();
     }
 
@@ -103,29 +99,29 @@ void RavoPluginWindow::buildTopBar()
     presetBoxFrame.setInterceptsMouseClicks(false, false);
     frameColours(presetBoxFrame);
 
-    auto iconButton = [this](vortel::VortelButton& button, int icon, int x, int y, const char* tip)
+    auto iconButton = [this](vortel::VortelButton& button, int icon, const L::TopBarButtonSpec& spec)
     {
         addAndMakeVisible(button);
         const auto on = topBarIcons[static_cast<std::size_t>(icon * 2)];
         const auto off = topBarIcons[static_cast<std::size_t>(icon * 2 + 1)];
-        button.setupImageButton(off, on, x, y, this);
+        button.setupImageButton(off, on, spec.position.x, spec.position.y, &controlBindings);
         button.setImageScale(2);
-        button.setTooltip(tip);
+        button.setTooltip(spec.tooltip);
     };
-    iconButton(prevButton, previousIcon, 440, 9, "Prev Preset");
-    iconButton(nextButton, nextIcon, 440, prevButton.getBottom() + 2, "Next Preset");
+    iconButton(prevButton, previousIcon, L::previousPresetButton);
+    iconButton(nextButton, nextIcon, L::nextPresetButton);
     addAndMakeVisible(presetBox);
-    presetBox.setBounds(nextButton.getRight(), 9, 202, 25);
-    iconButton(saveButton, saveIcon, presetBox.getRight() + 1, 9, "Save Preset");
-    iconButton(deleteButton, deleteIcon, saveButton.getX() + 32, 9, "Delete Preset");
-    iconButton(randomButton, randomIcon, saveButton.getX() + 64, 9, "Randomizer");
+    presetBox.setBounds(L::presetBoxBounds);
+    iconButton(saveButton, saveIcon, L::savePresetButton);
+    iconButton(deleteButton, deleteIcon, L::deletePresetButton);
+    iconButton(randomButton, randomIcon, L::randomButton);
 
     addAndMakeVisible(rightBoxFrame);
     rightBoxFrame.setBounds(L::rightBoxFrameBounds);
     rightBoxFrame.setInterceptsMouseClicks(false, false);
     frameColours(rightBoxFrame);
 
-    iconButton(notificationsButton, bellIcon, 1105, 12, "Notifications");
+    iconButton(notificationsButton, bellIcon, L::notificationsButton);
     notificationsButton.setClickingTogglesState(true);
     addAndMakeVisible(notificationBadge);
     notificationBadge.setInterceptsMouseClicks(false, false);
@@ -134,7 +130,7 @@ void RavoPluginWindow::buildTopBar()
     notificationWindow.setAnchor(notificationsButton.getX() + 19, notificationsButton.getY() + 3);
     // Both actions run on the click, on the message thread, and belong to this window.
     notificationsButton.onClick = [this] { showNotifications(); };
-    iconButton(optionsButton, moreIcon, 1135, 12, "Options");
+    iconButton(optionsButton, moreIcon, L::optionsButton);
     optionsButton.onClick = [this] { showSettingsMenu(); };
 
     // The power button heads the button list; it has no lock menu, and being locked the
@@ -142,12 +138,13 @@ void RavoPluginWindow::buildTopBar()
     buttonList.add(&powerButton);
     addAndMakeVisible(powerButton);
     powerButton.attachParameter(processor->getRavoParameters().bypass, topBarIcons[powerIcon * 2 + 1],
-                                topBarIcons[powerIcon * 2], 1165, 12);
-    powerButton.addListener(this);
+                                topBarIcons[powerIcon * 2], L::powerButton.position.x,
+                                L::powerButton.position.y);
+    powerButton.addListener(&controlBindings);
     powerButton.lockMenuEnabled = false;
     powerButton.locked = true;
     powerButton.setImageScale(2);
-    powerButton.setTooltip("Bypass");
+    powerButton.setTooltip(L::powerButton.tooltip);
     // Switching the power also silences the notes that were sounding.
     powerButton.onClick = [this] { processor->requestAllNotesOff(); };
 
@@ -179,7 +176,7 @@ void RavoPluginWindow::buildLinksMenu()
         juce::PopupMenu::Item item(link.text);
         if (auto icon = drawableFrom(link.icon))
         {
-            icon->replaceColour(juce::Colours::black, juce::Colour(0xff202020));
+            icon->replaceColour(juce::Colours::black, juce::Colour(vortel::colours::linksMenuIcon));
             item.setImage(std::move(icon));
         }
         const juce::URL address(link.address);

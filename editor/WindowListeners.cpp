@@ -1,6 +1,6 @@
-// The window as the listener of every control it made: parameter changes in host
-// gestures, the two levers written into the engine, and the controls' action messages
-// (locks and MIDI learn). Everything here runs on the message thread.
+// The window's listeners: the two levers written into the engine, and the controls'
+// action messages (locks and MIDI learn). Parameter writes go through the window's
+// ControlBindings. Everything here runs on the message thread.
 #include "core/RavoProcessor.h"
 #include "editor/RavoPluginWindow.h"
 #include "gui/ActionMessages.h"
@@ -23,15 +23,7 @@ void RavoPluginWindow::mouseDown(const juce::MouseEvent&)
             knob->editBubble->startTimer(100);
 }
 
-// A knob drag is one gesture; a click or a box change is a gesture of its own; the
-// levers write the engine.
-void RavoPluginWindow::sliderDragStarted(juce::Slider* slider)
-{
-    if (auto* knob = dynamic_cast<vortel::VortelKnob*>(slider);
-        knob != nullptr && knob->getParameter() != nullptr)
-        knob->getParameter()->beginChangeGesture();
-}
-
+// The levers write the engine; the bend springs back to the middle on release.
 void RavoPluginWindow::sliderValueChanged(juce::Slider* slider)
 {
     const auto value = static_cast<float>(slider->getValue());
@@ -39,46 +31,12 @@ void RavoPluginWindow::sliderValueChanged(juce::Slider* slider)
         processor->setPitchBend(value * 2.0f - 1.0f);
     else if (slider == modLever)
         processor->setModWheel(value);
-    else if (auto* knob = dynamic_cast<vortel::VortelKnob*>(slider);
-             knob != nullptr && knob->getParameter() != nullptr)
-        knob->getParameter()->setValueNotifyingHost(value);
 }
 
 void RavoPluginWindow::sliderDragEnded(juce::Slider* slider)
 {
     if (slider == bendLever)
         processor->setPitchBend(0.0f);
-    else if (auto* knob = dynamic_cast<vortel::VortelKnob*>(slider);
-             knob != nullptr && knob->getParameter() != nullptr)
-        knob->getParameter()->endChangeGesture();
-}
-
-void RavoPluginWindow::buttonClicked(juce::Button* button)
-{
-    if (auto* control = dynamic_cast<vortel::VortelButton*>(button);
-        control != nullptr && control->getParameter() != nullptr)
-    {
-        auto* parameter = control->getParameter();
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost(control->getToggleState() ? 1.0f : 0.0f);
-        parameter->endChangeGesture();
-    }
-}
-
-void RavoPluginWindow::comboBoxChanged(juce::ComboBox* box)
-{
-    auto* control = dynamic_cast<vortel::VortelBox*>(box);
-    if (control != nullptr && control->getParameter() != nullptr)
-    {
-        if (control->getSelectedId() == 0)
-            return;
-        auto* parameter = control->getParameter();
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost(control->getNormalisedValue());
-        parameter->endChangeGesture();
-    }
-    for (auto* other : boxList)
-        other->updateFromParameter();
 }
 
 void RavoPluginWindow::actionListenerCallback(const juce::String& message)

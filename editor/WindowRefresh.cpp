@@ -17,23 +17,9 @@ namespace
 constexpr double continuousInterval = 1.0 / 2147483647.0;
 constexpr double echoSyncedInterval = 0.05;
 constexpr double rateSyncedInterval = 1.0 / 22.0;
-// An option set that has never been coloured.
-constexpr int neverColoured = -2;
-
 bool isOn(const juce::RangedAudioParameter* parameter)
 {
     return parameter != nullptr && parameter->getValue() >= 0.5f;
-}
-
-bool nameIsOneOf(const juce::RangedAudioParameter* parameter, std::initializer_list<const char*> names)
-{
-    if (parameter == nullptr)
-        return false;
-    const auto name = parameter->getName(100);
-    for (const auto* candidate : names)
-        if (name == candidate)
-            return true;
-    return false;
 }
 } // namespace
 
@@ -140,7 +126,7 @@ void RavoPluginWindow::refreshTexture()
     if (value == lastAge)
         return;
     lastAge = value;
-    textureOverlay.density = juce::jmin(1.0f, value * 0.105f + 0.005f);
+    textureOverlay.density = vortel::TextureOverlay::densityForAge(value);
     textureOverlay.repaint();
 }
 
@@ -165,58 +151,16 @@ void RavoPluginWindow::applyLockList()
             box->setLocked(true);
 }
 
-// Gives every label set the panel made its refresh rule, and adds the sets that follow
-// something other than an option parameter. Run by the panel builder after its last label.
+// Adds the label sets that follow something other than a control's parameter: the page
+// labels and the effects master's "ON". Run by the panel builder after its last label,
+// which has given the controls' own sets their rows' rules.
 void RavoPluginWindow::prepareLabelRefresh()
 {
     using When = LabelSet::When;
     const auto& parameters = processor->getRavoParameters();
 
-    for (auto& set : labelSets)
-    {
-        const auto* parameter = set.parameter;
-        if (set.options)
-        {
-            set.lastIndex = neverColoured;
-            set.reversed = nameIsOneOf(parameter, {"DCO Modulation", "LFO Trigger Mode", "Arpeggiator Mode",
-                                                   "Arpeggiator Range", "Arpeggiator Bar Reset",
-                                                   "Arpeggiator Note Order"});
-            set.recolourWhenForced = parameter == parameters.vcaMode;
-            set.when =
-                nameIsOneOf(parameter, {"Legato", "Chorus Model"}) ? When::extraPageOnly : When::always;
-        }
-        else if (nameIsOneOf(parameter,
-                             {"DCO LFO", "DCO PWM", "DCO Suboscillator Volume", "DCO Noise", "VCF Frequency",
-                              "VCF Resonance", "VCF Envelope", "VCF Velocity", "LFO Rate", "LFO Delay",
-                              "Highpass", "Arpeggiator Rate", "ENV1 Attack", "ENV1 Release", "Glide",
-                              "Volume", "Bend DCO", "Bend VCF"}))
-        {
-            set.when = When::always;
-            if (parameter == parameters.env1Attack)
-                set.secondParameter = parameters.env2Attack;
-            else if (parameter == parameters.env1Release)
-                set.secondParameter = parameters.env2Release;
-        }
-        else if (nameIsOneOf(parameter, {"Mod DCO", "Mod VCF", "Tune", "Age", "Unison Fat", "Chorus Rate",
-                                         "Chorus Noise"}))
-        {
-            set.when = When::extraPageOnly;
-        }
-    }
-
-    // The "LFO TRIG" caption lights while the trigger is held.
-    for (auto* caption : captionLabels)
-        if (caption->getText() == "LFO TRIG")
-        {
-            LabelSet set{parameters.lfoTrigger, {caption}, true};
-            set.lastIndex = neverColoured;
-            set.when = When::always;
-            set.litLabel = [trigger = parameters.lfoTrigger] { return isOn(trigger) ? 0 : -1; };
-            labelSets.push_back(std::move(set));
-        }
-
     LabelSet pages{nullptr, {pageLabels.begin(), pageLabels.end()}, true};
-    pages.lastIndex = neverColoured;
+    pages.lastIndex = LabelSet::neverColoured;
     pages.when = When::always;
     pages.recolourWhenForced = true;
     pages.litLabel = [this] { return processor->getPanelPage(); };
@@ -225,15 +169,12 @@ void RavoPluginWindow::prepareLabelRefresh()
     if (!effectsLabelList.isEmpty())
     {
         LabelSet master{nullptr, {effectsLabelList.getFirst()}, true};
-        master.lastIndex = neverColoured;
+        master.lastIndex = LabelSet::neverColoured;
         master.when = When::fxPageOnly;
         master.litLabel = [this]
         { return effectsMaster != nullptr && effectsMaster->getToggleState() ? 0 : -1; };
         labelSets.push_back(std::move(master));
     }
-
-    iconPairs = {{parameters.vcfEnvelopeMode, &vcfEnvelopeIcon, &vcfInvertedEnvelopeIcon, false},
-                 {parameters.vcaMode, &vcaEnvelopeIcon, &vcaGateIcon, true}};
 
     lfoRateKnob = arpeggiatorRateKnob = nullptr;
     for (auto* knob : knobList)

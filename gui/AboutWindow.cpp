@@ -2,6 +2,8 @@
 
 #include "base/EmbeddedResources.h"
 
+namespace vortel
+{
 namespace
 {
 constexpr int fadeMs = 35;
@@ -116,3 +118,4 @@ void AboutWindow::buildContent()
         line.setText(juce::String::fromUTF8(layout.text), juce::dontSendNotification);
     }
 }
+} // namespace vortel

@@ -5,6 +5,8 @@
 #include <array>
 #include <memory>
 
+namespace vortel
+{
 // The about panel: a transparent overlay over the whole plug-in window with a rounded
 // box in its middle that shows the logo, the product's name and version, who made it
 // and the credits of what it ships from others. The settings menu opens it; any click
@@ -45,3 +47,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AboutWindow)
 };
+} // namespace vortel

@@ -9,7 +9,7 @@ namespace vortel
 // An invisible clickable region. The panel uses it in two ways: with onClick set, as a
 // larger target for an action, and without, registered as a mouse listener of a button
 // so that clicks on the caption above the button reach the button. Message thread.
-class ClickArea : public juce::Component
+class ClickArea final : public juce::Component
 {
 public:
     ClickArea();

@@ -32,6 +32,28 @@ constexpr juce::uint8 separatorAlpha = 0x4c;
 
 constexpr juce::uint32 transparent = 0x00000000;
 
+// Behind the panel picture: the editor, the window and the on-screen keyboard.
+constexpr juce::uint32 windowBackground = 0xff2c2c2d;
+
+// The panel's labels by style: page labels, the effects page's "ON" and "FX", the
+// module labels by their plate (the echo plate's colour also the style's own).
+constexpr juce::uint32 pageLabelText = 0xffd2d2d2;
+constexpr juce::uint32 effectsLabelText = 0xffa9afb2;
+constexpr juce::uint32 echoModuleLabel = 0xff9c9ea4;
+constexpr juce::uint32 phaserModuleLabel = 0xffb8b8b8;
+constexpr juce::uint32 otherModuleLabel = 0xff373636;
+
+// The frames: under the panel's selector boxes, and around the top bar's two rows.
+constexpr juce::uint32 frameLowerOutline = 0xff333535;
+constexpr juce::uint32 boxFrameOutline = 0xff000000;
+constexpr juce::uint32 boxFrameFill = 0xff18191a;
+constexpr juce::uint32 topBarFrameOutline = 0xff0a0a0b;
+constexpr juce::uint32 topBarFrameFill = 0xff232323;
+
+// The top bar's logo and title, and the icons of its links menu.
+constexpr juce::uint32 topBarDrawing = 0xffd2d2d2;
+constexpr juce::uint32 linksMenuIcon = 0xff202020;
+
 // One framework colour the look-and-feel overrides.
 struct ColourSetting
 {

@@ -8,7 +8,7 @@ namespace vortel
 // a veil, the word "Loading" with dots that count up on every timer tick, and a dashed
 // frame. Its owner shows it and starts the timer (350 ms), and stops and hides it when
 // the pictures are back. Always on top. Message thread.
-class LoadingOverlay : public juce::Component, public juce::Timer
+class LoadingOverlay final : public juce::Component, public juce::Timer
 {
 public:
     LoadingOverlay();

@@ -7,7 +7,7 @@ namespace vortel
 // The dark rounded panel behind a selector box: a fill, an outline and a lower outline
 // one pixel taller than the fill, which shows as a thin line under the box. Clicks pass
 // through to what lies below. Message thread.
-class RoundedBox : public juce::Component
+class RoundedBox final : public juce::Component
 {
 public:
     RoundedBox();
@@ -29,7 +29,7 @@ private:
 
 // The two framed areas of the top bar, drawn like RoundedBox. The top bar sets its
 // colour members directly and repaints. Clicks pass through. Message thread.
-class VortelTopBox : public juce::Component
+class VortelTopBox final : public juce::Component
 {
 public:
     VortelTopBox();

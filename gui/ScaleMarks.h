@@ -7,7 +7,7 @@ namespace vortel
 // The eleven tick lines beside a row of faders, the first, middle and last bolder. The
 // component spans the faders of its group and lies under them, so the marks show
 // between and beside them. Passive and buffered to an image. Message thread.
-class SliderIncrements : public juce::Component
+class SliderIncrements final : public juce::Component
 {
 public:
     SliderIncrements();
@@ -33,7 +33,7 @@ private:
 // The tick lines around a knob, from lower left over the top to lower right; the knob
 // drawn over them hides their inner part. Passive and buffered to an image. Message
 // thread.
-class KnobIncrements : public juce::Component
+class KnobIncrements final : public juce::Component
 {
 public:
     KnobIncrements();

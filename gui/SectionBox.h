@@ -10,7 +10,7 @@ namespace vortel
 // band, both grained by a texture of their own, and a thin line down the left edge (and
 // the right one for the last section of a row). Passive and buffered to an image.
 // Message thread.
-class SectionBox : public juce::Component
+class SectionBox final : public juce::Component
 {
 public:
     SectionBox();

@@ -9,7 +9,7 @@ namespace vortel
 // The small white triangle in the envelope section's header that switches between the
 // two envelopes: it points down for the first and up (flipped) for the second. Not
 // buffered: it is tiny. Message thread.
-class SelectorTriangle : public juce::Component
+class SelectorTriangle final : public juce::Component
 {
 public:
     SelectorTriangle() = default;

@@ -1,6 +1,5 @@
 #include "gui/VortelBox.h"
 
-#include "gui/ActionMessages.h"
 #include "gui/LockMenuItems.h"
 
 namespace vortel
@@ -162,25 +161,7 @@ void VortelBox::buildLockMenu()
 
 void VortelBox::dispatchLockAction(int result)
 {
-    switch (result)
-    {
-    case lockResult:
-    case unlockResult:
-        if (lockMenuEnabled)
-        {
-            setLocked(result == lockResult);
-            sendActionMessage(messages::lockParameterUpdate);
-        }
-        break;
-    case lockAllResult:
-        sendActionMessage(messages::lockParameterAll);
-        break;
-    case unlockAllResult:
-        sendActionMessage(messages::unlockParameterAll);
-        break;
-    default:
-        break;
-    }
+    lockMenu::dispatch(*this, result, lockResult, lockMenuEnabled);
 }
 
 void VortelBox::mouseDown(const juce::MouseEvent& event)

@@ -9,7 +9,7 @@ namespace vortel
 // completed fade, which leaves its alpha at 0, makes it opaque again). Listeners hear a
 // change message after each fade-out. The fade's timer and proxy belong to the bubble's
 // own animator, so nothing outlives the bubble. Message thread.
-class VortelBubble : public juce::Component, public juce::ChangeBroadcaster
+class VortelBubble final : public juce::Component, public juce::ChangeBroadcaster
 {
 public:
     VortelBubble();

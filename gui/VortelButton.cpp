@@ -1,6 +1,5 @@
 #include "gui/VortelButton.h"
 
-#include "gui/ActionMessages.h"
 #include "gui/LockMenuItems.h"
 
 #include <cmath>
@@ -167,22 +166,7 @@ void VortelButton::buildLockMenu()
 
 void VortelButton::handleLockMenuResult(int result)
 {
-    switch (result)
-    {
-    case lockResult:
-    case unlockResult:
-        setLocked(result == lockResult);
-        sendActionMessage(messages::lockParameterUpdate);
-        break;
-    case lockAllResult:
-        sendActionMessage(messages::lockParameterAll);
-        break;
-    case unlockAllResult:
-        sendActionMessage(messages::unlockParameterAll);
-        break;
-    default:
-        break;
-    }
+    lockMenu::dispatch(*this, result, lockResult);
 }
 
 void VortelButton::mouseDown(const juce::MouseEvent& event)

@@ -12,10 +12,10 @@ namespace vortel
 // parameter changes and gestures through its Slider::Listener; the knob itself writes the
 // parameter only from the value-entry bubble. Menu results leave as action messages
 // (gui/ActionMessages.h). Message thread only.
-class VortelKnob : public juce::Slider,
-                   public juce::ActionBroadcaster,
-                   public juce::Label::Listener,
-                   public juce::MultiTimer
+class VortelKnob final : public juce::Slider,
+                         public juce::ActionBroadcaster,
+                         public juce::Label::Listener,
+                         public juce::MultiTimer
 {
 public:
     class PopupDisplayComponent;

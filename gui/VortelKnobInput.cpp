@@ -78,22 +78,10 @@ void VortelKnob::buildContextMenu()
 
 void VortelKnob::handleKnobMenuResult(int result)
 {
+    if (lockMenu::dispatch(*this, result, lockItem))
+        return;
     switch (result)
     {
-    case lockItem:
-        setLocked(true);
-        sendActionMessage(messages::lockParameterUpdate);
-        break;
-    case unlockItem:
-        setLocked(false);
-        sendActionMessage(messages::lockParameterUpdate);
-        break;
-    case lockAllItem:
-        sendActionMessage(messages::lockParameterAll);
-        break;
-    case unlockAllItem:
-        sendActionMessage(messages::unlockParameterAll);
-        break;
     case learnItem:
         midiLearnState = 1;
         sendActionMessage(messages::midiLearning);

@@ -9,7 +9,7 @@ namespace vortel
 // A label that can be clicked: the panel's option labels select their option through
 // onClick. Without an action it behaves as a plain, passive label; with one, a click
 // (any button) runs it instead of starting the label's own text editing. Message thread.
-class VortelLabel : public juce::Label
+class VortelLabel final : public juce::Label
 {
 public:
     using juce::Label::Label;

@@ -1,10 +1,11 @@
 #include "gui/VortelMidiKeyboardComponent.h"
 
+#include "gui/GuiConstants.h"
+
 namespace vortel
 {
 namespace
 {
-constexpr juce::uint32 backgroundColour = 0xff2c2c2d;
 constexpr juce::uint32 keyDownColour = 0xffffa500;
 constexpr juce::uint32 whiteKeyColour = 0xffeeede2;
 constexpr juce::uint32 scrollButtonColour = 0xd9555555;
@@ -301,7 +302,7 @@ juce::String VortelMidiKeyboardComponent::getWhiteNoteText(int midiNoteNumber)
 
 void VortelMidiKeyboardComponent::drawKeyboardBackground(juce::Graphics& g, juce::Rectangle<float>)
 {
-    g.fillAll(juce::Colour(backgroundColour));
+    g.fillAll(juce::Colour(colours::windowBackground));
 }
 
 void VortelMidiKeyboardComponent::drawWhiteKey(int midiNoteNumber, juce::Graphics& g,

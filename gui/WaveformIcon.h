@@ -10,7 +10,7 @@ namespace vortel
 // 3 envelope, 4 inverted envelope, 5 gate; any other type draws nothing. Drawn lit
 // while highlighted. Those beside the envelope-mode and VCA-mode switches select their
 // option through onClick. Buffered to an image. Message thread.
-class WaveformIcon : public juce::Component
+class WaveformIcon final : public juce::Component
 {
 public:
     WaveformIcon();

@@ -6,7 +6,7 @@ namespace vortel
 {
 // The window's content: exactly as large as the processor's editor, which it owns. It
 // follows the editor's size, and gives the editor the window's size when the user
-// resizes the window.
+// resizes the window. Message thread.
 class VortelStandaloneFilterWindow::MainContentComponent final : public juce::Component,
                                                                  private juce::Value::Listener,
                                                                  private juce::ComponentListener

@@ -11,7 +11,7 @@ namespace vortel
 {
 // The settings dialog's column of controls: the device type, the panel of the current
 // type, the enabled MIDI inputs and (when asked for) the MIDI output. It follows every
-// change of the device manager and applies every choice at once.
+// change of the device manager and applies every choice at once. Message thread.
 class VortelAudioDeviceSelectorComponent final : public juce::Component, private juce::ChangeListener
 {
 public:
@@ -55,7 +55,7 @@ private:
 };
 
 // The MIDI inputs, one row each, ticked when the device manager has the input enabled;
-// a click on the tick, a double-click or the return key switches it.
+// a click on the tick, a double-click or the return key switches it. Message thread.
 class VortelAudioDeviceSelectorComponent::MidiInputSelectorComponentListBox final : public juce::ListBox,
                                                                                     private juce::ListBoxModel
 {

@@ -6,7 +6,8 @@
 namespace vortel
 {
 // The settings dialog's input level meter: polls the device manager's input level every
-// 50 ms while showing and repaints when it moved noticeably.
+// 50 ms while showing and repaints when it moved noticeably. Message thread (the level
+// itself is the device manager's, measured on the audio thread).
 class VortelSimpleDeviceManagerInputLevelMeter final : public juce::Component, private juce::Timer
 {
 public:

@@ -11,8 +11,10 @@ namespace vortel
 {
 // The standalone program "RAVO": owns the settings file and the one main window, opens
 // the window at start, saves the processor state when the system asks the program to
-// quit (also on SIGINT and SIGTERM), and writes the settings file at shutdown.
-class VortelStandaloneFilterApp : public juce::JUCEApplication
+// quit (also on SIGINT and SIGTERM), and writes the settings file at shutdown. Its
+// callbacks run on the message thread; the signals reach it there through the quit
+// signal router.
+class VortelStandaloneFilterApp final : public juce::JUCEApplication
 {
 public:
     VortelStandaloneFilterApp();

@@ -12,10 +12,10 @@ namespace vortel
 // The standalone program's one top-level window: it owns the plug-in holder, shows the
 // processor's editor as its content, lets the editor's size limits govern the window,
 // keeps its position in the settings file, quits the program from its close button and
-// carries the "Options" menu (audio settings, state files, reset).
-class VortelStandaloneFilterWindow : public juce::DocumentWindow,
-                                     public ravo::StandaloneHost,
-                                     private juce::Button::Listener
+// carries the "Options" menu (audio settings, state files, reset). Message thread.
+class VortelStandaloneFilterWindow final : public juce::DocumentWindow,
+                                           public ravo::StandaloneHost,
+                                           private juce::Button::Listener
 {
 public:
     // settings (not owned) is the application's user settings file.

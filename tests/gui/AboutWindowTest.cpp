@@ -8,6 +8,8 @@
 
 namespace
 {
+using vortel::AboutWindow;
+
 class AboutWindowTest : public ::testing::Test
 {
 protected:

@@ -2,10 +2,10 @@
 
 // What the parameter controls' tests share: a real processor whose parameters the
 // controls are bound to, a panel on the virtual display that holds the controls (and
-// their menus), a stand-in for the editor window's listeners that writes the parameters
-// the way the window does (begin, value, end around every button click and box change),
+// their menus), the editor window's listeners (its own bindings write the parameters),
 // and a recorder of what the host hears from one parameter.
 #include "core/RavoProcessor.h"
+#include "gui/ParameterBinding.h"
 #include "gui/VortelBox.h"
 #include "gui/VortelButton.h"
 #include "support/GuiTestSupport.h"
@@ -23,35 +23,25 @@ inline int openMenus()
     return juce::Component::getNumCurrentlyModalComponents();
 }
 
-// The window's listeners, reduced to what reaches the parameters and the messages.
+// The window's listeners: every click and box change counted, then handed to the
+// window's own bindings, which write the parameters; the action messages collected.
 struct WindowStandIn final : juce::Button::Listener, juce::ComboBox::Listener, juce::ActionListener
 {
     void buttonClicked(juce::Button* button) override
     {
         ++clicks;
-        if (auto* control = dynamic_cast<vortel::VortelButton*>(button))
-            if (auto* parameter = control->getParameter())
-            {
-                parameter->beginChangeGesture();
-                parameter->setValueNotifyingHost(button->getToggleState() ? 1.0f : 0.0f);
-                parameter->endChangeGesture();
-            }
+        bindings.buttonClicked(button);
     }
 
     void comboBoxChanged(juce::ComboBox* comboBox) override
     {
         ++boxChanges;
-        auto* box = dynamic_cast<vortel::VortelBox*>(comboBox);
-        if (box == nullptr || box->getParameter() == nullptr || box->getSelectedId() == 0)
-            return;
-        auto* parameter = box->getParameter();
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost(box->getNormalisedValue());
-        parameter->endChangeGesture();
+        bindings.comboBoxChanged(comboBox);
     }
 
     void actionListenerCallback(const juce::String& message) override { messages.add(message); }
 
+    vortel::ControlBindings bindings;
     int clicks = 0;
     int boxChanges = 0;
     juce::StringArray messages;

@@ -175,6 +175,18 @@ TEST(MainPanelLayout, ListsHoldTheParameterControlsInCreationOrder)
     EXPECT_EQ((sizes[{55, 55}]), 1);
 }
 
+// The window's fixed pools take every control the tables list, and no more.
+TEST(MainPanelLayout, ThePoolsHoldEveryControlOfTheTables)
+{
+    namespace L = ravo::layout;
+    std::size_t knobs = 0, buttons = 0, boxes = 0;
+    for (const auto* spec : L::allControls())
+        ++(L::isKnob(spec->kind) ? knobs : L::isButton(spec->kind) ? buttons : boxes);
+    EXPECT_EQ(knobs, L::knobPoolSize);
+    EXPECT_EQ(buttons + L::buttonsBesideTheTables, L::buttonPoolSize);
+    EXPECT_EQ(boxes, L::boxPoolSize);
+}
+
 TEST(MainPanelLayout, PagesAndEnvelopesShowWhatTheProcessorStored)
 {
     struct Case

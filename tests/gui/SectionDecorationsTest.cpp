@@ -1,83 +1,44 @@
-// The panel's decorations: each drawing at its size, and the whole set placed on a
-// panel-sized component the way the window's builder places it.
-#include "editor/SectionDecorations.h"
-#include "support/GuiTestSupport.h"
+// The panel's decorations: each drawing at its size, and the whole set where the
+// editor's window places them.
+#include "support/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
-namespace deco = ravo::decorations;
+using ravo::test::OpenEditor;
+using Rect = juce::Rectangle<int>;
 
-// The decorations of the main panel, placed in the builder's order on a panel with the
-// window's background. Plain components stand in for the faders and knobs the marks go
-// with.
-struct DecoratedPanel : juce::Component
+// The bounds of the window's children of one type, in child order.
+template <typename Decoration> std::vector<Rect> boundsOf(const juce::Component& window)
 {
-    DecoratedPanel()
-    {
-        setSize(1200, 625);
-        for (size_t i = 0; i < deco::sectionLayouts.size(); ++i)
-            deco::placeSection(sections[i], deco::sectionLayouts[i], *this);
+    std::vector<Rect> found;
+    for (const auto* child : window.getChildren())
+        if (dynamic_cast<const Decoration*>(child) != nullptr)
+            found.push_back(child->getBounds());
+    return found;
+}
 
-        for (size_t i = 0; i < dcoWaveIcons.size(); ++i)
-            deco::placeWaveformIcon(dcoWaveIcons[i], deco::dcoWaveIconLayouts[i], *this);
-        deco::place(pwmt, deco::pwmCaption, *this);
-        deco::place(subosct, deco::subOscillatorCaption, *this);
-        deco::place(envt, deco::envelopeModeCaption, *this);
-        for (size_t i = 0; i < 2; ++i)
-        {
-            deco::placeWaveformIcon(vcfEnvelopeModeIcons[i], deco::vcfEnvelopeModeIconLayouts[i], *this);
-            deco::placeWaveformIcon(vcaModeIcons[i], deco::vcaModeIconLayouts[i], *this);
-        }
-        deco::place(envelopeSelector, deco::envelopeSelector, *this);
-        deco::place(pitcht, deco::pitchCaption, *this);
-        deco::place(modt, deco::modCaption, *this);
-        deco::place(separator, deco::extraSeparator, *this);
-        deco::place(octavet, deco::octaveCaption, *this);
-        deco::place(monolegatot, deco::monoLegatoCaption, *this);
-        deco::place(horizontalt, deco::horizontalCaption, *this);
+template <typename Decoration> bool placedAt(const juce::Component& window, Rect bounds)
+{
+    const auto all = boundsOf<Decoration>(window);
+    return std::find(all.begin(), all.end(), bounds) != all.end();
+}
 
-        for (const auto& layout : deco::sliderMarkLayouts)
-            deco::addSliderIncrements(*this, standIn(layout.firstFader), layout.faderCount, sliderMarks);
-        for (const auto& layout : deco::knobMarkLayouts)
-            deco::addKnobIncrements(*this, standIn(layout.knob), knobMarks);
-
-        textureOverlay.density = deco::panelTextureDensity;
-        deco::place(textureOverlay, deco::panelTexture, *this);
-    }
-
-    juce::Component& standIn(deco::Bounds bounds)
-    {
-        auto* control = controls.add(new juce::Component());
-        addChildComponent(control);
-        control->setBounds(bounds.toRectangle());
-        return *control;
-    }
-
-    void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xff2c2c2d)); }
-
-    std::array<vortel::SectionBox, 11> sections;
-    std::array<vortel::WaveformIcon, 3> dcoWaveIcons;
-    std::array<vortel::WaveformIcon, 2> vcfEnvelopeModeIcons, vcaModeIcons;
-    vortel::SelectorTriangle envelopeSelector;
-    vortel::PWMT pwmt;
-    vortel::SUBOSCT subosct;
-    vortel::ENVT envt;
-    vortel::PITCHT pitcht;
-    vortel::MODT modt;
-    vortel::OCTAVET octavet;
-    vortel::MONOLEGATOT monolegatot;
-    vortel::HORIZONTALT horizontalt;
-    vortel::ExtraSeparator separator;
-    vortel::TextureOverlay textureOverlay;
-    juce::OwnedArray<juce::Component> controls;
-    juce::OwnedArray<vortel::SliderIncrements> sliderMarks;
-    juce::OwnedArray<vortel::KnobIncrements> knobMarks;
-};
+const vortel::SectionBox* sectionAt(const juce::Component& window, Rect bounds)
+{
+    for (const auto* child : window.getChildren())
+        if (auto* section = dynamic_cast<const vortel::SectionBox*>(child);
+            section != nullptr && section->getBounds() == bounds)
+            return section;
+    return nullptr;
+}
 
 // Pixels with any coverage at all.
 int paintedPixels(const juce::Image& image)
@@ -99,114 +60,121 @@ bool sameColour(juce::Colour a, juce::Colour b, int tolerance = 12)
 }
 } // namespace
 
-TEST(SectionDecorations, StandWhereThePanelPutsThem)
+TEST(SectionDecorations, StandWhereTheWindowPutsThem)
 {
-    DecoratedPanel panel;
+    OpenEditor open;
+    const auto& window = open.window();
+
+    struct SectionCase
+    {
+        const char* title;
+        Rect bounds;
+        int style;
+        bool rightEdge;
+    };
+    const SectionCase sections[] = {
+        {"DCO", {52, 54, 468, 190}, 0, false},       {"HPF", {520, 54, 77, 190}, 0, false},
+        {"VCF", {597, 54, 429, 190}, 0, false},      {"CHORUS", {1026, 54, 122, 190}, 0, true},
+        {"LFO", {52, 250, 224, 190}, 0, false},      {"VCA", {276, 250, 77, 190}, 0, false},
+        {"ENV 1", {353, 250, 239, 190}, 0, false},   {"GLIDE", {592, 250, 77, 190}, 0, false},
+        {"ARPEGGIO", {669, 250, 479, 190}, 1, true}, {"VOICE CONTROL", {570, 448, 372, 165}, 2, false},
+        {"CHORUS+", {942, 448, 206, 165}, 2, true},
+    };
+    EXPECT_EQ(boundsOf<vortel::SectionBox>(window).size(), std::size(sections));
+    for (const auto& c : sections)
+    {
+        const auto* section = sectionAt(window, c.bounds);
+        ASSERT_NE(section, nullptr) << c.title;
+        EXPECT_EQ(section->getTitle(), c.title);
+        EXPECT_EQ(section->getStyle(), c.style) << c.title;
+        EXPECT_EQ(section->hasRightEdge(), c.rightEdge) << c.title;
+    }
+
     struct Case
     {
         std::string name;
-        const juce::Component* component;
-        juce::Rectangle<int> bounds;
+        bool placed;
     };
     const Case cases[] = {
-        {"DCO", &panel.sections[0], {52, 54, 468, 190}},
-        {"HPF", &panel.sections[1], {520, 54, 77, 190}},
-        {"VCF", &panel.sections[2], {597, 54, 429, 190}},
-        {"CHORUS", &panel.sections[3], {1026, 54, 122, 190}},
-        {"LFO", &panel.sections[4], {52, 250, 224, 190}},
-        {"VCA", &panel.sections[5], {276, 250, 77, 190}},
-        {"ENV 1", &panel.sections[6], {353, 250, 239, 190}},
-        {"GLIDE", &panel.sections[7], {592, 250, 77, 190}},
-        {"ARPEGGIO", &panel.sections[8], {669, 250, 479, 190}},
-        {"VOICE CONTROL", &panel.sections[9], {570, 448, 372, 165}},
-        {"CHORUS+", &panel.sections[10], {942, 448, 206, 165}},
-        {"pulse symbol", &panel.dcoWaveIcons[0], {278, 100, 18, 10}},
-        {"saw symbol", &panel.dcoWaveIcons[1], {317, 100, 17, 10}},
-        {"square symbol", &panel.dcoWaveIcons[2], {356, 100, 18, 10}},
-        {"VCF envelope symbol", &panel.vcfEnvelopeModeIcons[0], {759, 120, 18, 10}},
-        {"VCF inverted symbol", &panel.vcfEnvelopeModeIcons[1], {759, 142, 18, 10}},
-        {"VCA envelope symbol", &panel.vcaModeIcons[0], {319, 289, 18, 10}},
-        {"VCA gate symbol", &panel.vcaModeIcons[1], {319, 320, 18, 10}},
-        {"envelope switch", &panel.envelopeSelector, {495, 252, 16, 20}},
-        {"PWMT", &panel.pwmt, {144, 85, 144, 62}},
-        {"SUBOSCT", &panel.subosct, {364, 85, 65, 32}},
-        {"ENVT", &panel.envt, {743, 85, 84, 130}},
-        {"PITCHT", &panel.pitcht, {117, 546, 138, 17}},
-        {"MODT", &panel.modt, {378, 546, 138, 17}},
-        {"OCTAVET", &panel.octavet, {351, 498, 56, 23}},
-        {"MONOLEGATOT", &panel.monolegatot, {627, 494, 32, 8}},
-        {"HORIZONTALT", &panel.horizontalt, {852, 507, 34, 2}},
-        {"separator", &panel.separator, {315, 446, 4, 162}},
-        {"grain", &panel.textureOverlay, {0, 45, 1200, 580}},
+        {"pulse symbol", placedAt<vortel::WaveformIcon>(window, {278, 100, 18, 10})},
+        {"saw symbol", placedAt<vortel::WaveformIcon>(window, {317, 100, 17, 10})},
+        {"square symbol", placedAt<vortel::WaveformIcon>(window, {356, 100, 18, 10})},
+        {"VCF envelope symbol", placedAt<vortel::WaveformIcon>(window, {759, 120, 18, 10})},
+        {"VCF inverted symbol", placedAt<vortel::WaveformIcon>(window, {759, 142, 18, 10})},
+        {"VCA envelope symbol", placedAt<vortel::WaveformIcon>(window, {319, 289, 18, 10})},
+        {"VCA gate symbol", placedAt<vortel::WaveformIcon>(window, {319, 320, 18, 10})},
+        {"envelope switch", placedAt<vortel::SelectorTriangle>(window, {495, 252, 16, 20})},
+        {"PWMT", placedAt<vortel::PWMT>(window, {144, 85, 144, 62})},
+        {"SUBOSCT", placedAt<vortel::SUBOSCT>(window, {364, 85, 65, 32})},
+        {"ENVT", placedAt<vortel::ENVT>(window, {743, 85, 84, 130})},
+        {"PITCHT", placedAt<vortel::PITCHT>(window, {117, 546, 138, 17})},
+        {"MODT", placedAt<vortel::MODT>(window, {378, 546, 138, 17})},
+        {"OCTAVET", placedAt<vortel::OCTAVET>(window, {351, 498, 56, 23})},
+        {"MONOLEGATOT", placedAt<vortel::MONOLEGATOT>(window, {627, 494, 32, 8})},
+        {"HORIZONTALT", placedAt<vortel::HORIZONTALT>(window, {852, 507, 34, 2})},
+        {"separator", placedAt<vortel::ExtraSeparator>(window, {315, 446, 4, 162})},
+        {"grain", placedAt<vortel::TextureOverlay>(window, {0, 45, 1200, 580})},
         // Slider marks start 5 left of their first fader and reach past the last one.
-        {"DCO LFO and PWM marks", panel.sliderMarks[0], {60, 110, 117, 120}},
-        {"Highpass marks", panel.sliderMarks[2], {528, 110, 63, 120}},
-        {"VCF envelope marks", panel.sliderMarks[4], {795, 110, 225, 120}},
-        {"ADSR marks", panel.sliderMarks[6], {361, 308, 225, 120}},
+        {"DCO LFO and PWM marks", placedAt<vortel::SliderIncrements>(window, {60, 110, 117, 120})},
+        {"Highpass marks", placedAt<vortel::SliderIncrements>(window, {528, 110, 63, 120})},
+        {"VCF envelope marks", placedAt<vortel::SliderIncrements>(window, {795, 110, 225, 120})},
+        {"ADSR marks", placedAt<vortel::SliderIncrements>(window, {361, 308, 225, 120})},
         // Knob marks cover their knob.
-        {"Velocity marks", panel.knobMarks[0], {292, 372, 47, 47}},
-        {"Volume marks", panel.knobMarks[2], {240, 471, 55, 55}},
-        {"Chorus Noise marks", panel.knobMarks[11], {1019, 526, 47, 47}},
+        {"Velocity marks", placedAt<vortel::KnobIncrements>(window, {292, 372, 47, 47})},
+        {"Volume marks", placedAt<vortel::KnobIncrements>(window, {240, 471, 55, 55})},
+        {"Chorus Noise marks", placedAt<vortel::KnobIncrements>(window, {1019, 526, 47, 47})},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.component->getBounds(), c.bounds) << c.name;
+        EXPECT_TRUE(c.placed) << c.name;
+    EXPECT_EQ(boundsOf<vortel::SliderIncrements>(window).size(), 8u);
+    EXPECT_EQ(boundsOf<vortel::KnobIncrements>(window).size(), 12u);
+    for (const auto* child : window.getChildren())
+        if (auto* marks = dynamic_cast<const vortel::KnobIncrements*>(child))
+            EXPECT_EQ(marks->numMarks, 11);
 
-    for (size_t i = 0; i < panel.sections.size(); ++i)
-    {
-        const auto& layout = deco::sectionLayouts[i];
-        EXPECT_EQ(panel.sections[i].getTitle(), layout.title);
-        EXPECT_EQ(panel.sections[i].getStyle(), i == 8 ? 1 : (i >= 9 ? 2 : 0)) << layout.title;
-        EXPECT_EQ(panel.sections[i].hasRightEdge(), i == 3 || i == 8 || i == 10) << layout.title;
-    }
-    EXPECT_EQ(panel.sliderMarks.size(), 8);
-    EXPECT_EQ(panel.knobMarks.size(), 12);
-    for (const auto* marks : panel.knobMarks)
-        EXPECT_EQ(marks->numMarks, 11);
-    // The marks lie under the controls they go with.
-    EXPECT_GT(panel.getIndexOfChildComponent(panel.controls[0]),
-              panel.getIndexOfChildComponent(panel.sliderMarks[0]));
+    // The marks lie under the faders they go with.
+    const auto* dcoLfo = window.getKnobList().getFirst();
+    for (const auto* child : window.getChildren())
+        if (dynamic_cast<const vortel::SliderIncrements*>(child) != nullptr &&
+            child->getBounds().contains(dcoLfo->getBounds()))
+            EXPECT_GT(window.getIndexOfChildComponent(dcoLfo), window.getIndexOfChildComponent(child));
 }
 
 TEST(SectionDecorations, EachDecorationStaysInsideItsSectionOrPage)
 {
-    DecoratedPanel panel;
-    const auto dco = deco::sectionLayouts[deco::dcoSection].bounds.toRectangle();
-    const auto vcf = deco::sectionLayouts[deco::vcfSection].bounds.toRectangle();
-    const auto vca = deco::sectionLayouts[deco::vcaSection].bounds.toRectangle();
-    const auto envelope = deco::sectionLayouts[deco::envelopeSection].bounds.toRectangle();
-    const juce::Rectangle<int> lowerPanel(0, 443, 1200, 182);
+    OpenEditor open;
+    const auto& window = open.window();
+    const Rect dco(52, 54, 468, 190), vcf(597, 54, 429, 190), vca(276, 250, 77, 190),
+        envelope(353, 250, 239, 190), lowerPanel(0, 443, 1200, 182);
+    auto allInside = [](Rect area, const std::vector<Rect>& placed)
+    {
+        EXPECT_FALSE(placed.empty());
+        for (const auto& bounds : placed)
+            EXPECT_TRUE(area.contains(bounds)) << bounds.toString();
+    };
 
-    for (auto& icon : panel.dcoWaveIcons)
-        EXPECT_TRUE(dco.contains(icon.getBounds()));
-    EXPECT_TRUE(dco.contains(panel.pwmt.getBounds()));
-    EXPECT_TRUE(dco.contains(panel.subosct.getBounds()));
-    EXPECT_TRUE(vcf.contains(panel.envt.getBounds()));
-    for (auto& icon : panel.vcfEnvelopeModeIcons)
-        EXPECT_TRUE(vcf.contains(icon.getBounds()));
-    for (auto& icon : panel.vcaModeIcons)
-        EXPECT_TRUE(vca.contains(icon.getBounds()));
+    allInside(dco, boundsOf<vortel::PWMT>(window));
+    allInside(dco, boundsOf<vortel::SUBOSCT>(window));
+    allInside(vcf, boundsOf<vortel::ENVT>(window));
+    for (const auto& icon : boundsOf<vortel::WaveformIcon>(window))
+        EXPECT_TRUE(dco.contains(icon) || vcf.contains(icon) || vca.contains(icon)) << icon.toString();
     // The envelope switch sits inside the header band.
-    EXPECT_TRUE(envelope.withHeight(25).contains(panel.envelopeSelector.getBounds()));
-    for (const juce::Component* lower :
-         {static_cast<juce::Component*>(&panel.pitcht), static_cast<juce::Component*>(&panel.modt),
-          static_cast<juce::Component*>(&panel.octavet), static_cast<juce::Component*>(&panel.monolegatot),
-          static_cast<juce::Component*>(&panel.horizontalt), static_cast<juce::Component*>(&panel.separator)})
-        EXPECT_TRUE(lowerPanel.contains(lower->getBounds())) << lower->getBounds().toString();
+    allInside(envelope.withHeight(25), boundsOf<vortel::SelectorTriangle>(window));
+    allInside(lowerPanel, boundsOf<vortel::PITCHT>(window));
+    allInside(lowerPanel, boundsOf<vortel::MODT>(window));
+    allInside(lowerPanel, boundsOf<vortel::OCTAVET>(window));
+    allInside(lowerPanel, boundsOf<vortel::MONOLEGATOT>(window));
+    allInside(lowerPanel, boundsOf<vortel::HORIZONTALT>(window));
+    allInside(lowerPanel, boundsOf<vortel::ExtraSeparator>(window));
 
     // The sections of each row join edge to edge without overlapping.
-    for (size_t i = 0; i + 1 < deco::sectionLayouts.size(); ++i)
-    {
-        const auto a = deco::sectionLayouts[i].bounds.toRectangle();
-        const auto b = deco::sectionLayouts[i + 1].bounds.toRectangle();
-        if (a.getY() == b.getY())
-            EXPECT_EQ(a.getRight(), b.getX()) << deco::sectionLayouts[i].title;
-    }
-}
-
-TEST(SectionDecorations, PanelSnapshot)
-{
-    DecoratedPanel panel;
-    EXPECT_TRUE(ravo::test::matchesReference(ravo::test::snapshotOf(panel), "section-decorations"));
+    auto sections = boundsOf<vortel::SectionBox>(window);
+    std::sort(sections.begin(), sections.end(),
+              [](Rect a, Rect b)
+              { return std::make_pair(a.getY(), a.getX()) < std::make_pair(b.getY(), b.getX()); });
+    for (std::size_t i = 0; i + 1 < sections.size(); ++i)
+        if (sections[i].getY() == sections[i + 1].getY())
+            EXPECT_EQ(sections[i].getRight(), sections[i + 1].getX()) << sections[i].toString();
 }
 
 TEST(SectionBox, HeaderAndTitleColoursFollowTheStyleAndTheEdgeLineTheFlag)
@@ -255,6 +223,9 @@ TEST(TextureOverlay, DrawsAFixedGrainThatGrowsWithTheDensity)
 {
     EXPECT_EQ(vortel::TextureOverlay::dotCount(1200, 580, 0.03f), 20880);
     EXPECT_EQ(vortel::TextureOverlay::dotCount(1200, 580, 0.11f), 76560);
+    // "Age" from 0 to 1 spans 0.005 to 0.11 dots per pixel.
+    EXPECT_FLOAT_EQ(vortel::TextureOverlay::densityForAge(0.0f), 0.005f);
+    EXPECT_FLOAT_EQ(vortel::TextureOverlay::densityForAge(1.0f), 0.11f);
 
     vortel::TextureOverlay texture;
     texture.setSize(120, 60);

@@ -4,6 +4,7 @@
 #include "gui/VortelKnob.h"
 #include "core/RavoProcessor.h"
 #include "gui/ActionMessages.h"
+#include "gui/ParameterBinding.h"
 #include "gui/XTestInput.h"
 #include "support/GuiTestSupport.h"
 
@@ -57,31 +58,14 @@ struct HostRecorder final : juce::AudioProcessorListener
     int begins = 0, ends = 0, openGestures = 0;
 };
 
-// The editor window's side of a knob: gestures around drags, every value change to the
-// host, the action messages collected.
-struct WindowListener final : juce::Slider::Listener, juce::ActionListener
+// The editor window's side of a knob: the window's own bindings write the parameter
+// (gestures around drags, every value change to the host); the action messages are
+// collected.
+struct WindowListener final : juce::ActionListener
 {
-    static juce::RangedAudioParameter* parameterOf(juce::Slider* slider)
-    {
-        return static_cast<VortelKnob*>(slider)->getParameter();
-    }
-    void sliderDragStarted(juce::Slider* slider) override
-    {
-        if (auto* parameter = parameterOf(slider))
-            parameter->beginChangeGesture();
-    }
-    void sliderValueChanged(juce::Slider* slider) override
-    {
-        if (auto* parameter = parameterOf(slider))
-            parameter->setValueNotifyingHost(static_cast<float>(slider->getValue()));
-    }
-    void sliderDragEnded(juce::Slider* slider) override
-    {
-        if (auto* parameter = parameterOf(slider))
-            parameter->endChangeGesture();
-    }
     void actionListenerCallback(const juce::String& message) override { messages.add(message); }
 
+    vortel::ControlBindings bindings;
     juce::StringArray messages;
 };
 
@@ -143,7 +127,7 @@ protected:
         knob->attachParameter(parameter, processor.getSharedData()->getImage(image), frames, x, y);
         editor->panel.addAndMakeVisible(*knob);
         knob->setImageScale(2);
-        knob->addListeners(&window, &window);
+        knob->addListeners(&window.bindings, &window);
         editor->knobs.push_back(std::move(knob));
         ravo::test::dispatchPendingMessages();
         return *editor->knobs.back();
