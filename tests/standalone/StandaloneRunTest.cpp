@@ -21,6 +21,7 @@
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -220,18 +221,27 @@ TEST(StandaloneRun, PlaysThroughJackAndSavesItsStateOnSigterm)
 
     // A client timeout far above the default half second: on a busy machine the clients
     // answer the server's calls late, and the server would give up on them.
-    ChildProcess server({jackd, "-r", "-t", "10000", "-d", "dummy", "-r", "48000", "-p", "256"},
-                        {"JACK_DEFAULT_SERVER=" + serverName, "JACK_NO_AUDIO_RESERVATION=1"},
-                        homePath + "/jackd.log");
+    const auto startServer = [&]
+    {
+        return std::make_unique<ChildProcess>(
+            std::vector<std::string>{jackd, "-r", "-t", "10000", "-d", "dummy", "-r", "48000", "-p", "256"},
+            std::vector<std::string>{"JACK_DEFAULT_SERVER=" + serverName, "JACK_NO_AUDIO_RESERVATION=1"},
+            homePath + "/jackd.log");
+    };
+    auto server = startServer();
 
+    // JACK allows only a few servers on one machine at a time, whoever runs them: a server
+    // that could not start for that reason is started again until it can.
     std::unique_ptr<JackRecorder> recorder;
     ASSERT_TRUE(waitFor(
         [&]
         {
+            if (!server->isRunning())
+                server = startServer();
             recorder = std::make_unique<JackRecorder>(serverName);
             return recorder->isOpen();
         },
-        std::chrono::seconds(60)))
+        std::chrono::seconds(120)))
         << "the JACK server did not start:\n"
         << readFile(homePath + "/jackd.log");
 
@@ -306,7 +316,7 @@ TEST(StandaloneRun, PlaysThroughJackAndSavesItsStateOnSigterm)
     EXPECT_TRUE(program.exitedNormally()) << "status " << program.rawStatus() << "\n"
                                           << readFile(homePath + "/ravo.log");
     recorder = nullptr;
-    EXPECT_TRUE(server.stop(SIGTERM, std::chrono::seconds(60)));
+    EXPECT_TRUE(server->stop(SIGTERM, std::chrono::seconds(60)));
 
     const auto settingsFile = home.getChildFile("config/Quenlor/RAVO.settings");
     ASSERT_TRUE(settingsFile.existsAsFile());
