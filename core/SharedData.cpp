@@ -1,6 +1,7 @@
 #include "core/SharedData.h"
 
 #include "base/EmbeddedResources.h"
+#include "core/PngPicture.h"
 
 #include <malloc.h>
 
@@ -410,7 +411,7 @@ juce::Image SharedData::decodeEmbeddedImage(std::size_t index)
     // Decoded straight from the embedded file, not through the framework's image cache: the
     // store's set is the only copy, so releasing it gives the memory back, and any thread
     // may decode.
-    return juce::ImageFileFormat::loadFrom(resource.data, static_cast<size_t>(resource.size));
+    return vortel::decodePngPicture(resource.data, static_cast<std::size_t>(resource.size));
 }
 
 std::shared_ptr<SharedData> getSharedDataInstance()
