@@ -18,7 +18,11 @@ public:
           lineStride((pixelStride * juce::jmax(1, w) + 3) & ~3),
           bytes(static_cast<size_t>(lineStride) * static_cast<size_t>(juce::jmax(1, h)))
     {
-        void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        // Every picture of this type is written whole right after it is made (decoded,
+        // copied or drawn into), so its pages are made resident in the one call rather than
+        // by a fault on each page as it is first written.
+        void* pages =
+            mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         pixels = pages == MAP_FAILED ? nullptr : static_cast<juce::uint8*>(pages);
     }
 

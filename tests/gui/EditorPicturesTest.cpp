@@ -155,7 +155,9 @@ bool underSanitizer()
 // leaked, once made this session end some 40 MB higher, and more in a longer one.
 TEST(EditorSoak, ALongSessionEndsWhereItsFirstRoundStood)
 {
-    constexpr int rounds = 100;
+    // A sanitizer checks how the session uses memory, not how much it keeps, and slows it
+    // down many times: a few rounds take every path.
+    const int rounds = underSanitizer() ? 6 : 100;
     constexpr double allowedGrowthMb = 20.0;
 
     juce::Array<juce::File> presets;
