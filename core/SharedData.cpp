@@ -1,8 +1,8 @@
 #include "core/SharedData.h"
 
 #include "base/EmbeddedResources.h"
-
-#include <malloc.h>
+#include "core/MappedImageType.h"
+#include "core/PngPicture.h"
 
 #include <algorithm>
 #include <atomic>
@@ -216,15 +216,11 @@ void SharedData::releasePicturesUnlessLeasedSince(std::uint64_t leaseCount)
         publishedNumber = number;
     }
 
-    // The pictures are freed here, outside the locks, unless a reader still holds them.
-    // They were decoded on several threads, so their pages sit in several of the
-    // allocator's arenas, which keep freed pages by default: hand them back, so that a
-    // host with every window closed has the memory again.
-    if (dropped != nullptr && dropped.use_count() == 1)
-    {
-        dropped.reset();
-        malloc_trim(0);
-    }
+    // The set is freed here, outside the locks. Each picture's pages go back to the system
+    // as soon as its last holder lets go (a control of a closing editor may still hold one
+    // for a moment): they are mapped for that picture alone, not taken from the allocator's
+    // arenas, which would keep them resident.
+    dropped.reset();
 }
 
 void SharedData::setBrightnessContrast(float brightness, float contrast, juce::Component& requester,
@@ -409,8 +405,9 @@ juce::Image SharedData::decodeEmbeddedImage(std::size_t index)
 
     // Decoded straight from the embedded file, not through the framework's image cache: the
     // store's set is the only copy, so releasing it gives the memory back, and any thread
-    // may decode.
-    return juce::ImageFileFormat::loadFrom(resource.data, static_cast<size_t>(resource.size));
+    // may decode. Adjusted copies keep the mapped type.
+    return vortel::decodePngPicture(resource.data, static_cast<std::size_t>(resource.size),
+                                    vortel::MappedImageType());
 }
 
 std::shared_ptr<SharedData> getSharedDataInstance()

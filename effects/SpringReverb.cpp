@@ -16,7 +16,8 @@ constexpr float automaticGain = -1.0f;
 SpringReverb::SpringReverb()
 {
     toneHighPass.setMode(StateVariableFilter::highPass);
-    engine.loadEmbeddedImpulseResponse(initialSampleRate, initialBlockSize, automaticGain);
+    // Made at the first prepare, and only if that prepare keeps this rate and block size.
+    engine.loadEmbeddedImpulseResponseLater(initialSampleRate, initialBlockSize, automaticGain);
     engine.wetGain.setTarget(engineWetGain);
 }
 
@@ -29,6 +30,7 @@ void SpringReverb::prepare(double newSampleRate, int newBlockSize)
         engine.loadEmbeddedImpulseResponse(newSampleRate, newBlockSize, automaticGain);
         engine.wetGain.setTarget(engineWetGain);
     }
+    engine.finishPendingLoad();
 
     preDelay.sampleRate = newSampleRate;
     preDelay.delay.reset(newSampleRate, static_cast<double>(preDelay.rampSeconds));

@@ -15,11 +15,13 @@
 class SpringReverb final
 {
 public:
-    // Loads the response for 44.1 kHz and blocks of 512 on the constructing thread.
+    // Sets up for 44.1 kHz and blocks of 512; the response for them is made by the first
+    // prepare, and only when that prepare keeps them.
     SpringReverb();
 
-    // prepareToPlay thread: reloads the response only when the rate or block size changed;
-    // always re-times the pre-delay glide and the tone filters and sizes the scratch buffer.
+    // prepareToPlay thread: reloads the response only when the rate or block size changed
+    // (or makes the one that construction put off); always re-times the pre-delay glide
+    // and the tone filters and sizes the scratch buffer.
     void prepare(double newSampleRate, int newBlockSize);
 
     // Clears the tone filters; the pre-delay ring and the convolution keep their tail.
@@ -37,8 +39,8 @@ public:
     void process(float* left, float* right, int numSamples, vortel::VortelParameterFloat& mix,
                  vortel::VortelParameterBool& enable) noexcept;
 
-    double sampleRate = 44100.0;      // rate of the loaded response
-    double blockSize = 512.0;         // block size of the loaded response
+    double sampleRate = 44100.0;      // rate of the loaded (or pending) response
+    double blockSize = 512.0;         // block size of the loaded (or pending) response
     juce::AudioBuffer<float> scratch; // the wet path's working copy
     vortel::ConvolverEngine engine;
     PreDelay preDelay;

@@ -30,7 +30,10 @@ template <typename T> class Buffer
 public:
     Buffer() = default;
     explicit Buffer(std::uint64_t n) { resize(n); }
-    virtual ~Buffer() { std::free(data); }
+    // A view of n entries inside memory that something else owns and frees; a resize
+    // makes it an array of its own.
+    Buffer(T* borrowed, std::uint64_t n) noexcept : data(borrowed), length(n), owned(false) {}
+    virtual ~Buffer() { release(); }
 
     Buffer(const Buffer&) = delete;
     Buffer& operator=(const Buffer&) = delete;
@@ -40,9 +43,10 @@ public:
     {
         if (n != length)
         {
-            std::free(data);
+            release();
             data = nullptr;
             length = 0;
+            owned = true;
             if (n > 0)
             {
                 data = static_cast<T*>(std::calloc(static_cast<std::size_t>(n), sizeof(T)));
@@ -67,6 +71,7 @@ public:
     {
         std::swap(data, other.data);
         std::swap(length, other.length);
+        std::swap(owned, other.owned);
     }
 
     T& operator[](std::uint64_t i) noexcept { return data[i]; }
@@ -74,6 +79,15 @@ public:
 
     T* data = nullptr;
     std::uint64_t length = 0;
+
+private:
+    void release() noexcept
+    {
+        if (owned)
+            std::free(data);
+    }
+
+    bool owned = true; // false for a view
 };
 
 // A half spectrum in split form: real parts and imaginary parts of `length` bins.
@@ -81,6 +95,11 @@ class ComplexBuffer final
 {
 public:
     explicit ComplexBuffer(std::uint64_t n) : length(n), re(n), im(n) {}
+    // A view of n real and n imaginary parts owned elsewhere.
+    ComplexBuffer(float* realParts, float* imaginaryParts, std::uint64_t n) noexcept
+        : length(n), re(realParts, n), im(imaginaryParts, n)
+    {
+    }
 
     // Sets every bin to zero.
     void clear() noexcept

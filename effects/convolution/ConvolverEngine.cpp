@@ -187,9 +187,31 @@ void ConvolverEngine::loadEmbeddedImpulseResponse(double newHostSampleRate, int 
     if (!waitWhileLoading())
         return;
 
+    pendingLoad.reset();
     ready = false;
     loading = true;
     use(embeddedResponse(newHostSampleRate, blockSize, gain), blockSize);
+}
+
+void ConvolverEngine::loadEmbeddedImpulseResponseLater(double newHostSampleRate, int blockSize, float gain)
+{
+    if (!waitWhileLoading())
+        return;
+
+    ready = false;
+    wetGain.reset(newHostSampleRate, wetGainRampSeconds);
+    pendingLoad = PendingLoad{newHostSampleRate, blockSize, gain};
+}
+
+void ConvolverEngine::finishPendingLoad()
+{
+    if (!pendingLoad.has_value())
+        return;
+
+    const auto pending = *pendingLoad;
+    pendingLoad.reset();
+    loading = true;
+    use(embeddedResponse(pending.hostSampleRate, pending.blockSize, pending.gain), pending.blockSize, false);
 }
 
 void ConvolverEngine::loadImpulseResponse(const juce::AudioBuffer<float>& buffer, double newFileSampleRate,
@@ -198,12 +220,13 @@ void ConvolverEngine::loadImpulseResponse(const juce::AudioBuffer<float>& buffer
     if (!waitWhileLoading())
         return;
 
+    pendingLoad.reset();
     ready = false;
     loading = true;
     use(makeResponse(buffer, newFileSampleRate, newHostSampleRate, blockSize, gain), blockSize);
 }
 
-void ConvolverEngine::use(std::shared_ptr<const LoadedResponse> loaded, int blockSize)
+void ConvolverEngine::use(std::shared_ptr<const LoadedResponse> loaded, int blockSize, bool retimeWetGain)
 {
     if (loaded == nullptr)
     {
@@ -211,7 +234,8 @@ void ConvolverEngine::use(std::shared_ptr<const LoadedResponse> loaded, int bloc
         return;
     }
 
-    wetGain.reset(loaded->hostSampleRate, wetGainRampSeconds);
+    if (retimeWetGain)
+        wetGain.reset(loaded->hostSampleRate, wetGainRampSeconds);
 
     if (blockSize > workBuffer.getNumSamples())
     {

@@ -8,6 +8,7 @@
 #include <juce_events/juce_events.h>
 
 #include <memory>
+#include <optional>
 
 namespace vortel
 {
@@ -51,6 +52,18 @@ public:
     // Loading thread: loads the embedded stereo spring recording for a host rate and block
     // size. gain > 0 scales the response by gain; −1 normalises it automatically.
     void loadEmbeddedImpulseResponse(double newHostSampleRate, int blockSize, float gain);
+
+    // Loading thread: as loadEmbeddedImpulseResponse, but the response is made and taken
+    // only by the next finishPendingLoad, unless another load replaces it first. The wet
+    // gain is re-timed for the rate at once. Making the response is most of what an
+    // instance costs to create; a host prepares at its own rate before it plays, so a
+    // response made for a rate that the host never uses would be thrown away unheard.
+    void loadEmbeddedImpulseResponseLater(double newHostSampleRate, int blockSize, float gain);
+
+    // Loading thread: makes and takes the response put off by
+    // loadEmbeddedImpulseResponseLater, without touching the wet gain; nothing when none is
+    // pending.
+    void finishPendingLoad();
 
     // Any thread: the embedded recording's response for these inputs, made on first use
     // and shared while anyone holds it; none when the recording cannot be read.
@@ -100,8 +113,18 @@ public:
     static constexpr float maximumAutoGain = 2.0f;
 
 private:
-    // Loading thread: takes a ready response (none: the load failed).
-    void use(std::shared_ptr<const LoadedResponse> ready, int blockSize);
+    // Loading thread: takes a ready response (none: the load failed); re-times the wet
+    // gain for its rate unless told not to.
+    void use(std::shared_ptr<const LoadedResponse> ready, int blockSize, bool retimeWetGain = true);
+
+    // A load put off until the next finishPendingLoad.
+    struct PendingLoad
+    {
+        double hostSampleRate;
+        int blockSize;
+        float gain;
+    };
+    std::optional<PendingLoad> pendingLoad;
 
     // How long a load waits for another one: this many waits of waitStepMs each.
     static constexpr int loadWaitCount = 15;

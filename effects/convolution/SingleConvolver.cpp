@@ -74,8 +74,18 @@ bool SingleConvolver::init(std::shared_ptr<const PartitionedResponse> partitions
     fft->init(static_cast<std::size_t>(segmentSize));
     fftBuffer.resize(static_cast<std::uint64_t>(segmentSize));
 
-    for (int j = 0; j < segmentCount; ++j)
-        segments.push_back(std::make_unique<ComplexBuffer>(complexSize));
+    // The input spectra live in one block, so that it comes from the allocator as fresh
+    // zeroed pages: pages of a long history that no block has reached yet are not resident,
+    // and an instance whose reverb never plays pays nothing for it. Many small arrays would
+    // each be cleared, and kept resident, at once.
+    const auto count = static_cast<std::uint64_t>(segmentCount);
+    segments.clear();
+    history.resize(2 * count * complexSize);
+    for (std::uint64_t j = 0; j < count; ++j)
+    {
+        float* re = history.data + 2 * j * complexSize;
+        segments.push_back(std::make_unique<ComplexBuffer>(re, re + complexSize, complexSize));
+    }
 
     preMultiplied.re.resize(complexSize);
     preMultiplied.im.resize(complexSize);

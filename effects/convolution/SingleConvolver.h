@@ -54,6 +54,7 @@ public:
     std::uint64_t complexSize = 0;                        // B + 1 bins
     int current = 0;                                      // slot of the newest input block in segments
     int inputFill = 0;                                    // samples gathered in the current input block
+    Buffer<float> history;                                // holds every entry of segments
     std::vector<std::unique_ptr<ComplexBuffer>> segments; // spectra of the last input blocks
     std::shared_ptr<const PartitionedResponse> response;  // spectra of the partitions
     ComplexBuffer preMultiplied{0};                       // the older blocks' products, once per block

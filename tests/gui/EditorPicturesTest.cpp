@@ -148,12 +148,16 @@ bool underSanitizer()
 
 // A session as a user has it: the editor opened and closed 100 times, the brightness and
 // contrast changed 50 times, 100 presets loaded and the page switched 100 times. What the
-// process holds at the end stays within 20 MB of what it held after the first round.
-// Not run yet: it still ends about 40 MB above its first round (152 MB to 194 MB), and
-// what keeps growing has not been found.
-TEST(EditorSoak, DISABLED_ALongSessionEndsWhereItsFirstRoundStood)
+// process holds at the end stays within 20 MB of what it held after the first round, by
+// which time the framework's own caches (fonts, glyphs, the display connection) are made.
+// Every round decodes and frees some 80 MB of pictures, and every other round remakes them
+// all once more: pages that the allocator kept after each free, rather than anything
+// leaked, once made this session end some 40 MB higher, and more in a longer one.
+TEST(EditorSoak, ALongSessionEndsWhereItsFirstRoundStood)
 {
-    constexpr int rounds = 100;
+    // A sanitizer checks how the session uses memory, not how much it keeps, and slows it
+    // down many times: a few rounds take every path.
+    const int rounds = underSanitizer() ? 6 : 100;
     constexpr double allowedGrowthMb = 20.0;
 
     juce::Array<juce::File> presets;

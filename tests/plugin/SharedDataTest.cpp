@@ -3,6 +3,8 @@
 // completion of a regeneration delivered on the message thread, only to a requester that
 // still exists.
 #include "core/SharedData.h"
+#include "base/EmbeddedResources.h"
+#include "core/PngPicture.h"
 #include "core/RavoProcessor.h"
 #include "plugin/SharedDataTestSupport.h"
 #include "plugin/StateTestSupport.h"
@@ -61,6 +63,44 @@ INSTANTIATE_TEST_SUITE_P(
                       PixelLawCase{0.0f, 0.5f, 20, 0}, PixelLawCase{0.0f, 0.0f, 77, 77},
                       PixelLawCase{0.5f, 0.0f, 250, 255}, PixelLawCase{-0.5f, 0.0f, 50, 0},
                       PixelLawCase{-0.5f, -0.5f, 200, 112}, PixelLawCase{0.25f, 0.5f, 128, 160}));
+
+// Whether two pictures have the same format, size and stored bytes in every pixel.
+::testing::AssertionResult sameStoredPixels(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getFormat() != b.getFormat() || a.getBounds() != b.getBounds())
+        return ::testing::AssertionFailure() << "format or size differs";
+    const juce::Image::BitmapData p(a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData q(b, juce::Image::BitmapData::readOnly);
+    const auto rowBytes = static_cast<size_t>(p.width * p.pixelStride);
+    for (int y = 0; y < p.height; ++y)
+        if (std::memcmp(p.getLinePointer(y), q.getLinePointer(y), rowBytes) != 0)
+            return ::testing::AssertionFailure() << "row " << y << " differs";
+    return ::testing::AssertionSuccess();
+}
+
+TEST(SharedData, PicturesDecodeToTheFrameworkReadersPixels)
+{
+    for (std::size_t i = 0; i < vortel::numGuiImages; ++i)
+    {
+        const auto file = ravo::findEmbeddedResource(vortel::guiImageFile(i));
+        ASSERT_TRUE(file.exists()) << vortel::guiImageFile(i);
+        const auto expected = juce::ImageFileFormat::loadFrom(file.data, static_cast<size_t>(file.size));
+        EXPECT_TRUE(sameStoredPixels(SharedData::decodeEmbeddedImage(i), expected))
+            << vortel::guiImageFile(i);
+    }
+
+    // A picture without alpha stays RGB, as the framework reads it; a cut file gives nothing.
+    juce::Image opaque(juce::Image::RGB, 7, 5, true);
+    opaque.setPixelAt(3, 2, juce::Colour(0xff102030));
+    opaque.setPixelAt(6, 4, juce::Colour(0xfffe8001));
+    juce::MemoryOutputStream png;
+    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(opaque, png));
+    const auto read = vortel::decodePngPicture(png.getData(), png.getDataSize());
+    EXPECT_EQ(read.getFormat(), juce::Image::RGB);
+    EXPECT_TRUE(sameStoredPixels(read, juce::ImageFileFormat::loadFrom(png.getData(), png.getDataSize())));
+    EXPECT_FALSE(vortel::decodePngPicture(png.getData(), png.getDataSize() / 2).isValid());
+    EXPECT_FALSE(vortel::decodePngPicture(png.getData(), 4).isValid());
+}
 
 TEST(SharedData, AdjustmentKeepsAlphaAndWorksOnTheUnpremultipliedColour)
 {

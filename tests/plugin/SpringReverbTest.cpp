@@ -56,14 +56,19 @@ void settle(SpringReverb& spring)
 }
 } // namespace
 
-TEST(SpringReverb, ConstructionLoadsTheResponseFor44k1)
+TEST(SpringReverb, ConstructionSetsUpFor44k1AndTheFirstPrepareThereMakesThatResponse)
 {
     SpringReverb spring;
-    EXPECT_TRUE(spring.engine.ready);
-    EXPECT_EQ(spring.engine.response->processedBuffer.getNumSamples(), 264600);
-    EXPECT_EQ(spring.engine.headBlockSize, 512);
+    EXPECT_EQ(spring.engine.response, nullptr) << "nothing made before the host's rate is known";
     EXPECT_EQ(spring.engine.wetGain.target, SpringReverb::engineWetGain);
     EXPECT_EQ(spring.engine.wetGain.countdown, 441); // glides from 1 over the first blocks
+
+    spring.prepare(44100.0, 512);
+    EXPECT_TRUE(spring.engine.ready);
+    ASSERT_NE(spring.engine.response, nullptr);
+    EXPECT_EQ(spring.engine.response->processedBuffer.getNumSamples(), 264600);
+    EXPECT_EQ(spring.engine.headBlockSize, 512);
+    EXPECT_EQ(spring.engine.wetGain.countdown, 441) << "the glide from construction is kept";
 }
 
 TEST(SpringReverb, ToneSetsTheCutoffs)
