@@ -380,17 +380,41 @@ void BbdChorus::refillSweep(int channel) noexcept
     const double firstClock = std::pow(10.0, firstExponent);
     clocks[0] = firstClock;
     double steps[sweepChunk];
-    for (int k = 1; k < count; ++k)
+    int k = 1;
+#if RAVO_STEREO_LANES
+    // Two entries at a time: the same products and sums, in the same order, as below.
+    {
+        const __m128d logFast = _mm_set1_pd(ends.logFast), span = _mm_set1_pd(logSpan);
+        const __m128d first = _mm_set1_pd(firstExponent), scale = _mm_set1_pd(ln10);
+        const __m128d start = _mm_set1_pd(firstClock), one = _mm_set1_pd(1.0);
+        const __m128d c2 = _mm_set1_pd(1.0 / 2.0), c3 = _mm_set1_pd(1.0 / 6.0), c4 = _mm_set1_pd(1.0 / 24.0);
+        const __m128d c5 = _mm_set1_pd(1.0 / 120.0), c6 = _mm_set1_pd(1.0 / 720.0);
+        for (; k + 1 < count; k += 2)
+        {
+            const __m128d mk = _mm_loadu_pd(m + k);
+            const __m128d x = _mm_mul_pd(_mm_sub_pd(_mm_add_pd(logFast, _mm_mul_pd(span, mk)), first), scale);
+            _mm_storeu_pd(steps + k, x);
+            __m128d e = _mm_add_pd(c5, _mm_mul_pd(x, c6));
+            e = _mm_add_pd(c4, _mm_mul_pd(x, e));
+            e = _mm_add_pd(c3, _mm_mul_pd(x, e));
+            e = _mm_add_pd(c2, _mm_mul_pd(x, e));
+            e = _mm_add_pd(one, _mm_mul_pd(x, e));
+            e = _mm_add_pd(one, _mm_mul_pd(x, e));
+            _mm_storeu_pd(clocks + k, _mm_mul_pd(start, e));
+        }
+    }
+#endif
+    for (; k < count; ++k)
     {
         steps[k] = (ends.logFast + logSpan * m[k] - firstExponent) * ln10;
         clocks[k] = firstClock * expSeries(steps[k]);
     }
-    for (int k = 1; k < count; ++k)
+    for (k = 1; k < count; ++k)
         if (!(std::abs(steps[k]) <= seriesLimit))
             clocks[k] = std::pow(10.0, ends.logFast + logSpan * m[k]);
     // At the default law the blend gives the logarithmic clock itself.
     if (sweepLaw != 0.5f)
-        for (int k = 0; k < count; ++k)
+        for (k = 0; k < count; ++k)
             clocks[k] = clockFromSweep(m[k], clocks[k], dMin, dTop, ends.cSlow, ends.cFast);
 
     line.laneControlsFor(channel, clocks, count, sweep.chunk);

@@ -29,16 +29,34 @@ int lowestSetBit(std::uint32_t x) noexcept
 #define RAVO_INLINE_STEP inline
 #endif
 
-RAVO_INLINE_STEP float PinkNoise::nextFloat(juce::int64& seed) noexcept
+namespace
 {
-    // juce::Random: a 48-bit linear congruential step, the top 32 bits scaled to [0, 1)
-    // (a value that rounds up to 1 is held just below it).
-    seed = static_cast<juce::int64>(((static_cast<juce::uint64>(seed) * 0x5deece66dULL) + 11) &
-                                    0xffffffffffffULL);
-    const auto bits = static_cast<juce::uint32>(static_cast<int>(seed >> 16));
+// juce::Random's generator: seed := (seed × multiplier + increment) mod 2^48.
+constexpr juce::uint64 lcgMultiplier = 0x5deece66dULL;
+constexpr juce::uint64 lcgIncrement = 11;
+constexpr juce::uint64 lcgMask = 0xffffffffffffULL;
+// Two steps at once: seed × multiplier² + increment × (multiplier + 1), also mod 2^48.
+// The same integers as two single steps, so the same draws; a block takes the even and
+// the odd draws from two short chains instead of one long one.
+constexpr juce::uint64 lcgMultiplier2 = (lcgMultiplier * lcgMultiplier) & lcgMask;
+constexpr juce::uint64 lcgIncrement2 = (lcgIncrement * (lcgMultiplier + 1)) & lcgMask;
+
+RAVO_INLINE_STEP float floatFromSeed(juce::uint64 seed) noexcept
+{
+    // The top 32 of the 48 bits scaled to [0, 1) (a value that rounds up to 1 is held
+    // just below it).
+    const auto bits = static_cast<juce::uint32>(seed >> 16);
     const auto result =
         static_cast<float>(bits) / (static_cast<float>(std::numeric_limits<juce::uint32>::max()) + 1.0f);
     return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
+}
+} // namespace
+
+RAVO_INLINE_STEP float PinkNoise::nextFloat(juce::int64& seed) noexcept
+{
+    const auto next = (static_cast<juce::uint64>(seed) * lcgMultiplier + lcgIncrement) & lcgMask;
+    seed = static_cast<juce::int64>(next);
+    return floatFromSeed(next);
 }
 
 void PinkNoise::renewAllRows(juce::int64& seed) noexcept
@@ -51,23 +69,27 @@ void PinkNoise::renewAllRows(juce::int64& seed) noexcept
     }
 }
 
+RAVO_INLINE_STEP float PinkNoise::stepWith(float draw) noexcept
+{
+    // The lowest set bit of the counter (already advanced, not zero) picks the row.
+    const auto k = juce::jmin(lowestSetBit(counter), numRows - 1);
+    const auto r = 2.0f * draw - 1.0f;
+    sum += r - rows[k];
+    rows[k] = r;
+    return sum * rowScale * outputScale;
+}
+
 RAVO_INLINE_STEP float PinkNoise::step(juce::int64& seed) noexcept
 {
     ++counter;
 
     // The counter wrapped: every row is due at once (once in 2^32 calls).
     if (counter == 0) [[unlikely]]
-        renewAllRows(seed);
-    else
     {
-        // The lowest set bit of the counter picks the row.
-        const auto k = juce::jmin(lowestSetBit(counter), numRows - 1);
-        const auto r = 2.0f * nextFloat(seed) - 1.0f;
-        sum += r - rows[k];
-        rows[k] = r;
+        renewAllRows(seed);
+        return sum * rowScale * outputScale;
     }
-
-    return sum * rowScale * outputScale;
+    return stepWith(nextFloat(seed));
 }
 
 float PinkNoise::next() noexcept
@@ -81,7 +103,27 @@ float PinkNoise::next() noexcept
 void PinkNoise::fill(float* out, int n) noexcept
 {
     auto seed = random.getSeed();
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+    // Two samples at a time, their draws from the seed two steps apart, while the counter
+    // is not about to wrap (a wrap draws sixteen values at once).
+    for (; i + 1 < n; i += 2)
+    {
+        if (counter >= std::numeric_limits<std::uint32_t>::max() - 1u) [[unlikely]]
+        {
+            out[i] = step(seed);
+            out[i + 1] = step(seed);
+            continue;
+        }
+        const auto current = static_cast<juce::uint64>(seed);
+        const auto first = (current * lcgMultiplier + lcgIncrement) & lcgMask;
+        const auto second = (current * lcgMultiplier2 + lcgIncrement2) & lcgMask;
+        seed = static_cast<juce::int64>(second);
+        ++counter;
+        out[i] = stepWith(floatFromSeed(first));
+        ++counter;
+        out[i + 1] = stepWith(floatFromSeed(second));
+    }
+    if (i < n)
         out[i] = step(seed);
     random.setSeed(seed);
 }

@@ -33,6 +33,8 @@ private:
     // One step of the generator: juce::Random::nextFloat on a seed held in a register.
     static float nextFloat(juce::int64& seed) noexcept;
     float step(juce::int64& seed) noexcept;
+    // One step after the counter has advanced (and not wrapped), with the draw given.
+    float stepWith(float draw) noexcept;
     void renewAllRows(juce::int64& seed) noexcept;
 
     juce::Random random;

@@ -5,6 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define RAVO_DOWNSAMPLER_AVX2 1
+#else
+#define RAVO_DOWNSAMPLER_AVX2 0
+#endif
+
 namespace ravo
 {
 namespace
@@ -25,6 +32,34 @@ double window(double t)
     return 0.3839061756645 - 0.4896540480355 * std::cos(2.0 * pi * t) +
            0.118186103398 * std::cos(4.0 * pi * t) - 0.0082536729025 * std::cos(6.0 * pi * t);
 }
+
+#if RAVO_DOWNSAMPLER_AVX2
+const bool wideVectors = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// One output's rows on eight-lane vectors: the 32 partial sums held in four vectors
+// while each of the factor inputs adds its weighted row, the same multiplications and
+// additions per sum, in the same order, as the plain loop.
+__attribute__((target("avx2"))) void addRowsWide(float* sums, const float* x, const Downsampler::Table& h,
+                                                 int factor, int stride) noexcept
+{
+    __m256 partial[4];
+    for (int v = 0; v < 4; ++v)
+        partial[v] = _mm256_loadu_ps(sums + 8 * v);
+    for (int r = 0; r < factor; ++r)
+    {
+        const __m256 value = _mm256_set1_ps(x[r]);
+        const float* row = h[size_t(r * stride)].data();
+        for (int v = 0; v < 4; ++v)
+            partial[v] = _mm256_add_ps(partial[v], _mm256_mul_ps(value, _mm256_loadu_ps(row + 8 * v)));
+    }
+    for (int v = 0; v < 4; ++v)
+        _mm256_storeu_ps(sums + 8 * v, partial[v]);
+}
+#endif
 
 Downsampler::Table buildTable()
 {
@@ -104,6 +139,15 @@ void Downsampler::process(const float* in, float* out) noexcept
         // turn: the same additions in the same order as input by input.
         float* __restrict sums = acc + m;
         const float* x = in + m * factor;
+#if RAVO_DOWNSAMPLER_AVX2
+        static_assert(rowLength == 32, "four vectors of eight hold a row");
+        if (wideVectors)
+        {
+            addRowsWide(sums, x, h, factor, stride);
+            out[m] = acc[m] * gain;
+            continue;
+        }
+#endif
         constexpr int strip = 8;
         for (int k0 = 0; k0 < rowLength; k0 += strip)
         {

@@ -160,7 +160,36 @@ void BbdLine::laneControlsFor(int channel, const double* clocks, int count, Lane
     const double upperCutoff = maximumFilterCutoffRatio * sampleRate;
     double cutoffs[maxLaneChunk], ratios[maxLaneChunk];
     float delays[maxLaneChunk];
-    for (int k = 0; k < count; ++k)
+    int k = 0;
+#if RAVO_STEREO_LANES
+    // Two clocks at a time: the same divisions, products and choices as the loop below.
+    {
+        const auto select = [](__m128d mask, __m128d yes, __m128d no)
+        { return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no)); };
+        const __m128d one = _mm_set1_pd(1.0), longest = _mm_set1_pd(longestDelay);
+        const __m128d perPeriod = _mm_set1_pd(delayPerPeriod), rate = _mm_set1_pd(sampleRate);
+        const __m128d half = _mm_set1_pd(0.5), span = _mm_set1_pd(filterSpan);
+        const __m128d lowest = _mm_set1_pd(minimumFilterCutoffHz), highest = _mm_set1_pd(upperCutoff);
+        static_assert(filterSpan > 0.0, "the paired form follows the clock");
+        for (; k + 1 < count; k += 2)
+        {
+            const __m128d clockHz = _mm_loadu_pd(clocks + k);
+            const __m128d period = _mm_div_pd(one, clockHz);
+            const __m128d delay = _mm_mul_pd(perPeriod, period);
+            const __m128d held =
+                select(_mm_cmpgt_pd(delay, one), select(_mm_cmplt_pd(delay, longest), delay, longest), one);
+            const __m128 narrow = _mm_cvtpd_ps(held);
+            delays[k] = _mm_cvtss_f32(narrow);
+            delays[k + 1] = _mm_cvtss_f32(_mm_shuffle_ps(narrow, narrow, 1));
+            const __m128d cutoff = _mm_mul_pd(_mm_mul_pd(clockHz, half), span);
+            _mm_storeu_pd(cutoffs + k,
+                          select(_mm_cmpgt_pd(cutoff, lowest),
+                                 select(_mm_cmplt_pd(cutoff, highest), cutoff, highest), lowest));
+            _mm_storeu_pd(ratios + k, select(_mm_cmplt_pd(clockHz, rate), _mm_mul_pd(rate, period), one));
+        }
+    }
+#endif
+    for (; k < count; ++k)
     {
         const double clockHz = clocks[k];
         const double period = 1.0 / clockHz;
@@ -178,7 +207,7 @@ void BbdLine::laneControlsFor(int channel, const double* clocks, int count, Lane
     }
 
     const auto c = static_cast<size_t>(channel);
-    for (int k = 0; k < count; ++k)
+    for (k = 0; k < count; ++k)
     {
         const auto entry = static_cast<size_t>(k);
         auto& control = chunk.controls[entry];

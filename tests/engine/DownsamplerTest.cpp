@@ -127,3 +127,43 @@ TEST(DownsamplerTest, ProcessesWithoutAllocating)
     counter.stop();
     EXPECT_TRUE(counter.clean());
 }
+
+TEST(DownsamplerTest, OutputIsThePolyphaseSumBitForBit)
+{
+    // Each output is the sum, input by input in time order and then times the gain, of
+    // the inputs weighted by their table rows: whatever vectors the decimator runs on,
+    // every partial sum takes the same products in the same order. Silent stretches in
+    // between exercise the skipping of silent chunks.
+    const auto& h = Downsampler::table();
+    for (const int factor : {1, 2, 4, 8})
+    {
+        Downsampler down;
+        down.setFactor(factor);
+        const int stride = Downsampler::phases / factor;
+        const float gain = 1.0f / float(factor);
+        std::vector<float> sums(size_t(chunk * 40 + Downsampler::rowLength), 0.0f);
+        std::vector<float> in(size_t(chunk * factor));
+        float out[chunk];
+        unsigned state = 12345u;
+        for (int c = 0; c < 40; ++c)
+        {
+            const bool silent = c % 7 >= 4;
+            for (auto& v : in)
+            {
+                state = state * 1664525u + 1013904223u;
+                v = silent ? 0.0f : float(int(state >> 8) - (1 << 23)) / float(1 << 23);
+            }
+            for (int i = 0; i < chunk * factor; ++i)
+            {
+                const int m = c * chunk + i / factor;
+                const auto& row = h[size_t((i % factor) * stride)];
+                for (int k = 0; k < Downsampler::rowLength; ++k)
+                    sums[size_t(m + k)] += in[size_t(i)] * row[size_t(k)];
+            }
+            down.process(in.data(), out);
+            for (int m = 0; m < chunk; ++m)
+                ASSERT_EQ(out[m], sums[size_t(c * chunk + m)] * gain)
+                    << "factor " << factor << " chunk " << c;
+        }
+    }
+}

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -486,6 +488,63 @@ TEST(BbdChorus, FastFormulasStayWithin100DbOfTheExactOnes)
             std::printf("    %g Hz, mode %d, model %d, rate %.2f: difference %.1f dB\n", rate,
                         stretches[s].mode, stretches[s].model, (double) stretches[s].rate, db);
         }
+    }
+}
+
+TEST(BbdChorus, FastFormulasKeepTheirRecordedOutputBitForBit)
+{
+    // The fast formulas' output is a fixed function of the input: work that only makes
+    // them cheaper must leave every bit of it. Each rate runs every mode and model with
+    // the rate moved between them, the amplitude ramps of a mode change included, on
+    // hiss and a tone with full-scale bursts; a digest of the output's bits is compared
+    // with the one recorded.
+    struct Recorded
+    {
+        double rate;
+        std::uint64_t digest;
+    };
+    const Recorded recorded[] = {
+        {44100.0, 0xfd5fb0f5bcf90d72ull},
+        {48000.0, 0xccf6551337cfdb6eull},
+        {96000.0, 0xf671566031afb816ull},
+    };
+    constexpr int block = 256;
+    for (const auto& r : recorded)
+    {
+        BbdChorus chorus;
+        prepareForProduct(chorus, r.rate);
+        PinkNoise hiss;
+        hiss.setSeed(11);
+        std::vector<float> in(block), outL(block), outR(block);
+        std::uint64_t digest = 0xcbf29ce484222325ull;
+        int n = 0;
+        for (int stretch = 0; stretch < 12; ++stretch)
+        {
+            chorus.setMode(stretch % 3);
+            chorus.setModel((stretch / 3) % 2);
+            chorus.setRate(0.15f * (float) (stretch % 7));
+            for (int b = 0; b < 40; ++b)
+            {
+                hiss.fill(in.data(), block);
+                for (int i = 0; i < block; ++i, ++n)
+                    in[(size_t) i] = in[(size_t) i] * 0.05f +
+                                     (float) ((b % 13 < 2 ? 2.5 : 0.3) * std::sin(0.037 * n + 1e-6 * n * n));
+                // Uneven pieces, as a host may hand them.
+                const int split = 17 + 11 * (b % 5);
+                chorus.processBlock(in.data(), in.data(), outL.data(), outR.data(), split);
+                chorus.processBlock(in.data() + split, in.data() + split, outL.data() + split,
+                                    outR.data() + split, block - split);
+                for (size_t i = 0; i < (size_t) block; ++i)
+                    for (const float v : {outL[i], outR[i]})
+                    {
+                        std::uint32_t bits;
+                        std::memcpy(&bits, &v, sizeof(bits));
+                        digest = (digest ^ bits) * 0x100000001b3ull;
+                    }
+            }
+        }
+        std::printf("    %g Hz: digest 0x%016llxull\n", r.rate, (unsigned long long) digest);
+        EXPECT_EQ(digest, r.digest) << r.rate << " Hz";
     }
 }
 
