@@ -2,7 +2,6 @@
 
 #include "core/SafeXml.h"
 
-#include <array>
 #include <cstring>
 
 namespace vortel
@@ -38,18 +37,11 @@ PluginNotifications::PluginNotifications(const juce::String& remote)
 PluginNotifications::~PluginNotifications()
 {
     signalThreadShouldExit();
-    {
-        const std::lock_guard<std::mutex> lock(streamLock);
-        cancelled = true;
-        if (stream != nullptr)
-            stream->cancel();
-    }
+    fetcher.cancel();
 
-    // A cancelled stream returns at its next step, well inside this wait. Should the
-    // network library still hold the thread, the fetch's own timeout ends it: the
-    // members it uses must outlive it, so the last wait has no limit.
-    if (!waitForThreadToExit(connectionTimeoutMs + 2000))
-        waitForThreadToExit(-1);
+    // The cancelled fetch returns as soon as it wakes, which the cancel makes happen at
+    // once; what may remain is writing and parsing a reply that had fully arrived.
+    waitForThreadToExit(-1);
 }
 
 juce::String PluginNotifications::addressFor(const juce::String& server, const juce::String& remote)
@@ -130,55 +122,15 @@ void PluginNotifications::acceptReply(const void* data, size_t size)
 
 bool PluginNotifications::fetchReply(juce::MemoryBlock& reply)
 {
-    juce::WebInputStream* active = nullptr;
-    {
-        const std::lock_guard<std::mutex> lock(streamLock);
-        if (cancelled || threadShouldExit())
-            return false;
-        stream = std::make_unique<juce::WebInputStream>(juce::URL(address), true);
-        stream->withConnectionTimeout(connectionTimeoutMs).withNumRedirectsToFollow(redirectsToFollow);
-        active = stream.get();
-    }
+    if (threadShouldExit())
+        return false;
 
-    juce::MemoryOutputStream bytes;
-    bool complete = false;
-
-    if (active->connect(nullptr) && !threadShouldExit())
-    {
-        const auto status = active->getStatusCode();
-        const auto announced = active->getTotalLength();
-
-        if (status >= 200 && status < 300 && announced <= maximumReplyBytes)
-        {
-            std::array<char, 4096> buffer{};
-            bool tooLarge = false;
-            while (!threadShouldExit())
-            {
-                const auto read = active->read(buffer.data(), static_cast<int>(buffer.size()));
-                if (read <= 0)
-                    break;
-                bytes.write(buffer.data(), static_cast<size_t>(read));
-                if (bytes.getDataSize() > static_cast<size_t>(maximumReplyBytes))
-                {
-                    tooLarge = true;
-                    break;
-                }
-            }
-
-            // A reply cut short by a timeout is shorter than the length the server gave.
-            const auto size = static_cast<juce::int64>(bytes.getDataSize());
-            complete = !tooLarge && !threadShouldExit() && (announced < 0 || size == announced);
-        }
-    }
-
-    {
-        const std::lock_guard<std::mutex> lock(streamLock);
-        stream.reset();
-    }
-
-    if (complete)
-        reply = bytes.getMemoryBlock();
-    return complete;
+    CancellableFetch::Limits limits;
+    limits.connectionTimeoutMs = connectionTimeoutMs;
+    limits.lowSpeedSeconds = connectionTimeoutMs / 1000;
+    limits.maximumBytes = maximumReplyBytes;
+    limits.redirectsToFollow = redirectsToFollow;
+    return fetcher.fetch(address, true, limits, reply) && !threadShouldExit();
 }
 
 void PluginNotifications::writeCache(const juce::String& reply) const

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/CancellableFetch.h"
 #include "core/GlobalSettings.h"
 #include "gui/NotificationRecord.h"
 
 #include <juce_core/juce_core.h>
 
-#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -24,8 +24,7 @@ class PluginNotifications final : public juce::Thread
 public:
     // remoteName: the notifications file's name on the server, without extension.
     explicit PluginNotifications(const juce::String& remoteName);
-    // Interrupts a running fetch and waits for the thread (a bounded time in practice:
-    // the fetch gives up on its own after the connection timeout).
+    // Cancels a running fetch, which wakes and ends at once, and waits for the thread.
     ~PluginNotifications() override;
 
     // Message thread, once at the end of the processor's construction: reads a fresh
@@ -108,10 +107,8 @@ private:
     int unreadCount = 0;
     juce::String lastId;
 
-    // Guards the stream of a running fetch, so that the destructor can cancel it.
-    std::mutex streamLock;
-    std::unique_ptr<juce::WebInputStream> stream;
-    bool cancelled = false;
+    // The fetch of the running thread; the destructor cancels it.
+    CancellableFetch fetcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginNotifications)
 };

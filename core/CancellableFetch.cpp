@@ -1,0 +1,144 @@
+#include "core/CancellableFetch.h"
+
+#include <curl/curl.h>
+
+namespace vortel
+{
+namespace
+{
+// The longest single wait in the library's poll. It wakes earlier for its own timers
+// (connection and speed limits) and at once for cancel(), so this only bounds a wait
+// that nothing else would end.
+constexpr int longestPollMs = 60 * 1000;
+constexpr long lowSpeedBytesPerSecond = 100;
+const char* const allowedProtocols = "http,https";
+const char* const emptyBody = "";
+
+struct ReplyBytes
+{
+    juce::MemoryOutputStream bytes;
+    juce::int64 limit = 0;
+};
+
+// The fetching thread, inside the library: keeps the body, or refuses it once it grows
+// past the limit (returning less than it was given ends the transfer with an error).
+size_t keepBytes(char* data, size_t size, size_t count, void* user)
+{
+    auto& reply = *static_cast<ReplyBytes*>(user);
+    const auto length = size * count;
+    if (static_cast<juce::int64>(reply.bytes.getDataSize() + length) > reply.limit)
+        return 0;
+    reply.bytes.write(data, length);
+    return length;
+}
+
+bool configure(CURL* easy, const std::string& url, bool post, const CancellableFetch::Limits& limits,
+               ReplyBytes& reply, const std::string& userAgent)
+{
+    bool ok =
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, allowedProtocols) == CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, allowedProtocols) == CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str()) == CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, limits.redirectsToFollow > 0 ? 1L : 0L) == CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(limits.redirectsToFollow)) == CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectionTimeoutMs)) ==
+            CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maximumBytes)) ==
+            CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &keepBytes) == CURLE_OK &&
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply) == CURLE_OK;
+
+    if (ok && limits.lowSpeedSeconds > 0)
+        ok = curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, lowSpeedBytesPerSecond) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedSeconds)) ==
+                 CURLE_OK;
+
+    if (ok && post)
+        ok = curl_easy_setopt(easy, CURLOPT_POSTFIELDS, emptyBody) == CURLE_OK &&
+             curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, 0L) == CURLE_OK;
+    return ok;
+}
+} // namespace
+
+bool CancellableFetch::fetch(const juce::String& address, bool post, const Limits& limits,
+                             juce::MemoryBlock& body)
+{
+    ReplyBytes reply;
+    reply.limit = limits.maximumBytes;
+    const auto url = address.toStdString();
+    const auto* version = curl_version_info(CURLVERSION_NOW);
+    const auto userAgent = std::string("curl/") + (version != nullptr ? version->version : "");
+
+    CURL* easy = curl_easy_init();
+    CURLM* multi = curl_multi_init();
+    bool started = false;
+    if (easy != nullptr && multi != nullptr && configure(easy, url, post, limits, reply, userAgent))
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (!cancelled && curl_multi_add_handle(multi, easy) == CURLM_OK)
+        {
+            runningTransfer = multi;
+            started = true;
+        }
+    }
+
+    bool finished = false;
+    CURLcode result = CURLE_OK;
+    while (started && !isCancelled())
+    {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
+            break;
+        if (running == 0)
+        {
+            int left = 0;
+            while (auto* message = curl_multi_info_read(multi, &left))
+                if (message->msg == CURLMSG_DONE)
+                {
+                    result = message->data.result;
+                    finished = true;
+                }
+            break;
+        }
+        // A cancel() between the check above and this poll is not lost: a wake-up sent
+        // while nobody polls makes the next poll return at once.
+        if (curl_multi_poll(multi, nullptr, 0, longestPollMs, nullptr) != CURLM_OK)
+            break;
+    }
+
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        runningTransfer = nullptr;
+    }
+
+    long status = 0;
+    if (easy != nullptr)
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (started)
+        curl_multi_remove_handle(multi, easy);
+    if (easy != nullptr)
+        curl_easy_cleanup(easy);
+    if (multi != nullptr)
+        curl_multi_cleanup(multi);
+
+    const bool ok = finished && result == CURLE_OK && status >= 200 && status < 300 && !isCancelled();
+    body = ok ? reply.bytes.getMemoryBlock() : juce::MemoryBlock();
+    return ok;
+}
+
+void CancellableFetch::cancel()
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    cancelled = true;
+    if (runningTransfer != nullptr)
+        curl_multi_wakeup(runningTransfer);
+}
+
+bool CancellableFetch::isCancelled() const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return cancelled;
+}
+} // namespace vortel
