@@ -1,6 +1,7 @@
 #include "core/PluginNotifications.h"
 
 #include "core/SafeXml.h"
+#include "core/SettingsKeys.h"
 
 #include <cstring>
 
@@ -8,7 +9,6 @@ namespace vortel
 {
 namespace
 {
-const char* const switchKey = "QN-pn1";
 const char* const fileExtension = ".qnn";
 constexpr int redirectsToFollow = 5;
 
@@ -66,7 +66,7 @@ void PluginNotifications::startNotifications()
     }
 
     globalSettings.loadGlobal();
-    if (!globalSettings.getGlobalBool(switchKey, true))
+    if (!globalSettings.getGlobalBool(ravo::settingsKeys::notifications, true))
         return;
 
     address = addressFor(globalSettings.getNotificationsServer(), remoteName);

@@ -71,13 +71,14 @@ public:
             ::close(log);
     }
 
+    // Asks first, so that a server ends cleanly and gives back what it holds machine-wide
+    // (a JACK server's place in the registry), even when a test ends early.
     ~ChildProcess()
     {
-        if (isRunning())
-        {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
+        if (stop(SIGTERM, std::chrono::seconds(10)) || !isRunning())
+            return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
     }
 
     ChildProcess(const ChildProcess&) = delete;
