@@ -29,6 +29,15 @@ inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds
     return true;
 }
 
+// The installed program of this name, or an empty string when there is none.
+inline std::string findProgram(const char* name)
+{
+    for (const auto* folder : {"/usr/bin/", "/usr/local/bin/"})
+        if (::access((std::string(folder) + name).c_str(), X_OK) == 0)
+            return std::string(folder) + name;
+    return {};
+}
+
 class ChildProcess final
 {
 public:

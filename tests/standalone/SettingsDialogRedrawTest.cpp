@@ -28,6 +28,7 @@
 #include <vector>
 
 // After the framework's headers: Xlib defines macros that the framework's names would meet.
+#include "standalone/DisplayQueries.h"
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -37,16 +38,9 @@ namespace
 {
 using ravo::test::ChildProcess;
 using ravo::test::dispatchMessagesUntil;
+using ravo::test::findProgram;
 
 constexpr int generousMs = 120 * 1000;
-
-std::string findProgram(const char* name)
-{
-    for (const auto* folder : {"/usr/bin/", "/usr/local/bin/"})
-        if (::access((std::string(folder) + name).c_str(), X_OK) == 0)
-            return std::string(folder) + name;
-    return {};
-}
 
 bool jackServerAnswers(const std::string& serverName)
 {
@@ -75,20 +69,7 @@ public:
 
     bool isOpen() const { return display != nullptr; }
 
-    bool hasWindowManager()
-    {
-        const auto check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        const auto ok = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
-                                           &type, &format, &count, &after, &data) == Success &&
-                        count == 1;
-        if (data != nullptr)
-            XFree(data);
-        return ok;
-    }
+    bool hasWindowManager() { return ravo::test::hasWindowManager(display); }
 
     // Whether the window manager has put the window into a frame of its own.
     bool isFramed(::Window window)

@@ -21,6 +21,7 @@
 #include <vector>
 
 // After the framework's headers: Xlib defines macros that the framework's names would meet.
+#include "standalone/DisplayQueries.h"
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -30,6 +31,7 @@ namespace
 using Clock = std::chrono::steady_clock;
 constexpr auto generous = std::chrono::seconds(120);
 using ravo::test::ChildProcess;
+using ravo::test::findProgram;
 using ravo::test::waitFor;
 
 // The display as a window manager's neighbour sees it: every window mapped on it, and the
@@ -50,20 +52,7 @@ public:
 
     bool isOpen() const { return display != nullptr; }
 
-    bool hasWindowManager()
-    {
-        const auto check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        const auto ok = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
-                                           &type, &format, &count, &after, &data) == Success &&
-                        count == 1;
-        if (data != nullptr)
-            XFree(data);
-        return ok;
-    }
+    bool hasWindowManager() { return ravo::test::hasWindowManager(display); }
 
     // The sizes of the windows mapped since the last call.
     std::vector<juce::Rectangle<int>> takeMappedWindows()
@@ -82,56 +71,14 @@ public:
     // The viewable window with this title, its position on the screen and its size.
     bool findWindow(const char* title, juce::Rectangle<int>& area)
     {
-        return findBelow(DefaultRootWindow(display), title, area);
+        return ravo::test::findWindow(display, title, area);
     }
 
 private:
-    bool findBelow(Window parent, const char* title, juce::Rectangle<int>& area)
-    {
-        Window root = 0, grandParent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(display, parent, &root, &grandParent, &children, &count) == 0)
-            return false;
-        bool found = false;
-        for (unsigned int i = 0; i < count && !found; ++i)
-        {
-            XTextProperty name{};
-            XWindowAttributes attributes{};
-            if (XGetWMName(display, children[i], &name) != 0 && name.value != nullptr)
-            {
-                found = std::string(reinterpret_cast<const char*>(name.value), name.nitems) == title &&
-                        XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-                        attributes.map_state == IsViewable;
-                XFree(name.value);
-            }
-            if (found)
-            {
-                int x = 0, y = 0;
-                Window child = 0;
-                XTranslateCoordinates(display, children[i], root, 0, 0, &x, &y, &child);
-                area = {x, y, attributes.width, attributes.height};
-            }
-            else
-            {
-                found = findBelow(children[i], title, area);
-            }
-        }
-        if (children != nullptr)
-            XFree(children);
-        return found;
-    }
-
     Display* display;
     std::vector<juce::Rectangle<int>> mapped;
 };
 
-std::string findProgram(const char* name)
-{
-    for (const auto* folder : {"/usr/bin/", "/usr/local/bin/"})
-        if (::access((std::string(folder) + name).c_str(), X_OK) == 0)
-            return std::string(folder) + name;
-    return {};
-}
 } // namespace
 
 class StandaloneRestart : public ::testing::TestWithParam<bool>

@@ -29,6 +29,7 @@
 #include <vector>
 
 // After the framework's headers: Xlib defines macros that the framework's names would meet.
+#include "standalone/DisplayQueries.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -38,6 +39,7 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 using ravo::test::ChildProcess;
+using ravo::test::findProgram;
 using ravo::test::waitFor;
 
 // A JACK client of the test: two inputs that follow the program's outputs and keep the
@@ -141,36 +143,10 @@ public:
 
     bool isOpen() const { return display != nullptr; }
 
-    // The top-level window with this title: its position on the screen and its size.
+    // The window with this title: its position on the screen and its size.
     bool findWindow(const char* title, juce::Rectangle<int>& area)
     {
-        Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(display, root, &root, &parent, &children, &count) == 0)
-            return false;
-        bool found = false;
-        for (unsigned int i = 0; i < count && !found; ++i)
-        {
-            XTextProperty name{};
-            XWindowAttributes attributes{};
-            if (XGetWMName(display, children[i], &name) != 0 && name.value != nullptr)
-            {
-                found = std::string(reinterpret_cast<const char*>(name.value), name.nitems) == title &&
-                        XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-                        attributes.map_state == IsViewable;
-                XFree(name.value);
-            }
-            if (found)
-            {
-                int x = 0, y = 0;
-                Window child = 0;
-                XTranslateCoordinates(display, children[i], root, 0, 0, &x, &y, &child);
-                area = {x, y, attributes.width, attributes.height};
-            }
-        }
-        if (children != nullptr)
-            XFree(children);
-        return found;
+        return ravo::test::findWindow(display, title, area);
     }
 
     void click(juce::Point<int> where)
@@ -190,14 +166,6 @@ public:
 private:
     Display* display;
 };
-
-std::string findProgram(const char* name)
-{
-    for (const auto* folder : {"/usr/bin/", "/usr/local/bin/"})
-        if (::access((std::string(folder) + name).c_str(), X_OK) == 0)
-            return std::string(folder) + name;
-    return {};
-}
 
 std::string readFile(const std::string& path)
 {
