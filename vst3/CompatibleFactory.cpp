@@ -43,6 +43,15 @@ template <size_t size> void copyText(char16 (&target)[size], const char8* text)
         target[i] = static_cast<char16>(static_cast<unsigned char>(text[i]));
 }
 
+// What every class description holds: the ID, the cardinality, the category and the name.
+template <typename ClassInfo> void copyBasics(ClassInfo& info, const PClassInfo2& from)
+{
+    std::memcpy(info.cid, from.cid, sizeof(TUID));
+    info.cardinality = from.cardinality;
+    copyText(info.category, from.category);
+    copyText(info.name, from.name);
+}
+
 // Answers getCompatibilityJSON; made for each createInstance, freed on its last release.
 class CompatibilityInfo final : public IPluginCompatibility
 {
@@ -145,10 +154,7 @@ public:
         if (!describeOurClass(ours))
             return kResultFalse;
         *info = PClassInfo();
-        std::memcpy(info->cid, ours.cid, sizeof(TUID));
-        info->cardinality = ours.cardinality;
-        copyText(info->category, ours.category);
-        copyText(info->name, ours.name);
+        copyBasics(*info, ours);
         return kResultOk;
     }
 
@@ -185,10 +191,7 @@ public:
         if (!describeOurClass(ours))
             return kResultFalse;
         *info = PClassInfoW();
-        std::memcpy(info->cid, ours.cid, sizeof(TUID));
-        info->cardinality = ours.cardinality;
-        copyText(info->category, ours.category);
-        copyText(info->name, ours.name);
+        copyBasics(*info, ours);
         info->classFlags = ours.classFlags;
         copyText(info->subCategories, ours.subCategories);
         copyText(info->vendor, ours.vendor);
