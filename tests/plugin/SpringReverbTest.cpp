@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <dirent.h>
+#include <set>
+#include <string>
 
 namespace
 {
@@ -16,27 +20,36 @@ using ravo::test::StereoBuffer;
 
 // Threads of this process. (The workers' name is longer than the 15 characters the
 // system keeps, so they cannot be picked out by name.)
-int countThreads()
+// The ids of this process's threads.
+std::set<std::string> threadIds()
 {
-    int count = 0;
+    std::set<std::string> ids;
     if (DIR* tasks = opendir("/proc/self/task"))
     {
         while (const dirent* entry = readdir(tasks))
             if (entry->d_name[0] != '.')
-                ++count;
+                ids.insert(entry->d_name);
         closedir(tasks);
     }
-    return count;
+    return ids;
 }
 
-// The thread count once the kernel has removed the threads that were just joined.
-int countThreadsSettlingTo(int expected)
+// How many of these threads still run once the kernel has removed the ones just joined,
+// waiting for none with a generous deadline.
+size_t threadsStillRunning(const std::set<std::string>& ids)
 {
-    int count = countThreads();
-    for (int attempt = 0; attempt < 100 && count != expected; ++attempt)
+    const auto running = [&ids]
+    {
+        const auto now = threadIds();
+        return static_cast<size_t>(
+            std::count_if(ids.begin(), ids.end(), [&now](const auto& id) { return now.count(id) != 0; }));
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto count = running();
+    while (count != 0 && std::chrono::steady_clock::now() < deadline)
     {
         juce::Thread::sleep(10);
-        count = countThreads();
+        count = running();
     }
     return count;
 }
@@ -279,19 +292,24 @@ TEST(SpringReverbThreads, ManyBlocksRunCleanAt64And512)
 TEST(SpringReverbThreads, DestroyingTheSpringStopsBothBackgroundThreads)
 {
     // A first spring built and destroyed lets any helper thread of the runtime (a
-    // sanitizer's, the framework's) start before the count is taken.
+    // sanitizer's, the framework's) start before the threads are listed. Threads of the
+    // runtime that end meanwhile do not count: only the threads the spring added do.
     {
         SpringReverb warmUp;
     }
-    const int before = countThreadsSettlingTo(countThreads());
+    const auto before = threadIds();
+    std::set<std::string> added;
     {
         SpringReverb spring;
         spring.prepare(96000.0, 128); // a reload replaces both threads
-        EXPECT_EQ(countThreads(), before + 2);
+        for (const auto& id : threadIds())
+            if (before.count(id) == 0)
+                added.insert(id);
+        EXPECT_EQ(added.size(), 2u);
 
         EffectControls controls(1.0f);
         StereoBuffer buffer(ravo::test::whiteNoise(0.3f, 20000, 1));
         ravo::test::renderBlocks(spring, buffer, controls, 128);
     }
-    EXPECT_EQ(countThreadsSettlingTo(before), before);
+    EXPECT_EQ(threadsStillRunning(added), 0u);
 }
