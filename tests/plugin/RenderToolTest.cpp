@@ -697,6 +697,12 @@ TEST(RenderToolProgram, FailsWithExitCode2AndAMessageOnBadInput)
     const auto out = scratchFolder().getChildFile("never.wav");
     out.deleteFile();
     const auto outArgument = "--out=" + out.getFullPathName();
+    // Files that read well but hold no state of Ravo's: rendering them with the defaults
+    // would pass for success.
+    const auto junk = scratchFolder().getChildFile("junk.state");
+    junk.replaceWithText("VC2!junk that is no state block");
+    const auto foreign = scratchFolder().getChildFile("foreign.qnp");
+    foreign.replaceWithText("<OTHER_SYNTH Volume=\"0.5\"/>");
 
     struct Case
     {
@@ -709,6 +715,8 @@ TEST(RenderToolProgram, FailsWithExitCode2AndAMessageOnBadInput)
         { { "--midi", scratchFolder().getChildFile("absent.mid").getFullPathName(), outArgument }, "MIDI file not found" },
         { { "--rate", "banana", outArgument }, "--rate needs a number" },
         { { "--state", scratchFolder().getChildFile("absent.qnp").getFullPathName(), outArgument }, "state file not found" },
+        { { "--state", junk.getFullPathName(), outArgument }, "no Ravo state in the state file" },
+        { { "--state", foreign.getFullPathName(), outArgument }, "no Ravo state: " },
         // clang-format on
     };
     for (const auto& c : cases)

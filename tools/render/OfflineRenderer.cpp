@@ -1,6 +1,7 @@
 #include "tools/render/OfflineRenderer.h"
 
 #include "core/RavoProcessor.h"
+#include "core/RavoState.h"
 #include "core/SafeXml.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -96,8 +97,17 @@ juce::String OfflineRenderer::loadStateFile(const juce::File& file)
             parseXmlBytesSafely(juce::addBytesToPointer(data.getData(), skipped), data.getSize() - skipped);
         if (xml == nullptr)
             return "malformed XML in the state file " + name;
-        return loadStateXml(*xml);
+        if (const auto error = loadStateXml(*xml); error.isNotEmpty())
+            return error + ": " + name;
+        return {};
     }
+
+    // Ravo tells whether it applied the block; rendering with the defaults instead of the
+    // asked-for sound would look like success.
+    if (auto* ravo = dynamic_cast<RavoProcessor*>(processor.get()))
+        return ravo->loadStateInformation(data.getData(), static_cast<int>(data.getSize()))
+                   ? juce::String()
+                   : "no Ravo state in the state file " + name;
 
     processor->setStateInformation(data.getData(), static_cast<int>(data.getSize()));
     return {};
@@ -109,6 +119,8 @@ juce::String OfflineRenderer::loadStateXml(const juce::XmlElement& state)
     // gets it through the host's state call.
     if (auto* ravo = dynamic_cast<RavoProcessor*>(processor.get()))
     {
+        if (!state.getTagName().equalsIgnoreCase(ravo::state::tagName()))
+            return "no Ravo state";
         ravo->loadStateXml(&state, true);
         return {};
     }

@@ -43,11 +43,12 @@ public:
     // starts with "<" (after an optional byte-order mark and white space) is XML text and
     // goes to loadStateXml; anything else is a state block as hosts store it and goes to
     // setStateInformation unchanged. Returns an error text naming the file, empty on
-    // success.
+    // success; Ravo's processor also refuses a file that holds no state of its own.
     juce::String loadStateFile(const juce::File& file);
 
-    // Hands a preset or state element to the processor. Wraps it the way hosts receive the
-    // state (copyXmlToBinary) and passes it to setStateInformation.
+    // Hands a preset or state element to the processor: Ravo's loads it as its preset menu
+    // does (an element of another tag is an error), any other gets it wrapped the way hosts
+    // receive the state (copyXmlToBinary) through setStateInformation.
     juce::String loadStateXml(const juce::XmlElement& state);
 
     // Prepares the processor and the play head for a rendering of `events` (timestamps in
