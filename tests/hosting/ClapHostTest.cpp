@@ -702,11 +702,7 @@ void showAndCloseEditor(bool offerRunLoop)
 
     ravo::test::ClapTestWindow parent(static_cast<int>(width), static_cast<int>(height));
     ASSERT_TRUE(parent.isOpen());
-    clap_window_t window{};
-    window.api = CLAP_WINDOW_API_X11;
-    window.x11 = parent.getId();
-    ASSERT_TRUE(gui->set_parent(host.plugin, &window));
-    EXPECT_TRUE(gui->show(host.plugin));
+    ASSERT_TRUE(host.showEditorIn(parent.getId()));
 
     // The editor becomes a mapped child of the host's window, at the size it reported, and
     // paints itself through the host's loop; the X11 connection joined the descriptors.

@@ -440,6 +440,17 @@ bool ClapTestHost::loadEndlessState(std::uint64_t& bytesRead) const
     return loaded;
 }
 
+bool ClapTestHost::showEditorIn(unsigned long x11Window) const
+{
+    const auto* gui = extension<clap_plugin_gui_t>(CLAP_EXT_GUI);
+    if (gui == nullptr)
+        return false;
+    clap_window_t window{};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = x11Window;
+    return gui->set_parent(plugin, &window) && gui->show(plugin);
+}
+
 bool ClapTestHost::runMainThreadCallback()
 {
     if (!callbackRequested)

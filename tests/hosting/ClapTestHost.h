@@ -98,6 +98,9 @@ public:
     // Loads from a stream that never ends; `bytesRead` tells how much the plug-in took.
     bool loadEndlessState(std::uint64_t& bytesRead) const;
 
+    // Places the editor made by gui.create inside the host's X11 window and shows it.
+    bool showEditorIn(unsigned long x11Window) const;
+
     // Calls on_main_thread when the plug-in asked for it; true when it did.
     bool runMainThreadCallback();
 

@@ -205,11 +205,7 @@ TEST(HostedClap, ReorderingTheEffectsMarksTheProjectDirty)
     {
         ravo::test::ClapTestWindow parent(static_cast<int>(width), static_cast<int>(height));
         ASSERT_TRUE(parent.isOpen());
-        clap_window_t window{};
-        window.api = CLAP_WINDOW_API_X11;
-        window.x11 = parent.getId();
-        ASSERT_TRUE(gui->set_parent(host.plugin, &window));
-        ASSERT_TRUE(gui->show(host.plugin));
+        ASSERT_TRUE(host.showEditorIn(parent.getId()));
         const auto wait = [&host](int ms) { host.runLoop(std::chrono::milliseconds(ms)); };
         const WaitUntil waitUntil = [&wait](const std::function<bool()>& done)
         {
