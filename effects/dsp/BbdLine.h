@@ -356,6 +356,10 @@ private:
         return _mm_add_ps(_mm_mul_ps(v1, c1), _mm_mul_ps(f, inner));
     }
 
+    // readDelayedPair for two samples at once, the second sample's pair in lanes 2 and 3.
+    __m128 readDelayedTwoPairs(const LaneControl& left, const LaneControl& right, const LaneControl& nextLeft,
+                               const LaneControl& nextRight) noexcept;
+
     static __m128 pick(__m128 mask, __m128 yes, __m128 no) noexcept
     {
         return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
