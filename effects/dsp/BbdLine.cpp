@@ -158,11 +158,13 @@ void BbdLine::laneControlsFor(int channel, const double* clocks, int count, Lane
     count = std::min(count, maxLaneChunk);
     const auto longestDelay = static_cast<double>(delayCapacitySamples - 1);
     const double upperCutoff = maximumFilterCutoffRatio * sampleRate;
-    double cutoffs[maxLaneChunk], ratios[maxLaneChunk];
-    float delays[maxLaneChunk];
+    const auto c = static_cast<size_t>(channel);
     int k = 0;
 #if RAVO_STEREO_LANES
     // Two clocks at a time: the same divisions, products and choices as the loop below.
+    // The coefficients are worked out for every entry: a cutoff that did not move gives
+    // the very values it gave before.
+    if (count >= 2)
     {
         const auto select = [](__m128d mask, __m128d yes, __m128d no)
         { return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no)); };
@@ -170,7 +172,17 @@ void BbdLine::laneControlsFor(int channel, const double* clocks, int count, Lane
         const __m128d perPeriod = _mm_set1_pd(delayPerPeriod), rate = _mm_set1_pd(sampleRate);
         const __m128d half = _mm_set1_pd(0.5), span = _mm_set1_pd(filterSpan);
         const __m128d lowest = _mm_set1_pd(minimumFilterCutoffHz), highest = _mm_set1_pd(upperCutoff);
+        const __m128d longestHold = _mm_set1_pd(static_cast<double>(maximumHoldLength));
+        const __m128d quarterPi = _mm_set1_pd(0.78539816339744831), halfPi = _mm_set1_pd(1.5707963267948966);
+        const __m128d piVector = _mm_set1_pd(pi), tanLimit = _mm_set1_pd(1.55);
+        const __m128 sectionK = _mm_setr_ps(butterworth[0].getK(), butterworth[1].getK(),
+                                            butterworth[2].getK(), butterworth[3].getK());
+        const __m128 oneFloat = _mm_set1_ps(1.0f);
         static_assert(filterSpan > 0.0, "the paired form follows the clock");
+        // The coefficients of the channel's last cutoff (laneCutoff is -1 before the first).
+        double lastCutoff = laneCutoff[c];
+        float lastG = laneCoefficients[c].g;
+        __m128 lastH = _mm_loadu_ps(laneCoefficients[c].h);
         for (; k + 1 < count; k += 2)
         {
             const __m128d clockHz = _mm_loadu_pd(clocks + k);
@@ -178,15 +190,89 @@ void BbdLine::laneControlsFor(int channel, const double* clocks, int count, Lane
             const __m128d delay = _mm_mul_pd(perPeriod, period);
             const __m128d held =
                 select(_mm_cmpgt_pd(delay, one), select(_mm_cmplt_pd(delay, longest), delay, longest), one);
-            const __m128 narrow = _mm_cvtpd_ps(held);
-            delays[k] = _mm_cvtss_f32(narrow);
-            delays[k + 1] = _mm_cvtss_f32(_mm_shuffle_ps(narrow, narrow, 1));
-            const __m128d cutoff = _mm_mul_pd(_mm_mul_pd(clockHz, half), span);
-            _mm_storeu_pd(cutoffs + k,
-                          select(_mm_cmpgt_pd(cutoff, lowest),
-                                 select(_mm_cmplt_pd(cutoff, highest), cutoff, highest), lowest));
-            _mm_storeu_pd(ratios + k, select(_mm_cmplt_pd(clockHz, rate), _mm_mul_pd(rate, period), one));
+            const __m128 delays = _mm_cvtpd_ps(held);
+            __m128d cutoff = _mm_mul_pd(_mm_mul_pd(clockHz, half), span);
+            cutoff = select(_mm_cmpgt_pd(cutoff, lowest),
+                            select(_mm_cmplt_pd(cutoff, highest), cutoff, highest), lowest);
+            const __m128d ratio = select(_mm_cmplt_pd(clockHz, rate), _mm_mul_pd(rate, period), one);
+            // ratio >= 100 ? 100 : ratio > 1 ? (int) ratio : 1
+            const __m128i holds = _mm_cvttpd_epi32(select(_mm_cmpge_pd(ratio, longestHold), longestHold,
+                                                          select(_mm_cmpgt_pd(ratio, one), ratio, one)));
+
+            float narrowCutoffs[4], delayValues[4];
+            _mm_storeu_ps(narrowCutoffs, _mm_cvtpd_ps(cutoff));
+            _mm_storeu_ps(delayValues, delays);
+            alignas(16) int holdValues[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(holdValues), holds);
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                const auto entry = static_cast<size_t>(k + lane);
+                auto& control = chunk.controls[entry];
+                control.delaySamples = delayValues[lane];
+                control.holdLength = holdValues[lane];
+                chunk.cutoffs[entry] = narrowCutoffs[lane];
+            }
+            _mm_storeu_pd(chunk.clocks.data() + k, clockHz);
+
+            // Often both cutoffs are the last one (at the upper limit): its coefficients stand.
+            if (_mm_movemask_pd(_mm_cmpeq_pd(cutoff, _mm_set1_pd(lastCutoff))) == 3)
+            {
+                for (int lane = 0; lane < 2; ++lane)
+                {
+                    auto& control = chunk.controls[static_cast<size_t>(k + lane)];
+                    _mm_store_ps(control.h, lastH);
+                    control.g = lastG;
+                }
+                continue;
+            }
+            _mm_storeh_pd(&lastCutoff, cutoff);
+
+            // updateLaneCoefficients' tangent on both lanes.
+            const __m128d x = _mm_div_pd(_mm_mul_pd(piVector, cutoff), rate);
+            const __m128d nearZero = _mm_cmple_pd(x, quarterPi);
+            const __m128d a = select(nearZero, x, _mm_sub_pd(halfPi, x));
+            const __m128d z = _mm_mul_pd(a, a);
+            __m128d numerator = _mm_add_pd(_mm_set1_pd(6930.0), _mm_mul_pd(z, _mm_set1_pd(-36.0)));
+            numerator = _mm_add_pd(_mm_set1_pd(-270270.0), _mm_mul_pd(z, numerator));
+            numerator = _mm_mul_pd(a, _mm_add_pd(_mm_set1_pd(2027025.0), _mm_mul_pd(z, numerator)));
+            __m128d denominator = _mm_add_pd(_mm_set1_pd(-630.0), z);
+            denominator = _mm_add_pd(_mm_set1_pd(51975.0), _mm_mul_pd(z, denominator));
+            denominator = _mm_add_pd(_mm_set1_pd(-945945.0), _mm_mul_pd(z, denominator));
+            denominator = _mm_add_pd(_mm_set1_pd(2027025.0), _mm_mul_pd(z, denominator));
+            const __m128d tangent = _mm_div_pd(select(nearZero, numerator, denominator),
+                                               select(nearZero, denominator, numerator));
+            __m128 g = _mm_cvtpd_ps(tangent);
+            const __m128d inRange = _mm_and_pd(_mm_cmpge_pd(x, _mm_setzero_pd()), _mm_cmple_pd(x, tanLimit));
+            if (_mm_movemask_pd(inRange) != 3)
+            {
+                double xs[2];
+                float gs[2];
+                _mm_storeu_pd(xs, x);
+                const int inside = _mm_movemask_pd(inRange);
+                for (int lane = 0; lane < 2; ++lane)
+                    gs[lane] = (inside & (1 << lane)) != 0
+                                   ? static_cast<float>(floattan::approximateTan(xs[lane]))
+                                   : static_cast<float>(std::tan(xs[lane]));
+                g = _mm_setr_ps(gs[0], gs[1], 0.0f, 0.0f);
+            }
+
+            float gs[4];
+            _mm_storeu_ps(gs, g);
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                auto& control = chunk.controls[static_cast<size_t>(k + lane)];
+                const __m128 laneG = _mm_set1_ps(gs[lane]);
+                lastH = _mm_div_ps(oneFloat,
+                                   _mm_add_ps(oneFloat, _mm_mul_ps(laneG, _mm_add_ps(laneG, sectionK))));
+                _mm_store_ps(control.h, lastH);
+                control.g = gs[lane];
+            }
+            lastG = gs[1];
         }
+        // Where updateLaneCoefficients would have left the channel's coefficients.
+        laneCutoff[c] = lastCutoff;
+        laneCoefficients[c].g = lastG;
+        _mm_storeu_ps(laneCoefficients[c].h, lastH);
     }
 #endif
     for (; k < count; ++k)
@@ -194,7 +280,10 @@ void BbdLine::laneControlsFor(int channel, const double* clocks, int count, Lane
         const double clockHz = clocks[k];
         const double period = 1.0 / clockHz;
         const double delay = delayPerPeriod * period;
-        delays[k] = static_cast<float>(delay > 1.0 ? (delay < longestDelay ? delay : longestDelay) : 1.0);
+        const auto entry = static_cast<size_t>(k);
+        auto& control = chunk.controls[entry];
+        control.delaySamples =
+            static_cast<float>(delay > 1.0 ? (delay < longestDelay ? delay : longestDelay) : 1.0);
         double cutoff = upperCutoff;
         if (filterSpan > 0.0)
         {
@@ -202,28 +291,18 @@ void BbdLine::laneControlsFor(int channel, const double* clocks, int count, Lane
             cutoff = cutoff > minimumFilterCutoffHz ? (cutoff < upperCutoff ? cutoff : upperCutoff)
                                                     : minimumFilterCutoffHz;
         }
-        cutoffs[k] = cutoff;
-        ratios[k] = clockHz < sampleRate ? sampleRate * period : 1.0;
-    }
-
-    const auto c = static_cast<size_t>(channel);
-    for (k = 0; k < count; ++k)
-    {
-        const auto entry = static_cast<size_t>(k);
-        auto& control = chunk.controls[entry];
-        control.delaySamples = delays[k];
-        const double ratio = ratios[k];
+        const double ratio = clockHz < sampleRate ? sampleRate * period : 1.0;
         control.holdLength = ratio >= static_cast<double>(maximumHoldLength) ? maximumHoldLength
                              : ratio > 1.0                                   ? static_cast<int>(ratio)
                                                                              : 1;
-        if (cutoffs[k] != laneCutoff[c])
-            updateLaneCoefficients(channel, cutoffs[k]);
+        if (cutoff != laneCutoff[c])
+            updateLaneCoefficients(channel, cutoff);
         const auto& coefficients = laneCoefficients[c];
         control.g = coefficients.g;
         for (size_t i = 0; i < 4; ++i)
             control.h[i] = coefficients.h[i];
-        chunk.clocks[entry] = clocks[k];
-        chunk.cutoffs[entry] = static_cast<float>(cutoffs[k]);
+        chunk.clocks[entry] = clockHz;
+        chunk.cutoffs[entry] = static_cast<float>(cutoff);
     }
     clock = clocks[count - 1];
     filterCutoff = chunk.cutoffs[static_cast<size_t>(count - 1)];
@@ -425,6 +504,7 @@ bool BbdLine::readPairsAfterPush(const LaneControl* lefts, const LaneControl* ri
     const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
     const __m128 lowLanes = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
     __m128 firstOut = zero, secondOut = zero;
+    auto shelfState = shelf.loadPairs();
     for (int t = 0; t < count + 3; ++t)
     {
         const int at = lead + t;
@@ -465,9 +545,11 @@ bool BbdLine::readPairsAfterPush(const LaneControl* lefts, const LaneControl* ri
             counter = _mm_andnot_si128(take, counter);
             held = pick(_mm_castsi128_ps(take), firstOut, held);
         }
+        // The shelf on the sample that left the last section, its chain beside theirs.
         if (t >= 3)
-            out[t - 3] = _mm_movehl_ps(secondOut, secondOut);
+            out[t - 3] = shelf.pairStep(shelfState, _mm_movehl_ps(secondOut, secondOut));
     }
+    shelf.storePairs(shelfState);
     butterworth[0].storePair({firstS1, firstS2});
     butterworth[1].storePair({_mm_movehl_ps(firstS1, firstS1), _mm_movehl_ps(firstS2, firstS2)});
     butterworth[2].storePair({secondS1, secondS2});
@@ -476,7 +558,6 @@ bool BbdLine::readPairsAfterPush(const LaneControl* lefts, const LaneControl* ri
     holdCounter[1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(counter, 1));
     stereolanes::store(heldValue.data(), held);
 
-    shelf.processPairs(out, out, count);
     // The limit two samples at a time (each lane's result is its own).
     for (i = 0; i + 1 < count; i += 2)
     {
