@@ -443,8 +443,8 @@ __m128 BbdLine::readDelayedTwoPairs(const LaneControl& left, const LaneControl& 
     return _mm_add_ps(_mm_mul_ps(v1, c1), _mm_mul_ps(f, inner));
 }
 
-bool BbdLine::readPairsAfterPush(const LaneControl* lefts, const LaneControl* rights, int count,
-                                 __m128* out) noexcept
+bool BbdLine::readPairsAfterPush(const LaneControl* lefts, const LaneControl* rights, int count, __m128* out,
+                                 OnePoleFilter* first, OnePoleFilter* second) noexcept
 {
     if (count <= 0)
         return true;
@@ -505,6 +505,9 @@ bool BbdLine::readPairsAfterPush(const LaneControl* lefts, const LaneControl* ri
     const __m128 lowLanes = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
     __m128 firstOut = zero, secondOut = zero;
     auto shelfState = shelf.loadPairs();
+    const bool after = first != nullptr && second != nullptr;
+    __m128 firstState = after ? first->loadPairState() : zero;
+    __m128 secondState = after ? second->loadPairState() : zero;
     for (int t = 0; t < count + 3; ++t)
     {
         const int at = lead + t;
@@ -547,7 +550,13 @@ bool BbdLine::readPairsAfterPush(const LaneControl* lefts, const LaneControl* ri
         }
         // The shelf on the sample that left the last section, its chain beside theirs.
         if (t >= 3)
-            out[t - 3] = shelf.pairStep(shelfState, _mm_movehl_ps(secondOut, secondOut));
+        {
+            const __m128 y = shelf.pairStep(shelfState, _mm_movehl_ps(secondOut, secondOut));
+            if (after)
+                out[t - 3] = second->pairStep(secondState, first->pairStep(firstState, fastSoftLimit(y)));
+            else
+                out[t - 3] = y;
+        }
     }
     shelf.storePairs(shelfState);
     butterworth[0].storePair({firstS1, firstS2});
@@ -557,6 +566,12 @@ bool BbdLine::readPairsAfterPush(const LaneControl* lefts, const LaneControl* ri
     holdCounter[0] = _mm_cvtsi128_si32(counter);
     holdCounter[1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(counter, 1));
     stereolanes::store(heldValue.data(), held);
+    if (after)
+    {
+        first->storePairState(firstState);
+        second->storePairState(secondState);
+        return true;
+    }
 
     // The limit two samples at a time (each lane's result is its own).
     for (i = 0; i + 1 < count; i += 2)
