@@ -489,7 +489,7 @@ void BbdChorus::processBlockFast(const float* inLeft, const float* inRight, floa
         if (BbdLine::readableAfterPush(leftControls, rightControls, count))
         {
             line.pushPairs(u, count);
-            line.readPairsAfterPush(leftControls, rightControls, count, y);
+            line.readPairsAfterPush(leftControls, rightControls, count, y, &outputLowPass1, &outputLowPass2);
         }
         else
         {
@@ -498,8 +498,8 @@ void BbdChorus::processBlockFast(const float* inLeft, const float* inRight, floa
                 y[i] = line.readLanePair(leftControls[i], rightControls[i]);
                 line.pushPairs(u + i, 1);
             }
+            OnePoleFilter::processPairsThrough(outputLowPass1, outputLowPass2, y, y, count);
         }
-        OnePoleFilter::processPairsThrough(outputLowPass1, outputLowPass2, y, y, count);
         for (int i = 0; i < count; ++i)
         {
             const __m128 wet = _mm_mul_ps(y[i], gain);

@@ -158,11 +158,13 @@ void BbdLine::laneControlsFor(int channel, const double* clocks, int count, Lane
     count = std::min(count, maxLaneChunk);
     const auto longestDelay = static_cast<double>(delayCapacitySamples - 1);
     const double upperCutoff = maximumFilterCutoffRatio * sampleRate;
-    double cutoffs[maxLaneChunk], ratios[maxLaneChunk];
-    float delays[maxLaneChunk];
+    const auto c = static_cast<size_t>(channel);
     int k = 0;
 #if RAVO_STEREO_LANES
     // Two clocks at a time: the same divisions, products and choices as the loop below.
+    // The coefficients are worked out for every entry: a cutoff that did not move gives
+    // the very values it gave before.
+    if (count >= 2)
     {
         const auto select = [](__m128d mask, __m128d yes, __m128d no)
         { return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no)); };
@@ -170,7 +172,17 @@ void BbdLine::laneControlsFor(int channel, const double* clocks, int count, Lane
         const __m128d perPeriod = _mm_set1_pd(delayPerPeriod), rate = _mm_set1_pd(sampleRate);
         const __m128d half = _mm_set1_pd(0.5), span = _mm_set1_pd(filterSpan);
         const __m128d lowest = _mm_set1_pd(minimumFilterCutoffHz), highest = _mm_set1_pd(upperCutoff);
+        const __m128d longestHold = _mm_set1_pd(static_cast<double>(maximumHoldLength));
+        const __m128d quarterPi = _mm_set1_pd(0.78539816339744831), halfPi = _mm_set1_pd(1.5707963267948966);
+        const __m128d piVector = _mm_set1_pd(pi), tanLimit = _mm_set1_pd(1.55);
+        const __m128 sectionK = _mm_setr_ps(butterworth[0].getK(), butterworth[1].getK(),
+                                            butterworth[2].getK(), butterworth[3].getK());
+        const __m128 oneFloat = _mm_set1_ps(1.0f);
         static_assert(filterSpan > 0.0, "the paired form follows the clock");
+        // The coefficients of the channel's last cutoff (laneCutoff is -1 before the first).
+        double lastCutoff = laneCutoff[c];
+        float lastG = laneCoefficients[c].g;
+        __m128 lastH = _mm_loadu_ps(laneCoefficients[c].h);
         for (; k + 1 < count; k += 2)
         {
             const __m128d clockHz = _mm_loadu_pd(clocks + k);
@@ -178,15 +190,89 @@ void BbdLine::laneControlsFor(int channel, const double* clocks, int count, Lane
             const __m128d delay = _mm_mul_pd(perPeriod, period);
             const __m128d held =
                 select(_mm_cmpgt_pd(delay, one), select(_mm_cmplt_pd(delay, longest), delay, longest), one);
-            const __m128 narrow = _mm_cvtpd_ps(held);
-            delays[k] = _mm_cvtss_f32(narrow);
-            delays[k + 1] = _mm_cvtss_f32(_mm_shuffle_ps(narrow, narrow, 1));
-            const __m128d cutoff = _mm_mul_pd(_mm_mul_pd(clockHz, half), span);
-            _mm_storeu_pd(cutoffs + k,
-                          select(_mm_cmpgt_pd(cutoff, lowest),
-                                 select(_mm_cmplt_pd(cutoff, highest), cutoff, highest), lowest));
-            _mm_storeu_pd(ratios + k, select(_mm_cmplt_pd(clockHz, rate), _mm_mul_pd(rate, period), one));
+            const __m128 delays = _mm_cvtpd_ps(held);
+            __m128d cutoff = _mm_mul_pd(_mm_mul_pd(clockHz, half), span);
+            cutoff = select(_mm_cmpgt_pd(cutoff, lowest),
+                            select(_mm_cmplt_pd(cutoff, highest), cutoff, highest), lowest);
+            const __m128d ratio = select(_mm_cmplt_pd(clockHz, rate), _mm_mul_pd(rate, period), one);
+            // ratio >= 100 ? 100 : ratio > 1 ? (int) ratio : 1
+            const __m128i holds = _mm_cvttpd_epi32(select(_mm_cmpge_pd(ratio, longestHold), longestHold,
+                                                          select(_mm_cmpgt_pd(ratio, one), ratio, one)));
+
+            float narrowCutoffs[4], delayValues[4];
+            _mm_storeu_ps(narrowCutoffs, _mm_cvtpd_ps(cutoff));
+            _mm_storeu_ps(delayValues, delays);
+            alignas(16) int holdValues[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(holdValues), holds);
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                const auto entry = static_cast<size_t>(k + lane);
+                auto& control = chunk.controls[entry];
+                control.delaySamples = delayValues[lane];
+                control.holdLength = holdValues[lane];
+                chunk.cutoffs[entry] = narrowCutoffs[lane];
+            }
+            _mm_storeu_pd(chunk.clocks.data() + k, clockHz);
+
+            // Often both cutoffs are the last one (at the upper limit): its coefficients stand.
+            if (_mm_movemask_pd(_mm_cmpeq_pd(cutoff, _mm_set1_pd(lastCutoff))) == 3)
+            {
+                for (int lane = 0; lane < 2; ++lane)
+                {
+                    auto& control = chunk.controls[static_cast<size_t>(k + lane)];
+                    _mm_store_ps(control.h, lastH);
+                    control.g = lastG;
+                }
+                continue;
+            }
+            _mm_storeh_pd(&lastCutoff, cutoff);
+
+            // updateLaneCoefficients' tangent on both lanes.
+            const __m128d x = _mm_div_pd(_mm_mul_pd(piVector, cutoff), rate);
+            const __m128d nearZero = _mm_cmple_pd(x, quarterPi);
+            const __m128d a = select(nearZero, x, _mm_sub_pd(halfPi, x));
+            const __m128d z = _mm_mul_pd(a, a);
+            __m128d numerator = _mm_add_pd(_mm_set1_pd(6930.0), _mm_mul_pd(z, _mm_set1_pd(-36.0)));
+            numerator = _mm_add_pd(_mm_set1_pd(-270270.0), _mm_mul_pd(z, numerator));
+            numerator = _mm_mul_pd(a, _mm_add_pd(_mm_set1_pd(2027025.0), _mm_mul_pd(z, numerator)));
+            __m128d denominator = _mm_add_pd(_mm_set1_pd(-630.0), z);
+            denominator = _mm_add_pd(_mm_set1_pd(51975.0), _mm_mul_pd(z, denominator));
+            denominator = _mm_add_pd(_mm_set1_pd(-945945.0), _mm_mul_pd(z, denominator));
+            denominator = _mm_add_pd(_mm_set1_pd(2027025.0), _mm_mul_pd(z, denominator));
+            const __m128d tangent = _mm_div_pd(select(nearZero, numerator, denominator),
+                                               select(nearZero, denominator, numerator));
+            __m128 g = _mm_cvtpd_ps(tangent);
+            const __m128d inRange = _mm_and_pd(_mm_cmpge_pd(x, _mm_setzero_pd()), _mm_cmple_pd(x, tanLimit));
+            if (_mm_movemask_pd(inRange) != 3)
+            {
+                double xs[2];
+                float gs[2];
+                _mm_storeu_pd(xs, x);
+                const int inside = _mm_movemask_pd(inRange);
+                for (int lane = 0; lane < 2; ++lane)
+                    gs[lane] = (inside & (1 << lane)) != 0
+                                   ? static_cast<float>(floattan::approximateTan(xs[lane]))
+                                   : static_cast<float>(std::tan(xs[lane]));
+                g = _mm_setr_ps(gs[0], gs[1], 0.0f, 0.0f);
+            }
+
+            float gs[4];
+            _mm_storeu_ps(gs, g);
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                auto& control = chunk.controls[static_cast<size_t>(k + lane)];
+                const __m128 laneG = _mm_set1_ps(gs[lane]);
+                lastH = _mm_div_ps(oneFloat,
+                                   _mm_add_ps(oneFloat, _mm_mul_ps(laneG, _mm_add_ps(laneG, sectionK))));
+                _mm_store_ps(control.h, lastH);
+                control.g = gs[lane];
+            }
+            lastG = gs[1];
         }
+        // Where updateLaneCoefficients would have left the channel's coefficients.
+        laneCutoff[c] = lastCutoff;
+        laneCoefficients[c].g = lastG;
+        _mm_storeu_ps(laneCoefficients[c].h, lastH);
     }
 #endif
     for (; k < count; ++k)
@@ -194,7 +280,10 @@ void BbdLine::laneControlsFor(int channel, const double* clocks, int count, Lane
         const double clockHz = clocks[k];
         const double period = 1.0 / clockHz;
         const double delay = delayPerPeriod * period;
-        delays[k] = static_cast<float>(delay > 1.0 ? (delay < longestDelay ? delay : longestDelay) : 1.0);
+        const auto entry = static_cast<size_t>(k);
+        auto& control = chunk.controls[entry];
+        control.delaySamples =
+            static_cast<float>(delay > 1.0 ? (delay < longestDelay ? delay : longestDelay) : 1.0);
         double cutoff = upperCutoff;
         if (filterSpan > 0.0)
         {
@@ -202,28 +291,18 @@ void BbdLine::laneControlsFor(int channel, const double* clocks, int count, Lane
             cutoff = cutoff > minimumFilterCutoffHz ? (cutoff < upperCutoff ? cutoff : upperCutoff)
                                                     : minimumFilterCutoffHz;
         }
-        cutoffs[k] = cutoff;
-        ratios[k] = clockHz < sampleRate ? sampleRate * period : 1.0;
-    }
-
-    const auto c = static_cast<size_t>(channel);
-    for (k = 0; k < count; ++k)
-    {
-        const auto entry = static_cast<size_t>(k);
-        auto& control = chunk.controls[entry];
-        control.delaySamples = delays[k];
-        const double ratio = ratios[k];
+        const double ratio = clockHz < sampleRate ? sampleRate * period : 1.0;
         control.holdLength = ratio >= static_cast<double>(maximumHoldLength) ? maximumHoldLength
                              : ratio > 1.0                                   ? static_cast<int>(ratio)
                                                                              : 1;
-        if (cutoffs[k] != laneCutoff[c])
-            updateLaneCoefficients(channel, cutoffs[k]);
+        if (cutoff != laneCutoff[c])
+            updateLaneCoefficients(channel, cutoff);
         const auto& coefficients = laneCoefficients[c];
         control.g = coefficients.g;
         for (size_t i = 0; i < 4; ++i)
             control.h[i] = coefficients.h[i];
-        chunk.clocks[entry] = clocks[k];
-        chunk.cutoffs[entry] = static_cast<float>(cutoffs[k]);
+        chunk.clocks[entry] = clockHz;
+        chunk.cutoffs[entry] = static_cast<float>(cutoff);
     }
     clock = clocks[count - 1];
     filterCutoff = chunk.cutoffs[static_cast<size_t>(count - 1)];
@@ -303,8 +382,69 @@ __m128 BbdLine::readPair(const Control& left, const Control& right) noexcept
     return stereolanes::pair(softLimit(stereolanes::left(y)), softLimit(stereolanes::right(y)));
 }
 
-bool BbdLine::readPairsAfterPush(const LaneControl* lefts, const LaneControl* rights, int count,
-                                 __m128* out) noexcept
+namespace
+{
+// SvfSection::lowPassStep with a k of each lane's own: the same operations in each lane.
+inline __m128 lowPassStepWithK(__m128& s1, __m128& s2, __m128 x, __m128 k, __m128 g, __m128 h) noexcept
+{
+    const __m128 kPlusG = _mm_add_ps(k, g);
+    const __m128 hp = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(x, _mm_mul_ps(kPlusG, s1)), s2), h);
+    const __m128 bp = _mm_add_ps(_mm_mul_ps(g, hp), s1);
+    s1 = _mm_add_ps(bp, _mm_mul_ps(g, hp));
+    const __m128 lp = _mm_add_ps(_mm_mul_ps(g, bp), s2);
+    s2 = _mm_add_ps(_mm_mul_ps(g, bp), lp);
+    return lp;
+}
+
+inline __m128 pickLanes(__m128 mask, __m128 yes, __m128 no) noexcept
+{
+    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+}
+} // namespace
+
+__m128 BbdLine::readDelayedTwoPairs(const LaneControl& left, const LaneControl& right,
+                                    const LaneControl& nextLeft, const LaneControl& nextRight) noexcept
+{
+    // readDelayedPair for two samples, the second in lanes 2 and 3: tapsFor on all four
+    // lanes at once (each lane's float and integer steps are tapsFor's own).
+    constexpr auto longest = static_cast<float>(delayCapacitySamples - 1);
+    const __m128 delays =
+        _mm_setr_ps(left.delaySamples, right.delaySamples, nextLeft.delaySamples, nextRight.delaySamples);
+    // d > 1 ? (d < longest ? d : longest) : 1, as max and min pick it for every number.
+    const __m128 d = _mm_max_ps(_mm_min_ps(delays, _mm_set1_ps(longest)), _mm_set1_ps(1.0f));
+    const __m128i whole = _mm_cvttps_epi32(d);
+    const __m128 f = _mm_add_ps(_mm_sub_ps(d, _mm_cvtepi32_ps(whole)), _mm_set1_ps(1.0f));
+    const int left0 = readPosition[0], right0 = readPosition[1];
+    const __m128i reads = _mm_setr_epi32(left0, right0, (left0 - 1) & ringMask, (right0 - 1) & ringMask);
+    readPosition[0] = (left0 - 2) & ringMask;
+    readPosition[1] = (right0 - 2) & ringMask;
+    const __m128i mask = _mm_set1_epi32(ringMask);
+    const int stride = ringFrames + ringMirror;
+    const __m128i positions =
+        _mm_add_epi32(_mm_and_si128(_mm_add_epi32(reads, _mm_sub_epi32(whole, _mm_set1_epi32(1))), mask),
+                      _mm_setr_epi32(0, stride, 0, stride));
+    alignas(16) int at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), positions);
+    const float* samples = ring.data();
+    __m128 v1 = _mm_loadu_ps(samples + at[0]);
+    __m128 v2 = _mm_loadu_ps(samples + at[1]);
+    __m128 v3 = _mm_loadu_ps(samples + at[2]);
+    __m128 v4 = _mm_loadu_ps(samples + at[3]);
+    _MM_TRANSPOSE4_PS(v1, v2, v3, v4);
+    const __m128 d1 = _mm_sub_ps(f, _mm_set1_ps(1.f));
+    const __m128 d2 = _mm_sub_ps(f, _mm_set1_ps(2.f));
+    const __m128 d3 = _mm_sub_ps(f, _mm_set1_ps(3.f));
+    const __m128 minusD1 = _mm_xor_ps(d1, _mm_set1_ps(-0.0f));
+    const __m128 c1 = _mm_div_ps(_mm_mul_ps(_mm_mul_ps(minusD1, d2), d3), _mm_set1_ps(6.f));
+    const __m128 c2 = _mm_mul_ps(_mm_mul_ps(d2, d3), _mm_set1_ps(0.5f));
+    const __m128 c3 = _mm_mul_ps(_mm_mul_ps(minusD1, d3), _mm_set1_ps(0.5f));
+    const __m128 c4 = _mm_div_ps(_mm_mul_ps(d1, d2), _mm_set1_ps(6.f));
+    const __m128 inner = _mm_add_ps(_mm_add_ps(_mm_mul_ps(v2, c2), _mm_mul_ps(v3, c3)), _mm_mul_ps(v4, c4));
+    return _mm_add_ps(_mm_mul_ps(v1, c1), _mm_mul_ps(f, inner));
+}
+
+bool BbdLine::readPairsAfterPush(const LaneControl* lefts, const LaneControl* rights, int count, __m128* out,
+                                 OnePoleFilter* first, OnePoleFilter* second) noexcept
 {
     if (count <= 0)
         return true;
@@ -312,68 +452,135 @@ bool BbdLine::readPairsAfterPush(const LaneControl* lefts, const LaneControl* ri
         return false;
 
     // The samples were pushed already: the read positions stand count samples behind the
-    // write positions, as they would have before each push.
-    __m128 delayed[maxLaneChunk], g[maxLaneChunk], h[4][maxLaneChunk];
-    for (int i = 0; i < count; ++i)
+    // write positions, as they would have before each push. Each sample's inputs and
+    // coefficients, three empty entries before and after (lead = 3).
+    constexpr int lead = 3;
+    __m128 delayed[maxLaneChunk + 2 * lead], g[maxLaneChunk + 2 * lead];
+    __m128 low[maxLaneChunk + 2 * lead], high[maxLaneChunk + 2 * lead]; // h of sections 0, 1 and 2, 3
+    const __m128 zero = _mm_setzero_ps();
+    for (int i = 0; i < lead; ++i)
     {
-        const auto& left = lefts[i];
-        const auto& right = rights[i];
-        delayed[i] = readDelayedPair(left.delaySamples, right.delaySamples);
-        g[i] = stereolanes::pair(left.g, right.g);
-        const __m128 leftH = _mm_loadu_ps(left.h), rightH = _mm_loadu_ps(right.h);
-        const __m128 low = _mm_unpacklo_ps(leftH, rightH);
-        const __m128 high = _mm_unpackhi_ps(leftH, rightH);
-        h[0][i] = low;
-        h[1][i] = _mm_movehl_ps(low, low);
-        h[2][i] = high;
-        h[3][i] = _mm_movehl_ps(high, high);
+        delayed[i] = g[i] = low[i] = high[i] = zero;
+        delayed[count + lead + i] = g[count + lead + i] = low[count + lead + i] = high[count + lead + i] =
+            zero;
+    }
+    int i = 0;
+    for (; i + 1 < count; i += 2)
+    {
+        const __m128 both = readDelayedTwoPairs(lefts[i], rights[i], lefts[i + 1], rights[i + 1]);
+        delayed[lead + i] = both;
+        delayed[lead + i + 1] = _mm_movehl_ps(both, both);
+    }
+    if (i < count)
+        delayed[lead + i] = readDelayedPair(lefts[i].delaySamples, rights[i].delaySamples);
+    for (i = 0; i < count; ++i)
+    {
+        g[lead + i] = stereolanes::pair(lefts[i].g, rights[i].g);
+        const __m128 leftH = _mm_load_ps(lefts[i].h), rightH = _mm_load_ps(rights[i].h);
+        low[lead + i] = _mm_unpacklo_ps(leftH, rightH);
+        high[lead + i] = _mm_unpackhi_ps(leftH, rightH);
     }
     delaySamples[0] = lefts[count - 1].delaySamples;
     holdLength[0] = lefts[count - 1].holdLength;
     delaySamples[1] = rights[count - 1].delaySamples;
     holdLength[1] = rights[count - 1].holdLength;
 
-    // The four sections and the hold, section s working on sample t - s.
-    SvfSection::PairState states[4];
-    for (size_t s = 0; s < 4; ++s)
-        states[s] = butterworth[s].loadPair();
+    // The four sections in two vectors, each a sample behind the one before it: step t
+    // runs section 0 on sample t and section 1 on sample t - 1 (lanes 0, 1 and 2, 3 of
+    // the first), sections 2 and 3 on samples t - 2 and t - 3 (the second). A section
+    // outside its samples keeps its state.
+    const __m128 kFirst = _mm_setr_ps(butterworth[0].getK(), butterworth[0].getK(), butterworth[1].getK(),
+                                      butterworth[1].getK());
+    const __m128 kSecond = _mm_setr_ps(butterworth[2].getK(), butterworth[2].getK(), butterworth[3].getK(),
+                                       butterworth[3].getK());
+    const auto state0 = butterworth[0].loadPair(), state1 = butterworth[1].loadPair();
+    const auto state2 = butterworth[2].loadPair(), state3 = butterworth[3].loadPair();
+    __m128 firstS1 = _mm_movelh_ps(state0.s1, state1.s1), firstS2 = _mm_movelh_ps(state0.s2, state1.s2);
+    __m128 secondS1 = _mm_movelh_ps(state2.s1, state3.s1), secondS2 = _mm_movelh_ps(state2.s2, state3.s2);
+
     __m128i counter = _mm_setr_epi32(holdCounter[0], holdCounter[1], 0, 0);
     __m128 held = stereolanes::load(heldValue.data());
     const __m128i one = _mm_set1_epi32(1);
-    __m128 stage[3][maxLaneChunk];
+    const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    const __m128 lowLanes = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
+    __m128 firstOut = zero, secondOut = zero;
+    auto shelfState = shelf.loadPairs();
+    const bool after = first != nullptr && second != nullptr;
+    __m128 firstState = after ? first->loadPairState() : zero;
+    __m128 secondState = after ? second->loadPairState() : zero;
     for (int t = 0; t < count + 3; ++t)
     {
+        const int at = lead + t;
+        const __m128 firstIn = _mm_movelh_ps(delayed[at], held);
+        const __m128 secondIn = _mm_shuffle_ps(firstOut, secondOut, _MM_SHUFFLE(1, 0, 3, 2));
+        const __m128 firstG = _mm_movelh_ps(g[at], g[at - 1]);
+        const __m128 firstH = _mm_shuffle_ps(low[at], low[at - 1], _MM_SHUFFLE(3, 2, 1, 0));
+        const __m128 secondG = _mm_movelh_ps(g[at - 2], g[at - 3]);
+        const __m128 secondH = _mm_shuffle_ps(high[at - 2], high[at - 3], _MM_SHUFFLE(3, 2, 1, 0));
+        if (t >= 3 && t < count)
+        {
+            firstOut = lowPassStepWithK(firstS1, firstS2, firstIn, kFirst, firstG, firstH);
+            secondOut = lowPassStepWithK(secondS1, secondS2, secondIn, kSecond, secondG, secondH);
+        }
+        else
+        {
+            // Filling or draining: only the sections that have a sample move.
+            const __m128 firstActive =
+                t < count ? (t >= 1 ? all : lowLanes) : (t <= count ? _mm_andnot_ps(lowLanes, all) : zero);
+            const __m128 secondActive = t < 2   ? zero
+                                        : t < 3 ? (t <= count + 1 ? lowLanes : zero)
+                                                : (t <= count + 1 ? all : _mm_andnot_ps(lowLanes, all));
+            __m128 s1 = firstS1, s2 = firstS2;
+            firstOut = lowPassStepWithK(s1, s2, firstIn, kFirst, firstG, firstH);
+            firstS1 = pickLanes(firstActive, s1, firstS1);
+            firstS2 = pickLanes(firstActive, s2, firstS2);
+            s1 = secondS1;
+            s2 = secondS2;
+            secondOut = lowPassStepWithK(s1, s2, secondIn, kSecond, secondG, secondH);
+            secondS1 = pickLanes(secondActive, s1, secondS1);
+            secondS2 = pickLanes(secondActive, s2, secondS2);
+        }
         if (t < count)
         {
-            const __m128 y = butterworth[0].lowPassStep(states[0], delayed[t], g[t], h[0][t]);
             const __m128i length = _mm_setr_epi32(lefts[t].holdLength, rights[t].holdLength, 1, 1);
             counter = _mm_add_epi32(counter, one);
             const __m128i take = _mm_andnot_si128(_mm_cmplt_epi32(counter, length), _mm_set1_epi32(-1));
             counter = _mm_andnot_si128(take, counter);
-            held = pick(_mm_castsi128_ps(take), y, held);
-            stage[0][t] = held;
+            held = pick(_mm_castsi128_ps(take), firstOut, held);
         }
-        for (int s = 1; s < 4; ++s)
+        // The shelf on the sample that left the last section, its chain beside theirs.
+        if (t >= 3)
         {
-            const int i = t - s;
-            if (i < 0 || i >= count)
-                continue;
-            const __m128 y =
-                butterworth[static_cast<size_t>(s)].lowPassStep(states[s], stage[s - 1][i], g[i], h[s][i]);
-            if (s < 3)
-                stage[s][i] = y;
+            const __m128 y = shelf.pairStep(shelfState, _mm_movehl_ps(secondOut, secondOut));
+            if (after)
+                out[t - 3] = second->pairStep(secondState, first->pairStep(firstState, fastSoftLimit(y)));
             else
-                out[i] = y;
+                out[t - 3] = y;
         }
     }
-    for (size_t s = 0; s < 4; ++s)
-        butterworth[s].storePair(states[s]);
+    shelf.storePairs(shelfState);
+    butterworth[0].storePair({firstS1, firstS2});
+    butterworth[1].storePair({_mm_movehl_ps(firstS1, firstS1), _mm_movehl_ps(firstS2, firstS2)});
+    butterworth[2].storePair({secondS1, secondS2});
+    butterworth[3].storePair({_mm_movehl_ps(secondS1, secondS1), _mm_movehl_ps(secondS2, secondS2)});
     holdCounter[0] = _mm_cvtsi128_si32(counter);
     holdCounter[1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(counter, 1));
     stereolanes::store(heldValue.data(), held);
+    if (after)
+    {
+        first->storePairState(firstState);
+        second->storePairState(secondState);
+        return true;
+    }
 
-    shelf.processPairs(out, out, count);
-    for (int i = 0; i < count; ++i)
+    // The limit two samples at a time (each lane's result is its own).
+    for (i = 0; i + 1 < count; i += 2)
+    {
+        const __m128 both = fastSoftLimit(_mm_movelh_ps(out[i], out[i + 1]));
+        out[i] = both;
+        out[i + 1] = _mm_movehl_ps(both, both);
+    }
+    if (i < count)
         out[i] = fastSoftLimit(out[i]);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/dsp/BiquadFilter.h"
+#include "effects/dsp/OnePoleFilter.h"
 #include "effects/dsp/SvfSection.h"
 
 #include <array>
@@ -192,8 +193,10 @@ public:
     // stage, the filter sections a sample apart from each other, so that their chains
     // run side by side. Returns false, doing nothing, when a delay is below 2 samples.
     // left and right hold the count samples' values of channel 0 and channel 1.
-    bool readPairsAfterPush(const LaneControl* left, const LaneControl* right, int count,
-                            __m128* out) noexcept;
+    // With first and second given, each sample then passes those two filters (pairStep) as
+    // it leaves the line, their chains running beside the sections'.
+    bool readPairsAfterPush(const LaneControl* left, const LaneControl* right, int count, __m128* out,
+                            OnePoleFilter* first = nullptr, OnePoleFilter* second = nullptr) noexcept;
     static bool readableAfterPush(const LaneControl* left, const LaneControl* right, int count) noexcept
     {
         for (int i = 0; i < count; ++i)
@@ -355,6 +358,10 @@ private:
             _mm_add_ps(_mm_add_ps(_mm_mul_ps(v2, c2), _mm_mul_ps(v3, c3)), _mm_mul_ps(v4, c4));
         return _mm_add_ps(_mm_mul_ps(v1, c1), _mm_mul_ps(f, inner));
     }
+
+    // readDelayedPair for two samples at once, the second sample's pair in lanes 2 and 3.
+    __m128 readDelayedTwoPairs(const LaneControl& left, const LaneControl& right, const LaneControl& nextLeft,
+                               const LaneControl& nextRight) noexcept;
 
     static __m128 pick(__m128 mask, __m128 yes, __m128 no) noexcept
     {

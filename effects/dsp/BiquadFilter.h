@@ -34,6 +34,30 @@ public:
         return _mm_cvtpd_ps(y);
     }
 
+    // processPairs' step with its states held by the caller (loadPairs, storePairs).
+    struct PairState
+    {
+        __m128d z1, z2;
+    };
+    PairState loadPairs() const noexcept
+    {
+        return {_mm_loadu_pd(z1), _mm_loadu_pd(z2)};
+    }
+    void storePairs(const PairState& state) noexcept
+    {
+        _mm_storeu_pd(z1, state.z1);
+        _mm_storeu_pd(z2, state.z2);
+    }
+    __m128 pairStep(PairState& state, __m128 x) const noexcept
+    {
+        const __m128d in = _mm_cvtps_pd(x);
+        const __m128d out = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(b0), in), state.z1);
+        state.z1 = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(_mm_set1_pd(b1), in), _mm_mul_pd(_mm_set1_pd(a1), out)),
+                              state.z2);
+        state.z2 = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(b2), in), _mm_mul_pd(_mm_set1_pd(a2), out));
+        return _mm_cvtpd_ps(out);
+    }
+
     // processPair over count pairs, the states kept in registers between them.
     void processPairs(const __m128* x, __m128* y, int count) noexcept
     {
