@@ -21,20 +21,6 @@ juce_add_plugin(Ravo
 # Linux hosts scan ~/.vst for modules named after the plug-in: RAVO.so, not libRAVO.so.
 set_target_properties(Ravo_VST PROPERTIES PREFIX "")
 
-# The modules' relative relocations (some 28,000: the framework's and our tables of
-# pointers) packed into a compact table, which the loader reads in a fraction of the
-# time a host spends otherwise on the plain one each time it loads the module.
-# Toolchains that cannot pack them link the plain table.
-include(CheckLinkerFlag)
-check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" RAVO_LINKER_PACKS_RELOCATIONS)
-function(ravo_pack_module_relocations target)
-    if(RAVO_LINKER_PACKS_RELOCATIONS)
-        target_link_options(${target} PRIVATE "-Wl,-z,pack-relative-relocs")
-    endif()
-endfunction()
-ravo_pack_module_relocations(Ravo_VST3)
-ravo_pack_module_relocations(Ravo_VST)
-
 target_compile_definitions(Ravo PUBLIC ${RAVO_JUCE_DEFINITIONS})
 
 target_link_libraries(Ravo
