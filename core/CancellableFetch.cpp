@@ -1,11 +1,73 @@
 #include "core/CancellableFetch.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
+
+#include <type_traits>
 
 namespace vortel
 {
 namespace
 {
+// The network library's functions that a fetch uses, taken from the library when the
+// first fetch starts rather than linked: linking it makes every host that loads the
+// module map and relocate it and some thirty libraries it needs (TLS, Kerberos, LDAP...),
+// which took a sixth of the module's loading time, for a fetch most sessions never make.
+struct Curl
+{
+    decltype(&::curl_version_info) version_info = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_multi_init) multi_init = nullptr;
+    decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&::curl_multi_perform) multi_perform = nullptr;
+    decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&::curl_multi_poll) multi_poll = nullptr;
+    decltype(&::curl_multi_wakeup) multi_wakeup = nullptr;
+    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
+};
+
+// The library's functions, or null when it cannot be opened (a fetch then fails). Opened
+// once and kept for the life of the process. Any thread.
+const Curl* curlLibrary()
+{
+    static const Curl* const library = []() -> const Curl*
+    {
+        void* handle = nullptr;
+        for (const auto* name : {"libcurl.so.4", "libcurl.so"})
+            if ((handle = dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr)
+                break;
+        if (handle == nullptr)
+            return nullptr;
+
+        static Curl curl;
+        bool complete = true;
+        const auto load = [handle, &complete](auto& function, const char* name)
+        {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            complete = complete && function != nullptr;
+        };
+        load(curl.version_info, "curl_version_info");
+        load(curl.easy_init, "curl_easy_init");
+        load(curl.easy_setopt, "curl_easy_setopt");
+        load(curl.easy_getinfo, "curl_easy_getinfo");
+        load(curl.easy_cleanup, "curl_easy_cleanup");
+        load(curl.multi_init, "curl_multi_init");
+        load(curl.multi_add_handle, "curl_multi_add_handle");
+        load(curl.multi_remove_handle, "curl_multi_remove_handle");
+        load(curl.multi_perform, "curl_multi_perform");
+        load(curl.multi_info_read, "curl_multi_info_read");
+        load(curl.multi_poll, "curl_multi_poll");
+        load(curl.multi_wakeup, "curl_multi_wakeup");
+        load(curl.multi_cleanup, "curl_multi_cleanup");
+        return complete ? &curl : nullptr;
+    }();
+    return library;
+}
+
 // The longest single wait in the library's poll. It wakes earlier for its own timers
 // (connection and speed limits) and at once for cancel(), so this only bounds a wait
 // that nothing else would end.
@@ -32,32 +94,32 @@ size_t keepBytes(char* data, size_t size, size_t count, void* user)
     return length;
 }
 
-bool configure(CURL* easy, const std::string& url, bool post, const CancellableFetch::Limits& limits,
-               ReplyBytes& reply, const std::string& userAgent)
+bool configure(const Curl& curl, CURL* easy, const std::string& url, bool post,
+               const CancellableFetch::Limits& limits, ReplyBytes& reply, const std::string& userAgent)
 {
     bool ok =
-        curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, allowedProtocols) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, allowedProtocols) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str()) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, limits.redirectsToFollow > 0 ? 1L : 0L) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(limits.redirectsToFollow)) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectionTimeoutMs)) ==
+        curl.easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+        curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, allowedProtocols) == CURLE_OK &&
+        curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, allowedProtocols) == CURLE_OK &&
+        curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+        curl.easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str()) == CURLE_OK &&
+        curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, limits.redirectsToFollow > 0 ? 1L : 0L) == CURLE_OK &&
+        curl.easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(limits.redirectsToFollow)) == CURLE_OK &&
+        curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectionTimeoutMs)) ==
             CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maximumBytes)) ==
+        curl.easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maximumBytes)) ==
             CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &keepBytes) == CURLE_OK &&
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply) == CURLE_OK;
+        curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &keepBytes) == CURLE_OK &&
+        curl.easy_setopt(easy, CURLOPT_WRITEDATA, &reply) == CURLE_OK;
 
     if (ok && limits.lowSpeedSeconds > 0)
-        ok = curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, lowSpeedBytesPerSecond) == CURLE_OK &&
-             curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedSeconds)) ==
+        ok = curl.easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, lowSpeedBytesPerSecond) == CURLE_OK &&
+             curl.easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedSeconds)) ==
                  CURLE_OK;
 
     if (ok && post)
-        ok = curl_easy_setopt(easy, CURLOPT_POSTFIELDS, emptyBody) == CURLE_OK &&
-             curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, 0L) == CURLE_OK;
+        ok = curl.easy_setopt(easy, CURLOPT_POSTFIELDS, emptyBody) == CURLE_OK &&
+             curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE, 0L) == CURLE_OK;
     return ok;
 }
 } // namespace
@@ -65,19 +127,24 @@ bool configure(CURL* easy, const std::string& url, bool post, const CancellableF
 bool CancellableFetch::fetch(const juce::String& address, bool post, const Limits& limits,
                              juce::MemoryBlock& body)
 {
+    body = juce::MemoryBlock();
+    const auto* curl = curlLibrary();
+    if (curl == nullptr)
+        return false;
+
     ReplyBytes reply;
     reply.limit = limits.maximumBytes;
     const auto url = address.toStdString();
-    const auto* version = curl_version_info(CURLVERSION_NOW);
+    const auto* version = curl->version_info(CURLVERSION_NOW);
     const auto userAgent = std::string("curl/") + (version != nullptr ? version->version : "");
 
-    CURL* easy = curl_easy_init();
-    CURLM* multi = curl_multi_init();
+    CURL* easy = curl->easy_init();
+    CURLM* multi = curl->multi_init();
     bool started = false;
-    if (easy != nullptr && multi != nullptr && configure(easy, url, post, limits, reply, userAgent))
+    if (easy != nullptr && multi != nullptr && configure(*curl, easy, url, post, limits, reply, userAgent))
     {
         const std::lock_guard<std::mutex> guard(lock);
-        if (!cancelled && curl_multi_add_handle(multi, easy) == CURLM_OK)
+        if (!cancelled && curl->multi_add_handle(multi, easy) == CURLM_OK)
         {
             runningTransfer = multi;
             started = true;
@@ -89,12 +156,12 @@ bool CancellableFetch::fetch(const juce::String& address, bool post, const Limit
     while (started && !isCancelled())
     {
         int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK)
+        if (curl->multi_perform(multi, &running) != CURLM_OK)
             break;
         if (running == 0)
         {
             int left = 0;
-            while (auto* message = curl_multi_info_read(multi, &left))
+            while (auto* message = curl->multi_info_read(multi, &left))
                 if (message->msg == CURLMSG_DONE)
                 {
                     result = message->data.result;
@@ -104,7 +171,7 @@ bool CancellableFetch::fetch(const juce::String& address, bool post, const Limit
         }
         // A cancel() between the check above and this poll is not lost: a wake-up sent
         // while nobody polls makes the next poll return at once.
-        if (curl_multi_poll(multi, nullptr, 0, longestPollMs, nullptr) != CURLM_OK)
+        if (curl->multi_poll(multi, nullptr, 0, longestPollMs, nullptr) != CURLM_OK)
             break;
     }
 
@@ -115,13 +182,13 @@ bool CancellableFetch::fetch(const juce::String& address, bool post, const Limit
 
     long status = 0;
     if (easy != nullptr)
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     if (started)
-        curl_multi_remove_handle(multi, easy);
+        curl->multi_remove_handle(multi, easy);
     if (easy != nullptr)
-        curl_easy_cleanup(easy);
+        curl->easy_cleanup(easy);
     if (multi != nullptr)
-        curl_multi_cleanup(multi);
+        curl->multi_cleanup(multi);
 
     const bool ok = finished && result == CURLE_OK && status >= 200 && status < 300 && !isCancelled();
     body = ok ? reply.bytes.getMemoryBlock() : juce::MemoryBlock();
@@ -132,8 +199,8 @@ void CancellableFetch::cancel()
 {
     const std::lock_guard<std::mutex> guard(lock);
     cancelled = true;
-    if (runningTransfer != nullptr)
-        curl_multi_wakeup(runningTransfer);
+    if (runningTransfer != nullptr) // set only by a fetch that found the library
+        curlLibrary()->multi_wakeup(runningTransfer);
 }
 
 bool CancellableFetch::isCancelled() const

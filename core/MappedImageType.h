@@ -2,6 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstddef>
+#include <memory>
+
 namespace vortel
 {
 // Images whose pixels live in pages mapped for each image alone, so that freeing an image
@@ -18,5 +21,31 @@ public:
     juce::ImagePixelData::Ptr create(juce::Image::PixelFormat format, int width, int height,
                                      bool shouldClearImage) const override;
     int getTypeID() const override;
+};
+
+// Several pictures in one mapping made for all of them at once, asked to be backed by
+// large pages: a whole set of the editor's pictures then takes a few dozen page faults
+// rather than some twenty thousand, which on a virtual machine cost more than unpacking
+// the pixels. The pages go back to the system when the last of its pictures is freed
+// (a picture held alone keeps the whole block). Copies of its pictures get a mapping of
+// their own. New pixels are zero.
+class MappedImageBlock final
+{
+public:
+    // The bytes a picture of this format and size takes in a block.
+    static std::size_t bytesFor(juce::Image::PixelFormat format, int width, int height);
+
+    // Maps totalBytes (the sum of bytesFor of every picture to come) and makes its pages
+    // resident. Without pages, every image it makes is of the framework's own type.
+    explicit MappedImageBlock(std::size_t totalBytes);
+
+    // The next picture of the block; one of its own when the block is full. Not to be
+    // called from two threads at once.
+    juce::Image makeImage(juce::Image::PixelFormat format, int width, int height);
+
+private:
+    struct Pages;
+    std::shared_ptr<Pages> pages;
+    std::size_t used = 0;
 };
 } // namespace vortel

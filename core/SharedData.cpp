@@ -1,8 +1,7 @@
 #include "core/SharedData.h"
 
-#include "base/EmbeddedResources.h"
 #include "core/MappedImageType.h"
-#include "core/PngPicture.h"
+#include "core/PackedPictures.h"
 
 #include <algorithm>
 #include <atomic>
@@ -34,7 +33,7 @@ std::array<juce::uint8, 256> channelTable(float brightness, float contrast)
     return table;
 }
 
-// The order in which parallel workers take the pictures: largest file first, so that the
+// The order in which parallel workers take the pictures: largest first, so that the
 // few big pictures start at once and the small ones fill the gaps at the end.
 const std::array<std::size_t, vortel::numGuiImages>& decodeOrder()
 {
@@ -44,7 +43,7 @@ const std::array<std::size_t, vortel::numGuiImages>& decodeOrder()
         std::array<int, vortel::numGuiImages> sizes{};
         std::iota(indices.begin(), indices.end(), std::size_t{0});
         for (std::size_t i = 0; i < vortel::numGuiImages; ++i)
-            sizes[i] = ravo::findEmbeddedResource(vortel::guiImageFile(i)).size;
+            sizes[i] = static_cast<int>(vortel::findEmbeddedPicture(vortel::guiImageFile(i)).unpackedBytes);
         std::stable_sort(indices.begin(), indices.end(),
                          [&sizes](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
         return indices;
@@ -61,10 +60,13 @@ unsigned int extraDecodeWorkers()
 }
 } // namespace
 
-SharedData::SharedData() : SharedData(&SharedData::decodeEmbeddedImage) {}
+SharedData::SharedData() : SharedData(ImageSource{})
+{
+    setSource = &SharedData::embeddedSetSource;
+}
 
 SharedData::SharedData(ImageSource imageSource)
-    : juce::Thread(imageThreadName), source(std::move(imageSource))
+    : juce::Thread(imageThreadName), setSource([source = std::move(imageSource)] { return source; })
 {
     // Nothing is decoded here: the first reader decodes.
     releaseTimer.onTime = [this]
@@ -303,6 +305,7 @@ std::shared_ptr<const SharedData::ImageSet> SharedData::makeImageSet(float brigh
     // Each worker takes the next picture in decode order until none is left; every
     // picture is written by exactly one worker, and all of them are joined before the
     // set is handed out.
+    const auto source = setSource();
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stopped{false};
     const auto work = [&]
@@ -318,9 +321,10 @@ std::shared_ptr<const SharedData::ImageSet> SharedData::makeImageSet(float brigh
                 return;
             }
             const auto i = decodeOrder()[position];
-            const auto original = source(i);
-            set->images[i] =
-                adjust ? adjustImageBrightnessContrast(original, brightness, contrast) : original;
+            auto original = source(i);
+            if (adjust)
+                adjustInPlaceOrCopy(original, brightness, contrast);
+            set->images[i] = std::move(original);
         }
     };
 
@@ -361,6 +365,54 @@ void SharedData::publish(std::shared_ptr<const ImageSet> set, std::uint64_t requ
     // The replaced set is freed here, outside the lock; readers may still hold it.
 }
 
+namespace
+{
+// Moves every pixel's colour through the table, in place. Opaque pixels (most of them)
+// and fully transparent ones (which become zero) skip the round trip through the
+// unpremultiplied colour, which gives them the same result.
+void adjustPixels(juce::Image& image, const std::array<juce::uint8, 256>& table)
+{
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readWrite);
+    const bool hasAlpha = image.getFormat() == juce::Image::ARGB;
+
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        auto* line = pixels.getLinePointer(y);
+        if (hasAlpha)
+        {
+            auto* pixel = reinterpret_cast<juce::PixelARGB*>(line);
+            for (int x = 0; x < pixels.width; ++x)
+            {
+                auto& argb = pixel[x];
+                const auto alpha = argb.getAlpha();
+                if (alpha == 0)
+                {
+                    argb.setARGB(0, 0, 0, 0);
+                    continue;
+                }
+                if (alpha == 255)
+                {
+                    argb.setARGB(255, table[argb.getRed()], table[argb.getGreen()], table[argb.getBlue()]);
+                    continue;
+                }
+                argb.unpremultiply();
+                argb.setARGB(alpha, table[argb.getRed()], table[argb.getGreen()], table[argb.getBlue()]);
+                argb.premultiply();
+            }
+        }
+        else
+        {
+            auto* pixel = reinterpret_cast<juce::PixelRGB*>(line);
+            for (int x = 0; x < pixels.width; ++x)
+            {
+                auto& rgb = pixel[x];
+                rgb.setARGB(255, table[rgb.getRed()], table[rgb.getGreen()], table[rgb.getBlue()]);
+            }
+        }
+    }
+}
+} // namespace
+
 juce::Image SharedData::adjustImageBrightnessContrast(const juce::Image& image, float brightness,
                                                       float contrast)
 {
@@ -368,46 +420,62 @@ juce::Image SharedData::adjustImageBrightnessContrast(const juce::Image& image, 
         return image;
 
     auto copy = image.createCopy();
-    if (copy.getFormat() == juce::Image::SingleChannel)
-        return copy; // alpha only: no colour to change
-
-    const auto table = channelTable(brightness, contrast);
-    const juce::Image::BitmapData pixels(copy, juce::Image::BitmapData::readWrite);
-
-    for (int y = 0; y < pixels.height; ++y)
-    {
-        for (int x = 0; x < pixels.width; ++x)
-        {
-            auto* pixel = pixels.getPixelPointer(x, y);
-            if (copy.getFormat() == juce::Image::ARGB)
-            {
-                auto& argb = *reinterpret_cast<juce::PixelARGB*>(pixel);
-                argb.unpremultiply();
-                argb.setARGB(argb.getAlpha(), table[argb.getRed()], table[argb.getGreen()],
-                             table[argb.getBlue()]);
-                argb.premultiply();
-            }
-            else
-            {
-                auto& rgb = *reinterpret_cast<juce::PixelRGB*>(pixel);
-                rgb.setARGB(255, table[rgb.getRed()], table[rgb.getGreen()], table[rgb.getBlue()]);
-            }
-        }
-    }
+    if (copy.getFormat() != juce::Image::SingleChannel) // alpha only: no colour to change
+        adjustPixels(copy, channelTable(brightness, contrast));
     return copy;
+}
+
+void SharedData::adjustInPlaceOrCopy(juce::Image& image, float brightness, float contrast)
+{
+    // A picture that nothing else holds (a freshly unpacked one) is changed where it lies,
+    // rather than copied: some 80 MB fewer to make, write and free at each regeneration.
+    if (image.isValid() && image.getReferenceCount() == 1 && image.getFormat() != juce::Image::SingleChannel)
+        adjustPixels(image, channelTable(brightness, contrast));
+    else
+        image = adjustImageBrightnessContrast(image, brightness, contrast);
 }
 
 juce::Image SharedData::decodeEmbeddedImage(std::size_t index)
 {
-    const auto resource = ravo::findEmbeddedResource(vortel::guiImageFile(index));
-    if (!resource.exists())
-        return {};
+    // Unpacked into pages of its own, not through the framework's image cache: releasing
+    // it gives the memory back, and any thread may unpack.
+    return vortel::unpackPicture(vortel::findEmbeddedPicture(vortel::guiImageFile(index)),
+                                 vortel::MappedImageType());
+}
 
-    // Decoded straight from the embedded file, not through the framework's image cache: the
-    // store's set is the only copy, so releasing it gives the memory back, and any thread
-    // may decode. Adjusted copies keep the mapped type.
-    return vortel::decodePngPicture(resource.data, static_cast<std::size_t>(resource.size),
-                                    vortel::MappedImageType());
+SharedData::ImageSource SharedData::embeddedSetSource()
+{
+    // Every picture of the set gets its place in one block now; the source then unpacks
+    // each one into its place, on whichever worker asks.
+    struct Set
+    {
+        std::array<vortel::PackedPicture, vortel::numGuiImages> packed;
+        std::array<juce::Image, vortel::numGuiImages> images;
+    };
+    auto set = std::make_shared<Set>();
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < vortel::numGuiImages; ++i)
+    {
+        const auto& packed = set->packed[i] = vortel::findEmbeddedPicture(vortel::guiImageFile(i));
+        if (packed.isValid())
+            total += vortel::MappedImageBlock::bytesFor(packed.format(), packed.width, packed.height);
+    }
+
+    vortel::MappedImageBlock block(total);
+    for (std::size_t i = 0; i < vortel::numGuiImages; ++i)
+        if (const auto& packed = set->packed[i]; packed.isValid())
+            set->images[i] = block.makeImage(packed.format(), packed.width, packed.height);
+
+    return [set](std::size_t index) -> juce::Image
+    {
+        if (index >= vortel::numGuiImages)
+            return {};
+        // Handed over rather than shared, so that the store may adjust it in place.
+        auto image = std::move(set->images[index]);
+        if (!vortel::unpackPictureInto(set->packed[index], image))
+            return {};
+        return image;
+    };
 }
 
 std::shared_ptr<SharedData> getSharedDataInstance()

@@ -47,7 +47,12 @@ public:
     // when there is none. Called on whichever thread regenerates.
     using ImageSource = std::function<juce::Image(std::size_t index)>;
 
-    // Takes the pictures from the embedded files when first asked.
+    // Makes one set's unadjusted pictures: called once for each set, it gives the source
+    // that the set's pictures are then taken from (on several threads at once).
+    using SetSource = std::function<ImageSource()>;
+
+    // Takes the pictures from the embedded pack when first asked, each set unpacked into
+    // one block of memory.
     SharedData();
     // Takes the unadjusted pictures from the given source when first asked.
     explicit SharedData(ImageSource imageSource);
@@ -100,6 +105,9 @@ public:
     // when the build does not carry it.
     static juce::Image decodeEmbeddedImage(std::size_t index);
 
+    // A source for one set of the embedded pictures, unpacked into one block of memory.
+    static ImageSource embeddedSetSource();
+
 private:
     struct Delivery
     {
@@ -118,6 +126,10 @@ private:
     // The image thread: makes the pending request until none is left.
     void run() override;
 
+    // Adjusts the picture where it lies when nothing else holds it, otherwise replaces it
+    // with an adjusted copy.
+    static void adjustInPlaceOrCopy(juce::Image& image, float brightness, float contrast);
+
     // A new set with these values, or none when the thread is told to stop meanwhile.
     // In parallel: the pictures are shared among several short-lived workers.
     std::shared_ptr<const ImageSet> makeImageSet(float brightness, float contrast, bool parallel);
@@ -129,7 +141,7 @@ private:
     // Replaces the current set unless a later request's set is already published.
     void publish(std::shared_ptr<const ImageSet> set, std::uint64_t requestNumber);
 
-    const ImageSource source;
+    SetSource setSource; // set once, while constructing
 
     mutable std::mutex publishedLock;
     std::shared_ptr<const ImageSet> published;

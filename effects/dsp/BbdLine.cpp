@@ -2,8 +2,11 @@
 
 #include "effects/dsp/FloatTan.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace
 {
@@ -14,9 +17,23 @@ float butterworthQ(int section)
 {
     return static_cast<float>(1.0 / (2.0 * std::cos((2.0 * section + 1.0) * pi / 16.0)));
 }
+
+float* mapZeroedRing(size_t samples)
+{
+    void* pages =
+        mmap(nullptr, samples * sizeof(float), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED)
+        throw std::bad_alloc();
+    return static_cast<float*>(pages);
+}
 } // namespace
 
-BbdLine::BbdLine() : ring(static_cast<size_t>(numChannels) * (ringFrames + ringMirror), 0.0f)
+void BbdLine::UnmapRing::operator()(float* samples) const noexcept
+{
+    munmap(samples, ringSamples * sizeof(float));
+}
+
+BbdLine::BbdLine() : ring(mapZeroedRing(ringSamples))
 {
     for (int i = 0; i < static_cast<int>(butterworth.size()); ++i)
         butterworth[static_cast<size_t>(i)] = SvfSection(butterworthQ(i), SvfSection::lowPass);
@@ -41,7 +58,9 @@ void BbdLine::designShelf() noexcept
 
 void BbdLine::reset() noexcept
 {
-    std::fill(ring.begin(), ring.end(), 0.0f);
+    if (ringWritten)
+        std::fill_n(ring.get(), ringSamples, 0.0f);
+    ringWritten = false;
     readPosition.fill(0);
     writePosition.fill(0);
     laneCutoff.fill(-1.0);

@@ -5,7 +5,8 @@
 #include "effects/dsp/SvfSection.h"
 
 #include <array>
-#include <vector>
+#include <cstddef>
+#include <memory>
 
 // A model of a bucket-brigade delay line of two channels: the delay is stages / (2 clock)
 // seconds, and the output passes the reconstruction filter of a clocked line (an
@@ -74,6 +75,7 @@ public:
         float* samples = ringOf(channel);
         const int position = writePosition[c];
         samples[position] = x;
+        ringWritten = true;
         if (position < ringMirror)
             samples[position + ringFrames] = x;
         writePosition[c] = (position - 1) & ringMask;
@@ -393,13 +395,23 @@ private:
     static_assert(ringFrames >= delayCapacitySamples + ringMirror, "the ring holds the longest delay");
     float* ringOf(int channel) noexcept
     {
-        return ring.data() + static_cast<size_t>(channel) * (ringFrames + ringMirror);
+        return ring.get() + static_cast<size_t>(channel) * (ringFrames + ringMirror);
     }
+    static constexpr size_t ringSamples = static_cast<size_t>(numChannels) * (ringFrames + ringMirror);
+    struct UnmapRing
+    {
+        void operator()(float* samples) const noexcept;
+    };
 
     double sampleRate = 44100.0;
     int stages = defaultStages;
     double clock = 0.0;
-    std::vector<float> ring;
+    // Pages mapped for the ring alone, which the system hands out zeroed: they become
+    // resident only as the line writes them (a new instance costs no time clearing them
+    // and no memory until its chorus plays), and are cleared again only once written.
+    // From the allocator they might come from its reused heap and need clearing.
+    std::unique_ptr<float[], UnmapRing> ring;
+    bool ringWritten = false;
     std::array<int, numChannels> readPosition{}, writePosition{};
     std::array<SvfSection, 4> butterworth;
     BiquadFilter shelf;

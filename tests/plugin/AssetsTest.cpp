@@ -1,11 +1,13 @@
 // The embedded pictures, icons and typefaces against gui/AssetManifest.h: every file is
-// embedded and found by its original name, has the listed size and frame layout, parses
+// embedded and found by its original name (the image store's pictures packed, with the
+// committed file's very pixels), has the listed size and frame layout, parses
 // (SVG) or loads and covers the listed characters (typefaces); the art agrees with what
 // the code draws around it (knob pointers on the scale's arc, fader caps on the scale
 // lines, selector levers beside their labels); and the generator reproduces the
 // committed files.
 
 #include "base/EmbeddedResources.h"
+#include "core/SharedData.h"
 #include "gui/AssetManifest.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <set>
 
 namespace
@@ -35,12 +38,40 @@ juce::MemoryBlock embedded(const AssetInfo& asset)
     return juce::MemoryBlock(resource.data, static_cast<size_t>(resource.size));
 }
 
+// The place of a picture of the image store in its order; none for other assets.
+std::optional<size_t> storeIndexOf(const AssetInfo& asset)
+{
+    const auto index = static_cast<size_t>(&asset - vortel::assetManifest);
+    if (index < vortel::sharedStoreImageCount)
+        return index;
+    return std::nullopt;
+}
+
+// A picture as the plug-in gets it: the image store's unpacked from the pack, the others
+// read from their embedded PNG file.
 juce::Image embeddedImage(const char* name)
 {
+    if (const auto* asset = vortel::findAsset(name); asset != nullptr)
+        if (const auto index = storeIndexOf(*asset))
+            return SharedData::decodeEmbeddedImage(*index);
     const auto resource = ravo::findEmbeddedResource(name);
     return resource.exists()
                ? juce::ImageFileFormat::loadFrom(resource.data, static_cast<size_t>(resource.size))
                : juce::Image();
+}
+
+// Whether two pictures have the same format, size and stored bytes in every pixel.
+::testing::AssertionResult sameStoredPixels(const juce::Image& a, const juce::Image& b)
+{
+    if (!a.isValid() || a.getFormat() != b.getFormat() || a.getBounds() != b.getBounds())
+        return ::testing::AssertionFailure() << "missing, or format or size differs";
+    const juce::Image::BitmapData p(a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData q(b, juce::Image::BitmapData::readOnly);
+    const auto rowBytes = static_cast<size_t>(p.width * p.pixelStride);
+    for (int y = 0; y < p.height; ++y)
+        if (std::memcmp(p.getLinePointer(y), q.getLinePointer(y), rowBytes) != 0)
+            return ::testing::AssertionFailure() << "row " << y << " differs";
+    return ::testing::AssertionSuccess();
 }
 
 juce::File resourceFolder()
@@ -75,10 +106,19 @@ TEST(Assets, EveryAssetIsEmbeddedUnderItsOriginalNameAndMatchesTheCommittedFile)
 {
     for (const auto& asset : vortel::assetManifest)
     {
-        const auto bytes = embedded(asset);
-        ASSERT_GT(bytes.getSize(), 0u) << asset.name;
         juce::MemoryBlock committed;
         ASSERT_TRUE(committedFile(asset).loadFileAsData(committed)) << asset.name;
+        if (storeIndexOf(asset))
+        {
+            // Packed: the very bytes that the framework's reader makes of the file.
+            EXPECT_FALSE(ravo::findEmbeddedResource(nameOf(asset).toRawUTF8()).exists())
+                << asset.name << " is embedded twice";
+            const auto expected = juce::ImageFileFormat::loadFrom(committed.getData(), committed.getSize());
+            EXPECT_TRUE(sameStoredPixels(embeddedImage(asset.name.data()), expected)) << asset.name;
+            continue;
+        }
+        const auto bytes = embedded(asset);
+        ASSERT_GT(bytes.getSize(), 0u) << asset.name;
         EXPECT_EQ(bytes, committed) << asset.name;
     }
 }
@@ -97,8 +137,7 @@ TEST(Assets, PicturesHaveTheirSizeAndFrameLayout)
     {
         if (asset.kind != AssetKind::png)
             continue;
-        const auto bytes = embedded(asset);
-        const auto image = juce::ImageFileFormat::loadFrom(bytes.getData(), bytes.getSize());
+        const auto image = embeddedImage(asset.name.data());
         ASSERT_TRUE(image.isValid()) << asset.name;
         EXPECT_EQ(image.getWidth(), asset.width) << asset.name;
         EXPECT_EQ(image.getHeight(), asset.height) << asset.name;

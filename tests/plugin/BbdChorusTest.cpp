@@ -15,7 +15,10 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -362,6 +365,54 @@ TEST(BbdChorus, SilenceStaysSilentAndProcessingAllocatesNothing)
 
     EXPECT_TRUE(counter.clean()) << counter.allocations() << " allocations";
     EXPECT_EQ(energy, 0.0f);
+}
+
+// The process's resident memory in megabytes.
+double residentMegabytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+TEST(BbdChorus, ANewLineTouchesNoDelayMemoryAndAResetOneSoundsLikeANewOne)
+{
+    // Each line's delay memory is 2 MB; sixteen prepared and reset choruses that have not
+    // played hold almost none of it.
+    const double before = residentMegabytes();
+    std::vector<std::unique_ptr<BbdChorus>> idle;
+    for (int i = 0; i < 16; ++i)
+    {
+        idle.push_back(std::make_unique<BbdChorus>());
+        prepareForProduct(*idle.back());
+        idle.back()->reset();
+    }
+    EXPECT_LT(residentMegabytes() - before, 8.0) << "sixteen lines would make 32 MB resident if cleared";
+
+    // A chorus that played and was reset has forgotten everything it held.
+    BbdChorus played, fresh;
+    for (auto* chorus : {&played, &fresh})
+    {
+        prepareForProduct(*chorus);
+        chorus->setMode(BbdChorus::modeIAndII);
+    }
+    juce::Random random(3);
+    for (int n = 0; n < 48000; ++n)
+        for (int channel = 0; channel < 2; ++channel)
+            played.processSample(channel, random.nextFloat() * 2.0f - 1.0f);
+    played.reset();
+    fresh.reset();
+    for (int n = 0; n < 48000; ++n)
+    {
+        const float x = std::sin(0.01f * static_cast<float>(n));
+        for (int channel = 0; channel < 2; ++channel)
+            ASSERT_EQ(played.processSample(channel, x), fresh.processSample(channel, x)) << "sample " << n;
+    }
 }
 
 TEST(BbdChorus, BlockProcessingMatchesSampleBySampleBitForBit)

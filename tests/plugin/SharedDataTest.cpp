@@ -3,8 +3,8 @@
 // completion of a regeneration delivered on the message thread, only to a requester that
 // still exists.
 #include "core/SharedData.h"
-#include "base/EmbeddedResources.h"
-#include "core/PngPicture.h"
+#include "core/MappedImageType.h"
+#include "core/PackedPictures.h"
 #include "core/RavoProcessor.h"
 #include "plugin/SharedDataTestSupport.h"
 #include "plugin/StateTestSupport.h"
@@ -78,28 +78,88 @@ INSTANTIATE_TEST_SUITE_P(
     return ::testing::AssertionSuccess();
 }
 
-TEST(SharedData, PicturesDecodeToTheFrameworkReadersPixels)
+TEST(SharedData, PicturesUnpackToTheFrameworkReadersPixelsOfTheCommittedFiles)
 {
+    // Both ways the store unpacks: a whole set into one block, and one picture alone.
+    const auto source = SharedData::embeddedSetSource();
     for (std::size_t i = 0; i < vortel::numGuiImages; ++i)
     {
-        const auto file = ravo::findEmbeddedResource(vortel::guiImageFile(i));
-        ASSERT_TRUE(file.exists()) << vortel::guiImageFile(i);
-        const auto expected = juce::ImageFileFormat::loadFrom(file.data, static_cast<size_t>(file.size));
-        EXPECT_TRUE(sameStoredPixels(SharedData::decodeEmbeddedImage(i), expected))
-            << vortel::guiImageFile(i);
+        const auto name = vortel::guiImageFile(i);
+        const auto expected =
+            juce::ImageFileFormat::loadFrom(juce::File(RAVO_SOURCE_DIR "/resources/gui").getChildFile(name));
+        ASSERT_TRUE(expected.isValid()) << name;
+        const auto inBlock = source(i);
+        EXPECT_TRUE(sameStoredPixels(inBlock, expected)) << name;
+        EXPECT_TRUE(sameStoredPixels(SharedData::decodeEmbeddedImage(i), expected)) << name;
+        EXPECT_EQ(static_cast<bool>(inBlock.getProperties()->getWithDefault("originalImageHadAlpha", false)),
+                  expected.hasAlphaChannel())
+            << name;
     }
+}
 
-    // A picture without alpha stays RGB, as the framework reads it; a cut file gives nothing.
-    juce::Image opaque(juce::Image::RGB, 7, 5, true);
-    opaque.setPixelAt(3, 2, juce::Colour(0xff102030));
-    opaque.setPixelAt(6, 4, juce::Colour(0xfffe8001));
-    juce::MemoryOutputStream png;
-    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(opaque, png));
-    const auto read = vortel::decodePngPicture(png.getData(), png.getDataSize());
-    EXPECT_EQ(read.getFormat(), juce::Image::RGB);
-    EXPECT_TRUE(sameStoredPixels(read, juce::ImageFileFormat::loadFrom(png.getData(), png.getDataSize())));
-    EXPECT_FALSE(vortel::decodePngPicture(png.getData(), png.getDataSize() / 2).isValid());
-    EXPECT_FALSE(vortel::decodePngPicture(png.getData(), 4).isValid());
+TEST(SharedData, ASetMadeWithBrightnessHasTheAdjustedCopysPixels)
+{
+    // The store adjusts freshly unpacked pictures where they lie; the law is the one the
+    // copying adjustment applies. Pictures with partly transparent, opaque and clear pixels.
+    SharedData store;
+    store.setPictureReleaseDelay(0);
+    store.setBrightnessContrast(0.3f, -0.2f);
+    const auto set = store.getImages();
+    for (const auto which :
+         {vortel::GuiImage::background, vortel::GuiImage::bender, vortel::GuiImage::screws})
+    {
+        const auto index = static_cast<std::size_t>(which);
+        const auto expected =
+            SharedData::adjustImageBrightnessContrast(SharedData::decodeEmbeddedImage(index), 0.3f, -0.2f);
+        EXPECT_TRUE(sameStoredPixels((*set)[which], expected)) << vortel::guiImageFile(index);
+    }
+}
+
+TEST(SharedData, AMalformedPackGivesNoPicture)
+{
+    const auto good = vortel::findEmbeddedPicture("bender.png");
+    ASSERT_TRUE(good.isValid());
+    EXPECT_FALSE(vortel::findEmbeddedPicture("missing.png").isValid());
+
+    // A block cut short, or bytes changed inside it, never unpack into the image.
+    for (const auto cut : {std::size_t{1}, good.blockBytes / 2})
+    {
+        auto shortened = good;
+        shortened.blockBytes -= cut;
+        EXPECT_FALSE(vortel::unpackPicture(shortened, vortel::MappedImageType()).isValid()) << cut;
+    }
+    std::vector<char> damaged(good.block, good.block + good.blockBytes);
+    damaged[damaged.size() / 2] = static_cast<char>(0xff);
+    damaged[damaged.size() / 2 + 1] = static_cast<char>(0xff);
+    auto withDamage = good;
+    withDamage.block = damaged.data();
+    const auto damagedImage = vortel::unpackPicture(withDamage, vortel::MappedImageType());
+    if (damagedImage.isValid()) // the changed bytes may have been literals: then only pixels differ
+        EXPECT_FALSE(sameStoredPixels(damagedImage, vortel::unpackPicture(good, vortel::MappedImageType())));
+
+    // An image of another size or format is not written.
+    juce::Image wrongSize(juce::Image::ARGB, good.width, good.height - 1, true);
+    EXPECT_FALSE(vortel::unpackPictureInto(good, wrongSize));
+    juce::Image wrongFormat(juce::Image::RGB, good.width, good.height, true);
+    EXPECT_FALSE(vortel::unpackPictureInto(good, wrongFormat));
+
+    // A pack with another tag, version or an entry pointing past its end is refused.
+    std::vector<unsigned char> pack(12 + 60, 0);
+    std::memcpy(pack.data(), "RVPP", 4);
+    pack[4] = 1;
+    pack[8] = 1;
+    std::memcpy(pack.data() + 12, "a.png", 5);
+    const unsigned char numbers[] = {2, 0, 0, 0, 1, 0, 0,  0, 4, 0, 0, 0, 8, 0,
+                                     0, 0, 8, 0, 0, 0, 72, 0, 0, 0, 9, 0, 0, 0};
+    std::memcpy(pack.data() + 44, numbers, sizeof numbers);
+    EXPECT_FALSE(vortel::findPackedPicture(pack.data(), pack.size(), "a.png").isValid()) << "past the end";
+    pack.resize(pack.size() + 9);
+    EXPECT_TRUE(vortel::findPackedPicture(pack.data(), pack.size(), "a.png").isValid());
+    pack[4] = 2;
+    EXPECT_FALSE(vortel::findPackedPicture(pack.data(), pack.size(), "a.png").isValid()) << "version";
+    pack[4] = 1;
+    pack[0] = 'X';
+    EXPECT_FALSE(vortel::findPackedPicture(pack.data(), pack.size(), "a.png").isValid()) << "tag";
 }
 
 TEST(SharedData, AdjustmentKeepsAlphaAndWorksOnTheUnpremultipliedColour)
