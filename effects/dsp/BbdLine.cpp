@@ -444,7 +444,7 @@ __m128 BbdLine::readDelayedTwoPairs(const LaneControl& left, const LaneControl& 
                       _mm_setr_epi32(0, stride, 0, stride));
     alignas(16) int at[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(at), positions);
-    const float* samples = ring.data();
+    const float* samples = ring.get();
     __m128 v1 = _mm_loadu_ps(samples + at[0]);
     __m128 v2 = _mm_loadu_ps(samples + at[1]);
     __m128 v3 = _mm_loadu_ps(samples + at[2]);
