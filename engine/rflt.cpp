@@ -262,6 +262,21 @@ template <int lanes> struct LadderFilter::LaneStates
     }
 };
 
+namespace
+{
+// Whether a one-pole smoother x += (t - x) * k leaves x as it is, bit for bit. Each step
+// computes the same function of the same three values, so when one step keeps x's bits
+// every later one does too.
+inline bool smootherRests(float x, float t, float k) noexcept
+{
+    const float next = x + (t - x) * k;
+    std::uint32_t a, b;
+    std::memcpy(&a, &x, sizeof(a));
+    std::memcpy(&b, &next, sizeof(b));
+    return a == b;
+}
+} // namespace
+
 template <int lanes>
 void LadderFilter::processLanes(LadderFilter* const* filters, const float* const* in,
                                 float* const* out) noexcept
@@ -281,9 +296,6 @@ void LadderFilter::processLanes(LadderFilter* const* filters, const float* const
     auto& y4 = state.y4;
 
     float drive[lanes][chunkSize];
-    alignas(16) float feedbacks[chunkSize][lanes];
-    alignas(16) float coefficients[chunkSize][lanes];
-    alignas(16) float gains[chunkSize][lanes];
 
     for (int j = 0; j < lanes; ++j)
     {
@@ -296,6 +308,36 @@ void LadderFilter::processLanes(LadderFilter* const* filters, const float* const
         }
         state.previous[j] = previous;
     }
+
+    // Once the smoothers have reached their targets they keep their values for the whole
+    // chunk, and the sample loop reads them as constants.
+    bool resting = true;
+    for (int j = 0; j < lanes; ++j)
+        resting = resting && smootherRests(fb[j], fbTarget[j], k[j]) &&
+                  smootherRests(g[j], gTarget[j], k[j]) && smootherRests(outGain[j], gainTarget[j], k[j]);
+    if (resting)
+    {
+        for (int i = 0; i < chunkSize; ++i)
+        {
+#pragma GCC unroll 4
+            for (int j = 0; j < lanes; ++j)
+            {
+                const float c = g[j];
+                const float u = saturate(drive[j][i] - fb[j] * y4[j]);
+                y1[j] = saturate(y1[j] + (u - y1[j]) * c);
+                y2[j] = saturate(y2[j] + (y1[j] - y2[j]) * c);
+                y3[j] = saturate(y3[j] + (y2[j] - y3[j]) * c);
+                y4[j] = y4[j] + (y3[j] - y4[j]) * c;
+                out[j][i] = y4[j] * outGain[j];
+            }
+        }
+        state.store(filters, lanes);
+        return;
+    }
+
+    alignas(16) float feedbacks[chunkSize][lanes];
+    alignas(16) float coefficients[chunkSize][lanes];
+    alignas(16) float gains[chunkSize][lanes];
 
     for (int i = 0; i < chunkSize; ++i)
     {
@@ -925,7 +967,13 @@ void LadderFilter::processGroup(LadderFilter* const* filters, int count, const f
 void LadderFilter::applyRamp(OutputRamp& ramp, float rampSmoothing, float* buffer) noexcept
 {
     float current = ramp.current;
-    if (ramp.smoothed)
+    if (ramp.smoothed && smootherRests(current, ramp.target, rampSmoothing))
+    {
+        // At its target: the gain stands for the whole chunk.
+        for (int i = 0; i < chunkSize; ++i)
+            buffer[i] *= current;
+    }
+    else if (ramp.smoothed)
     {
         for (int i = 0; i < chunkSize; ++i)
         {
