@@ -277,9 +277,9 @@ inline bool smootherRests(float x, float t, float k) noexcept
 }
 } // namespace
 
-template <int lanes>
-void LadderFilter::processLanes(LadderFilter* const* filters, const float* const* in,
-                                float* const* out) noexcept
+template <int lanes, bool withRamps>
+void LadderFilter::processLanes(LadderFilter* const* filters, const float* const* in, float* const* out,
+                                OutputRamp* ramps, float rampSmoothing, float* sum) noexcept
 {
     LaneStates<lanes> state;
     state.load(filters, lanes);
@@ -309,6 +309,32 @@ void LadderFilter::processLanes(LadderFilter* const* filters, const float* const
         state.previous[j] = previous;
     }
 
+    // The output ramps do not depend on the filters: worked out first, they are applied
+    // and summed inside the sample loop, off the filters' chains.
+    float amps[withRamps ? chunkSize : 1][lanes];
+    if constexpr (withRamps)
+        for (int j = 0; j < lanes; ++j)
+        {
+            OutputRamp& ramp = ramps[j];
+            float current = ramp.current;
+            if (ramp.smoothed && smootherRests(current, ramp.target, rampSmoothing))
+                for (int i = 0; i < chunkSize; ++i)
+                    amps[i][j] = current;
+            else if (ramp.smoothed)
+                for (int i = 0; i < chunkSize; ++i)
+                {
+                    current += (ramp.target - current) * rampSmoothing;
+                    amps[i][j] = current;
+                }
+            else
+                for (int i = 0; i < chunkSize; ++i)
+                {
+                    current += ramp.step;
+                    amps[i][j] = current;
+                }
+            ramp.current = current;
+        }
+
     // Once the smoothers have reached their targets they keep their values for the whole
     // chunk, and the sample loop reads them as constants.
     bool resting = true;
@@ -319,6 +345,7 @@ void LadderFilter::processLanes(LadderFilter* const* filters, const float* const
     {
         for (int i = 0; i < chunkSize; ++i)
         {
+            [[maybe_unused]] float total = withRamps ? sum[i] : 0.0f;
 #pragma GCC unroll 4
             for (int j = 0; j < lanes; ++j)
             {
@@ -328,8 +355,14 @@ void LadderFilter::processLanes(LadderFilter* const* filters, const float* const
                 y2[j] = saturate(y2[j] + (y1[j] - y2[j]) * c);
                 y3[j] = saturate(y3[j] + (y2[j] - y3[j]) * c);
                 y4[j] = y4[j] + (y3[j] - y4[j]) * c;
-                out[j][i] = y4[j] * outGain[j];
+                const float y = y4[j] * outGain[j];
+                if constexpr (withRamps)
+                    total += y * amps[i][j];
+                else
+                    out[j][i] = y;
             }
+            if constexpr (withRamps)
+                sum[i] = total;
         }
         state.store(filters, lanes);
         return;
@@ -355,6 +388,7 @@ void LadderFilter::processLanes(LadderFilter* const* filters, const float* const
 
     for (int i = 0; i < chunkSize; ++i)
     {
+        [[maybe_unused]] float total = withRamps ? sum[i] : 0.0f;
         // Unrolled, so that the lanes' states stay in registers and their chains interleave.
 #pragma GCC unroll 4
         for (int j = 0; j < lanes; ++j)
@@ -365,8 +399,14 @@ void LadderFilter::processLanes(LadderFilter* const* filters, const float* const
             y2[j] = saturate(y2[j] + (y1[j] - y2[j]) * c);
             y3[j] = saturate(y3[j] + (y2[j] - y3[j]) * c);
             y4[j] = y4[j] + (y3[j] - y4[j]) * c;
-            out[j][i] = y4[j] * gains[i][j];
+            const float y = y4[j] * gains[i][j];
+            if constexpr (withRamps)
+                total += y * amps[i][j];
+            else
+                out[j][i] = y;
         }
+        if constexpr (withRamps)
+            sum[i] = total;
     }
 
     state.store(filters, lanes);
@@ -882,52 +922,52 @@ void LadderFilter::processGroupScalar(LadderFilter* const* filters, int count, c
     switch (count)
     {
     case 1:
-        processLanes<1>(filters, in, out);
+        processLanes<1, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 2:
-        processLanes<2>(filters, in, out);
+        processLanes<2, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 3:
-        processLanes<3>(filters, in, out);
+        processLanes<3, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 4:
-        processLanes<4>(filters, in, out);
+        processLanes<4, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 5:
-        processLanes<5>(filters, in, out);
+        processLanes<5, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 6:
-        processLanes<6>(filters, in, out);
+        processLanes<6, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 7:
-        processLanes<7>(filters, in, out);
+        processLanes<7, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 8:
-        processLanes<8>(filters, in, out);
+        processLanes<8, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 9:
-        processLanes<9>(filters, in, out);
+        processLanes<9, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 10:
-        processLanes<10>(filters, in, out);
+        processLanes<10, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 11:
-        processLanes<11>(filters, in, out);
+        processLanes<11, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 12:
-        processLanes<12>(filters, in, out);
+        processLanes<12, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 13:
-        processLanes<13>(filters, in, out);
+        processLanes<13, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 14:
-        processLanes<14>(filters, in, out);
+        processLanes<14, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 15:
-        processLanes<15>(filters, in, out);
+        processLanes<15, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 16:
-        processLanes<16>(filters, in, out);
+        processLanes<16, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     default:
         break;
@@ -995,6 +1035,23 @@ void LadderFilter::applyRamp(OutputRamp& ramp, float rampSmoothing, float* buffe
 void LadderFilter::processGroupAndSumScalar(LadderFilter* const* filters, int count, const float* const* in,
                                             OutputRamp* ramps, float rampSmoothing, float* sum) noexcept
 {
+    switch (count)
+    {
+    case 1:
+        processLanes<1, true>(filters, in, nullptr, ramps, rampSmoothing, sum);
+        return;
+    case 2:
+        processLanes<2, true>(filters, in, nullptr, ramps, rampSmoothing, sum);
+        return;
+    case 3:
+        processLanes<3, true>(filters, in, nullptr, ramps, rampSmoothing, sum);
+        return;
+    case 4:
+        processLanes<4, true>(filters, in, nullptr, ramps, rampSmoothing, sum);
+        return;
+    default:
+        break;
+    }
     float buffers[maxGroup][chunkSize];
     float* out[maxGroup];
     for (int j = 0; j < count && j < maxGroup; ++j)
