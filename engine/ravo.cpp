@@ -189,22 +189,33 @@ void SynthEngine::renderChunk(float* out) noexcept
     for (int j = 0; j < voiceGroupSize; ++j)
         buffers[j] = groupBuffers[j];
 
-    int i = 0;
-    bool anySounding = false;
-    while (voicesMayBeActive && i < voiceCount)
+    // A voice that was silent in the last chunk stays silent until something from outside
+    // touches the voices: then every voice is asked again, otherwise only those that sounded.
+    static_assert(maxVoices <= 32, "one bit per voice");
+    const std::uint32_t inRange =
+        voiceCount >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << voiceCount) - 1u;
+    std::uint32_t pending = (voicesMayBeActive ? ~std::uint32_t{0} : soundingVoices) & inRange;
+    std::uint32_t sounding = 0;
+    while (pending != 0)
     {
         int count = 0;
-        for (; i < voiceCount && count < voiceGroupSize; ++i)
+        for (; pending != 0 && count < voiceGroupSize; pending &= pending - 1u)
+        {
+            const int i = __builtin_ctz(pending);
             if (voices[i].isActive() != 0)
+            {
                 group[count++] = &voices[i];
+                sounding |= std::uint32_t{1} << i;
+            }
+        }
         if (count == 0)
             break;
 
         // Summed in voice order, as renderChunkReference does.
         renderVoiceGroup(group, count, buffers, out);
-        anySounding = true;
     }
-    voicesMayBeActive = anySounding;
+    soundingVoices = sounding;
+    voicesMayBeActive = false;
 
     endChunk(out);
 }

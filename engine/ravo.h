@@ -88,10 +88,14 @@ public:
     };
 
     SynthVoice voices[maxVoices];
-    // False once a chunk found no voice sounding. A silent voice changes only through a
-    // note or a parameter, so until one arrives the next chunks need not ask each voice
-    // again. Whoever changes a voice from outside the engine's own entry points sets it.
+    // True while something from outside the chunk loop (a note, a parameter, a reset) may
+    // have changed the voices since the last chunk. A silent voice changes only through
+    // such things, so until one arrives the next chunks ask only the voices that sounded
+    // in the last one (soundingVoices). Whoever changes a voice from outside the engine's
+    // own entry points sets it.
     bool voicesMayBeActive = true;
+    // One bit per voice that sounded in the last chunk renderChunk rendered.
+    std::uint32_t soundingVoices = 0;
     float params[numEngineParameters] = {};
     uint8_t paramInt[numEngineParameters] = {};
     SyncLfo lfo;

@@ -262,9 +262,24 @@ template <int lanes> struct LadderFilter::LaneStates
     }
 };
 
-template <int lanes>
-void LadderFilter::processLanes(LadderFilter* const* filters, const float* const* in,
-                                float* const* out) noexcept
+namespace
+{
+// Whether a one-pole smoother x += (t - x) * k leaves x as it is, bit for bit. Each step
+// computes the same function of the same three values, so when one step keeps x's bits
+// every later one does too.
+inline bool smootherRests(float x, float t, float k) noexcept
+{
+    const float next = x + (t - x) * k;
+    std::uint32_t a, b;
+    std::memcpy(&a, &x, sizeof(a));
+    std::memcpy(&b, &next, sizeof(b));
+    return a == b;
+}
+} // namespace
+
+template <int lanes, bool withRamps>
+void LadderFilter::processLanes(LadderFilter* const* filters, const float* const* in, float* const* out,
+                                OutputRamp* ramps, float rampSmoothing, float* sum) noexcept
 {
     LaneStates<lanes> state;
     state.load(filters, lanes);
@@ -281,9 +296,6 @@ void LadderFilter::processLanes(LadderFilter* const* filters, const float* const
     auto& y4 = state.y4;
 
     float drive[lanes][chunkSize];
-    alignas(16) float feedbacks[chunkSize][lanes];
-    alignas(16) float coefficients[chunkSize][lanes];
-    alignas(16) float gains[chunkSize][lanes];
 
     for (int j = 0; j < lanes; ++j)
     {
@@ -296,6 +308,69 @@ void LadderFilter::processLanes(LadderFilter* const* filters, const float* const
         }
         state.previous[j] = previous;
     }
+
+    // The output ramps do not depend on the filters: worked out first, they are applied
+    // and summed inside the sample loop, off the filters' chains.
+    float amps[withRamps ? chunkSize : 1][lanes];
+    if constexpr (withRamps)
+        for (int j = 0; j < lanes; ++j)
+        {
+            OutputRamp& ramp = ramps[j];
+            float current = ramp.current;
+            if (ramp.smoothed && smootherRests(current, ramp.target, rampSmoothing))
+                for (int i = 0; i < chunkSize; ++i)
+                    amps[i][j] = current;
+            else if (ramp.smoothed)
+                for (int i = 0; i < chunkSize; ++i)
+                {
+                    current += (ramp.target - current) * rampSmoothing;
+                    amps[i][j] = current;
+                }
+            else
+                for (int i = 0; i < chunkSize; ++i)
+                {
+                    current += ramp.step;
+                    amps[i][j] = current;
+                }
+            ramp.current = current;
+        }
+
+    // Once the smoothers have reached their targets they keep their values for the whole
+    // chunk, and the sample loop reads them as constants.
+    bool resting = true;
+    for (int j = 0; j < lanes; ++j)
+        resting = resting && smootherRests(fb[j], fbTarget[j], k[j]) &&
+                  smootherRests(g[j], gTarget[j], k[j]) && smootherRests(outGain[j], gainTarget[j], k[j]);
+    if (resting)
+    {
+        for (int i = 0; i < chunkSize; ++i)
+        {
+            [[maybe_unused]] float total = withRamps ? sum[i] : 0.0f;
+#pragma GCC unroll 4
+            for (int j = 0; j < lanes; ++j)
+            {
+                const float c = g[j];
+                const float u = saturate(drive[j][i] - fb[j] * y4[j]);
+                y1[j] = saturate(y1[j] + (u - y1[j]) * c);
+                y2[j] = saturate(y2[j] + (y1[j] - y2[j]) * c);
+                y3[j] = saturate(y3[j] + (y2[j] - y3[j]) * c);
+                y4[j] = y4[j] + (y3[j] - y4[j]) * c;
+                const float y = y4[j] * outGain[j];
+                if constexpr (withRamps)
+                    total += y * amps[i][j];
+                else
+                    out[j][i] = y;
+            }
+            if constexpr (withRamps)
+                sum[i] = total;
+        }
+        state.store(filters, lanes);
+        return;
+    }
+
+    alignas(16) float feedbacks[chunkSize][lanes];
+    alignas(16) float coefficients[chunkSize][lanes];
+    alignas(16) float gains[chunkSize][lanes];
 
     for (int i = 0; i < chunkSize; ++i)
     {
@@ -313,6 +388,7 @@ void LadderFilter::processLanes(LadderFilter* const* filters, const float* const
 
     for (int i = 0; i < chunkSize; ++i)
     {
+        [[maybe_unused]] float total = withRamps ? sum[i] : 0.0f;
         // Unrolled, so that the lanes' states stay in registers and their chains interleave.
 #pragma GCC unroll 4
         for (int j = 0; j < lanes; ++j)
@@ -323,8 +399,14 @@ void LadderFilter::processLanes(LadderFilter* const* filters, const float* const
             y2[j] = saturate(y2[j] + (y1[j] - y2[j]) * c);
             y3[j] = saturate(y3[j] + (y2[j] - y3[j]) * c);
             y4[j] = y4[j] + (y3[j] - y4[j]) * c;
-            out[j][i] = y4[j] * gains[i][j];
+            const float y = y4[j] * gains[i][j];
+            if constexpr (withRamps)
+                total += y * amps[i][j];
+            else
+                out[j][i] = y;
         }
+        if constexpr (withRamps)
+            sum[i] = total;
     }
 
     state.store(filters, lanes);
@@ -840,52 +922,52 @@ void LadderFilter::processGroupScalar(LadderFilter* const* filters, int count, c
     switch (count)
     {
     case 1:
-        processLanes<1>(filters, in, out);
+        processLanes<1, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 2:
-        processLanes<2>(filters, in, out);
+        processLanes<2, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 3:
-        processLanes<3>(filters, in, out);
+        processLanes<3, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 4:
-        processLanes<4>(filters, in, out);
+        processLanes<4, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 5:
-        processLanes<5>(filters, in, out);
+        processLanes<5, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 6:
-        processLanes<6>(filters, in, out);
+        processLanes<6, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 7:
-        processLanes<7>(filters, in, out);
+        processLanes<7, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 8:
-        processLanes<8>(filters, in, out);
+        processLanes<8, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 9:
-        processLanes<9>(filters, in, out);
+        processLanes<9, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 10:
-        processLanes<10>(filters, in, out);
+        processLanes<10, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 11:
-        processLanes<11>(filters, in, out);
+        processLanes<11, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 12:
-        processLanes<12>(filters, in, out);
+        processLanes<12, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 13:
-        processLanes<13>(filters, in, out);
+        processLanes<13, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 14:
-        processLanes<14>(filters, in, out);
+        processLanes<14, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 15:
-        processLanes<15>(filters, in, out);
+        processLanes<15, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     case 16:
-        processLanes<16>(filters, in, out);
+        processLanes<16, false>(filters, in, out, nullptr, 0.0f, nullptr);
         break;
     default:
         break;
@@ -925,7 +1007,13 @@ void LadderFilter::processGroup(LadderFilter* const* filters, int count, const f
 void LadderFilter::applyRamp(OutputRamp& ramp, float rampSmoothing, float* buffer) noexcept
 {
     float current = ramp.current;
-    if (ramp.smoothed)
+    if (ramp.smoothed && smootherRests(current, ramp.target, rampSmoothing))
+    {
+        // At its target: the gain stands for the whole chunk.
+        for (int i = 0; i < chunkSize; ++i)
+            buffer[i] *= current;
+    }
+    else if (ramp.smoothed)
     {
         for (int i = 0; i < chunkSize; ++i)
         {
@@ -947,6 +1035,23 @@ void LadderFilter::applyRamp(OutputRamp& ramp, float rampSmoothing, float* buffe
 void LadderFilter::processGroupAndSumScalar(LadderFilter* const* filters, int count, const float* const* in,
                                             OutputRamp* ramps, float rampSmoothing, float* sum) noexcept
 {
+    switch (count)
+    {
+    case 1:
+        processLanes<1, true>(filters, in, nullptr, ramps, rampSmoothing, sum);
+        return;
+    case 2:
+        processLanes<2, true>(filters, in, nullptr, ramps, rampSmoothing, sum);
+        return;
+    case 3:
+        processLanes<3, true>(filters, in, nullptr, ramps, rampSmoothing, sum);
+        return;
+    case 4:
+        processLanes<4, true>(filters, in, nullptr, ramps, rampSmoothing, sum);
+        return;
+    default:
+        break;
+    }
     float buffers[maxGroup][chunkSize];
     float* out[maxGroup];
     for (int j = 0; j < count && j < maxGroup; ++j)

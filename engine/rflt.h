@@ -180,9 +180,11 @@ public:
 
 private:
     template <int lanes> struct LaneStates;
-    template <int lanes>
-    static void processLanes(LadderFilter* const* filters, const float* const* in,
-                             float* const* out) noexcept;
+    // With ramps, each output is multiplied by its ramp and the outputs are added to sum
+    // in filter order; without, the outputs go to out.
+    template <int lanes, bool withRamps>
+    static void processLanes(LadderFilter* const* filters, const float* const* in, float* const* out,
+                             OutputRamp* ramps, float rampSmoothing, float* sum) noexcept;
     static void processGroupScalar(LadderFilter* const* filters, int count, const float* const* in,
                                    float* const* out) noexcept;
     static void processGroupAndSumScalar(LadderFilter* const* filters, int count, const float* const* in,

@@ -163,6 +163,8 @@ TEST(GroupedRendering, MatchesTheVoiceByVoiceRenderBitForBit)
         { 13, 2, false, false, 5, 96000.0f }, { 16, 0, false, true, 3, 44100.0f },
         { 25, 3, false, false, 2, 48000.0f }, { 32, 5, false, false, 5, 44100.0f },
         { 32, 1, false, true, 4, 192000.0f }, { 32, 5, true, false, 0, 48000.0f },
+        // One voice at a time, a group that runs the output stage inside its loop.
+        { 32, 0, true, false, 1, 96000.0f },
         // clang-format on
     };
     constexpr int chunks = 6000;
