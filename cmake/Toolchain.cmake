@@ -10,8 +10,16 @@ endif()
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-    set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
-    set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+    # ccache caches files compiled with a precompiled header (cmake/Precompiled.cmake) only
+    # with this sloppiness: it cannot see the time macros or the definitions inside one.
+    # Every file of a target hashes the same large precompiled header; the inode cache
+    # hashes it once.
+    set(_ccache_launcher ${CMAKE_COMMAND} -E env
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        CCACHE_INODECACHE=true
+        ${CCACHE_PROGRAM})
+    set(CMAKE_C_COMPILER_LAUNCHER ${_ccache_launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${_ccache_launcher})
 endif()
 
 # Strict warnings apply to our own sources only, never to the framework's.
