@@ -2,6 +2,7 @@
 
 #include "standalone/VortelAudioDeviceSelectorComponent.h"
 #include "standalone/VortelStandalonePluginHolder.h"
+#include "standalone/X11EventWaker.h"
 
 namespace vortel
 {
@@ -28,6 +29,10 @@ private:
     juce::Label shouldMuteLabel{"Feedback Loop:", "Feedback Loop:"};
     juce::ToggleButton shouldMuteButton{"Mute audio input"};
     bool isResizing = false;
+    // The dialog grows with the device type's panel once the window manager has resized
+    // its frame: the exposure of the grown strip, and the clicks on the dialog's menus, are
+    // handled even when they arrive right after one of the framework's round trips.
+    X11EventWaker eventWaker{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SettingsComponent)
 };

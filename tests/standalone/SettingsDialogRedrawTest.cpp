@@ -6,12 +6,10 @@
 // resized itself, so this is where a missed repaint shows. Every process started here is
 // stopped by its id, and every wait is bounded by a generous deadline.
 //
-// Disabled until the dialog is repainted once its frame really has the new size: the
-// repaint it asks for at the type change comes before the window manager has resized the
-// window, and the grown strip at the bottom then stays blank with only the MIDI list drawn
-// into it (seen in two of three runs). Choosing an item in the box's menu by clicks also
-// failed now and then in these runs (the type stayed as it was); that wants looking at
-// before this runs with the suite.
+// Still disabled: the strip is painted now (no stale strip in 20 runs that reached the
+// comparison, where three of nine showed it before), but the click that opens the box's
+// menu fails now and then (two of ten runs): the box takes the press, and no menu shows.
+// Unexplained so far; it wants finding before this runs with the suite.
 #include "core/RavoProcessor.h"
 #include "standalone/ChildProcess.h"
 #include "standalone/VortelStandalonePluginHolder.h"
@@ -210,6 +208,14 @@ juce::Component* findMenuWindow(const juce::Component& dialog)
     return nullptr;
 }
 
+// Counts the presses and releases that a component (or one inside it) has taken.
+struct ButtonCount final : juce::MouseListener
+{
+    int downs = 0, ups = 0;
+    void mouseDown(const juce::MouseEvent&) override { ++downs; }
+    void mouseUp(const juce::MouseEvent&) override { ++ups; }
+};
+
 // The menu's items top to bottom, as the box lists them.
 std::vector<juce::Component*> menuItems(juce::Component& menu)
 {
@@ -286,10 +292,9 @@ TEST(StandaloneSettingsDialogRedraw, DISABLED_ShowsWhatItPaintsAfterTheDeviceTyp
         auto* typeBox = findBoxListing(*dialog, "ALSA");
         ASSERT_NE(typeBox, nullptr);
 
-        // Opens the box's menu with a click and clicks the item with this text; true once
-        // the device type has changed to it.
         // Opens the box's menu with a click and clicks the item with this text; an empty text
-        // once the device type is that one, else what went wrong.
+        // once the device type is that one, else what went wrong. Every step waits for the
+        // component to have taken the press or release it needs.
         const auto choose = [&](const juce::String& type) -> juce::String
         {
             int index = -1;
@@ -298,11 +303,17 @@ TEST(StandaloneSettingsDialogRedraw, DISABLED_ShowsWhatItPaintsAfterTheDeviceTyp
                     index = i;
             if (index < 0)
                 return "the box does not list " + type;
-            juce::Component* menu = nullptr;
+
+            ButtonCount boxButtons;
+            typeBox->addMouseListener(&boxButtons, true);
             display.click(typeBox->getScreenBounds().getCentre());
-            if (!dispatchMessagesUntil([&] { return (menu = findMenuWindow(*dialog)) != nullptr; },
-                                       generousMs))
-                return "no menu opened";
+            juce::Component* menu = nullptr;
+            const auto opened = dispatchMessagesUntil(
+                [&] { return (menu = findMenuWindow(*dialog)) != nullptr; }, generousMs);
+            typeBox->removeMouseListener(&boxButtons);
+            if (!opened)
+                return boxButtons.downs == 0 ? "the box did not take the click" : "no menu opened";
+
             std::vector<juce::Component*> items;
             if (!dispatchMessagesUntil(
                     [&]
@@ -312,28 +323,32 @@ TEST(StandaloneSettingsDialogRedraw, DISABLED_ShowsWhatItPaintsAfterTheDeviceTyp
                     },
                     generousMs))
                 return "the menu shows " + juce::String(static_cast<int>(items.size())) + " items";
-            const auto chosen = [&] { return devices.getCurrentAudioDeviceType() == type; };
             auto* item = items[static_cast<size_t>(index)];
             display.moveTo(item->getScreenBounds().getCentre());
             if (!dispatchMessagesUntil([&] { return item->isMouseOver(); }, generousMs))
                 return "the pointer did not reach the item";
-            // The menu takes no click in the first moments after it opens (so that the click
-            // that opened it cannot choose): while it stays open, click again.
-            dispatchMessagesUntil(
-                [&]
-                {
-                    if (findMenuWindow(*dialog) == nullptr)
-                        return true;
-                    display.button(true);
-                    dispatchMessagesUntil(
-                        [&] { return juce::ModifierKeys::currentModifiers.isLeftButtonDown(); }, generousMs);
-                    display.button(false);
-                    dispatchMessagesUntil([&] { return chosen() || findMenuWindow(*dialog) == nullptr; },
-                                          300);
-                    return chosen() || findMenuWindow(*dialog) == nullptr;
-                },
-                generousMs);
-            if (!dispatchMessagesUntil(chosen, generousMs))
+
+            // The menu takes no release in the first moments after it opens (so that the click
+            // that opened it cannot choose): it is clicked until it has taken a release and
+            // closed, each press and release waited for until the menu has taken it.
+            ButtonCount menuButtons;
+            const juce::Component::SafePointer<juce::Component> menuWindow(menu);
+            menu->addMouseListener(&menuButtons, true);
+            while (menuWindow != nullptr && menuWindow->isCurrentlyModal(false))
+            {
+                const auto downs = menuButtons.downs, ups = menuButtons.ups;
+                display.button(true);
+                if (!dispatchMessagesUntil([&] { return menuButtons.downs > downs; }, generousMs))
+                    return "the menu did not take the press";
+                display.button(false);
+                if (!dispatchMessagesUntil([&] { return menuButtons.ups > ups; }, generousMs))
+                    return "the menu did not take the release";
+            }
+            if (menuWindow != nullptr)
+                menuWindow->removeMouseListener(&menuButtons);
+
+            if (!dispatchMessagesUntil([&] { return devices.getCurrentAudioDeviceType() == type; },
+                                       generousMs))
                 return "the type is still " + devices.getCurrentAudioDeviceType();
             return {};
         };
