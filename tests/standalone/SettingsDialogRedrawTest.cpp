@@ -5,11 +5,7 @@
 // no row left at an old place. The window manager resizes the frame after the dialog has
 // resized itself, so this is where a missed repaint shows. Every process started here is
 // stopped by its id, and every wait is bounded by a generous deadline.
-//
-// Still disabled: the strip is painted now (no stale strip in 20 runs that reached the
-// comparison, where three of nine showed it before), but the click that opens the box's
-// menu fails now and then (two of ten runs): the box takes the press, and no menu shows.
-// Unexplained so far; it wants finding before this runs with the suite.
+
 #include "core/RavoProcessor.h"
 #include "standalone/ChildProcess.h"
 #include "standalone/VortelStandalonePluginHolder.h"
@@ -228,7 +224,7 @@ std::vector<juce::Component*> menuItems(juce::Component& menu)
 }
 } // namespace
 
-TEST(StandaloneSettingsDialogRedraw, DISABLED_ShowsWhatItPaintsAfterTheDeviceTypeChanges)
+TEST(StandaloneSettingsDialogRedraw, ShowsWhatItPaintsAfterTheDeviceTypeChanges)
 {
     const auto jackd = findProgram("jackd");
     const auto openbox = findProgram("openbox");
@@ -303,6 +299,12 @@ TEST(StandaloneSettingsDialogRedraw, DISABLED_ShowsWhatItPaintsAfterTheDeviceTyp
                     index = i;
             if (index < 0)
                 return "the box does not list " + type;
+
+            // An open menu closes itself at once while no window of the program has the
+            // input focus (to the framework, the user went to another program): the box is
+            // clicked only once the window manager has given the dialog the focus.
+            if (!dispatchMessagesUntil([&] { return dialog->getPeer()->isFocused(); }, generousMs))
+                return "the dialog did not get the focus";
 
             ButtonCount boxButtons;
             typeBox->addMouseListener(&boxButtons, true);
