@@ -9,6 +9,7 @@
 #include "base/EmbeddedResources.h"
 #include "core/SharedData.h"
 #include "gui/AssetManifest.h"
+#include "support/StoredPixels.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,6 +23,7 @@
 
 namespace
 {
+using ravo::test::sameStoredPixels;
 using vortel::AssetInfo;
 using vortel::AssetKind;
 
@@ -58,20 +60,6 @@ juce::Image embeddedImage(const char* name)
     return resource.exists()
                ? juce::ImageFileFormat::loadFrom(resource.data, static_cast<size_t>(resource.size))
                : juce::Image();
-}
-
-// Whether two pictures have the same format, size and stored bytes in every pixel.
-::testing::AssertionResult sameStoredPixels(const juce::Image& a, const juce::Image& b)
-{
-    if (!a.isValid() || a.getFormat() != b.getFormat() || a.getBounds() != b.getBounds())
-        return ::testing::AssertionFailure() << "missing, or format or size differs";
-    const juce::Image::BitmapData p(a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData q(b, juce::Image::BitmapData::readOnly);
-    const auto rowBytes = static_cast<size_t>(p.width * p.pixelStride);
-    for (int y = 0; y < p.height; ++y)
-        if (std::memcmp(p.getLinePointer(y), q.getLinePointer(y), rowBytes) != 0)
-            return ::testing::AssertionFailure() << "row " << y << " differs";
-    return ::testing::AssertionSuccess();
 }
 
 juce::File resourceFolder()

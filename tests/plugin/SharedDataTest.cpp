@@ -9,6 +9,7 @@
 #include "plugin/SharedDataTestSupport.h"
 #include "plugin/StateTestSupport.h"
 #include "support/MessagePump.h"
+#include "support/StoredPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ namespace
 {
 using ravo::test::dispatchMessagesUntil;
 using ravo::test::dispatchPendingMessages;
+using ravo::test::sameStoredPixels;
 using ravo::test::ScopedDataFolder;
 using ravo::test::SyntheticImages;
 
@@ -63,20 +65,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PixelLawCase{0.0f, 0.5f, 20, 0}, PixelLawCase{0.0f, 0.0f, 77, 77},
                       PixelLawCase{0.5f, 0.0f, 250, 255}, PixelLawCase{-0.5f, 0.0f, 50, 0},
                       PixelLawCase{-0.5f, -0.5f, 200, 112}, PixelLawCase{0.25f, 0.5f, 128, 160}));
-
-// Whether two pictures have the same format, size and stored bytes in every pixel.
-::testing::AssertionResult sameStoredPixels(const juce::Image& a, const juce::Image& b)
-{
-    if (a.getFormat() != b.getFormat() || a.getBounds() != b.getBounds())
-        return ::testing::AssertionFailure() << "format or size differs";
-    const juce::Image::BitmapData p(a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData q(b, juce::Image::BitmapData::readOnly);
-    const auto rowBytes = static_cast<size_t>(p.width * p.pixelStride);
-    for (int y = 0; y < p.height; ++y)
-        if (std::memcmp(p.getLinePointer(y), q.getLinePointer(y), rowBytes) != 0)
-            return ::testing::AssertionFailure() << "row " << y << " differs";
-    return ::testing::AssertionSuccess();
-}
 
 TEST(SharedData, PicturesUnpackToTheFrameworkReadersPixelsOfTheCommittedFiles)
 {
