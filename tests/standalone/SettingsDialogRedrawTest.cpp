@@ -1,6 +1,6 @@
 // The Audio/MIDI Settings dialog as the program opens it (the holder's own dialog, in a
 // native frame under a window manager, on a JACK server of the test's own): after the
-// device type is switched through its box, JACK to ALSA and back, by clicks from the
+// device type is switched through its box, JACK to ALSA and back, by keys from the
 // display's input extension, the window on the display shows what the dialog paints, with
 // no row left at an old place. The window manager resizes the frame after the dialog has
 // resized itself, so this is where a missed repaint shows. Every process started here is
@@ -15,11 +15,9 @@
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 // After the framework's headers: Xlib defines macros that the framework's names would meet.
 #include "standalone/DisplayQueries.h"
@@ -27,6 +25,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace
 {
@@ -112,23 +111,12 @@ public:
         return {x, y};
     }
 
-    void moveTo(juce::Point<int> where)
+    // A press and release of the key with this symbol.
+    void key(KeySym symbol)
     {
-        XTestFakeMotionEvent(display, -1, where.x, where.y, CurrentTime);
-        XSync(display, False);
-    }
-
-    void button(bool down)
-    {
-        XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-        XSync(display, False);
-    }
-
-    void click(juce::Point<int> where)
-    {
-        XTestFakeMotionEvent(display, -1, where.x, where.y, CurrentTime);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        const auto code = XKeysymToKeycode(display, symbol);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
         XSync(display, False);
     }
 
@@ -189,39 +177,6 @@ juce::ComboBox* findBoxListing(juce::Component& parent, const juce::String& text
     return nullptr;
 }
 
-// The open pop-up menu's window: the one showing desktop window that is neither the
-// dialog nor anything of the holder.
-juce::Component* findMenuWindow(const juce::Component& dialog)
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-    {
-        auto* window = desktop.getComponent(i);
-        if (window != &dialog && window->isShowing() && window->getNumChildComponents() > 0 &&
-            dynamic_cast<juce::DialogWindow*>(window) == nullptr)
-            return window;
-    }
-    return nullptr;
-}
-
-// Counts the presses and releases that a component (or one inside it) has taken.
-struct ButtonCount final : juce::MouseListener
-{
-    int downs = 0, ups = 0;
-    void mouseDown(const juce::MouseEvent&) override { ++downs; }
-    void mouseUp(const juce::MouseEvent&) override { ++ups; }
-};
-
-// The menu's items top to bottom, as the box lists them.
-std::vector<juce::Component*> menuItems(juce::Component& menu)
-{
-    std::vector<juce::Component*> items;
-    for (auto* child : menu.getChildren())
-        if (child->isVisible() && child->getHeight() > 0)
-            items.push_back(child);
-    std::sort(items.begin(), items.end(), [](auto* a, auto* b) { return a->getY() < b->getY(); });
-    return items;
-}
 } // namespace
 
 TEST(StandaloneSettingsDialogRedraw, ShowsWhatItPaintsAfterTheDeviceTypeChanges)
@@ -288,9 +243,12 @@ TEST(StandaloneSettingsDialogRedraw, ShowsWhatItPaintsAfterTheDeviceTypeChanges)
         auto* typeBox = findBoxListing(*dialog, "ALSA");
         ASSERT_NE(typeBox, nullptr);
 
-        // Opens the box's menu with a click and clicks the item with this text; an empty text
-        // once the device type is that one, else what went wrong. Every step waits for the
-        // component to have taken the press or release it needs.
+        // Moves the box to the item with this text by arrow keys from the display's input
+        // extension, as a user who tabbed to it would; an empty text once the device type is
+        // that one, else what went wrong. (A click opens the box's menu, and the framework's
+        // menu takes a release that a loaded machine handles more than a moment after the
+        // menu opened for a choice of the item under the pointer, so clicks cannot choose
+        // reliably here.) Every step waits for what it needs.
         const auto choose = [&](const juce::String& type) -> juce::String
         {
             int index = -1;
@@ -300,54 +258,21 @@ TEST(StandaloneSettingsDialogRedraw, ShowsWhatItPaintsAfterTheDeviceTypeChanges)
             if (index < 0)
                 return "the box does not list " + type;
 
-            // An open menu closes itself at once while no window of the program has the
-            // input focus (to the framework, the user went to another program): the box is
-            // clicked only once the window manager has given the dialog the focus.
+            // Keys reach the window that has the input focus, which the window manager gives.
             if (!dispatchMessagesUntil([&] { return dialog->getPeer()->isFocused(); }, generousMs))
                 return "the dialog did not get the focus";
+            typeBox->grabKeyboardFocus();
+            if (!dispatchMessagesUntil([&] { return typeBox->hasKeyboardFocus(false); }, generousMs))
+                return "the box did not take the focus";
 
-            ButtonCount boxButtons;
-            typeBox->addMouseListener(&boxButtons, true);
-            display.click(typeBox->getScreenBounds().getCentre());
-            juce::Component* menu = nullptr;
-            const auto opened = dispatchMessagesUntil(
-                [&] { return (menu = findMenuWindow(*dialog)) != nullptr; }, generousMs);
-            typeBox->removeMouseListener(&boxButtons);
-            if (!opened)
-                return boxButtons.downs == 0 ? "the box did not take the click" : "no menu opened";
-
-            std::vector<juce::Component*> items;
-            if (!dispatchMessagesUntil(
-                    [&]
-                    {
-                        items = menuItems(*menu);
-                        return static_cast<int>(items.size()) == typeBox->getNumItems();
-                    },
-                    generousMs))
-                return "the menu shows " + juce::String(static_cast<int>(items.size())) + " items";
-            auto* item = items[static_cast<size_t>(index)];
-            display.moveTo(item->getScreenBounds().getCentre());
-            if (!dispatchMessagesUntil([&] { return item->isMouseOver(); }, generousMs))
-                return "the pointer did not reach the item";
-
-            // The menu takes no release in the first moments after it opens (so that the click
-            // that opened it cannot choose): it is clicked until it has taken a release and
-            // closed, each press and release waited for until the menu has taken it.
-            ButtonCount menuButtons;
-            const juce::Component::SafePointer<juce::Component> menuWindow(menu);
-            menu->addMouseListener(&menuButtons, true);
-            while (menuWindow != nullptr && menuWindow->isCurrentlyModal(false))
+            while (typeBox->getSelectedItemIndex() != index)
             {
-                const auto downs = menuButtons.downs, ups = menuButtons.ups;
-                display.button(true);
-                if (!dispatchMessagesUntil([&] { return menuButtons.downs > downs; }, generousMs))
-                    return "the menu did not take the press";
-                display.button(false);
-                if (!dispatchMessagesUntil([&] { return menuButtons.ups > ups; }, generousMs))
-                    return "the menu did not take the release";
+                const auto before = typeBox->getSelectedItemIndex();
+                display.key(index < before ? XK_Up : XK_Down);
+                if (!dispatchMessagesUntil([&] { return typeBox->getSelectedItemIndex() != before; },
+                                           generousMs))
+                    return "the box did not take the key";
             }
-            if (menuWindow != nullptr)
-                menuWindow->removeMouseListener(&menuButtons);
 
             if (!dispatchMessagesUntil([&] { return devices.getCurrentAudioDeviceType() == type; },
                                        generousMs))
