@@ -5,11 +5,6 @@
 // no row left at an old place. The window manager resizes the frame after the dialog has
 // resized itself, so this is where a missed repaint shows. Every process started here is
 // stopped by its id, and every wait is bounded by a generous deadline.
-//
-// Still disabled: it passed every run on its own, also with every core busy, but failed
-// once when run last in the whole suite: the focused box did not take the arrow key
-// within the deadline. Unexplained so far; it wants finding before this runs with the
-// suite.
 
 #include "core/RavoProcessor.h"
 #include "standalone/ChildProcess.h"
@@ -116,6 +111,23 @@ public:
         return {x, y};
     }
 
+    // Moves the pointer to this place on the screen, from wherever it is.
+    void movePointerTo(juce::Point<int> place)
+    {
+        XTestFakeMotionEvent(display, -1, place.x, place.y, CurrentTime);
+        XSync(display, False);
+    }
+
+    juce::Point<int> pointer()
+    {
+        ::Window root = 0, child = 0;
+        int x = 0, y = 0, windowX = 0, windowY = 0;
+        unsigned int buttons = 0;
+        XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &windowX, &windowY,
+                      &buttons);
+        return {x, y};
+    }
+
     // A press and release of the key with this symbol.
     void key(KeySym symbol)
     {
@@ -158,6 +170,16 @@ int differingPixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<
     return count;
 }
 
+// Where the pointer was last seen by the component's own mouse handling, which takes the
+// display's events in the order they were sent.
+struct PointerSeen final : juce::MouseListener
+{
+    void mouseMove(const juce::MouseEvent& event) override { place = event.getScreenPosition(); }
+    void mouseEnter(const juce::MouseEvent& event) override { place = event.getScreenPosition(); }
+
+    juce::Point<int> place{-1, -1};
+};
+
 juce::DialogWindow* findSettingsDialog()
 {
     auto& desktop = juce::Desktop::getInstance();
@@ -184,7 +206,7 @@ juce::ComboBox* findBoxListing(juce::Component& parent, const juce::String& text
 
 } // namespace
 
-TEST(StandaloneSettingsDialogRedraw, DISABLED_ShowsWhatItPaintsAfterTheDeviceTypeChanges)
+TEST(StandaloneSettingsDialogRedraw, ShowsWhatItPaintsAfterTheDeviceTypeChanges)
 {
     const auto jackd = findProgram("jackd");
     const auto openbox = findProgram("openbox");
@@ -229,7 +251,8 @@ TEST(StandaloneSettingsDialogRedraw, DISABLED_ShowsWhatItPaintsAfterTheDeviceTyp
 
         holder.showAudioSettingsDialog();
         juce::DialogWindow* dialog = nullptr;
-        // The dialog refers to the holder's device manager: it goes first.
+        // The dialog refers to the holder's device manager, and to this: it goes first.
+        PointerSeen pointerSeen;
         std::unique_ptr<juce::Component> dialogOwner;
         const auto framed = dispatchMessagesUntil(
             [&]
@@ -247,6 +270,7 @@ TEST(StandaloneSettingsDialogRedraw, DISABLED_ShowsWhatItPaintsAfterTheDeviceTyp
 
         auto* typeBox = findBoxListing(*dialog, "ALSA");
         ASSERT_NE(typeBox, nullptr);
+        dialog->addMouseListener(&pointerSeen, true);
 
         // Moves the box to the item with this text by arrow keys from the display's input
         // extension, as a user who tabbed to it would; an empty text once the device type is
@@ -264,8 +288,19 @@ TEST(StandaloneSettingsDialogRedraw, DISABLED_ShowsWhatItPaintsAfterTheDeviceTyp
                 return "the box does not list " + type;
 
             // Keys reach the window that has the input focus, which the window manager gives.
+            // The framework hands its keyboard focus out when it handles the window's focus
+            // event, which may still wait in its queue when the display already reports the
+            // focus, and would then take the focus back from the box. The display sends its
+            // events in order, so once the dialog has seen a pointer move made after the
+            // focus, it has handled the focus event too.
             if (!dispatchMessagesUntil([&] { return dialog->getPeer()->isFocused(); }, generousMs))
                 return "the dialog did not get the focus";
+            auto mark = dialog->getScreenPosition() + juce::Point<int>(4, 4);
+            if (display.pointer() == mark)
+                mark += juce::Point<int>(1, 0);
+            display.movePointerTo(mark);
+            if (!dispatchMessagesUntil([&] { return pointerSeen.place == mark; }, generousMs))
+                return "the dialog did not see the pointer move";
             typeBox->grabKeyboardFocus();
             if (!dispatchMessagesUntil([&] { return typeBox->hasKeyboardFocus(false); }, generousMs))
                 return "the box did not take the focus";
