@@ -13,21 +13,27 @@ namespace
 // first fetch starts rather than linked: linking it makes every host that loads the
 // module map and relocate it and some thirty libraries it needs (TLS, Kerberos, LDAP...),
 // which took a sixth of the module's loading time, for a fetch most sessions never make.
+// Each function is named once here, for both its pointer and its lookup.
+#define RAVO_CURL_FUNCTIONS(FUNCTION)                                                                        \
+    FUNCTION(version_info)                                                                                   \
+    FUNCTION(easy_init)                                                                                      \
+    FUNCTION(easy_setopt)                                                                                    \
+    FUNCTION(easy_getinfo)                                                                                   \
+    FUNCTION(easy_cleanup)                                                                                   \
+    FUNCTION(multi_init)                                                                                     \
+    FUNCTION(multi_add_handle)                                                                               \
+    FUNCTION(multi_remove_handle)                                                                            \
+    FUNCTION(multi_perform)                                                                                  \
+    FUNCTION(multi_info_read)                                                                                \
+    FUNCTION(multi_poll)                                                                                     \
+    FUNCTION(multi_wakeup)                                                                                   \
+    FUNCTION(multi_cleanup)
+
 struct Curl
 {
-    decltype(&::curl_version_info) version_info = nullptr;
-    decltype(&::curl_easy_init) easy_init = nullptr;
-    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
-    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
-    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
-    decltype(&::curl_multi_init) multi_init = nullptr;
-    decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
-    decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
-    decltype(&::curl_multi_perform) multi_perform = nullptr;
-    decltype(&::curl_multi_info_read) multi_info_read = nullptr;
-    decltype(&::curl_multi_poll) multi_poll = nullptr;
-    decltype(&::curl_multi_wakeup) multi_wakeup = nullptr;
-    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
+#define RAVO_CURL_POINTER(name) decltype(&::curl_##name) name = nullptr;
+    RAVO_CURL_FUNCTIONS(RAVO_CURL_POINTER)
+#undef RAVO_CURL_POINTER
 };
 
 // The library's functions, or null when it cannot be opened (a fetch then fails). Opened
@@ -50,19 +56,10 @@ const Curl* curlLibrary()
             function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
             complete = complete && function != nullptr;
         };
-        load(curl.version_info, "curl_version_info");
-        load(curl.easy_init, "curl_easy_init");
-        load(curl.easy_setopt, "curl_easy_setopt");
-        load(curl.easy_getinfo, "curl_easy_getinfo");
-        load(curl.easy_cleanup, "curl_easy_cleanup");
-        load(curl.multi_init, "curl_multi_init");
-        load(curl.multi_add_handle, "curl_multi_add_handle");
-        load(curl.multi_remove_handle, "curl_multi_remove_handle");
-        load(curl.multi_perform, "curl_multi_perform");
-        load(curl.multi_info_read, "curl_multi_info_read");
-        load(curl.multi_poll, "curl_multi_poll");
-        load(curl.multi_wakeup, "curl_multi_wakeup");
-        load(curl.multi_cleanup, "curl_multi_cleanup");
+#define RAVO_CURL_LOOKUP(name) load(curl.name, "curl_" #name);
+        RAVO_CURL_FUNCTIONS(RAVO_CURL_LOOKUP)
+#undef RAVO_CURL_LOOKUP
+#undef RAVO_CURL_FUNCTIONS
         return complete ? &curl : nullptr;
     }();
     return library;
