@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/X11EventWaker.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -47,6 +49,10 @@ private:
     // lets the pictures go.
     std::shared_ptr<void> pictureLease;
     std::unique_ptr<RavoPluginWindow> pluginWindow;
+    // A click on one of the window's menus, or the exposure of a part of it, can wait in
+    // the framework's X queue after one of the framework's own round trips until something
+    // else arrives: the waker has such events handled at once.
+    vortel::X11EventWaker eventWaker{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RavoEditor)
 };

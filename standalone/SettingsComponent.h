@@ -1,8 +1,8 @@
 #pragma once
 
+#include "gui/X11EventWaker.h"
 #include "standalone/VortelAudioDeviceSelectorComponent.h"
 #include "standalone/VortelStandalonePluginHolder.h"
-#include "standalone/X11EventWaker.h"
 
 namespace vortel
 {

@@ -2,7 +2,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "standalone/X11EventWaker.h"
+#include "gui/X11EventWaker.h"
 
 namespace vortel
 {
