@@ -43,6 +43,7 @@ constexpr Uid unknownIid = uidOf(0x00000000, 0x00000000, 0xC0000000, 0x00000046)
 constexpr Uid streamIid = uidOf(0xC3BF6EA2, 0x30994752, 0x9B6BF990, 0x1EE33E9B);
 constexpr Uid factory2Iid = uidOf(0x0007B650, 0xF24B4C0B, 0xA464EDB9, 0xF00B2ABB);
 constexpr Uid compatibilityIid = uidOf(0x4AFD4B6A, 0x35D7C240, 0xA5C31414, 0xFB7D15E6);
+constexpr Uid componentIid = uidOf(0xE831FF31, 0xF2D54301, 0x928EBBEE, 0x25697802);
 
 struct Unknown
 {
@@ -103,6 +104,22 @@ struct Stream : Unknown
     virtual Result tell(std::int64_t* position) = 0;
 };
 
+struct Component : Unknown
+{
+    // The plug-in base's two, then the component's own.
+    virtual Result initialize(Unknown* context) = 0;
+    virtual Result terminate() = 0;
+    virtual Result getControllerClassId(char* classId) = 0;
+    virtual Result setIoMode(std::int32_t mode) = 0;
+    virtual std::int32_t getBusCount(std::int32_t type, std::int32_t direction) = 0;
+    virtual Result getBusInfo(std::int32_t type, std::int32_t direction, std::int32_t index, void* info) = 0;
+    virtual Result getRoutingInfo(void* input, void* output) = 0;
+    virtual Result activateBus(std::int32_t type, std::int32_t direction, std::int32_t index, bool state) = 0;
+    virtual Result setActive(bool state) = 0;
+    virtual Result setState(Stream* state) = 0;
+    virtual Result getState(Stream* state) = 0;
+};
+
 struct Compatibility : Unknown
 {
     virtual Result getCompatibilityJSON(Stream* stream) = 0;
@@ -139,10 +156,13 @@ public:
     }
     std::uint32_t addRef() override { return 1; }
     std::uint32_t release() override { return 1; }
-    vst3::Result read(void*, std::int32_t, std::int32_t* bytesRead) override
+    vst3::Result read(void* buffer, std::int32_t bytes, std::int32_t* bytesRead) override
     {
+        const auto count = std::min(static_cast<size_t>(std::max(bytes, 0)), text.size() - readFrom);
+        std::memcpy(buffer, text.data() + readFrom, count);
+        readFrom += count;
         if (bytesRead != nullptr)
-            *bytesRead = 0;
+            *bytesRead = static_cast<std::int32_t>(count);
         return vst3::resultOk;
     }
     vst3::Result write(void* buffer, std::int32_t bytes, std::int32_t* bytesWritten) override
@@ -153,10 +173,13 @@ public:
             *bytesWritten = bytes;
         return vst3::resultOk;
     }
-    vst3::Result seek(std::int64_t, std::int32_t, std::int64_t* result) override
+    // Reading starts over from a seek to the start; writing always appends.
+    vst3::Result seek(std::int64_t position, std::int32_t mode, std::int64_t* result) override
     {
+        if (position == 0 && mode == 0)
+            readFrom = 0;
         if (result != nullptr)
-            *result = static_cast<std::int64_t>(text.size());
+            *result = static_cast<std::int64_t>(readFrom);
         return vst3::resultOk;
     }
     vst3::Result tell(std::int64_t* position) override
@@ -166,6 +189,7 @@ public:
     }
 
     std::string text;
+    size_t readFrom = 0;
 };
 
 // Reads one JSON value at `at` (whitespace around it allowed) and moves past it; false
@@ -387,6 +411,89 @@ TEST_F(Vst3Factory, CompatibilityClassWritesAJsonArray)
         factory->createInstance(reinterpret_cast<const char*>(info.cid), vst3::idOf(vst3::streamIid), &found),
         vst3::resultOk);
     EXPECT_EQ(found, nullptr);
+}
+
+// A state in the VST2 forms that a host hands the component (the "VstW" header, the
+// "CcnK" bank, a whole .vstpreset) carries offsets and sizes of its own: damaged, none may
+// have the module read outside the block, and the component's state stays as it was.
+TEST_F(Vst3Factory, ComponentReadsNoDamagedStateOutsideItsBlock)
+{
+    vst3::ClassInfo info{};
+    ASSERT_EQ(factory->getClassInfo(0, &info), vst3::resultOk);
+    ASSERT_STREQ(info.category, "Audio Module Class");
+    void* found = nullptr;
+    ASSERT_EQ(factory->createInstance(reinterpret_cast<const char*>(info.cid), vst3::idOf(vst3::componentIid),
+                                      &found),
+              vst3::resultOk);
+    auto* component = static_cast<vst3::Component*>(found);
+    ASSERT_EQ(component->initialize(nullptr), vst3::resultOk);
+
+    MemoryStream saved;
+    ASSERT_EQ(component->getState(&saved), vst3::resultOk);
+    const auto& good = saved.text;
+    ASSERT_GT(good.size(), 16u + 160u);
+    ASSERT_EQ(good.compare(0, 4, "VstW"), 0);
+    ASSERT_EQ(good.compare(16, 4, "CcnK"), 0);
+
+    const auto bigEndian = [](std::uint32_t value)
+    {
+        return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                           static_cast<char>(value >> 8), static_cast<char>(value)};
+    };
+    const auto littleEndian64 = [](std::int64_t value)
+    {
+        std::string bytes(8, '\0');
+        for (int i = 0; i < 8; ++i)
+            bytes[static_cast<size_t>(i)] = static_cast<char>(static_cast<std::uint64_t>(value) >> (8 * i));
+        return bytes;
+    };
+    // A .vstpreset around the good state: its header, the state, then the chunk list with
+    // one "Comp" entry at the given place.
+    const auto preset = [&](std::int64_t listOffset, std::int64_t entryOffset, std::int64_t entrySize)
+    {
+        return "VST3" + std::string(4, '\1') + std::string(32, 'A') + littleEndian64(listOffset) + good +
+               "List" + std::string{1, 0, 0, 0} + "Comp" + littleEndian64(entryOffset) +
+               littleEndian64(entrySize);
+    };
+    const auto listAt = static_cast<std::int64_t>(48 + good.size());
+
+    const struct
+    {
+        const char* what;
+        std::string block;
+    } damaged[] = {
+        {"a header tag alone", "VstW"},
+        {"a header longer than the block", "VstW" + bigEndian(0x7ffffff0) + bigEndian(1) + good.substr(12)},
+        {"a bank cut short", good.substr(0, 60)},
+        {"a bank without its header, cut short", good.substr(16, 40)},
+        {"a preset whose chunk list lies outside it", preset(0x7fffff00, 48, 8)},
+        {"a preset whose entry starts before it", preset(listAt, -16, 64)},
+        {"a preset whose entry runs past its end", preset(listAt, 48, 0x7fffffff)},
+    };
+    for (const auto& [what, block] : damaged)
+    {
+        SCOPED_TRACE(what);
+        MemoryStream in;
+        in.text = block;
+        component->setState(&in);
+        MemoryStream after;
+        ASSERT_EQ(component->getState(&after), vst3::resultOk);
+        EXPECT_EQ(after.text, good);
+    }
+
+    // The good state, and the same inside a preset, still load.
+    for (const auto& block : {good, preset(listAt, 48, static_cast<std::int64_t>(good.size()))})
+    {
+        MemoryStream in;
+        in.text = block;
+        EXPECT_EQ(component->setState(&in), vst3::resultOk);
+        MemoryStream after;
+        ASSERT_EQ(component->getState(&after), vst3::resultOk);
+        EXPECT_EQ(after.text, good);
+    }
+
+    EXPECT_EQ(component->terminate(), vst3::resultOk);
+    component->release();
 }
 } // namespace
 

@@ -1,0 +1,113 @@
+# The framework's VST3 wrapper reads a state in the VST2 forms ("VstW" header, "CcnK"
+# bank, a whole .vstpreset) at the offsets and sizes written inside it, without checking
+# them against the block it was given: a damaged project could have a host read far past
+# the state and crash. The wrapper is compiled here from a copy with those checks added;
+# the copy is made when the build is configured, and configuring stops if the framework's
+# text is not the one these checks were written for.
+set(_wrapper_source "${JUCE_MODULES_DIR}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
+if(NOT EXISTS "${_wrapper_source}")
+    message(FATAL_ERROR "The framework's VST3 wrapper is not at ${_wrapper_source}")
+endif()
+file(READ "${_wrapper_source}" _wrapper)
+
+# ravo_check_wrapper(OLD NEW): replaces the one occurrence of OLD.
+function(ravo_check_wrapper old new)
+    string(FIND "${_wrapper}" "${old}" _at)
+    if(_at EQUAL -1)
+        message(FATAL_ERROR "The framework's VST3 wrapper differs from the one the state checks know:\n${old}")
+    endif()
+    string(REPLACE "${old}" "${new}" _changed "${_wrapper}")
+    set(_wrapper "${_changed}" PARENT_SCOPE)
+endfunction()
+
+ravo_check_wrapper([=[
+        jassert (ByteOrder::bigEndianInt ("VstW") == htonl ((uint32) readUnaligned<int32> (data)));
+        jassert (1 == htonl ((uint32) readUnaligned<int32> (data + 8))); // version should be 1 according to Steinberg's docs
+
+        auto headerLen = (int) htonl ((uint32) readUnaligned<int32> (data + 4)) + 8;
+        return loadVST2CcnKBlock (data + headerLen, size - headerLen);]=] [=[
+        // The header: its tag, its length (without the tag and the length) and a version.
+        if (data == nullptr || size < 12)
+            return false;
+
+        const auto headerLen = (int64) htonl ((uint32) readUnaligned<int32> (data + 4)) + 8;
+        if (headerLen < 12 || headerLen > size)
+            return false;
+
+        return loadVST2CcnKBlock (data + headerLen, size - (int) headerLen);]=])
+
+ravo_check_wrapper([=[
+        auto* bank = reinterpret_cast<const Vst2::fxBank*> (data);
+
+        jassert (ByteOrder::bigEndianInt ("CcnK") == htonl ((uint32) bank->chunkMagic));
+        jassert (ByteOrder::bigEndianInt ("FBCh") == htonl ((uint32) bank->fxMagic));
+        jassert (htonl ((uint32) bank->version) == 1 || htonl ((uint32) bank->version) == 2);
+        jassert (JucePlugin_VSTUniqueID == htonl ((uint32) bank->fxID));
+
+        setStateInformation (bank->content.data.chunk,
+                             jmin ((int) (size - (bank->content.data.chunk - data)),
+                                   (int) htonl ((uint32) bank->content.data.size)));
+        return true;]=] [=[
+        // A bank that holds one opaque chunk: everything up to the chunk must be there, and
+        // the chunk is read no further than the block goes.
+        const auto chunkStart = (int) offsetof (Vst2::fxBank, content.data.chunk);
+        if (data == nullptr || size < chunkStart)
+            return false;
+
+        Vst2::fxBank bank;
+        memcpy (&bank, data, (size_t) chunkStart);
+        if (htonl ((uint32) bank.chunkMagic) != (uint32) ByteOrder::bigEndianInt ("CcnK")
+            || htonl ((uint32) bank.fxMagic) != (uint32) ByteOrder::bigEndianInt ("FBCh"))
+            return false;
+
+        const auto chunkSize = (int64) htonl ((uint32) bank.content.data.size);
+        setStateInformation (data + chunkStart, (int) jmin ((int64) (size - chunkStart), chunkSize));
+        return true;]=])
+
+ravo_check_wrapper([=[
+        auto chunkListOffset = (int) ByteOrder::littleEndianInt (data + 40);
+        jassert (memcmp (data + chunkListOffset, "List", 4) == 0);
+        auto entryCount = (int) ByteOrder::littleEndianInt (data + chunkListOffset + 4);
+        jassert (entryCount > 0);]=] [=[
+        // The chunk list's offset and each entry's place come from the file: each is checked
+        // against the block before it is read.
+        const auto chunkListOffset = (int64) ByteOrder::littleEndianInt (data + 40);
+        if (chunkListOffset < 48 || chunkListOffset > (int64) size - 8
+            || memcmp (data + chunkListOffset, "List", 4) != 0)
+            return false;
+
+        auto entryCount = (int) ByteOrder::littleEndianInt (data + chunkListOffset + 4);]=])
+
+ravo_check_wrapper([=[
+                if (static_cast<uint64> (chunkOffset + chunkSize) > static_cast<uint64> (size))
+                {
+                    jassertfalse;
+                    return false;
+                }]=] [=[
+                if (chunkOffset < 0 || chunkSize < 0 || chunkOffset > (int64) size
+                    || chunkSize > (int64) size - chunkOffset)
+                    return false;]=])
+
+# The copy keeps the wrapper's own includes: those relative to its folder are found through
+# that folder, given as an include path.
+set(_checked_folder "${CMAKE_BINARY_DIR}/framework/juce_audio_plugin_client")
+# Written only when they change, so that configuring again compiles nothing again.
+function(ravo_write_if_changed path content)
+    file(WRITE "${path}.new" "${content}")
+    file(COPY_FILE "${path}.new" "${path}" ONLY_IF_DIFFERENT)
+    file(REMOVE "${path}.new")
+endfunction()
+ravo_write_if_changed("${_checked_folder}/VST3/juce_VST3_Wrapper.cpp" "${_wrapper}")
+ravo_write_if_changed("${_checked_folder}/juce_audio_plugin_client_VST3.cpp"
+    "#include \"VST3/juce_VST3_Wrapper.cpp\"\n")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_wrapper_source}")
+
+foreach(_client juce_audio_plugin_client_VST3 juce_audio_plugin_client_VST)
+    get_target_property(_sources ${_client} INTERFACE_SOURCES)
+    list(TRANSFORM _sources REPLACE ".*/juce_audio_plugin_client_VST3\\.cpp$"
+        "${_checked_folder}/juce_audio_plugin_client_VST3.cpp")
+    set_target_properties(${_client} PROPERTIES INTERFACE_SOURCES "${_sources}")
+endforeach()
+set(RAVO_CHECKED_VST3_WRAPPER "${_checked_folder}/juce_audio_plugin_client_VST3.cpp")
+set_property(SOURCE "${RAVO_CHECKED_VST3_WRAPPER}" TARGET_DIRECTORY Ravo_VST3 Ravo_VST
+    APPEND PROPERTY INCLUDE_DIRECTORIES "${JUCE_MODULES_DIR}/juce_audio_plugin_client/VST3")
