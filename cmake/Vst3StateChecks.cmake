@@ -1,9 +1,11 @@
 # The framework's VST3 wrapper reads a state in the VST2 forms ("VstW" header, "CcnK"
 # bank, a whole .vstpreset) at the offsets and sizes written inside it, without checking
 # them against the block it was given: a damaged project could have a host read far past
-# the state and crash. The wrapper is compiled here from a copy with those checks added;
-# the copy is made when the build is configured, and configuring stops if the framework's
-# text is not the one these checks were written for.
+# the state and crash. It also told the host that every state was loaded, also one the
+# processor refused. The wrapper is compiled here from a copy with the reads checked and
+# the processor's answer passed on (ravo::vst3::loadState, vst3/StateLoad.cpp); the copy is
+# made when the build is configured, and configuring stops if the framework's text is not
+# the one these changes were written for.
 set(_wrapper_source "${JUCE_MODULES_DIR}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
 if(NOT EXISTS "${_wrapper_source}")
     message(FATAL_ERROR "The framework's VST3 wrapper is not at ${_wrapper_source}")
@@ -19,6 +21,67 @@ function(ravo_check_wrapper old new)
     string(REPLACE "${old}" "${new}" _changed "${_wrapper}")
     set(_wrapper "${_changed}" PARENT_SCOPE)
 endfunction()
+
+ravo_check_wrapper([=[
+JUCE_BEGIN_NO_SANITIZE ("vptr")
+]=] [=[
+JUCE_BEGIN_NO_SANITIZE ("vptr")
+
+namespace juce { class AudioProcessor; }
+namespace ravo::vst3 { bool loadState (juce::AudioProcessor&, const void*, int); }
+]=])
+
+# The state loads below tell whether the processor took the state.
+ravo_check_wrapper([=[
+    void setStateInformation (const void* data, int sizeAsInt)
+    {]=] [=[
+    bool setStateInformation (const void* data, int sizeAsInt)
+    {]=])
+
+# The framework's own section at the end of a state gives its size: it must lie inside.
+ravo_check_wrapper([=[
+                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+]=] [=[
+                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+                if (size < jucePrivDataIdentifierSize + 2 * sizeof (uint64)
+                    || privateDataSize > size - jucePrivDataIdentifierSize - 2 * sizeof (uint64))
+                    return false;
+]=])
+
+ravo_check_wrapper([=[
+        if (size > 0)
+            pluginInstance->setStateInformation (data, static_cast<int> (size));
+    }]=] [=[
+        return size > 0 && ravo::vst3::loadState (*pluginInstance, data, static_cast<int> (size));
+    }]=])
+
+ravo_check_wrapper([=[
+    void loadStateData (const void* data, int size)
+    {
+       #if JUCE_VST3_CAN_REPLACE_VST2
+        if (loadVST2CompatibleState ((const char*) data, size))
+            return;
+       #endif
+        setStateInformation (data, size);
+    }]=] [=[
+    bool loadStateData (const void* data, int size)
+    {
+       #if JUCE_VST3_CAN_REPLACE_VST2
+        if (loadVST2CompatibleState ((const char*) data, size))
+            return true;
+       #endif
+        return setStateInformation (data, size);
+    }]=])
+
+ravo_check_wrapper([=[
+            loadStateData (block.getData(), (int) block.getSize());
+            return true;]=] [=[
+            return loadStateData (block.getData(), (int) block.getSize());]=])
+
+ravo_check_wrapper([=[
+        loadStateData (allData.getData(), (int) dataSize);
+        return true;]=] [=[
+        return loadStateData (allData.getData(), (int) dataSize);]=])
 
 ravo_check_wrapper([=[
         jassert (ByteOrder::bigEndianInt ("VstW") == htonl ((uint32) readUnaligned<int32> (data)));
@@ -61,8 +124,7 @@ ravo_check_wrapper([=[
             return false;
 
         const auto chunkSize = (int64) htonl ((uint32) bank.content.data.size);
-        setStateInformation (data + chunkStart, (int) jmin ((int64) (size - chunkStart), chunkSize));
-        return true;]=])
+        return setStateInformation (data + chunkStart, (int) jmin ((int64) (size - chunkStart), chunkSize));]=])
 
 ravo_check_wrapper([=[
         auto chunkListOffset = (int) ByteOrder::littleEndianInt (data + 40);
@@ -76,7 +138,8 @@ ravo_check_wrapper([=[
             || memcmp (data + chunkListOffset, "List", 4) != 0)
             return false;
 
-        auto entryCount = (int) ByteOrder::littleEndianInt (data + chunkListOffset + 4);]=])
+        auto entryCount = (int) ByteOrder::littleEndianInt (data + chunkListOffset + 4);
+        auto loaded = false;]=])
 
 ravo_check_wrapper([=[
                 if (static_cast<uint64> (chunkOffset + chunkSize) > static_cast<uint64> (size))
@@ -87,6 +150,18 @@ ravo_check_wrapper([=[
                 if (chunkOffset < 0 || chunkSize < 0 || chunkOffset > (int64) size
                     || chunkSize > (int64) size - chunkOffset)
                     return false;]=])
+
+ravo_check_wrapper([=[
+                loadVST2VstWBlock (data + chunkOffset, (int) chunkSize);
+            }
+        }
+
+        return true;]=] [=[
+                loaded = loadVST2VstWBlock (data + chunkOffset, (int) chunkSize) || loaded;
+            }
+        }
+
+        return loaded;]=])
 
 # The copy keeps the wrapper's own includes: those relative to its folder are found through
 # that folder, given as an include path.

@@ -415,8 +415,9 @@ TEST_F(Vst3Factory, CompatibilityClassWritesAJsonArray)
 
 // A state in the VST2 forms that a host hands the component (the "VstW" header, the
 // "CcnK" bank, a whole .vstpreset) carries offsets and sizes of its own: damaged, none may
-// have the module read outside the block, and the component's state stays as it was.
-TEST_F(Vst3Factory, ComponentReadsNoDamagedStateOutsideItsBlock)
+// have the module read outside the block; the host hears that the state was not loaded,
+// and the component's state stays as it was.
+TEST_F(Vst3Factory, ComponentRefusesADamagedStateWithoutReadingOutsideIt)
 {
     vst3::ClassInfo info{};
     ASSERT_EQ(factory->getClassInfo(0, &info), vst3::resultOk);
@@ -469,13 +470,15 @@ TEST_F(Vst3Factory, ComponentReadsNoDamagedStateOutsideItsBlock)
         {"a preset whose chunk list lies outside it", preset(0x7fffff00, 48, 8)},
         {"a preset whose entry starts before it", preset(listAt, -16, 64)},
         {"a preset whose entry runs past its end", preset(listAt, 48, 0x7fffffff)},
+        {"a framework section larger than the state",
+         std::string(8, 'x') + littleEndian64(0x10000) + "JUCEPrivateData"},
     };
     for (const auto& [what, block] : damaged)
     {
         SCOPED_TRACE(what);
         MemoryStream in;
         in.text = block;
-        component->setState(&in);
+        EXPECT_NE(component->setState(&in), vst3::resultOk);
         MemoryStream after;
         ASSERT_EQ(component->getState(&after), vst3::resultOk);
         EXPECT_EQ(after.text, good);
