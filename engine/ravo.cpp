@@ -42,6 +42,8 @@ constexpr double smoothingHalfLifeSeconds = 0.002;
 
 SynthEngine::SynthEngine()
 {
+    for (int j = 0; j < maxVoices; ++j)
+        chunkBufferPointers[j] = chunkBuffers[j];
     for (auto& voice : voices)
         voice.setParameters(params);
 
@@ -175,54 +177,36 @@ void SynthEngine::renderNextChunk(float* out) noexcept
         return;
     }
 
+    // renderChunk's steps, with each chunk's output stage moved after the preparation of
+    // the next chunk: that work does not wait on the filters, so it runs while their
+    // chains finish. Every step sees the same values as in renderChunk.
+    prepareChunk();
     for (int k = 0; k < oversampling; ++k)
-        renderChunk(oversampledBuffer + k * chunkSize);
+    {
+        float* const chunk = oversampledBuffer + k * chunkSize;
+        std::fill(chunk, chunk + chunkSize, 0.0f);
+        filterChunk(chunk);
+        finishChunkVoices();
+        if (k + 1 < oversampling)
+            prepareChunk();
+        finishChunkOutput(chunk);
+    }
     decimator.process(oversampledBuffer, out);
 }
 
 void SynthEngine::renderChunk(float* out) noexcept
 {
-    beginChunk(out);
-
-    SynthVoice* group[voiceGroupSize];
-    float* buffers[voiceGroupSize];
-    for (int j = 0; j < voiceGroupSize; ++j)
-        buffers[j] = groupBuffers[j];
-
-    // A voice that was silent in the last chunk stays silent until something from outside
-    // touches the voices: then every voice is asked again, otherwise only those that sounded.
-    static_assert(maxVoices <= 32, "one bit per voice");
-    const std::uint32_t inRange =
-        voiceCount >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << voiceCount) - 1u;
-    std::uint32_t pending = (voicesMayBeActive ? ~std::uint32_t{0} : soundingVoices) & inRange;
-    std::uint32_t sounding = 0;
-    while (pending != 0)
-    {
-        int count = 0;
-        for (; pending != 0 && count < voiceGroupSize; pending &= pending - 1u)
-        {
-            const int i = __builtin_ctz(pending);
-            if (voices[i].isActive() != 0)
-            {
-                group[count++] = &voices[i];
-                sounding |= std::uint32_t{1} << i;
-            }
-        }
-        if (count == 0)
-            break;
-
-        // Summed in voice order, as renderChunkReference does.
-        renderVoiceGroup(group, count, buffers, out);
-    }
-    soundingVoices = sounding;
-    voicesMayBeActive = false;
-
-    endChunk(out);
+    prepareChunk();
+    std::fill(out, out + chunkSize, 0.0f);
+    filterChunk(out);
+    finishChunkVoices();
+    finishChunkOutput(out);
 }
 
 void SynthEngine::renderChunkReference(float* out) noexcept
 {
-    beginChunk(out);
+    beginChunk();
+    std::fill(out, out + chunkSize, 0.0f);
 
     for (int i = 0; i < voiceCount; ++i)
     {
@@ -235,13 +219,12 @@ void SynthEngine::renderChunkReference(float* out) noexcept
             out[s] += voiceBuffer[s];
     }
 
-    endChunk(out);
+    endChunk();
+    finishChunkOutput(out);
 }
 
-void SynthEngine::beginChunk(float* out) noexcept
+void SynthEngine::beginChunk() noexcept
 {
-    std::fill(out, out + chunkSize, 0.0f);
-
     if (glideCurrent != glideTarget && params[EngineParam::glideRate] > 0.0f)
     {
         const float step = glideStep();
@@ -260,7 +243,12 @@ void SynthEngine::beginChunk(float* out) noexcept
     chunkPitchBend = pitchBend.load(std::memory_order_relaxed);
 }
 
-void SynthEngine::endChunk(float* out) noexcept
+void SynthEngine::endChunk() noexcept
+{
+    lfo.advance(paramInt[EngineParam::lfoSync] != 0);
+}
+
+void SynthEngine::finishChunkOutput(float* out) noexcept
 {
     updateHighPass();
     const float volume = params[EngineParam::volume];
@@ -284,7 +272,6 @@ void SynthEngine::endChunk(float* out) noexcept
         volumeGain = gain;
         hpfState = 0.0f;
         preEmphasisLast = 0.0f;
-        lfo.advance(paramInt[EngineParam::lfoSync] != 0);
         return;
     }
 
@@ -301,8 +288,6 @@ void SynthEngine::endChunk(float* out) noexcept
     hpfState = state;
     preEmphasisLast = previous;
     volumeGain = gain;
-
-    lfo.advance(paramInt[EngineParam::lfoSync] != 0);
 }
 
 bool SynthEngine::isSilent(const float* chunk) noexcept

@@ -58,9 +58,6 @@ public:
     void renderChunkReference(float* out) noexcept;
     // Renders one voice for one internal chunk into voiceBuffer.
     void renderVoice(SynthVoice& voice) noexcept;
-    // Renders count voices (1..voiceGroupSize) for one internal chunk and adds them, in
-    // group order, to out; buffers (one per voice) hold the oscillators' output.
-    void renderVoiceGroup(SynthVoice* const* group, int count, float* const* buffers, float* out) noexcept;
 
     // Voices whose filters are run together: enough independent work to overlap the
     // filters' serial chains; sixteen fill two vectors of eight lanes.
@@ -109,7 +106,6 @@ public:
     HeldNoteStack heldNotes;
     float oversampledBuffer[maxOversampling * chunkSize] = {};
     float voiceBuffer[chunkSize] = {};
-    float groupBuffers[voiceGroupSize][chunkSize] = {};
     float outputChunk[chunkSize] = {};
     float cutoffTable[cutoffTableSize] = {}; // Hz
     float hpfCoefficient = 0.0f;
@@ -137,6 +133,19 @@ public:
     Arpeggiator arpeggiator;
 
 private:
+    // An internal chunk in four steps. prepareChunk does everything before the voices'
+    // filters: the engine's chunk controls, finding the sounding voices, and each voice's
+    // control values, oscillator, noise, filter settings and amplifier ramp. filterChunk
+    // runs the filters in groups and adds the voices to out; finishChunkVoices ends the
+    // voices' chunk and moves the LFO on; finishChunkOutput runs the engine's output stage
+    // on out. None of prepareChunk's work waits on the filters, so the oversampled path
+    // prepares the next chunk before the output stage of this one: the processor then
+    // works it out while the filters' serial chains are still running.
+    void prepareChunk() noexcept;
+    void filterChunk(float* out) noexcept;
+    void finishChunkVoices() noexcept;
+    void finishChunkOutput(float* out) noexcept;
+
     // A voice's chunk up to the filter (control values, oscillator, noise, filter
     // settings), and from the filter on (amplifier); the filter runs in between.
     void startVoiceChunk(SynthVoice& voice, float* buffer) noexcept;
@@ -151,9 +160,10 @@ private:
     // gate is open, in equal steps once it has closed.
     void startAmplifier(SynthVoice& voice, LadderFilter::OutputRamp& ramp) noexcept;
     void endAmplifier(SynthVoice& voice, const LadderFilter::OutputRamp& ramp) noexcept;
-    // The engine-wide work before and after the voices of a chunk.
-    void beginChunk(float* out) noexcept;
-    void endChunk(float* out) noexcept;
+    // The engine-wide work before and after the voices of a chunk: the controls that
+    // hold for the chunk, and the LFO's step on to the next one.
+    void beginChunk() noexcept;
+    void endChunk() noexcept;
 
     void noteOn(const uint8_t msg[3]) noexcept;
     void noteOff(const uint8_t msg[3]) noexcept;
@@ -179,5 +189,14 @@ private:
     float lfoChunkUnipolar = 0.0f; // fade + bipolar value, 0..2
     float chunkModWheel = 0.0f;
     float chunkPitchBend = 0.0f;
+
+    // The voices prepareChunk found sounding, in voice order, with their filters, their
+    // amplifier ramps and their oscillators' output for the chunk.
+    int chunkVoiceCount = 0;
+    SynthVoice* chunkVoices[maxVoices] = {};
+    LadderFilter* chunkFilters[maxVoices] = {};
+    LadderFilter::OutputRamp chunkRamps[maxVoices];
+    float chunkBuffers[maxVoices][chunkSize] = {};
+    float* chunkBufferPointers[maxVoices] = {};
 };
 } // namespace ravo
