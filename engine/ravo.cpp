@@ -185,11 +185,12 @@ void SynthEngine::renderNextChunk(float* out) noexcept
     {
         float* const chunk = oversampledBuffer + k * chunkSize;
         std::fill(chunk, chunk + chunkSize, 0.0f);
-        filterChunk(chunk);
+        const bool outputDone = filterChunk(chunk);
         finishChunkVoices();
         if (k + 1 < oversampling)
             prepareChunk();
-        finishChunkOutput(chunk);
+        if (!outputDone)
+            finishChunkOutput(chunk);
     }
     decimator.process(oversampledBuffer, out);
 }
@@ -198,9 +199,10 @@ void SynthEngine::renderChunk(float* out) noexcept
 {
     prepareChunk();
     std::fill(out, out + chunkSize, 0.0f);
-    filterChunk(out);
+    const bool outputDone = filterChunk(out);
     finishChunkVoices();
-    finishChunkOutput(out);
+    if (!outputDone)
+        finishChunkOutput(out);
 }
 
 void SynthEngine::renderChunkReference(float* out) noexcept
@@ -248,46 +250,91 @@ void SynthEngine::endChunk() noexcept
     lfo.advance(paramInt[EngineParam::lfoSync] != 0);
 }
 
-void SynthEngine::finishChunkOutput(float* out) noexcept
+bool SynthEngine::filterChunk(float* out) noexcept
+{
+    if (chunkVoiceCount == 1)
+    {
+        // The output stage runs on each sample as the filter hands it over: its own chain
+        // follows the filter's without holding it up.
+        OutputStage stage = startOutputStage();
+        const bool startsAtRest = stage.atRest();
+        std::uint32_t anyBits = 0;
+        LadderFilter::processSingle(*chunkFilters[0], chunkBuffers[0], chunkRamps[0], smooth2ms, out,
+                                    [&stage, &anyBits, out](int i, float total)
+                                    {
+                                        std::uint32_t bits;
+                                        std::memcpy(&bits, &total, sizeof(bits));
+                                        anyBits |= bits & 0x7fffffffu;
+                                        out[i] = stage.process(total);
+                                    });
+        // A silent chunk from rest ends as finishChunkOutput's silent path ends (whose
+        // volume ramp gives what the sixteen steps above gave).
+        if (startsAtRest && anyBits == 0)
+        {
+            std::fill(out, out + chunkSize, 0.0f);
+            stage.state = 0.0f;
+            stage.previous = 0.0f;
+        }
+        endOutputStage(stage);
+        return true;
+    }
+
+    // Groups of up to voiceGroupSize, summed in voice order as renderChunkReference does.
+    for (int first = 0; first < chunkVoiceCount; first += voiceGroupSize)
+        LadderFilter::processGroupAndSum(
+            chunkFilters + first, std::min(voiceGroupSize, chunkVoiceCount - first),
+            chunkBufferPointers + first, chunkRamps + first, smooth2ms, out, saturationHistory);
+    return false;
+}
+
+float SynthEngine::OutputStage::process(float x) noexcept
+{
+    const float highPassed = x - state;
+    state += coefficient * (x - state);
+    gain += volumeDelta;
+    const float y = (preEmphasisGain * highPassed - previous) * gain;
+    previous = highPassed;
+    return y;
+}
+
+SynthEngine::OutputStage SynthEngine::startOutputStage() noexcept
 {
     updateHighPass();
     const float volume = params[EngineParam::volume];
     const float volumeTarget = volume * volume * volumeGainPerSquaredStep;
-    const float volumeDelta = (volumeTarget - volumeGain) * volumeStep;
-    const float c = hpfCoefficient;
-    float state = hpfState;
-    float previous = preEmphasisLast;
-    float gain = volumeGain;
+    return {hpfCoefficient, hpfState, preEmphasisLast, volumeGain, (volumeTarget - volumeGain) * volumeStep};
+}
+
+void SynthEngine::endOutputStage(const OutputStage& stage) noexcept
+{
+    hpfState = stage.state;
+    preEmphasisLast = stage.previous;
+    volumeGain = stage.gain;
+}
+
+void SynthEngine::finishChunkOutput(float* out) noexcept
+{
+    OutputStage stage = startOutputStage();
 
     // Silence in, with the high-pass and the pre-emphasis at rest, gives silence out:
     // only the volume ramp moves on.
-    if (state == 0.0f && previous == 0.0f && isSilent(out))
+    if (stage.atRest() && isSilent(out))
     {
         // At rest the step no longer moves the gain: when one addition leaves it as it
         // is, so do all sixteen, and the chain of additions is skipped.
-        if (gain + volumeDelta != gain)
+        if (stage.gain + stage.volumeDelta != stage.gain)
             for (int s = 0; s < chunkSize; ++s)
-                gain += volumeDelta;
+                stage.gain += stage.volumeDelta;
         std::fill(out, out + chunkSize, 0.0f);
-        volumeGain = gain;
-        hpfState = 0.0f;
-        preEmphasisLast = 0.0f;
-        return;
+        stage.state = 0.0f;
+        stage.previous = 0.0f;
     }
-
-    for (int s = 0; s < chunkSize; ++s)
+    else
     {
-        const float x = out[s];
-        const float highPassed = x - state;
-        state += c * (x - state);
-        gain += volumeDelta;
-        out[s] = (preEmphasisGain * highPassed - previous) * gain;
-        previous = highPassed;
+        for (int s = 0; s < chunkSize; ++s)
+            out[s] = stage.process(out[s]);
     }
-
-    hpfState = state;
-    preEmphasisLast = previous;
-    volumeGain = gain;
+    endOutputStage(stage);
 }
 
 bool SynthEngine::isSilent(const float* chunk) noexcept

@@ -136,15 +136,29 @@ private:
     // An internal chunk in four steps. prepareChunk does everything before the voices'
     // filters: the engine's chunk controls, finding the sounding voices, and each voice's
     // control values, oscillator, noise, filter settings and amplifier ramp. filterChunk
-    // runs the filters in groups and adds the voices to out; finishChunkVoices ends the
-    // voices' chunk and moves the LFO on; finishChunkOutput runs the engine's output stage
-    // on out. None of prepareChunk's work waits on the filters, so the oversampled path
-    // prepares the next chunk before the output stage of this one: the processor then
-    // works it out while the filters' serial chains are still running.
+    // runs the filters in groups and adds the voices to out (zeros on entry); with a lone
+    // voice it also runs the output stage on out, inside the filter's loop, and returns
+    // true. finishChunkVoices ends the voices' chunk and moves the LFO on;
+    // finishChunkOutput runs the output stage on out. None of prepareChunk's work waits on
+    // the filters, so the oversampled path prepares the next chunk before the output stage
+    // of this one: the processor then works it out while the filters' chains still run.
     void prepareChunk() noexcept;
-    void filterChunk(float* out) noexcept;
+    bool filterChunk(float* out) noexcept;
     void finishChunkVoices() noexcept;
     void finishChunkOutput(float* out) noexcept;
+
+    // The output stage, sample by sample: the high-pass, the volume ramp and the
+    // pre-emphasis, on locals that startOutputStage takes from the engine and
+    // endOutputStage puts back.
+    struct OutputStage
+    {
+        float coefficient, state, previous, gain, volumeDelta;
+
+        bool atRest() const noexcept { return state == 0.0f && previous == 0.0f; }
+        float process(float x) noexcept;
+    };
+    OutputStage startOutputStage() noexcept;
+    void endOutputStage(const OutputStage& stage) noexcept;
 
     // A voice's chunk up to the filter (control values, oscillator, noise, filter
     // settings), and from the filter on (amplifier); the filter runs in between.

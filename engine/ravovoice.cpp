@@ -86,15 +86,6 @@ void SynthEngine::prepareChunk() noexcept
         startAmplifier(*chunkVoices[j], chunkRamps[j]);
 }
 
-void SynthEngine::filterChunk(float* out) noexcept
-{
-    // Groups of up to voiceGroupSize, summed in voice order as renderChunkReference does.
-    for (int first = 0; first < chunkVoiceCount; first += voiceGroupSize)
-        LadderFilter::processGroupAndSum(
-            chunkFilters + first, std::min(voiceGroupSize, chunkVoiceCount - first),
-            chunkBufferPointers + first, chunkRamps + first, smooth2ms, out, saturationHistory);
-}
-
 void SynthEngine::finishChunkVoices() noexcept
 {
     for (int j = 0; j < chunkVoiceCount; ++j)

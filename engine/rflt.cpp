@@ -1069,6 +1069,12 @@ void LadderFilter::processGroupAndSum(LadderFilter* const* filters, int count, c
                                       OutputRamp* ramps, float rampSmoothing, float* sum,
                                       SaturationHistory& history) noexcept
 {
+    if (count == 1)
+    {
+        processSingle(*filters[0], in[0], ramps[0], rampSmoothing, sum,
+                      [sum](int i, float total) { sum[i] = total; });
+        return;
+    }
 #if RAVO_LADDER_VECTORS
     if (count <= 0)
         return;
