@@ -180,26 +180,38 @@ void SynthEngine::renderNextChunk(float* out) noexcept
     // renderChunk's steps, with each chunk's output stage moved after the preparation of
     // the next chunk: that work does not wait on the filters, so it runs while their
     // chains finish. Every step sees the same values as in renderChunk.
+    // The decimator takes each chunk as it is finished.
+    decimator.start();
     prepareChunk();
     for (int k = 0; k < oversampling; ++k)
     {
         float* const chunk = oversampledBuffer + k * chunkSize;
         std::fill(chunk, chunk + chunkSize, 0.0f);
-        const bool outputDone = filterChunk(chunk);
+        const bool outputDone = filterChunk(chunk, k);
         finishChunkVoices();
         if (k + 1 < oversampling)
             prepareChunk();
         if (!outputDone)
+        {
             finishChunkOutput(chunk);
+            decimateChunk(k);
+        }
     }
-    decimator.process(oversampledBuffer, out);
+    decimator.finish(oversampledBuffer, out);
+}
+
+void SynthEngine::decimateChunk(int k) noexcept
+{
+    const int outputsPerChunk = chunkSize / oversampling;
+    for (int m = k * outputsPerChunk; m < (k + 1) * outputsPerChunk; ++m)
+        decimator.addOutput(m, oversampledBuffer + m * oversampling);
 }
 
 void SynthEngine::renderChunk(float* out) noexcept
 {
     prepareChunk();
     std::fill(out, out + chunkSize, 0.0f);
-    const bool outputDone = filterChunk(out);
+    const bool outputDone = filterChunk(out, -1);
     finishChunkVoices();
     if (!outputDone)
         finishChunkOutput(out);
@@ -250,22 +262,29 @@ void SynthEngine::endChunk() noexcept
     lfo.advance(paramInt[EngineParam::lfoSync] != 0);
 }
 
-bool SynthEngine::filterChunk(float* out) noexcept
+bool SynthEngine::filterChunk(float* out, int decimatedChunk) noexcept
 {
     if (chunkVoiceCount == 1)
     {
-        // The output stage runs on each sample as the filter hands it over: its own chain
-        // follows the filter's without holding it up.
+        // The output stage runs on each sample as the filter hands it over, and the
+        // decimator on each output's inputs once they are there: their own chains follow
+        // the filter's without holding it up. A chunk that starts at rest may turn out
+        // silent, whose outputs are then rewritten: it is decimated after.
         OutputStage stage = startOutputStage();
         const bool startsAtRest = stage.atRest();
+        const bool decimateInLoop = decimatedChunk >= 0 && !startsAtRest;
+        const int lastInput = oversampling - 1;
+        int nextOutput = decimatedChunk * (chunkSize / oversampling);
         std::uint32_t anyBits = 0;
         LadderFilter::processSingle(*chunkFilters[0], chunkBuffers[0], chunkRamps[0], smooth2ms, out,
-                                    [&stage, &anyBits, out](int i, float total)
+                                    [&](int i, float total)
                                     {
                                         std::uint32_t bits;
                                         std::memcpy(&bits, &total, sizeof(bits));
                                         anyBits |= bits & 0x7fffffffu;
                                         out[i] = stage.process(total);
+                                        if (decimateInLoop && (i & lastInput) == lastInput)
+                                            decimator.addOutput(nextOutput++, out + i - lastInput);
                                     });
         // A silent chunk from rest ends as finishChunkOutput's silent path ends (whose
         // volume ramp gives what the sixteen steps above gave).
@@ -276,6 +295,8 @@ bool SynthEngine::filterChunk(float* out) noexcept
             stage.previous = 0.0f;
         }
         endOutputStage(stage);
+        if (decimatedChunk >= 0 && !decimateInLoop)
+            decimateChunk(decimatedChunk);
         return true;
     }
 

@@ -137,15 +137,18 @@ private:
     // filters: the engine's chunk controls, finding the sounding voices, and each voice's
     // control values, oscillator, noise, filter settings and amplifier ramp. filterChunk
     // runs the filters in groups and adds the voices to out (zeros on entry); with a lone
-    // voice it also runs the output stage on out, inside the filter's loop, and returns
-    // true. finishChunkVoices ends the voices' chunk and moves the LFO on;
-    // finishChunkOutput runs the output stage on out. None of prepareChunk's work waits on
-    // the filters, so the oversampled path prepares the next chunk before the output stage
-    // of this one: the processor then works it out while the filters' chains still run.
+    // voice it also runs the output stage on out inside the filter's loop and, given the
+    // chunk's place k (0..oversampling - 1) in oversampledBuffer rather than -1, hands
+    // the chunk's outputs to the decimator (decimateChunk(k)), and returns true.
+    // finishChunkVoices ends the voices' chunk and moves the LFO on; finishChunkOutput
+    // runs the output stage on out. None of prepareChunk's work waits on the filters, so
+    // the oversampled path prepares the next chunk before the output stage of this one:
+    // the processor then works it out while the filters' chains still run.
     void prepareChunk() noexcept;
-    bool filterChunk(float* out) noexcept;
+    bool filterChunk(float* out, int decimatedChunk) noexcept;
     void finishChunkVoices() noexcept;
     void finishChunkOutput(float* out) noexcept;
+    void decimateChunk(int k) noexcept;
 
     // The output stage, sample by sample: the high-pass, the volume ramp and the
     // pre-emphasis, on locals that startOutputStage takes from the engine and
