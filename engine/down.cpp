@@ -191,6 +191,20 @@ void Downsampler::start() noexcept
     accumulatorAtStart = accumulator;
 }
 
+void Downsampler::addOutputs(int m, int count, const float* in) noexcept
+{
+#if RAVO_DOWNSAMPLER_AVX2
+    if (wideVectors)
+    {
+        for (int j = m; j < m + count; ++j)
+            addRowsWide(accumulator.data() + j, in + j * factor, *rows, factor, stride);
+        return;
+    }
+#endif
+    for (int j = m; j < m + count; ++j)
+        addOutput(j, in + j * factor);
+}
+
 void Downsampler::finish(const float* in, float* out) noexcept
 {
     // A silent input's rows added nothing but, at most, the sign of a zero: process skips

@@ -54,6 +54,8 @@ public:
                 sums[k] += v * row[k];
         }
     }
+    // addOutput for count outputs from m on, in turn.
+    void addOutputs(int m, int count, const float* in) noexcept;
     void finish(const float* in, float* out) noexcept;
 
     int getFactor() const noexcept { return factor; }

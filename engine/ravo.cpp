@@ -203,8 +203,7 @@ void SynthEngine::renderNextChunk(float* out) noexcept
 void SynthEngine::decimateChunk(int k) noexcept
 {
     const int outputsPerChunk = chunkSize / oversampling;
-    for (int m = k * outputsPerChunk; m < (k + 1) * outputsPerChunk; ++m)
-        decimator.addOutput(m, oversampledBuffer + m * oversampling);
+    decimator.addOutputs(k * outputsPerChunk, outputsPerChunk, oversampledBuffer);
 }
 
 void SynthEngine::renderChunk(float* out) noexcept
