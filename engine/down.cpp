@@ -129,9 +129,6 @@ void Downsampler::emitOutputs(float* out) noexcept
 
 void Downsampler::process(const float* in, float* out) noexcept
 {
-    const auto& h = table();
-    float* const acc = accumulator.data();
-
     // A silent chunk (no voice sounding) adds nothing to the partial sums: only the
     // outputs already under way come out.
     const bool silent = isSilent(in);
@@ -144,12 +141,15 @@ void Downsampler::process(const float* in, float* out) noexcept
         return;
     }
     silentChunksInARow = silent ? silentChunksInARow + 1 : 0;
-    if (silent)
-    {
-        emitOutputs(out);
-        return;
-    }
+    if (!silent)
+        addAll(in);
+    emitOutputs(out);
+}
 
+void Downsampler::addAll(const float* in) noexcept
+{
+    const auto& h = table();
+    float* const acc = accumulator.data();
     for (int m = 0; m < chunkSize; ++m)
     {
         // Each input adds its weighted row into the partial sums of this output and the
@@ -183,16 +183,30 @@ void Downsampler::process(const float* in, float* out) noexcept
                 sums[k0 + k] = partial[k];
         }
     }
-    emitOutputs(out);
 }
 
 void Downsampler::start() noexcept
 {
     accumulatorAtStart = accumulator;
+    leftOut = false;
 }
 
 void Downsampler::addOutputs(int m, int count, const float* in) noexcept
 {
+    // Silent inputs are left out, as process leaves out a silent input; finish puts them
+    // back when the rest of the input was not silent.
+    std::uint32_t anyBits = 0;
+    for (int i = m * factor; i < (m + count) * factor; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, in + i, sizeof(bits));
+        anyBits |= bits & 0x7fffffffu;
+    }
+    if (anyBits == 0)
+    {
+        leftOut = true;
+        return;
+    }
 #if RAVO_DOWNSAMPLER_AVX2
     if (wideVectors)
     {
@@ -221,6 +235,13 @@ void Downsampler::finish(const float* in, float* out) noexcept
     }
     else
     {
+        // Zero rows left out change nothing but, at most, the sign of a zero sum: process
+        // adds them with the rest, so the whole input is added again in its order.
+        if (leftOut)
+        {
+            accumulator = accumulatorAtStart;
+            addAll(in);
+        }
         silentChunksInARow = 0;
     }
     emitOutputs(out);

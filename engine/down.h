@@ -54,7 +54,8 @@ public:
                 sums[k] += v * row[k];
         }
     }
-    // addOutput for count outputs from m on, in turn.
+    // addOutput for count outputs from m on, in turn; outputs whose inputs are all zeros
+    // may be left for finish.
     void addOutputs(int m, int count, const float* in) noexcept;
     void finish(const float* in, float* out) noexcept;
 
@@ -75,6 +76,10 @@ private:
     const Table* rows = &table();
     // The partial sums as start found them: a silent input adds nothing in process.
     std::array<float, chunkSize + rowLength> accumulatorAtStart{};
+    bool leftOut = false; // addOutputs left silent outputs out since start
+
+    // process's additions for a whole input, output by output.
+    void addAll(const float* in) noexcept;
 
     // Whether the factor * 16 inputs are all zeros (of either sign).
     bool isSilent(const float* in) const noexcept;
