@@ -177,6 +177,17 @@ void SynthEngine::renderNextChunk(float* out) noexcept
         return;
     }
 
+    // No voice sounded and nothing has touched them since, so none sounds in these chunks:
+    // nothing waits on a filter, and the decimator takes the whole input at once, which
+    // costs least when it is silent.
+    if (!voicesMayBeActive && soundingVoices == 0)
+    {
+        for (int k = 0; k < oversampling; ++k)
+            renderChunk(oversampledBuffer + k * chunkSize);
+        decimator.process(oversampledBuffer, out);
+        return;
+    }
+
     // renderChunk's steps, with each chunk's output stage moved after the preparation of
     // the next chunk: that work does not wait on the filters, so it runs while their
     // chains finish. Every step sees the same values as in renderChunk.
