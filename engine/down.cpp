@@ -106,13 +106,8 @@ void Downsampler::reset() noexcept
     silentChunksInARow = historySpan;
 }
 
-void Downsampler::process(const float* in, float* out) noexcept
+bool Downsampler::isSilent(const float* in) const noexcept
 {
-    const auto& h = table();
-    float* const acc = accumulator.data();
-
-    // A silent chunk (no voice sounding) adds nothing to the partial sums: only the
-    // outputs already under way come out.
     std::uint32_t anyBits = 0;
     for (int i = 0; i < factor * chunkSize; ++i)
     {
@@ -120,7 +115,23 @@ void Downsampler::process(const float* in, float* out) noexcept
         std::memcpy(&bits, in + i, sizeof(bits));
         anyBits |= bits & 0x7fffffffu;
     }
-    const bool silent = anyBits == 0;
+    return anyBits == 0;
+}
+
+void Downsampler::emitOutputs(float* out) noexcept
+{
+    float* const acc = accumulator.data();
+    for (int m = 0; m < chunkSize; ++m)
+        out[m] = acc[m] * gain;
+    std::copy(acc + chunkSize, acc + chunkSize + rowLength, acc);
+    std::fill(acc + rowLength, acc + chunkSize + rowLength, 0.0f);
+}
+
+void Downsampler::process(const float* in, float* out) noexcept
+{
+    // A silent chunk (no voice sounding) adds nothing to the partial sums: only the
+    // outputs already under way come out.
+    const bool silent = isSilent(in);
 
     // After enough silent chunks no output is under way: the partial sums are all zero
     // and stay so, and so does the output.
@@ -130,8 +141,16 @@ void Downsampler::process(const float* in, float* out) noexcept
         return;
     }
     silentChunksInARow = silent ? silentChunksInARow + 1 : 0;
+    if (!silent)
+        addAll(in);
+    emitOutputs(out);
+}
 
-    for (int m = 0; m < chunkSize && !silent; ++m)
+void Downsampler::addAll(const float* in) noexcept
+{
+    const auto& h = table();
+    float* const acc = accumulator.data();
+    for (int m = 0; m < chunkSize; ++m)
     {
         // Each input adds its weighted row into the partial sums of this output and the
         // 28 after it; output m is then complete.
@@ -144,7 +163,6 @@ void Downsampler::process(const float* in, float* out) noexcept
         if (wideVectors)
         {
             addRowsWide(sums, x, h, factor, stride);
-            out[m] = acc[m] * gain;
             continue;
         }
 #endif
@@ -164,13 +182,68 @@ void Downsampler::process(const float* in, float* out) noexcept
             for (int k = 0; k < strip; ++k)
                 sums[k0 + k] = partial[k];
         }
-        out[m] = acc[m] * gain;
     }
-    if (silent)
-        for (int m = 0; m < chunkSize; ++m)
-            out[m] = acc[m] * gain;
+}
 
-    std::copy(acc + chunkSize, acc + chunkSize + rowLength, acc);
-    std::fill(acc + rowLength, acc + chunkSize + rowLength, 0.0f);
+void Downsampler::start() noexcept
+{
+    accumulatorAtStart = accumulator;
+    leftOut = false;
+}
+
+void Downsampler::addOutputs(int m, int count, const float* in) noexcept
+{
+    // Silent inputs are left out, as process leaves out a silent input; finish puts them
+    // back when the rest of the input was not silent.
+    std::uint32_t anyBits = 0;
+    for (int i = m * factor; i < (m + count) * factor; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, in + i, sizeof(bits));
+        anyBits |= bits & 0x7fffffffu;
+    }
+    if (anyBits == 0)
+    {
+        leftOut = true;
+        return;
+    }
+#if RAVO_DOWNSAMPLER_AVX2
+    if (wideVectors)
+    {
+        for (int j = m; j < m + count; ++j)
+            addRowsWide(accumulator.data() + j, in + j * factor, *rows, factor, stride);
+        return;
+    }
+#endif
+    for (int j = m; j < m + count; ++j)
+        addOutput(j, in + j * factor);
+}
+
+void Downsampler::finish(const float* in, float* out) noexcept
+{
+    // A silent input's rows added nothing but, at most, the sign of a zero: process skips
+    // them, so the sums go back to where they were.
+    if (isSilent(in))
+    {
+        accumulator = accumulatorAtStart;
+        if (silentChunksInARow >= historySpan)
+        {
+            std::fill(out, out + chunkSize, 0.0f);
+            return;
+        }
+        ++silentChunksInARow;
+    }
+    else
+    {
+        // Zero rows left out change nothing but, at most, the sign of a zero sum: process
+        // adds them with the rest, so the whole input is added again in its order.
+        if (leftOut)
+        {
+            accumulator = accumulatorAtStart;
+            addAll(in);
+        }
+        silentChunksInARow = 0;
+    }
+    emitOutputs(out);
 }
 } // namespace ravo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 namespace ravo
 {
@@ -34,6 +35,30 @@ public:
     // Reads factor * 16 samples and writes 16.
     void process(const float* in, float* out) noexcept;
 
+    // process in steps, for a caller that makes the input piece by piece and filters it
+    // as it goes: start, then addOutput(m, in + m * factor) for m = 0..15 in turn, each
+    // once its factor inputs are final, then finish with the whole input. The results are
+    // the same, bit for bit, as process.
+    void start() noexcept;
+    void addOutput(int m, const float* x) noexcept
+    {
+        // Output m's inputs, each adding its weighted row into the partial sums of this
+        // output and the 28 after it: the same multiplications and additions, in the same
+        // order, as process.
+        float* __restrict sums = accumulator.data() + m;
+        for (int r = 0; r < factor; ++r)
+        {
+            const float v = x[r];
+            const float* __restrict row = (*rows)[std::size_t(r * stride)].data();
+            for (int k = 0; k < rowLength; ++k)
+                sums[k] += v * row[k];
+        }
+    }
+    // addOutput for count outputs from m on, in turn; outputs whose inputs are all zeros
+    // may be left for finish.
+    void addOutputs(int m, int count, const float* in) noexcept;
+    void finish(const float* in, float* out) noexcept;
+
     int getFactor() const noexcept { return factor; }
     int getStride() const noexcept { return stride; }
     float getGain() const noexcept { return gain; }
@@ -48,5 +73,17 @@ private:
     // every partial sum is zero.
     static constexpr int historySpan = (rowLength + chunkSize - 1) / chunkSize;
     int silentChunksInARow = historySpan;
+    const Table* rows = &table();
+    // The partial sums as start found them: a silent input adds nothing in process.
+    std::array<float, chunkSize + rowLength> accumulatorAtStart{};
+    bool leftOut = false; // addOutputs left silent outputs out since start
+
+    // process's additions for a whole input, output by output.
+    void addAll(const float* in) noexcept;
+
+    // Whether the factor * 16 inputs are all zeros (of either sign).
+    bool isSilent(const float* in) const noexcept;
+    // process's end: the outputs from the partial sums, then the sums moved one chunk on.
+    void emitOutputs(float* out) noexcept;
 };
 } // namespace ravo

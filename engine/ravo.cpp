@@ -42,6 +42,8 @@ constexpr double smoothingHalfLifeSeconds = 0.002;
 
 SynthEngine::SynthEngine()
 {
+    for (int j = 0; j < maxVoices; ++j)
+        chunkBufferPointers[j] = chunkBuffers[j];
     for (auto& voice : voices)
         voice.setParameters(params);
 
@@ -175,54 +177,60 @@ void SynthEngine::renderNextChunk(float* out) noexcept
         return;
     }
 
+    // No voice sounded and nothing has touched them since, so none sounds in these chunks:
+    // nothing waits on a filter, and the decimator takes the whole input at once, which
+    // costs least when it is silent.
+    if (!voicesMayBeActive && soundingVoices == 0)
+    {
+        for (int k = 0; k < oversampling; ++k)
+            renderChunk(oversampledBuffer + k * chunkSize);
+        decimator.process(oversampledBuffer, out);
+        return;
+    }
+
+    // renderChunk's steps, with each chunk's output stage moved after the preparation of
+    // the next chunk: that work does not wait on the filters, so it runs while their
+    // chains finish. Every step sees the same values as in renderChunk.
+    // The decimator takes each chunk as it is finished.
+    decimator.start();
+    prepareChunk();
     for (int k = 0; k < oversampling; ++k)
-        renderChunk(oversampledBuffer + k * chunkSize);
-    decimator.process(oversampledBuffer, out);
+    {
+        float* const chunk = oversampledBuffer + k * chunkSize;
+        std::fill(chunk, chunk + chunkSize, 0.0f);
+        const bool outputDone = filterChunk(chunk, k);
+        finishChunkVoices();
+        if (k + 1 < oversampling)
+            prepareChunk();
+        if (!outputDone)
+        {
+            finishChunkOutput(chunk);
+            decimateChunk(k);
+        }
+    }
+    decimator.finish(oversampledBuffer, out);
+}
+
+void SynthEngine::decimateChunk(int k) noexcept
+{
+    const int outputsPerChunk = chunkSize / oversampling;
+    decimator.addOutputs(k * outputsPerChunk, outputsPerChunk, oversampledBuffer);
 }
 
 void SynthEngine::renderChunk(float* out) noexcept
 {
-    beginChunk(out);
-
-    SynthVoice* group[voiceGroupSize];
-    float* buffers[voiceGroupSize];
-    for (int j = 0; j < voiceGroupSize; ++j)
-        buffers[j] = groupBuffers[j];
-
-    // A voice that was silent in the last chunk stays silent until something from outside
-    // touches the voices: then every voice is asked again, otherwise only those that sounded.
-    static_assert(maxVoices <= 32, "one bit per voice");
-    const std::uint32_t inRange =
-        voiceCount >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << voiceCount) - 1u;
-    std::uint32_t pending = (voicesMayBeActive ? ~std::uint32_t{0} : soundingVoices) & inRange;
-    std::uint32_t sounding = 0;
-    while (pending != 0)
-    {
-        int count = 0;
-        for (; pending != 0 && count < voiceGroupSize; pending &= pending - 1u)
-        {
-            const int i = __builtin_ctz(pending);
-            if (voices[i].isActive() != 0)
-            {
-                group[count++] = &voices[i];
-                sounding |= std::uint32_t{1} << i;
-            }
-        }
-        if (count == 0)
-            break;
-
-        // Summed in voice order, as renderChunkReference does.
-        renderVoiceGroup(group, count, buffers, out);
-    }
-    soundingVoices = sounding;
-    voicesMayBeActive = false;
-
-    endChunk(out);
+    prepareChunk();
+    std::fill(out, out + chunkSize, 0.0f);
+    const bool outputDone = filterChunk(out, -1);
+    finishChunkVoices();
+    if (!outputDone)
+        finishChunkOutput(out);
 }
 
 void SynthEngine::renderChunkReference(float* out) noexcept
 {
-    beginChunk(out);
+    beginChunk();
+    std::fill(out, out + chunkSize, 0.0f);
 
     for (int i = 0; i < voiceCount; ++i)
     {
@@ -235,13 +243,12 @@ void SynthEngine::renderChunkReference(float* out) noexcept
             out[s] += voiceBuffer[s];
     }
 
-    endChunk(out);
+    endChunk();
+    finishChunkOutput(out);
 }
 
-void SynthEngine::beginChunk(float* out) noexcept
+void SynthEngine::beginChunk() noexcept
 {
-    std::fill(out, out + chunkSize, 0.0f);
-
     if (glideCurrent != glideTarget && params[EngineParam::glideRate] > 0.0f)
     {
         const float step = glideStep();
@@ -260,49 +267,105 @@ void SynthEngine::beginChunk(float* out) noexcept
     chunkPitchBend = pitchBend.load(std::memory_order_relaxed);
 }
 
-void SynthEngine::endChunk(float* out) noexcept
+void SynthEngine::endChunk() noexcept
+{
+    lfo.advance(paramInt[EngineParam::lfoSync] != 0);
+}
+
+bool SynthEngine::filterChunk(float* out, int decimatedChunk) noexcept
+{
+    if (chunkVoiceCount == 1)
+    {
+        // The output stage runs on each sample as the filter hands it over, and the
+        // decimator on each output's inputs once they are there: their own chains follow
+        // the filter's without holding it up. A chunk that starts at rest may turn out
+        // silent, whose outputs are then rewritten: it is decimated after.
+        OutputStage stage = startOutputStage();
+        const bool startsAtRest = stage.atRest();
+        const bool decimateInLoop = decimatedChunk >= 0 && !startsAtRest;
+        const int lastInput = oversampling - 1;
+        int nextOutput = decimatedChunk * (chunkSize / oversampling);
+        std::uint32_t anyBits = 0;
+        LadderFilter::processSingle(*chunkFilters[0], chunkBuffers[0], chunkRamps[0], smooth2ms, out,
+                                    [&](int i, float total)
+                                    {
+                                        std::uint32_t bits;
+                                        std::memcpy(&bits, &total, sizeof(bits));
+                                        anyBits |= bits & 0x7fffffffu;
+                                        out[i] = stage.process(total);
+                                        if (decimateInLoop && (i & lastInput) == lastInput)
+                                            decimator.addOutput(nextOutput++, out + i - lastInput);
+                                    });
+        // A silent chunk from rest ends as finishChunkOutput's silent path ends (whose
+        // volume ramp gives what the sixteen steps above gave).
+        if (startsAtRest && anyBits == 0)
+        {
+            std::fill(out, out + chunkSize, 0.0f);
+            stage.state = 0.0f;
+            stage.previous = 0.0f;
+        }
+        endOutputStage(stage);
+        if (decimatedChunk >= 0 && !decimateInLoop)
+            decimateChunk(decimatedChunk);
+        return true;
+    }
+
+    // Groups of up to voiceGroupSize, summed in voice order as renderChunkReference does.
+    for (int first = 0; first < chunkVoiceCount; first += voiceGroupSize)
+        LadderFilter::processGroupAndSum(
+            chunkFilters + first, std::min(voiceGroupSize, chunkVoiceCount - first),
+            chunkBufferPointers + first, chunkRamps + first, smooth2ms, out, saturationHistory);
+    return false;
+}
+
+float SynthEngine::OutputStage::process(float x) noexcept
+{
+    const float highPassed = x - state;
+    state += coefficient * (x - state);
+    gain += volumeDelta;
+    const float y = (preEmphasisGain * highPassed - previous) * gain;
+    previous = highPassed;
+    return y;
+}
+
+SynthEngine::OutputStage SynthEngine::startOutputStage() noexcept
 {
     updateHighPass();
     const float volume = params[EngineParam::volume];
     const float volumeTarget = volume * volume * volumeGainPerSquaredStep;
-    const float volumeDelta = (volumeTarget - volumeGain) * volumeStep;
-    const float c = hpfCoefficient;
-    float state = hpfState;
-    float previous = preEmphasisLast;
-    float gain = volumeGain;
+    return {hpfCoefficient, hpfState, preEmphasisLast, volumeGain, (volumeTarget - volumeGain) * volumeStep};
+}
+
+void SynthEngine::endOutputStage(const OutputStage& stage) noexcept
+{
+    hpfState = stage.state;
+    preEmphasisLast = stage.previous;
+    volumeGain = stage.gain;
+}
+
+void SynthEngine::finishChunkOutput(float* out) noexcept
+{
+    OutputStage stage = startOutputStage();
 
     // Silence in, with the high-pass and the pre-emphasis at rest, gives silence out:
     // only the volume ramp moves on.
-    if (state == 0.0f && previous == 0.0f && isSilent(out))
+    if (stage.atRest() && isSilent(out))
     {
         // At rest the step no longer moves the gain: when one addition leaves it as it
         // is, so do all sixteen, and the chain of additions is skipped.
-        if (gain + volumeDelta != gain)
+        if (stage.gain + stage.volumeDelta != stage.gain)
             for (int s = 0; s < chunkSize; ++s)
-                gain += volumeDelta;
+                stage.gain += stage.volumeDelta;
         std::fill(out, out + chunkSize, 0.0f);
-        volumeGain = gain;
-        hpfState = 0.0f;
-        preEmphasisLast = 0.0f;
-        lfo.advance(paramInt[EngineParam::lfoSync] != 0);
-        return;
+        stage.state = 0.0f;
+        stage.previous = 0.0f;
     }
-
-    for (int s = 0; s < chunkSize; ++s)
+    else
     {
-        const float x = out[s];
-        const float highPassed = x - state;
-        state += c * (x - state);
-        gain += volumeDelta;
-        out[s] = (preEmphasisGain * highPassed - previous) * gain;
-        previous = highPassed;
+        for (int s = 0; s < chunkSize; ++s)
+            out[s] = stage.process(out[s]);
     }
-
-    hpfState = state;
-    preEmphasisLast = previous;
-    volumeGain = gain;
-
-    lfo.advance(paramInt[EngineParam::lfoSync] != 0);
+    endOutputStage(stage);
 }
 
 bool SynthEngine::isSilent(const float* chunk) noexcept

@@ -58,9 +58,6 @@ public:
     void renderChunkReference(float* out) noexcept;
     // Renders one voice for one internal chunk into voiceBuffer.
     void renderVoice(SynthVoice& voice) noexcept;
-    // Renders count voices (1..voiceGroupSize) for one internal chunk and adds them, in
-    // group order, to out; buffers (one per voice) hold the oscillators' output.
-    void renderVoiceGroup(SynthVoice* const* group, int count, float* const* buffers, float* out) noexcept;
 
     // Voices whose filters are run together: enough independent work to overlap the
     // filters' serial chains; sixteen fill two vectors of eight lanes.
@@ -109,7 +106,6 @@ public:
     HeldNoteStack heldNotes;
     float oversampledBuffer[maxOversampling * chunkSize] = {};
     float voiceBuffer[chunkSize] = {};
-    float groupBuffers[voiceGroupSize][chunkSize] = {};
     float outputChunk[chunkSize] = {};
     float cutoffTable[cutoffTableSize] = {}; // Hz
     float hpfCoefficient = 0.0f;
@@ -137,6 +133,36 @@ public:
     Arpeggiator arpeggiator;
 
 private:
+    // An internal chunk in four steps. prepareChunk does everything before the voices'
+    // filters: the engine's chunk controls, finding the sounding voices, and each voice's
+    // control values, oscillator, noise, filter settings and amplifier ramp. filterChunk
+    // runs the filters in groups and adds the voices to out (zeros on entry); with a lone
+    // voice it also runs the output stage on out inside the filter's loop and, given the
+    // chunk's place k (0..oversampling - 1) in oversampledBuffer rather than -1, hands
+    // the chunk's outputs to the decimator (decimateChunk(k)), and returns true.
+    // finishChunkVoices ends the voices' chunk and moves the LFO on; finishChunkOutput
+    // runs the output stage on out. None of prepareChunk's work waits on the filters, so
+    // the oversampled path prepares the next chunk before the output stage of this one:
+    // the processor then works it out while the filters' chains still run.
+    void prepareChunk() noexcept;
+    bool filterChunk(float* out, int decimatedChunk) noexcept;
+    void finishChunkVoices() noexcept;
+    void finishChunkOutput(float* out) noexcept;
+    void decimateChunk(int k) noexcept;
+
+    // The output stage, sample by sample: the high-pass, the volume ramp and the
+    // pre-emphasis, on locals that startOutputStage takes from the engine and
+    // endOutputStage puts back.
+    struct OutputStage
+    {
+        float coefficient, state, previous, gain, volumeDelta;
+
+        bool atRest() const noexcept { return state == 0.0f && previous == 0.0f; }
+        float process(float x) noexcept;
+    };
+    OutputStage startOutputStage() noexcept;
+    void endOutputStage(const OutputStage& stage) noexcept;
+
     // A voice's chunk up to the filter (control values, oscillator, noise, filter
     // settings), and from the filter on (amplifier); the filter runs in between.
     void startVoiceChunk(SynthVoice& voice, float* buffer) noexcept;
@@ -151,9 +177,10 @@ private:
     // gate is open, in equal steps once it has closed.
     void startAmplifier(SynthVoice& voice, LadderFilter::OutputRamp& ramp) noexcept;
     void endAmplifier(SynthVoice& voice, const LadderFilter::OutputRamp& ramp) noexcept;
-    // The engine-wide work before and after the voices of a chunk.
-    void beginChunk(float* out) noexcept;
-    void endChunk(float* out) noexcept;
+    // The engine-wide work before and after the voices of a chunk: the controls that
+    // hold for the chunk, and the LFO's step on to the next one.
+    void beginChunk() noexcept;
+    void endChunk() noexcept;
 
     void noteOn(const uint8_t msg[3]) noexcept;
     void noteOff(const uint8_t msg[3]) noexcept;
@@ -179,5 +206,14 @@ private:
     float lfoChunkUnipolar = 0.0f; // fade + bipolar value, 0..2
     float chunkModWheel = 0.0f;
     float chunkPitchBend = 0.0f;
+
+    // The voices prepareChunk found sounding, in voice order, with their filters, their
+    // amplifier ramps and their oscillators' output for the chunk.
+    int chunkVoiceCount = 0;
+    SynthVoice* chunkVoices[maxVoices] = {};
+    LadderFilter* chunkFilters[maxVoices] = {};
+    LadderFilter::OutputRamp chunkRamps[maxVoices];
+    float chunkBuffers[maxVoices][chunkSize] = {};
+    float* chunkBufferPointers[maxVoices] = {};
 };
 } // namespace ravo

@@ -40,33 +40,57 @@ void SynthEngine::renderVoice(SynthVoice& voice) noexcept
     finishVoiceChunk(voice, voiceBuffer);
 }
 
-void SynthEngine::renderVoiceGroup(SynthVoice* const* group, int count, float* const* buffers,
-                                   float* out) noexcept
+void SynthEngine::prepareChunk() noexcept
 {
-    LadderFilter* filters[voiceGroupSize] = {};
-    LadderFilter::OutputRamp ramps[voiceGroupSize];
+    beginChunk();
+
+    // A voice that was silent in the last chunk stays silent until something from outside
+    // touches the voices: then every voice is asked again, otherwise only those that sounded.
+    static_assert(maxVoices <= 32, "one bit per voice");
+    const std::uint32_t inRange =
+        voiceCount >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << voiceCount) - 1u;
+    std::uint32_t pending = (voicesMayBeActive ? ~std::uint32_t{0} : soundingVoices) & inRange;
+    std::uint32_t sounding = 0;
+    int count = 0;
+    for (; pending != 0; pending &= pending - 1u)
+    {
+        const int i = __builtin_ctz(pending);
+        if (voices[i].isActive() != 0)
+        {
+            chunkVoices[count++] = &voices[i];
+            sounding |= std::uint32_t{1} << i;
+        }
+    }
+    soundingVoices = sounding;
+    voicesMayBeActive = false;
+    chunkVoiceCount = count;
+
     // startVoiceChunk for each voice, taken apart so that the voices' control values,
-    // oscillators and filter settings are each worked out side by side.
-    float controls[voiceGroupSize];
+    // oscillators and filter settings are each worked out side by side. Each voice's
+    // steps depend only on its own state and the chunk's shared values, so the order
+    // across voices changes nothing.
+    float controls[maxVoices];
     for (int j = 0; j < count; ++j)
-        controls[j] = startVoiceControls(*group[j]);
+        controls[j] = startVoiceControls(*chunkVoices[j]);
     for (int j = 0; j < count; ++j)
-        renderVoiceSource(*group[j], buffers[j]);
+        renderVoiceSource(*chunkVoices[j], chunkBuffers[j]);
     for (int j = 0; j < count; ++j)
     {
-        setVoiceFilter(*group[j], controls[j]);
-        filters[j] = &group[j]->filter;
+        setVoiceFilter(*chunkVoices[j], controls[j]);
+        chunkFilters[j] = &chunkVoices[j]->filter;
     }
 
     // The amplifiers do not depend on the filters' outputs, so they are set up first and
     // run inside the filters' sample loop.
     for (int j = 0; j < count; ++j)
-        startAmplifier(*group[j], ramps[j]);
+        startAmplifier(*chunkVoices[j], chunkRamps[j]);
+}
 
-    LadderFilter::processGroupAndSum(filters, count, buffers, ramps, smooth2ms, out, saturationHistory);
-
-    for (int j = 0; j < count; ++j)
-        endAmplifier(*group[j], ramps[j]);
+void SynthEngine::finishChunkVoices() noexcept
+{
+    for (int j = 0; j < chunkVoiceCount; ++j)
+        endAmplifier(*chunkVoices[j], chunkRamps[j]);
+    endChunk();
 }
 
 void SynthEngine::startVoiceChunk(SynthVoice& voice, float* buffer) noexcept

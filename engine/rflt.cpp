@@ -335,27 +335,24 @@ void LadderFilter::processLanes(LadderFilter* const* filters, const float* const
             ramp.current = current;
         }
 
-    // Once the smoothers have reached their targets they keep their values for the whole
-    // chunk, and the sample loop reads them as constants.
-    bool resting = true;
-    for (int j = 0; j < lanes; ++j)
-        resting = resting && smootherRests(fb[j], fbTarget[j], k[j]) &&
-                  smootherRests(g[j], gTarget[j], k[j]) && smootherRests(outGain[j], gainTarget[j], k[j]);
-    if (resting)
+    // The sample loop, reading the smoothed feedback, coefficient and gain of sample i and
+    // lane j through the given functions.
+    const auto runStages = [&](auto feedbackAt, auto coefficientAt, auto gainAt)
     {
         for (int i = 0; i < chunkSize; ++i)
         {
             [[maybe_unused]] float total = withRamps ? sum[i] : 0.0f;
+            // Unrolled, so that the lanes' states stay in registers and their chains interleave.
 #pragma GCC unroll 4
             for (int j = 0; j < lanes; ++j)
             {
-                const float c = g[j];
-                const float u = saturate(drive[j][i] - fb[j] * y4[j]);
+                const float c = coefficientAt(i, j);
+                const float u = saturate(drive[j][i] - feedbackAt(i, j) * y4[j]);
                 y1[j] = saturate(y1[j] + (u - y1[j]) * c);
                 y2[j] = saturate(y2[j] + (y1[j] - y2[j]) * c);
                 y3[j] = saturate(y3[j] + (y2[j] - y3[j]) * c);
                 y4[j] = y4[j] + (y3[j] - y4[j]) * c;
-                const float y = y4[j] * outGain[j];
+                const float y = y4[j] * gainAt(i, j);
                 if constexpr (withRamps)
                     total += y * amps[i][j];
                 else
@@ -365,6 +362,18 @@ void LadderFilter::processLanes(LadderFilter* const* filters, const float* const
                 sum[i] = total;
         }
         state.store(filters, lanes);
+    };
+
+    // Once the smoothers have reached their targets they keep their values for the whole
+    // chunk, and the sample loop reads them as constants.
+    bool resting = true;
+    for (int j = 0; j < lanes; ++j)
+        resting = resting && smootherRests(fb[j], fbTarget[j], k[j]) &&
+                  smootherRests(g[j], gTarget[j], k[j]) && smootherRests(outGain[j], gainTarget[j], k[j]);
+    if (resting)
+    {
+        runStages([&fb](int, int j) { return fb[j]; }, [&g](int, int j) { return g[j]; },
+                  [&outGain](int, int j) { return outGain[j]; });
         return;
     }
 
@@ -385,31 +394,9 @@ void LadderFilter::processLanes(LadderFilter* const* filters, const float* const
             gains[i][j] = outGain[j];
         }
     }
-
-    for (int i = 0; i < chunkSize; ++i)
-    {
-        [[maybe_unused]] float total = withRamps ? sum[i] : 0.0f;
-        // Unrolled, so that the lanes' states stay in registers and their chains interleave.
-#pragma GCC unroll 4
-        for (int j = 0; j < lanes; ++j)
-        {
-            const float c = coefficients[i][j];
-            const float u = saturate(drive[j][i] - feedbacks[i][j] * y4[j]);
-            y1[j] = saturate(y1[j] + (u - y1[j]) * c);
-            y2[j] = saturate(y2[j] + (y1[j] - y2[j]) * c);
-            y3[j] = saturate(y3[j] + (y2[j] - y3[j]) * c);
-            y4[j] = y4[j] + (y3[j] - y4[j]) * c;
-            const float y = y4[j] * gains[i][j];
-            if constexpr (withRamps)
-                total += y * amps[i][j];
-            else
-                out[j][i] = y;
-        }
-        if constexpr (withRamps)
-            sum[i] = total;
-    }
-
-    state.store(filters, lanes);
+    runStages([&feedbacks](int i, int j) { return feedbacks[i][j]; },
+              [&coefficients](int i, int j) { return coefficients[i][j]; },
+              [&gains](int i, int j) { return gains[i][j]; });
 }
 
 #if RAVO_LADDER_VECTORS
@@ -1069,6 +1056,12 @@ void LadderFilter::processGroupAndSum(LadderFilter* const* filters, int count, c
                                       OutputRamp* ramps, float rampSmoothing, float* sum,
                                       SaturationHistory& history) noexcept
 {
+    if (count == 1)
+    {
+        processSingle(*filters[0], in[0], ramps[0], rampSmoothing, sum,
+                      [sum](int i, float total) { sum[i] = total; });
+        return;
+    }
 #if RAVO_LADDER_VECTORS
     if (count <= 0)
         return;

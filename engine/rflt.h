@@ -162,6 +162,58 @@ public:
                                    OutputRamp* ramps, float rampSmoothing, float* sum,
                                    SaturationHistory& history) noexcept;
 
+    // processGroupAndSum for one filter, all in one sample loop, handing each sample's
+    // total (sum[i] plus the ramped output) to emit(i, total) rather than storing it. A
+    // lone filter's chain leaves the processor idle most of each sample: the input sum,
+    // the smoothers, the ramp and the caller's own per-sample work in emit cost nothing
+    // there, while each instruction worked out before or after the loop adds to the
+    // chunk's time. emit may write sum[i].
+    template <class Emit>
+    static void processSingle(LadderFilter& filter, const float* in, OutputRamp& ramp, float rampSmoothing,
+                              const float* sum, Emit&& emit) noexcept
+    {
+        float fb = filter.feedback, g = filter.coefficient, outGain = filter.gain;
+        const float fbTarget = filter.targetFeedback, gTarget = filter.targetCoefficient;
+        const float gainTarget = filter.targetGain, k = filter.smoothing;
+        float y1 = filter.s1, y2 = filter.s2, y3 = filter.s3, y4 = filter.s4;
+        float previous = filter.previousInput;
+        float amp = ramp.current;
+        const float ampTarget = ramp.target, ampStep = ramp.step;
+        const bool ampSmoothed = ramp.smoothed;
+
+        // A smoother at rest keeps its bits at every step, so stepping it always gives
+        // what reading it as a constant gives.
+        for (int i = 0; i < chunkSize; ++i)
+        {
+            const float x = in[i];
+            const float drive = previous + x;
+            previous = x;
+            fb += (fbTarget - fb) * k;
+            g += (gTarget - g) * k;
+            outGain += (gainTarget - outGain) * k;
+            const float smoothedAmp = amp + (ampTarget - amp) * rampSmoothing;
+            const float steppedAmp = amp + ampStep;
+            amp = ampSmoothed ? smoothedAmp : steppedAmp;
+
+            const float u = saturate(drive - fb * y4);
+            y1 = saturate(y1 + (u - y1) * g);
+            y2 = saturate(y2 + (y1 - y2) * g);
+            y3 = saturate(y3 + (y2 - y3) * g);
+            y4 = y4 + (y3 - y4) * g;
+            emit(i, sum[i] + y4 * outGain * amp);
+        }
+
+        filter.feedback = fb;
+        filter.coefficient = g;
+        filter.gain = outGain;
+        filter.s1 = y1;
+        filter.s2 = y2;
+        filter.s3 = y3;
+        filter.s4 = y4;
+        filter.previousInput = previous;
+        ramp.current = amp;
+    }
+
     // Advances a ramp over 16 samples of buffer, multiplying each.
     static void applyRamp(OutputRamp& ramp, float rampSmoothing, float* buffer) noexcept;
 
@@ -189,6 +241,7 @@ private:
                                    float* const* out) noexcept;
     static void processGroupAndSumScalar(LadderFilter* const* filters, int count, const float* const* in,
                                          OutputRamp* ramps, float rampSmoothing, float* sum) noexcept;
+
 #if RAVO_LADDER_AVX2
     // processVectors on vectors of eight lanes.
     template <int vectors, bool withRamps, bool curvesAlways>

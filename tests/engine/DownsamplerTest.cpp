@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 using ravo::Downsampler;
@@ -164,6 +165,50 @@ TEST(DownsamplerTest, OutputIsThePolyphaseSumBitForBit)
             for (int m = 0; m < chunk; ++m)
                 ASSERT_EQ(out[m], sums[size_t(c * chunk + m)] * gain)
                     << "factor " << factor << " chunk " << c;
+        }
+    }
+}
+
+TEST(DownsamplerTest, StepwiseInputGivesWhatProcessGivesBitForBit)
+{
+    // The engine hands a chunk over piece by piece: each piece's outputs one at a time
+    // (addOutput) or together (addOutputs, which may leave silent pieces for finish).
+    // Pieces of zeros of either sign, between loud ones and alone, must not change a bit.
+    for (const int factor : {2, 4, 8})
+    {
+        Downsampler stepwise, whole;
+        stepwise.setFactor(factor);
+        whole.setFactor(factor);
+        const int pieces = factor; // each piece is one internal chunk of 16 inputs
+        const int outputsPerPiece = chunk / factor;
+        std::vector<float> in(size_t(chunk * factor));
+        unsigned state = 777u;
+        for (int c = 0; c < 120; ++c)
+        {
+            for (int p = 0; p < pieces; ++p)
+            {
+                const int pattern = (c + p * 3) % 5; // 0, 1: loud; 2: +0; 3: -0; 4: mixed zeros
+                for (int i = 0; i < chunk; ++i)
+                {
+                    state = state * 1664525u + 1013904223u;
+                    const float loud = float(int(state >> 8) - (1 << 23)) / float(1 << 23);
+                    const float zero = pattern == 3 || (pattern == 4 && (state & 1u)) ? -0.0f : 0.0f;
+                    in[size_t(p * chunk + i)] = pattern < 2 && c % 11 < 8 ? loud : zero;
+                }
+            }
+            float a[chunk], b[chunk];
+            stepwise.start();
+            for (int p = 0; p < pieces; ++p)
+            {
+                if ((c + p) % 2 == 0)
+                    for (int m = p * outputsPerPiece; m < (p + 1) * outputsPerPiece; ++m)
+                        stepwise.addOutput(m, in.data() + m * factor);
+                else
+                    stepwise.addOutputs(p * outputsPerPiece, outputsPerPiece, in.data());
+            }
+            stepwise.finish(in.data(), a);
+            whole.process(in.data(), b);
+            ASSERT_EQ(std::memcmp(a, b, sizeof(a)), 0) << "factor " << factor << ", chunk " << c;
         }
     }
 }

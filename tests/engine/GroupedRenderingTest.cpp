@@ -146,6 +146,19 @@ struct ScopedVectorWidth
     ~ScopedVectorWidth() { LadderFilter::useWideVectors(wide); }
 };
 
+// renderNextChunk's work done plainly: each oversampled chunk rendered voice by voice and
+// run through its output stage, then all of them through the decimator in one go.
+void renderHostChunkPlainly(SynthEngine& e, float* out)
+{
+    e.arpeggiator.tick();
+    uint8_t msg[3];
+    while (e.arpeggiator.popMessage(msg))
+        e.handleMidiMessage(msg, false);
+    for (int k = 0; k < e.oversampling; ++k)
+        e.renderChunkReference(e.oversampledBuffer + k * SynthEngine::chunkSize);
+    e.decimator.process(e.oversampledBuffer, out);
+}
+
 int activeVoices(SynthEngine& e)
 {
     int n = 0;
@@ -214,6 +227,81 @@ TEST(GroupedRendering, MatchesTheVoiceByVoiceRenderBitForBit)
             // The script must really fill the voices, or the groups go untested.
             EXPECT_EQ(mostActive, c.mono ? c.unison + 1 : c.poly);
             EXPECT_GT(loudest, 0.01f);
+        }
+}
+
+TEST(GroupedRendering, OversampledChunksMatchThePlainRenderBitForBit)
+{
+    // renderNextChunk prepares each chunk's voices before the last chunk's output stage,
+    // runs a lone voice's output stage and decimation inside its filter loop, and
+    // decimates chunk by chunk. Quiet stretches bring the output stage and the decimator
+    // to rest, so that notes also start from there.
+    const Scenario cases[] = {
+        // clang-format off
+        { 32, 0, true, false, 1, 48000.0f },  // one voice at a time, four chunks per output chunk
+        { 32, 0, true, true, 0, 22050.0f },   // eight
+        { 6, 0, false, false, 2, 96000.0f },  // two, up to six voices
+        { 32, 1, false, false, 3, 44100.0f }, // up to 32 voices: two groups
+        // clang-format on
+    };
+    constexpr int playingChunks = 600;
+    constexpr double quietSeconds = 0.8; // long enough for the last release to end
+
+    const ScopedVectorWidth restore;
+    for (const bool wide : vectorWidths())
+        for (const auto& c : cases)
+        {
+            LadderFilter::useWideVectors(wide);
+            SCOPED_TRACE(testing::Message()
+                         << "poly " << c.poly << ", unison " << c.unison << ", mono " << c.mono << ", rate "
+                         << c.hostRate << (wide ? ", eight-lane vectors" : ""));
+            const ScopedFlushToZero ftz;
+            auto pipelined = makeEngine(c.hostRate);
+            auto plain = makeEngine(c.hostRate);
+            configure(*pipelined, c);
+            configure(*plain, c);
+
+            Script script;
+            int mostActive = 0;
+            float loudest = 0.0f;
+            AllocationCounter allocations;
+            allocations.start();
+            const int stretch =
+                playingChunks + static_cast<int>(quietSeconds * c.hostRate) / SynthEngine::chunkSize;
+            for (int k = 0; k < 2 * stretch; ++k)
+            {
+                if (k % stretch < playingChunks)
+                    script.step(*pipelined, *plain);
+                else if (k % stretch == playingChunks)
+                    for (auto* e : {pipelined.get(), plain.get()})
+                    {
+                        controller(*e, 64, 0);
+                        for (int key = 0; key < 128; ++key)
+                            noteOff(*e, key);
+                    }
+
+                float a[SynthEngine::chunkSize], b[SynthEngine::chunkSize];
+                pipelined->renderNextChunk(a);
+                renderHostChunkPlainly(*plain, b);
+
+                if (std::memcmp(a, b, sizeof(a)) != 0)
+                {
+                    for (int s = 0; s < SynthEngine::chunkSize; ++s)
+                        ASSERT_EQ(a[s], b[s]) << "host chunk " << k << ", sample " << s;
+                    FAIL() << "host chunk " << k << " differs in its bits";
+                }
+                for (float v : a)
+                    loudest = std::max(loudest, std::abs(v));
+                if (k % 16 == 0)
+                    mostActive = std::max(mostActive, activeVoices(*pipelined));
+            }
+
+            allocations.stop();
+            EXPECT_TRUE(allocations.clean());
+            EXPECT_EQ(mostActive, c.mono ? c.unison + 1 : c.poly);
+            EXPECT_GT(loudest, 0.01f);
+            // The quiet stretch ends in silence.
+            EXPECT_EQ(activeVoices(*pipelined), 0);
         }
 }
 
