@@ -464,66 +464,57 @@ void BbdChorus::processBlockFast(const float* inLeft, const float* inRight, floa
                                  int numSamples) noexcept
 {
 #if RAVO_STEREO_LANES
-    // Both channels side by side, a run of up to maxReadRun samples at a time, stage by
-    // stage; each lane computes what processAudioFast computes for its channel. The
-    // run's sweep is taken first, in stretches as long as both channels' chunks run
-    // together (a change raised on another thread is taken up at the next stretch); the
-    // audio does not reach it, so it may be worked out before the audio of the run.
-    constexpr int run = BbdLine::maxReadRun;
+    // Both channels side by side, a chunk at a time, stage by stage; each lane computes
+    // what processAudioFast computes for its channel.
+    // Stretches as long as both channels' chunks of the sweep run together (a change
+    // raised on another thread is taken up at the next stretch).
     const __m128 gain = _mm_set1_ps(static_cast<float>(outputGain));
-    for (int runStart = 0; runStart < numSamples;)
+    for (int start = 0; start < numSamples;)
     {
-        const int runLength = std::min(run, numSamples - runStart);
-        alignas(16) BbdLine::LaneControl leftControls[run], rightControls[run];
-        for (int start = 0; start < runLength;)
-        {
-            if (changed.load(std::memory_order_acquire))
-                nextMode();
-            for (int c = 0; c < numChannels; ++c)
-                if (sweeps[static_cast<size_t>(c)].next >= sweeps[static_cast<size_t>(c)].size)
-                    refillSweep(c);
-            auto& left = sweeps[0];
-            auto& right = sweeps[1];
-            const int count = std::min({runLength - start, left.size - left.next, right.size - right.next});
-            std::copy_n(left.chunk.controls.data() + left.next, count, leftControls + start);
-            std::copy_n(right.chunk.controls.data() + right.next, count, rightControls + start);
+        if (changed.load(std::memory_order_acquire))
+            nextMode();
+        for (int c = 0; c < numChannels; ++c)
+            if (sweeps[static_cast<size_t>(c)].next >= sweeps[static_cast<size_t>(c)].size)
+                refillSweep(c);
+        auto& left = sweeps[0];
+        auto& right = sweeps[1];
+        const int count = std::min({numSamples - start, left.size - left.next, right.size - right.next});
+        const auto* leftControls = left.chunk.controls.data() + left.next;
+        const auto* rightControls = right.chunk.controls.data() + right.next;
 
-            // The entries taken, as nextSweepEntry takes them one at a time.
-            for (size_t c = 0; c < numChannels; ++c)
-            {
-                sweeps[c].next += count;
-                phase[c] = sweeps[c].phaseAfter[static_cast<size_t>(sweeps[c].next - 1)];
-            }
-            line.noteControl(right.chunk, right.next - 1);
-            start += count;
-        }
-
-        __m128 u[run], y[run];
-        for (int i = 0; i < runLength; ++i)
-            u[i] = stereolanes::pair(inLeft[runStart + i], inRight[runStart + i]);
-        OnePoleFilter::processPairsThrough(inputHighPass, inputLowPass, u, u, runLength);
-        if (BbdLine::readableAfterPush(leftControls, rightControls, runLength))
+        __m128 u[sweepChunk], y[sweepChunk];
+        for (int i = 0; i < count; ++i)
+            u[i] = stereolanes::pair(inLeft[start + i], inRight[start + i]);
+        OnePoleFilter::processPairsThrough(inputHighPass, inputLowPass, u, u, count);
+        if (BbdLine::readableAfterPush(leftControls, rightControls, count))
         {
-            line.pushPairs(u, runLength);
-            line.readPairsAfterPush(leftControls, rightControls, runLength, y, &outputLowPass1,
-                                    &outputLowPass2);
+            line.pushPairs(u, count);
+            line.readPairsAfterPush(leftControls, rightControls, count, y, &outputLowPass1, &outputLowPass2);
         }
         else
         {
-            for (int i = 0; i < runLength; ++i)
+            for (int i = 0; i < count; ++i)
             {
                 y[i] = line.readLanePair(leftControls[i], rightControls[i]);
                 line.pushPairs(u + i, 1);
             }
-            OnePoleFilter::processPairsThrough(outputLowPass1, outputLowPass2, y, y, runLength);
+            OnePoleFilter::processPairsThrough(outputLowPass1, outputLowPass2, y, y, count);
         }
-        for (int i = 0; i < runLength; ++i)
+        for (int i = 0; i < count; ++i)
         {
             const __m128 wet = _mm_mul_ps(y[i], gain);
-            outLeft[runStart + i] = stereolanes::left(wet);
-            outRight[runStart + i] = stereolanes::right(wet);
+            outLeft[start + i] = stereolanes::left(wet);
+            outRight[start + i] = stereolanes::right(wet);
         }
-        runStart += runLength;
+
+        // The entries taken, as nextSweepEntry takes them one at a time.
+        for (size_t c = 0; c < numChannels; ++c)
+        {
+            sweeps[c].next += count;
+            phase[c] = sweeps[c].phaseAfter[static_cast<size_t>(sweeps[c].next - 1)];
+        }
+        line.noteControl(right.chunk, right.next - 1);
+        start += count;
     }
 #else
     for (int i = 0; i < numSamples; ++i)

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <type_traits>
 
 namespace
 {
@@ -466,9 +465,8 @@ bool BbdLine::readPairsAfterPush(const LaneControl* lefts, const LaneControl* ri
     // write positions, as they would have before each push. Each sample's inputs and
     // coefficients, three empty entries before and after (lead = 3).
     constexpr int lead = 3;
-    constexpr int size = maxReadRun + 2 * lead;
-    __m128 delayed[size], g[size];
-    __m128 low[size], high[size]; // h of sections 0, 1 and 2, 3
+    __m128 delayed[maxLaneChunk + 2 * lead], g[maxLaneChunk + 2 * lead];
+    __m128 low[maxLaneChunk + 2 * lead], high[maxLaneChunk + 2 * lead]; // h of sections 0, 1 and 2, 3
     const __m128 zero = _mm_setzero_ps();
     for (int i = 0; i < lead; ++i)
     {
@@ -520,39 +518,8 @@ bool BbdLine::readPairsAfterPush(const LaneControl* lefts, const LaneControl* ri
     const bool after = first != nullptr && second != nullptr;
     __m128 firstState = after ? first->loadPairState() : zero;
     __m128 secondState = after ? second->loadPairState() : zero;
-
-    // What follows the sections runs a step behind the stage before it, so that no step
-    // waits on a chain begun in the same step: sample s leaves the last section at step
-    // s + 3, passes the shelf at s + 4, the limit at s + 5 (whose chain is long: its
-    // result is taken two steps later), the first filter at s + 7 and the second at s + 8.
-    constexpr int shelfStep = 4, limitStep = 5, firstStep = 7, secondStep = 8;
-    const int steps = count + (after ? secondStep : shelfStep);
-    __m128 leaving = zero, shelved = zero, limited = zero, limitedBefore = zero, filtered = zero;
-    const auto step = [&](int t, auto steadyTag)
+    for (int t = 0; t < count + 3; ++t)
     {
-        // steady: every stage has a sample at this step (shelfStep .. count - 1 for the
-        // sections and the shelf, secondStep .. count - 1 with the two filters).
-        constexpr bool steady = decltype(steadyTag)::value;
-        const auto has = [&](int delay) { return steady || (t - delay >= 0 && t - delay < count); };
-        if (after)
-        {
-            if (has(secondStep))
-                out[t - secondStep] = second->pairStep(secondState, filtered);
-            if (has(firstStep))
-                filtered = first->pairStep(firstState, limitedBefore);
-            limitedBefore = limited;
-            if (has(limitStep))
-                limited = fastSoftLimit(shelved);
-        }
-        if (has(shelfStep))
-        {
-            shelved = shelf.pairStep(shelfState, leaving);
-            if (!after)
-                out[t - shelfStep] = shelved;
-        }
-        if (!steady && t >= count + 3)
-            return;
-
         const int at = lead + t;
         const __m128 firstIn = _mm_movelh_ps(delayed[at], held);
         const __m128 secondIn = _mm_shuffle_ps(firstOut, secondOut, _MM_SHUFFLE(1, 0, 3, 2));
@@ -560,7 +527,7 @@ bool BbdLine::readPairsAfterPush(const LaneControl* lefts, const LaneControl* ri
         const __m128 firstH = _mm_shuffle_ps(low[at], low[at - 1], _MM_SHUFFLE(3, 2, 1, 0));
         const __m128 secondG = _mm_movelh_ps(g[at - 2], g[at - 3]);
         const __m128 secondH = _mm_shuffle_ps(high[at - 2], high[at - 3], _MM_SHUFFLE(3, 2, 1, 0));
-        if (steady || (t >= 3 && t < count))
+        if (t >= 3 && t < count)
         {
             firstOut = lowPassStepWithK(firstS1, firstS2, firstIn, kFirst, firstG, firstH);
             secondOut = lowPassStepWithK(secondS1, secondS2, secondIn, kSecond, secondG, secondH);
@@ -583,7 +550,7 @@ bool BbdLine::readPairsAfterPush(const LaneControl* lefts, const LaneControl* ri
             secondS1 = pickLanes(secondActive, s1, secondS1);
             secondS2 = pickLanes(secondActive, s2, secondS2);
         }
-        if (steady || t < count)
+        if (t < count)
         {
             const __m128i length = _mm_setr_epi32(lefts[t].holdLength, rights[t].holdLength, 1, 1);
             counter = _mm_add_epi32(counter, one);
@@ -591,18 +558,16 @@ bool BbdLine::readPairsAfterPush(const LaneControl* lefts, const LaneControl* ri
             counter = _mm_andnot_si128(take, counter);
             held = pick(_mm_castsi128_ps(take), firstOut, held);
         }
-        leaving = _mm_movehl_ps(secondOut, secondOut);
-    };
-    const int steadyFrom = after ? secondStep : shelfStep;
-    const int steadyTo = std::max(steadyFrom, count);
-    int t = 0;
-    for (; t < std::min(steadyFrom, steps); ++t)
-        step(t, std::false_type{});
-    for (; t < steadyTo; ++t)
-        step(t, std::true_type{});
-    for (; t < steps; ++t)
-        step(t, std::false_type{});
-
+        // The shelf on the sample that left the last section, its chain beside theirs.
+        if (t >= 3)
+        {
+            const __m128 y = shelf.pairStep(shelfState, _mm_movehl_ps(secondOut, secondOut));
+            if (after)
+                out[t - 3] = second->pairStep(secondState, first->pairStep(firstState, fastSoftLimit(y)));
+            else
+                out[t - 3] = y;
+        }
+    }
     shelf.storePairs(shelfState);
     butterworth[0].storePair({firstS1, firstS2});
     butterworth[1].storePair({_mm_movehl_ps(firstS1, firstS1), _mm_movehl_ps(firstS2, firstS2)});

@@ -189,7 +189,7 @@ public:
 #endif
 
 #if RAVO_STEREO_LANES
-    // readLanePair for count samples (at most maxReadRun) whose inputs have all been
+    // readLanePair for count samples (at most maxLaneChunk) whose inputs have all been
     // pushed already (pushPairs): the same results as reading each before its push, since
     // no tap of a delay of 2 samples or more reaches the newest input. Works stage by
     // stage, the filter sections a sample apart from each other, so that their chains
@@ -204,11 +204,8 @@ public:
         for (int i = 0; i < count; ++i)
             if (!(left[i].delaySamples >= 2.0f && right[i].delaySamples >= 2.0f))
                 return false;
-        return count <= maxReadRun;
+        return count <= maxLaneChunk;
     }
-    // The most samples one readPairsAfterPush takes: the longer the run, the less of it
-    // goes to filling and draining the sections' pipeline.
-    static constexpr int maxReadRun = 64;
     // push for both channels of count samples (lane 0 channel 0, lane 1 channel 1).
     void pushPairs(const __m128* x, int count) noexcept
     {
