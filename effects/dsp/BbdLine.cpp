@@ -171,7 +171,8 @@ float BbdLine::read(int channel) noexcept
     return softLimit(y);
 }
 
-void BbdLine::laneControlsFor(int channel, const double* clocks, int count, LaneChunk& chunk) noexcept
+RAVO_WIDE_CLONES void BbdLine::laneControlsFor(int channel, const double* clocks, int count,
+                                               LaneChunk& chunk) noexcept
 {
     // laneControlFor's arithmetic, value by value, in loops without jumps.
     count = std::min(count, maxLaneChunk);
@@ -421,8 +422,9 @@ inline __m128 pickLanes(__m128 mask, __m128 yes, __m128 no) noexcept
 }
 } // namespace
 
-__m128 BbdLine::readDelayedTwoPairs(const LaneControl& left, const LaneControl& right,
-                                    const LaneControl& nextLeft, const LaneControl& nextRight) noexcept
+RAVO_WIDE_CLONES __m128 BbdLine::readDelayedTwoPairs(const LaneControl& left, const LaneControl& right,
+                                                     const LaneControl& nextLeft,
+                                                     const LaneControl& nextRight) noexcept
 {
     // readDelayedPair for two samples, the second in lanes 2 and 3: tapsFor on all four
     // lanes at once (each lane's float and integer steps are tapsFor's own).
@@ -453,8 +455,9 @@ __m128 BbdLine::readDelayedTwoPairs(const LaneControl& left, const LaneControl& 
     return lagrange(v1, v2, v3, v4, f);
 }
 
-bool BbdLine::readPairsAfterPush(const LaneControl* lefts, const LaneControl* rights, int count, __m128* out,
-                                 OnePoleFilter* first, OnePoleFilter* second) noexcept
+RAVO_WIDE_CLONES bool BbdLine::readPairsAfterPush(const LaneControl* lefts, const LaneControl* rights,
+                                                  int count, __m128* out, OnePoleFilter* first,
+                                                  OnePoleFilter* second) noexcept
 {
     if (count <= 0)
         return true;
