@@ -49,6 +49,8 @@ inline float right(__m128 v) noexcept
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__AVX2__) &&                 \
     defined(__linux__) && !defined(RAVO_NO_WIDE_CLONES)
 #define RAVO_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
+#define RAVO_WIDE_LANES 1
 #else
 #define RAVO_WIDE_CLONES
+#define RAVO_WIDE_LANES 0
 #endif
