@@ -197,6 +197,29 @@ void RavoProcessor::runChorus(float* left, float* right, int numSamples) noexcep
         float noiseSamples[piece];
         chorusNoise.fill(noiseSamples, count);
 
+        // Smoothers at rest return the same values at every step: one wet amount and one
+        // noise level serve the whole piece.
+        if (chorusWet.countdown <= 0 && noise.countdown <= 0)
+        {
+            const float c0 = noise.current;
+            const float c1 = noise.target;
+            const float level = c1 * c0 * 0.1f;
+            for (int i = 0; i < count; ++i)
+            {
+                const float z = noiseSamples[i] * level;
+                inLeft[i] = l[i] + z;
+                inRight[i] = r[i] + z;
+            }
+            chorus.processBlock(inLeft, inRight, wetLeft, wetRight, count);
+            const float u = chorusWet.target;
+            for (int i = 0; i < count; ++i)
+            {
+                l[i] = (u * wetLeft[i] + (1.0f - u) * l[i]) * (1.0f + 2.0f * u);
+                r[i] = (u * wetRight[i] + (1.0f - u) * r[i]) * (1.0f + 2.0f * u);
+            }
+            continue;
+        }
+
         for (int i = 0; i < count; ++i)
         {
             wetAmount[i] = chorusWet.next();

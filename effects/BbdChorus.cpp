@@ -318,7 +318,7 @@ float BbdChorus::processAudio(int channel, float x, const BbdLine::Control& cont
     return y;
 }
 
-void BbdChorus::refillSweep(int channel) noexcept
+RAVO_WIDE_CLONES void BbdChorus::refillSweep(int channel) noexcept
 {
     const auto c = static_cast<size_t>(channel);
     auto& sweep = sweeps[c];
@@ -460,8 +460,8 @@ float BbdChorus::processSample(int channel, float x) noexcept
     return processAudio(channel, x, nextControl(channel));
 }
 
-void BbdChorus::processBlockFast(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
-                                 int numSamples) noexcept
+RAVO_WIDE_CLONES void BbdChorus::processBlockFast(const float* inLeft, const float* inRight, float* outLeft,
+                                                  float* outRight, int numSamples) noexcept
 {
 #if RAVO_STEREO_LANES
     // Both channels side by side, a chunk at a time, stage by stage; each lane computes

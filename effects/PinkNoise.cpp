@@ -1,5 +1,7 @@
 #include "effects/PinkNoise.h"
 
+#include "effects/dsp/StereoLanes.h"
+
 #include <limits>
 
 namespace
@@ -100,7 +102,7 @@ float PinkNoise::next() noexcept
     return value;
 }
 
-void PinkNoise::fill(float* out, int n) noexcept
+RAVO_WIDE_CLONES void PinkNoise::fill(float* out, int n) noexcept
 {
     auto seed = random.getSeed();
     int i = 0;

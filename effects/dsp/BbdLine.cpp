@@ -4,6 +4,10 @@
 
 #include <sys/mman.h>
 
+#if RAVO_WIDE_LANES
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -171,7 +175,134 @@ float BbdLine::read(int channel) noexcept
     return softLimit(y);
 }
 
-void BbdLine::laneControlsFor(int channel, const double* clocks, int count, LaneChunk& chunk) noexcept
+#if RAVO_WIDE_LANES
+namespace
+{
+// Whether this processor runs the four-wide form below.
+const bool quadsAvailable = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+struct QuadConstants
+{
+    double delayPerPeriod, sampleRate, longestDelay, lowestCutoff, upperCutoff, span, longestHold;
+    __m128 sectionK;
+};
+
+// laneControlsFor's pair loop four clocks at a time, on a processor with AVX2: each lane
+// computes what the pair loop computes for its clock, with the same operations in the
+// same order (no fused multiply-add). Returns the number of entries filled.
+__attribute__((target("avx2"))) int laneControlQuads(const double* clocks, int count,
+                                                     BbdLine::LaneChunk& chunk, const QuadConstants& q,
+                                                     double& lastCutoff, float& lastG, __m128& lastH) noexcept
+{
+    const __m256d one = _mm256_set1_pd(1.0), longest = _mm256_set1_pd(q.longestDelay);
+    const __m256d perPeriod = _mm256_set1_pd(q.delayPerPeriod), rate = _mm256_set1_pd(q.sampleRate);
+    const __m256d half = _mm256_set1_pd(0.5), span = _mm256_set1_pd(q.span);
+    const __m256d lowest = _mm256_set1_pd(q.lowestCutoff), highest = _mm256_set1_pd(q.upperCutoff);
+    const __m256d longestHold = _mm256_set1_pd(q.longestHold);
+    const __m256d quarterPi = _mm256_set1_pd(0.78539816339744831),
+                  halfPi = _mm256_set1_pd(1.5707963267948966);
+    const __m256d piVector = _mm256_set1_pd(pi), tanLimit = _mm256_set1_pd(1.55);
+    const __m128 oneFloat = _mm_set1_ps(1.0f);
+    int k = 0;
+    for (; k + 3 < count; k += 4)
+    {
+        // The masks are all ones or all zeros, so a blend picks as the pair loop's select does.
+        const __m256d clockHz = _mm256_loadu_pd(clocks + k);
+        const __m256d period = _mm256_div_pd(one, clockHz);
+        const __m256d delay = _mm256_mul_pd(perPeriod, period);
+        const __m256d held =
+            _mm256_blendv_pd(one, _mm256_blendv_pd(longest, delay, _mm256_cmp_pd(delay, longest, _CMP_LT_OQ)),
+                             _mm256_cmp_pd(delay, one, _CMP_GT_OQ));
+        const __m128 delays = _mm256_cvtpd_ps(held);
+        __m256d cutoff = _mm256_mul_pd(_mm256_mul_pd(clockHz, half), span);
+        cutoff = _mm256_blendv_pd(
+            lowest, _mm256_blendv_pd(highest, cutoff, _mm256_cmp_pd(cutoff, highest, _CMP_LT_OQ)),
+            _mm256_cmp_pd(cutoff, lowest, _CMP_GT_OQ));
+        const __m256d ratio =
+            _mm256_blendv_pd(one, _mm256_mul_pd(rate, period), _mm256_cmp_pd(clockHz, rate, _CMP_LT_OQ));
+        const __m128i holds = _mm256_cvttpd_epi32(
+            _mm256_blendv_pd(_mm256_blendv_pd(one, ratio, _mm256_cmp_pd(ratio, one, _CMP_GT_OQ)), longestHold,
+                             _mm256_cmp_pd(ratio, longestHold, _CMP_GE_OQ)));
+
+        alignas(16) float narrowCutoffs[4], delayValues[4];
+        _mm_store_ps(narrowCutoffs, _mm256_cvtpd_ps(cutoff));
+        _mm_store_ps(delayValues, delays);
+        alignas(16) int holdValues[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(holdValues), holds);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const auto entry = static_cast<size_t>(k + lane);
+            auto& control = chunk.controls[entry];
+            control.delaySamples = delayValues[lane];
+            control.holdLength = holdValues[lane];
+            chunk.cutoffs[entry] = narrowCutoffs[lane];
+        }
+        _mm256_storeu_pd(chunk.clocks.data() + k, clockHz);
+
+        if (_mm256_movemask_pd(_mm256_cmp_pd(cutoff, _mm256_set1_pd(lastCutoff), _CMP_EQ_OQ)) == 15)
+        {
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                auto& control = chunk.controls[static_cast<size_t>(k + lane)];
+                _mm_store_ps(control.h, lastH);
+                control.g = lastG;
+            }
+            continue;
+        }
+        alignas(32) double cutoffs[4];
+        _mm256_store_pd(cutoffs, cutoff);
+        lastCutoff = cutoffs[3];
+
+        const __m256d x = _mm256_div_pd(_mm256_mul_pd(piVector, cutoff), rate);
+        const __m256d nearZero = _mm256_cmp_pd(x, quarterPi, _CMP_LE_OQ);
+        const __m256d a = _mm256_blendv_pd(_mm256_sub_pd(halfPi, x), x, nearZero);
+        const __m256d z = _mm256_mul_pd(a, a);
+        __m256d numerator = _mm256_add_pd(_mm256_set1_pd(6930.0), _mm256_mul_pd(z, _mm256_set1_pd(-36.0)));
+        numerator = _mm256_add_pd(_mm256_set1_pd(-270270.0), _mm256_mul_pd(z, numerator));
+        numerator = _mm256_mul_pd(a, _mm256_add_pd(_mm256_set1_pd(2027025.0), _mm256_mul_pd(z, numerator)));
+        __m256d denominator = _mm256_add_pd(_mm256_set1_pd(-630.0), z);
+        denominator = _mm256_add_pd(_mm256_set1_pd(51975.0), _mm256_mul_pd(z, denominator));
+        denominator = _mm256_add_pd(_mm256_set1_pd(-945945.0), _mm256_mul_pd(z, denominator));
+        denominator = _mm256_add_pd(_mm256_set1_pd(2027025.0), _mm256_mul_pd(z, denominator));
+        const __m256d tangent = _mm256_div_pd(_mm256_blendv_pd(denominator, numerator, nearZero),
+                                              _mm256_blendv_pd(numerator, denominator, nearZero));
+        alignas(16) float gs[4];
+        _mm_store_ps(gs, _mm256_cvtpd_ps(tangent));
+        const __m256d inRange = _mm256_and_pd(_mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_GE_OQ),
+                                              _mm256_cmp_pd(x, tanLimit, _CMP_LE_OQ));
+        const int inside = _mm256_movemask_pd(inRange);
+        if (inside != 15)
+        {
+            alignas(32) double xs[4];
+            _mm256_store_pd(xs, x);
+            for (int lane = 0; lane < 4; ++lane)
+                gs[lane] = (inside & (1 << lane)) != 0
+                               ? static_cast<float>(floattan::approximateTan(xs[lane]))
+                               : static_cast<float>(std::tan(xs[lane]));
+        }
+
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            auto& control = chunk.controls[static_cast<size_t>(k + lane)];
+            const __m128 laneG = _mm_set1_ps(gs[lane]);
+            lastH =
+                _mm_div_ps(oneFloat, _mm_add_ps(oneFloat, _mm_mul_ps(laneG, _mm_add_ps(laneG, q.sectionK))));
+            _mm_store_ps(control.h, lastH);
+            control.g = gs[lane];
+        }
+        lastG = gs[3];
+    }
+    return k;
+}
+} // namespace
+#endif
+
+RAVO_WIDE_CLONES void BbdLine::laneControlsFor(int channel, const double* clocks, int count,
+                                               LaneChunk& chunk) noexcept
 {
     // laneControlFor's arithmetic, value by value, in loops without jumps.
     count = std::min(count, maxLaneChunk);
@@ -202,6 +333,20 @@ void BbdLine::laneControlsFor(int channel, const double* clocks, int count, Lane
         double lastCutoff = laneCutoff[c];
         float lastG = laneCoefficients[c].g;
         __m128 lastH = _mm_loadu_ps(laneCoefficients[c].h);
+#if RAVO_WIDE_LANES
+        if (quadsAvailable)
+        {
+            const QuadConstants constants{delayPerPeriod,
+                                          sampleRate,
+                                          longestDelay,
+                                          minimumFilterCutoffHz,
+                                          upperCutoff,
+                                          filterSpan,
+                                          static_cast<double>(maximumHoldLength),
+                                          sectionK};
+            k = laneControlQuads(clocks, count, chunk, constants, lastCutoff, lastG, lastH);
+        }
+#endif
         for (; k + 1 < count; k += 2)
         {
             const __m128d clockHz = _mm_loadu_pd(clocks + k);
@@ -421,8 +566,9 @@ inline __m128 pickLanes(__m128 mask, __m128 yes, __m128 no) noexcept
 }
 } // namespace
 
-__m128 BbdLine::readDelayedTwoPairs(const LaneControl& left, const LaneControl& right,
-                                    const LaneControl& nextLeft, const LaneControl& nextRight) noexcept
+RAVO_WIDE_CLONES __m128 BbdLine::readDelayedTwoPairs(const LaneControl& left, const LaneControl& right,
+                                                     const LaneControl& nextLeft,
+                                                     const LaneControl& nextRight) noexcept
 {
     // readDelayedPair for two samples, the second in lanes 2 and 3: tapsFor on all four
     // lanes at once (each lane's float and integer steps are tapsFor's own).
@@ -450,20 +596,12 @@ __m128 BbdLine::readDelayedTwoPairs(const LaneControl& left, const LaneControl& 
     __m128 v3 = _mm_loadu_ps(samples + at[2]);
     __m128 v4 = _mm_loadu_ps(samples + at[3]);
     _MM_TRANSPOSE4_PS(v1, v2, v3, v4);
-    const __m128 d1 = _mm_sub_ps(f, _mm_set1_ps(1.f));
-    const __m128 d2 = _mm_sub_ps(f, _mm_set1_ps(2.f));
-    const __m128 d3 = _mm_sub_ps(f, _mm_set1_ps(3.f));
-    const __m128 minusD1 = _mm_xor_ps(d1, _mm_set1_ps(-0.0f));
-    const __m128 c1 = _mm_div_ps(_mm_mul_ps(_mm_mul_ps(minusD1, d2), d3), _mm_set1_ps(6.f));
-    const __m128 c2 = _mm_mul_ps(_mm_mul_ps(d2, d3), _mm_set1_ps(0.5f));
-    const __m128 c3 = _mm_mul_ps(_mm_mul_ps(minusD1, d3), _mm_set1_ps(0.5f));
-    const __m128 c4 = _mm_div_ps(_mm_mul_ps(d1, d2), _mm_set1_ps(6.f));
-    const __m128 inner = _mm_add_ps(_mm_add_ps(_mm_mul_ps(v2, c2), _mm_mul_ps(v3, c3)), _mm_mul_ps(v4, c4));
-    return _mm_add_ps(_mm_mul_ps(v1, c1), _mm_mul_ps(f, inner));
+    return lagrange(v1, v2, v3, v4, f);
 }
 
-bool BbdLine::readPairsAfterPush(const LaneControl* lefts, const LaneControl* rights, int count, __m128* out,
-                                 OnePoleFilter* first, OnePoleFilter* second) noexcept
+RAVO_WIDE_CLONES bool BbdLine::readPairsAfterPush(const LaneControl* lefts, const LaneControl* rights,
+                                                  int count, __m128* out, OnePoleFilter* first,
+                                                  OnePoleFilter* second) noexcept
 {
     if (count <= 0)
         return true;

@@ -346,8 +346,13 @@ private:
         const __m128 right = _mm_loadu_ps(tapsFor(1, rightDelay, rightFrac));
         const __m128 low = _mm_unpacklo_ps(left, right);  // taps 0 and 1 of both
         const __m128 high = _mm_unpackhi_ps(left, right); // taps 2 and 3 of both
-        const __m128 v1 = low, v2 = _mm_movehl_ps(low, low), v3 = high, v4 = _mm_movehl_ps(high, high);
-        const __m128 f = stereolanes::pair(leftFrac, rightFrac);
+        return lagrange(low, _mm_movehl_ps(low, low), high, _mm_movehl_ps(high, high),
+                        stereolanes::pair(leftFrac, rightFrac));
+    }
+
+    // The Lagrange sum of readDelayed on every lane: taps v1 .. v4 at the fraction f.
+    static __m128 lagrange(__m128 v1, __m128 v2, __m128 v3, __m128 v4, __m128 f) noexcept
+    {
         const __m128 d1 = _mm_sub_ps(f, _mm_set1_ps(1.f));
         const __m128 d2 = _mm_sub_ps(f, _mm_set1_ps(2.f));
         const __m128 d3 = _mm_sub_ps(f, _mm_set1_ps(3.f));

@@ -42,3 +42,15 @@ inline float right(__m128 v) noexcept
 #else
 #define RAVO_STEREO_LANES 0
 #endif
+
+// On a processor with AVX2 the hottest loops run a copy of themselves compiled for it,
+// chosen once when the module loads: the same operations on the same numbers (no fused
+// multiply-add, whose single rounding would change results), in three-operand form.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__AVX2__) &&                 \
+    defined(__linux__) && !defined(RAVO_NO_WIDE_CLONES)
+#define RAVO_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
+#define RAVO_WIDE_LANES 1
+#else
+#define RAVO_WIDE_CLONES
+#define RAVO_WIDE_LANES 0
+#endif

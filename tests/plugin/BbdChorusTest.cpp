@@ -417,9 +417,11 @@ TEST(BbdChorus, ANewLineTouchesNoDelayMemoryAndAResetOneSoundsLikeANewOne)
 
 TEST(BbdChorus, BlockProcessingMatchesSampleBySampleBitForBit)
 {
-    // Block sizes around the internal piece size, every mode and model, a rate change
-    // between blocks, and the rates where the line's cutoff and hold limits take turns.
-    const int blockSizes[] = {1, 63, 64, 65, 200, 1024};
+    // Block sizes around the internal piece size (and one shorter than the stages of the
+    // pipelined path), every mode and model, a rate change between blocks, and the rates
+    // where the line's cutoff and hold limits take turns.
+    const int blockSizes[] = {1, 5, 63, 64, 65, 200, 1024};
+    constexpr int numSizes = static_cast<int>(std::size(blockSizes));
     const double rates[] = {22050.0, 48000.0, 96000.0};
     for (const double rate : rates)
         for (int mode = 0; mode < 3; ++mode)
@@ -435,15 +437,15 @@ TEST(BbdChorus, BlockProcessingMatchesSampleBySampleBitForBit)
             juce::Random random(mode + 7);
             std::vector<float> inLeft(1024), inRight(1024), outLeft(1024), outRight(1024);
             ravo::test::AllocationCounter counter;
-            for (int round = 0; round < 12; ++round)
+            for (int round = 0; round < 2 * numSizes; ++round)
             {
-                const int n = blockSizes[round % 6];
+                const int n = blockSizes[round % numSizes];
                 for (int i = 0; i < n; ++i)
                 {
                     inLeft[(size_t) i] = random.nextFloat() * 2.0f - 1.0f;
                     inRight[(size_t) i] = std::sin(0.01f * (float) (round * 1024 + i));
                 }
-                if (round == 6)
+                if (round == numSizes)
                     for (auto* chorus : {&byBlock, &bySample})
                         chorus->setRate(0.9f);
 

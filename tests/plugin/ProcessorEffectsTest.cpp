@@ -115,6 +115,47 @@ INSTANTIATE_TEST_SUITE_P(Levels, ProcessorHiss,
                          ::testing::Values(HissCase{0.0f, 0.0f, 1}, HissCase{0.5f, 0.5f, 1},
                                            HissCase{1.0f, 1.0f, 6}, HissCase{0.3f, 0.8f, 3}));
 
+// With the wet amount and the noise level at rest, the chorus stage is, bit for bit, the
+// sample-by-sample mix of the chorus on its noise: a twin of the processor, stopped at the
+// same point, gives the reference through its own chorus and noise one sample at a time.
+TEST(ProcessorChorusWet, AtRestMixesTheChorusExactlyAsSampleBySample)
+{
+    for (const int block : {64, 256})
+    {
+        auto rig = twinRig(44100.0, block);
+        auto twin = twinRig(44100.0, block);
+        for (auto* r : {rig.get(), twin.get()})
+        {
+            r->setOn("Chorus I", true);
+            r->set("Chorus Noise", 1.0f);
+            r->render(r->samples(0.2)); // past every ramp
+        }
+        auto& p = twin->proc();
+        const auto& noiseLevel = RavoProcessorTestAccess::parameters(p).chorusNoise->valueSmoother;
+        const auto& wet = RavoProcessorTestAccess::chorusWet(p);
+        ASSERT_LE(noiseLevel.countdown, 0);
+        ASSERT_LE(wet.countdown, 0);
+        ASSERT_GT(wet.target, 0.0f);
+
+        std::vector<float> right;
+        const auto left = rig->render(2 * block + 17, &right);
+        // No notes and no hiss: the chorus input is the noise alone, the dry signal zero.
+        auto& chorus = RavoProcessorTestAccess::chorus(p);
+        auto& noise = RavoProcessorTestAccess::chorusNoise(p);
+        const float level = noiseLevel.target * noiseLevel.current * 0.1f;
+        const float u = wet.target;
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            const float z = noise.next() * level;
+            const float wetLeft = chorus.processSample(0, z);
+            const float wetRight = chorus.processSample(1, z);
+            ASSERT_EQ(left[i], (u * wetLeft + (1.0f - u) * 0.0f) * (1.0f + 2.0f * u)) << block << ": " << i;
+            ASSERT_EQ(right[i], (u * wetRight + (1.0f - u) * 0.0f) * (1.0f + 2.0f * u)) << block << ": " << i;
+        }
+        EXPECT_GT(ravo::test::rms(left), 1e-5) << "the chorus sounds";
+    }
+}
+
 // Switching the chorus off: the wet amount ramps from 0.5 to 0 within 10 ms and the output
 // slides to the dry signal without a jump.
 TEST(ProcessorChorusWet, SwitchingOffRampsToDryWithoutClick)
