@@ -403,9 +403,9 @@ RAVO_WIDE_CLONES void BbdLine::laneControlsFor(int channel, const double* clocks
             denominator = _mm_add_pd(_mm_set1_pd(51975.0), _mm_mul_pd(z, denominator));
             denominator = _mm_add_pd(_mm_set1_pd(-945945.0), _mm_mul_pd(z, denominator));
             denominator = _mm_add_pd(_mm_set1_pd(2027025.0), _mm_mul_pd(z, denominator));
-            const __m128d tangent = _mm_div_pd(select(nearZero, numerator, denominator),
-                                               select(nearZero, denominator, numerator));
-            __m128 g = _mm_cvtpd_ps(tangent);
+            const __m128d tangents = _mm_div_pd(select(nearZero, numerator, denominator),
+                                                select(nearZero, denominator, numerator));
+            __m128 g = _mm_cvtpd_ps(tangents);
             const __m128d inRange = _mm_and_pd(_mm_cmpge_pd(x, _mm_setzero_pd()), _mm_cmple_pd(x, tanLimit));
             if (_mm_movemask_pd(inRange) != 3)
             {
