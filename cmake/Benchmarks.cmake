@@ -40,10 +40,11 @@ target_compile_definitions(ravo_peer_bench PRIVATE
     JUCE_PLUGINHOST_LADSPA=0
     JUCE_USE_CURL=0
     RAVO_VST3_PATH="$<TARGET_FILE_DIR:Ravo_VST3>/../.."
+    RAVO_VST2_PATH="$<TARGET_FILE:Ravo_VST>"
     RAVO_INIT_PRESET="${PROJECT_SOURCE_DIR}/resources/presets/Init.qnp")
 target_include_directories(ravo_peer_bench PRIVATE ${RAVO_VST2_SDK})
 target_link_libraries(ravo_peer_bench PRIVATE
     juce::juce_audio_processors
     juce::juce_recommended_config_flags
     benchmark::benchmark)
-add_dependencies(ravo_peer_bench Ravo_VST3)
+add_dependencies(ravo_peer_bench Ravo_VST3 Ravo_VST)

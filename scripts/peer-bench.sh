@@ -11,5 +11,5 @@ bash "$ROOT/scripts/setup.sh"
 bash "$ROOT/scripts/setup-bench.sh"
 BUILD="$ROOT/build/release"
 configure_build "$BUILD" -DCMAKE_BUILD_TYPE=Release -DRAVO_BUILD_PEER_BENCH=ON
-cmake --build "$BUILD" -j "$JOBS" --target ravo_peer_bench Ravo_VST3
+cmake --build "$BUILD" -j "$JOBS" --target ravo_peer_bench Ravo_VST3 Ravo_VST
 "$ROOT/scripts/xvfb-run-test.sh" "$BUILD/ravo_peer_bench_artefacts/Release/ravo_peer_bench" "$@"

@@ -1,6 +1,9 @@
 // Ravo beside the synthesizers that Debian ships, hosted the same way in one process:
 // the built Ravo VST3 playing its factory "Init" sound, amsynth (VST2) and synthv1 (LV2)
-// each with the patch it loads with. Every row holds 0, 1, 8, 16 or 32 notes from the
+// each with the patch it loads with, and Ravo's VST2 module: amsynth is hosted as VST2,
+// and the framework's VST3 hosting adds a cost per parameter and block that its VST2
+// hosting does not, which Ravo's many hidden controller parameters make visible at small
+// blocks. Every row holds 0, 1, 8, 16 or 32 notes from the
 // first block on and renders, after a second of warm-up, 10 seconds of audio per
 // contender five times over, the contenders taking turns every half second so that a
 // busy machine slows them alike. Reported per row: seconds of audio per second of
@@ -127,6 +130,8 @@ private:
         contenders.push_back({"amsynth", "VST", amsynth, amsynth, {}, {}});
         const auto synthv1 = pathFromEnvironment("RAVO_PEER_SYNTHV1", "/usr/lib/lv2/synthv1.lv2");
         contenders.push_back({"synthv1", "LV2", "http://synthv1.sourceforge.net/lv2", synthv1, {}, {}});
+        const auto ravoVst2 = juce::File(RAVO_VST2_PATH).getFullPathName();
+        contenders.push_back({"Ravo VST2", "VST", ravoVst2, ravoVst2, {}, {}});
 
         // An earlier build of Ravo, when named, is measured as one more peer, so a change
         // of speed is read as a ratio from the same run.
@@ -285,12 +290,12 @@ void peersSideBySide(benchmark::State& state)
             skipped << (skipped.isEmpty() ? "" : "; ") << "skipped " << c.name << ": " << error;
             continue;
         }
-        if (c.name == "Ravo")
+        if (c.name.startsWith("Ravo"))
         {
             const auto difference = differenceFromInit(*p.plugin, host.initValues);
             if (difference.isNotEmpty())
             {
-                state.SkipWithError(("Ravo is not playing Init: " + difference).toRawUTF8());
+                state.SkipWithError((c.name + " is not playing Init: " + difference).toRawUTF8());
                 return;
             }
         }
