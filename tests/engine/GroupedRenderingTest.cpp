@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 using namespace ravo;
@@ -166,6 +167,39 @@ int activeVoices(SynthEngine& e)
         n += e.voices[i].isActive() != 0 ? 1 : 0;
     return n;
 }
+
+// Runs the check on two engines set up alike for every case, at every vector width.
+template <size_t count, class Check> void forEveryScenario(const Scenario (&cases)[count], Check&& check)
+{
+    const ScopedVectorWidth restore;
+    for (const bool wide : vectorWidths())
+        for (const auto& c : cases)
+        {
+            LadderFilter::useWideVectors(wide);
+            SCOPED_TRACE(testing::Message()
+                         << "poly " << c.poly << ", unison " << c.unison << ", mono " << c.mono << ", rate "
+                         << c.hostRate << (wide ? ", eight-lane vectors" : ""));
+            const ScopedFlushToZero ftz;
+            auto tested = makeEngine(c.hostRate);
+            auto reference = makeEngine(c.hostRate);
+            configure(*tested, c);
+            configure(*reference, c);
+            check(c, *tested, *reference);
+        }
+}
+
+// The first sample where two chunks differ in their bits, or an empty text.
+std::string firstDifference(const float (&a)[SynthEngine::chunkSize],
+                            const float (&b)[SynthEngine::chunkSize])
+{
+    if (std::memcmp(a, b, sizeof(a)) == 0)
+        return {};
+    for (int s = 0; s < SynthEngine::chunkSize; ++s)
+        if (std::memcmp(&a[s], &b[s], sizeof(float)) != 0)
+            return "sample " + std::to_string(s) + ": " + std::to_string(a[s]) + " against " +
+                   std::to_string(b[s]);
+    return "differs";
+}
 } // namespace
 
 TEST(GroupedRendering, MatchesTheVoiceByVoiceRenderBitForBit)
@@ -182,52 +216,36 @@ TEST(GroupedRendering, MatchesTheVoiceByVoiceRenderBitForBit)
     };
     constexpr int chunks = 6000;
 
-    // Both vector widths where the processor has the wide ones.
-    const ScopedVectorWidth restore;
-    for (const bool wide : vectorWidths())
-        for (const auto& c : cases)
-        {
-            LadderFilter::useWideVectors(wide);
-            SCOPED_TRACE(testing::Message()
-                         << "poly " << c.poly << ", unison " << c.unison << ", mono " << c.mono << ", rate "
-                         << c.hostRate << (wide ? ", eight-lane vectors" : ""));
-            const ScopedFlushToZero ftz;
-            auto grouped = makeEngine(c.hostRate);
-            auto reference = makeEngine(c.hostRate);
-            configure(*grouped, c);
-            configure(*reference, c);
+    forEveryScenario(cases,
+                     [&](const Scenario& c, SynthEngine& grouped, SynthEngine& reference)
+                     {
+                         Script script;
+                         int mostActive = 0;
+                         float loudest = 0.0f;
+                         AllocationCounter allocations;
+                         allocations.start();
+                         for (int k = 0; k < chunks; ++k)
+                         {
+                             script.step(grouped, reference);
 
-            Script script;
-            int mostActive = 0;
-            float loudest = 0.0f;
-            AllocationCounter allocations;
-            allocations.start();
-            for (int k = 0; k < chunks; ++k)
-            {
-                script.step(*grouped, *reference);
+                             float a[SynthEngine::chunkSize], b[SynthEngine::chunkSize];
+                             grouped.renderChunk(a);
+                             reference.renderChunkReference(b);
 
-                float a[SynthEngine::chunkSize], b[SynthEngine::chunkSize];
-                grouped->renderChunk(a);
-                reference->renderChunkReference(b);
+                             const auto difference = firstDifference(a, b);
+                             ASSERT_EQ(difference, "") << "chunk " << k;
+                             for (float v : a)
+                                 loudest = std::max(loudest, std::abs(v));
+                             if (k % 64 == 0)
+                                 mostActive = std::max(mostActive, activeVoices(grouped));
+                         }
 
-                if (std::memcmp(a, b, sizeof(a)) != 0)
-                {
-                    for (int s = 0; s < SynthEngine::chunkSize; ++s)
-                        ASSERT_EQ(a[s], b[s]) << "chunk " << k << ", sample " << s;
-                    FAIL() << "chunk " << k << " differs in its bits";
-                }
-                for (float v : a)
-                    loudest = std::max(loudest, std::abs(v));
-                if (k % 64 == 0)
-                    mostActive = std::max(mostActive, activeVoices(*grouped));
-            }
-
-            allocations.stop();
-            EXPECT_TRUE(allocations.clean());
-            // The script must really fill the voices, or the groups go untested.
-            EXPECT_EQ(mostActive, c.mono ? c.unison + 1 : c.poly);
-            EXPECT_GT(loudest, 0.01f);
-        }
+                         allocations.stop();
+                         EXPECT_TRUE(allocations.clean());
+                         // The script must really fill the voices, or the groups go untested.
+                         EXPECT_EQ(mostActive, c.mono ? c.unison + 1 : c.poly);
+                         EXPECT_GT(loudest, 0.01f);
+                     });
 }
 
 TEST(GroupedRendering, OversampledChunksMatchThePlainRenderBitForBit)
@@ -247,62 +265,47 @@ TEST(GroupedRendering, OversampledChunksMatchThePlainRenderBitForBit)
     constexpr int playingChunks = 600;
     constexpr double quietSeconds = 0.8; // long enough for the last release to end
 
-    const ScopedVectorWidth restore;
-    for (const bool wide : vectorWidths())
-        for (const auto& c : cases)
-        {
-            LadderFilter::useWideVectors(wide);
-            SCOPED_TRACE(testing::Message()
-                         << "poly " << c.poly << ", unison " << c.unison << ", mono " << c.mono << ", rate "
-                         << c.hostRate << (wide ? ", eight-lane vectors" : ""));
-            const ScopedFlushToZero ftz;
-            auto pipelined = makeEngine(c.hostRate);
-            auto plain = makeEngine(c.hostRate);
-            configure(*pipelined, c);
-            configure(*plain, c);
+    forEveryScenario(cases,
+                     [&](const Scenario& c, SynthEngine& pipelined, SynthEngine& plain)
+                     {
+                         Script script;
+                         int mostActive = 0;
+                         float loudest = 0.0f;
+                         AllocationCounter allocations;
+                         allocations.start();
+                         const int stretch = playingChunks + static_cast<int>(quietSeconds * c.hostRate) /
+                                                                 SynthEngine::chunkSize;
+                         for (int k = 0; k < 2 * stretch; ++k)
+                         {
+                             if (k % stretch < playingChunks)
+                                 script.step(pipelined, plain);
+                             else if (k % stretch == playingChunks)
+                                 for (auto* e : {&pipelined, &plain})
+                                 {
+                                     controller(*e, 64, 0);
+                                     for (int key = 0; key < 128; ++key)
+                                         noteOff(*e, key);
+                                 }
 
-            Script script;
-            int mostActive = 0;
-            float loudest = 0.0f;
-            AllocationCounter allocations;
-            allocations.start();
-            const int stretch =
-                playingChunks + static_cast<int>(quietSeconds * c.hostRate) / SynthEngine::chunkSize;
-            for (int k = 0; k < 2 * stretch; ++k)
-            {
-                if (k % stretch < playingChunks)
-                    script.step(*pipelined, *plain);
-                else if (k % stretch == playingChunks)
-                    for (auto* e : {pipelined.get(), plain.get()})
-                    {
-                        controller(*e, 64, 0);
-                        for (int key = 0; key < 128; ++key)
-                            noteOff(*e, key);
-                    }
+                             float a[SynthEngine::chunkSize], b[SynthEngine::chunkSize];
+                             pipelined.renderNextChunk(a);
+                             renderHostChunkPlainly(plain, b);
 
-                float a[SynthEngine::chunkSize], b[SynthEngine::chunkSize];
-                pipelined->renderNextChunk(a);
-                renderHostChunkPlainly(*plain, b);
+                             const auto difference = firstDifference(a, b);
+                             ASSERT_EQ(difference, "") << "host chunk " << k;
+                             for (float v : a)
+                                 loudest = std::max(loudest, std::abs(v));
+                             if (k % 16 == 0)
+                                 mostActive = std::max(mostActive, activeVoices(pipelined));
+                         }
 
-                if (std::memcmp(a, b, sizeof(a)) != 0)
-                {
-                    for (int s = 0; s < SynthEngine::chunkSize; ++s)
-                        ASSERT_EQ(a[s], b[s]) << "host chunk " << k << ", sample " << s;
-                    FAIL() << "host chunk " << k << " differs in its bits";
-                }
-                for (float v : a)
-                    loudest = std::max(loudest, std::abs(v));
-                if (k % 16 == 0)
-                    mostActive = std::max(mostActive, activeVoices(*pipelined));
-            }
-
-            allocations.stop();
-            EXPECT_TRUE(allocations.clean());
-            EXPECT_EQ(mostActive, c.mono ? c.unison + 1 : c.poly);
-            EXPECT_GT(loudest, 0.01f);
-            // The quiet stretch ends in silence.
-            EXPECT_EQ(activeVoices(*pipelined), 0);
-        }
+                         allocations.stop();
+                         EXPECT_TRUE(allocations.clean());
+                         EXPECT_EQ(mostActive, c.mono ? c.unison + 1 : c.poly);
+                         EXPECT_GT(loudest, 0.01f);
+                         // The quiet stretch ends in silence.
+                         EXPECT_EQ(activeVoices(pipelined), 0);
+                     });
 }
 
 TEST(GroupedRendering, FilterGroupsMatchSingleFiltersAtEveryGroupSize)
