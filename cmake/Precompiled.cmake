@@ -41,3 +41,50 @@ function(ravo_test_pch target)
     endif()
     target_precompile_headers(${target} PRIVATE ${ARGN} <gtest/gtest.h>)
 endfunction()
+
+# ravo_test_batches(TARGET INCLUDE_ROOT): a test program's files compile in batches of
+# eight, each batch one translation unit. Most of a test file's compile time goes to the
+# framework's and the test framework's templates, which a batch instantiates once: a batch
+# compiles in about half the time of its files one by one. The batch files include the
+# tests by paths relative to INCLUDE_ROOT, one of the program's include folders, so they
+# read the same in every checkout and ccache reuses them across clones. Files with
+# definitions or settings of their own (SKIP_UNITY_BUILD_INCLUSION among them), and the
+# support files, compile on their own. Names at file scope, anonymous namespaces
+# included, must differ between the test files of one program.
+function(ravo_test_batches target include_root)
+    get_target_property(_sources ${target} SOURCES)
+    get_target_property(_folder ${target} SOURCE_DIR)
+    set(_batched)
+    foreach(_source IN LISTS _sources)
+        get_filename_component(_path ${_source} ABSOLUTE BASE_DIR ${_folder})
+        get_source_file_property(_definitions ${_path} COMPILE_DEFINITIONS)
+        get_source_file_property(_options ${_path} COMPILE_OPTIONS)
+        get_source_file_property(_skip_pch ${_path} SKIP_PRECOMPILE_HEADERS)
+        get_source_file_property(_alone ${_path} SKIP_UNITY_BUILD_INCLUSION)
+        if(_path MATCHES "Test\\.cpp$" AND NOT _definitions AND NOT _options AND NOT _skip_pch
+           AND NOT _alone)
+            list(APPEND _batched ${_path})
+        endif()
+    endforeach()
+    set(_batch 0)
+    set(_text "")
+    set(_count 0)
+    list(LENGTH _batched _total)
+    set(_seen 0)
+    foreach(_path IN LISTS _batched)
+        file(RELATIVE_PATH _relative ${include_root} ${_path})
+        string(APPEND _text "#include \"${_relative}\"\n")
+        math(EXPR _count "${_count} + 1")
+        math(EXPR _seen "${_seen} + 1")
+        if(_count EQUAL 8 OR _seen EQUAL _total)
+            set(_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_batches/batch_${_batch}.cpp")
+            file(CONFIGURE OUTPUT ${_file} CONTENT "${_text}")
+            target_sources(${target} PRIVATE ${_file})
+            math(EXPR _batch "${_batch} + 1")
+            set(_text "")
+            set(_count 0)
+        endif()
+    endforeach()
+    # Still listed, for editors, but compiled only through their batch.
+    set_source_files_properties(${_batched} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+endfunction()

@@ -12,7 +12,7 @@ using ravo::Arpeggiator;
 
 namespace
 {
-constexpr float hostRate = 48000.0f;
+constexpr float arpRate = 48000.0f;
 constexpr int ticksPerFreeStep = 250; // 12 Hz free rate at 3000 chunks per second
 
 // Drives an arpeggiator the way the engine does (messages in, one tick per 16-sample
@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         events.reserve(1 << 16);
-        arp.setSampleRate(hostRate);
+        arp.setSampleRate(arpRate);
         set(Arpeggiator::clockSlot, Arpeggiator::freeClock);
         set(Arpeggiator::freeRateSlot, 12.0f);
         set(Arpeggiator::stepSlot, 12.0f);
@@ -99,7 +99,7 @@ protected:
     // unwrapped beat position to what the host reports.
     template <typename HostPosition> void playHost(int blocks, double bpm, HostPosition hostBeat)
     {
-        const double beatsPerBlock = 32.0 * bpm * 16.0 / 60.0 / hostRate;
+        const double beatsPerBlock = 32.0 * bpm * 16.0 / 60.0 / arpRate;
         for (int b = 0; b < blocks; ++b)
         {
             arp.syncToHost(hostBeat(b * beatsPerBlock), bpm, true);

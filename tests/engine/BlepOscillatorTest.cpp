@@ -13,13 +13,13 @@ using ravo::BlepOscillator;
 
 namespace
 {
-constexpr int chunk = BlepOscillator::chunkSize;
+constexpr int oscChunk = BlepOscillator::chunkSize;
 
 std::vector<float> renderChunks(BlepOscillator& osc, int mode, int chunks)
 {
-    std::vector<float> out(size_t(chunks * chunk));
+    std::vector<float> out(size_t(chunks * oscChunk));
     for (int c = 0; c < chunks; ++c)
-        osc.render(out.data() + c * chunk, mode);
+        osc.render(out.data() + c * oscChunk, mode);
     return out;
 }
 
@@ -192,7 +192,7 @@ TEST(BlepOscillatorTest, AllModesRenderWithoutAllocating)
     BlepOscillator osc;
     osc.setSampleRate(176400.0f);
     osc.setSubOscillator(0.5f, 1);
-    float out[chunk];
+    float out[oscChunk];
     ravo::test::AllocationCounter counter;
     counter.start();
     for (int i = 0; i < 1000; ++i)
@@ -222,16 +222,16 @@ TEST(BlepOscillatorTest, SawAtNote96HasNoAudibleAliasing)
 
     std::vector<float> signal;
     signal.reserve(fftSize);
-    float internal[chunk * factor];
-    float host[chunk];
+    float internal[oscChunk * factor];
+    float host[oscChunk];
     const int settleChunks = 64;
     for (int c = 0; signal.size() < fftSize; ++c)
     {
         for (int f = 0; f < factor; ++f)
-            osc.render(internal + f * chunk, BlepOscillator::saw);
+            osc.render(internal + f * oscChunk, BlepOscillator::saw);
         down.process(internal, host);
         if (c >= settleChunks)
-            signal.insert(signal.end(), host, host + chunk);
+            signal.insert(signal.end(), host, host + oscChunk);
     }
 
     const auto mags = ravo::test::windowedMagnitudes(signal);

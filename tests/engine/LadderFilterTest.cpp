@@ -11,16 +11,16 @@ using ravo::LadderFilter;
 
 namespace
 {
-constexpr int chunk = LadderFilter::chunkSize;
+constexpr int filterChunk = LadderFilter::chunkSize;
 
 // Runs a constant input through the filter for a number of chunks; returns the last output.
 float runConstant(LadderFilter& filter, float value, int chunks)
 {
-    float in[chunk], out[chunk];
-    std::fill(in, in + chunk, value);
+    float in[filterChunk], out[filterChunk];
+    std::fill(in, in + filterChunk, value);
     for (int c = 0; c < chunks; ++c)
         filter.process(in, out);
-    return out[chunk - 1];
+    return out[filterChunk - 1];
 }
 } // namespace
 
@@ -145,8 +145,8 @@ TEST(LadderFilterTest, FullResonanceAtLowCutoffSelfOscillatesAtStableLevel)
         filter.setCutoffAndResonance(c.cutoffHz, 1.0f);
         filter.snap();
 
-        float silence[chunk] = {}, out[chunk];
-        const int chunksPerSecond = int(c.sampleRate) / chunk;
+        float silence[filterChunk] = {}, out[filterChunk];
+        const int chunksPerSecond = int(c.sampleRate) / filterChunk;
         float firstPeak = 0.0f, lastPeak = 0.0f;
         bool finite = true;
         for (int second = 0; second < 4; ++second)
@@ -195,17 +195,17 @@ TEST(LadderFilterTest, StartNoteAndSnapMoveSmoothedValuesToTargets)
     const float settled = runConstant(kicked, 0.0f, 20000);
     EXPECT_NEAR(settled, 0.0f, 1.0e-6f);
     kicked.snap();
-    float silence[chunk] = {}, out[chunk];
+    float silence[filterChunk] = {}, out[filterChunk];
     kicked.process(silence, out);
-    EXPECT_GT(std::abs(out[chunk - 1]), 1.0e-5f);
+    EXPECT_GT(std::abs(out[filterChunk - 1]), 1.0e-5f);
 }
 
 TEST(LadderFilterTest, ProcessesWithoutAllocating)
 {
     LadderFilter filter;
     filter.setSampleRate(176400.0f);
-    float buffer[chunk];
-    for (int i = 0; i < chunk; ++i)
+    float buffer[filterChunk];
+    for (int i = 0; i < filterChunk; ++i)
         buffer[i] = (i & 1) ? 0.5f : -0.5f;
     ravo::test::AllocationCounter counter;
     counter.start();

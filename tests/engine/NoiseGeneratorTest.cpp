@@ -11,13 +11,13 @@ using ravo::NoiseGenerator;
 
 namespace
 {
-constexpr int chunk = NoiseGenerator::chunkSize;
+constexpr int noiseChunk = NoiseGenerator::chunkSize;
 
 std::vector<float> renderNoise(NoiseGenerator& noise, float level, int chunks)
 {
-    std::vector<float> out(size_t(chunks * chunk), 0.0f);
+    std::vector<float> out(size_t(chunks * noiseChunk), 0.0f);
     for (int c = 0; c < chunks; ++c)
-        noise.render(out.data() + c * chunk, level);
+        noise.render(out.data() + c * noiseChunk, level);
     return out;
 }
 } // namespace
@@ -66,7 +66,7 @@ TEST(NoiseGeneratorTest, DrawsAtFortyKilohertz)
         noise.prepare(c.rate);
         // Each draw shifts the register once; count shifts by replaying the register.
         const int samples = 16000;
-        renderNoise(noise, 1.0f, samples / chunk);
+        renderNoise(noise, 1.0f, samples / noiseChunk);
         std::uint32_t s = NoiseGenerator::seed;
         int draws = 0;
         while (s != noise.getState() && draws < samples * 2)
@@ -101,7 +101,7 @@ TEST(NoiseGeneratorTest, IsDeterministicBoundedAndDecaysAtLevelZero)
 TEST(NoiseGeneratorTest, RendersWithoutAllocating)
 {
     NoiseGenerator noise;
-    float buffer[chunk] = {};
+    float buffer[noiseChunk] = {};
     ravo::test::AllocationCounter counter;
     counter.start();
     for (int c = 0; c < 1000; ++c)

@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr int blockSize = 64;
+constexpr int threadsBlockSize = 64;
 
 // One block's worth of the audio thread's parameter work. Returns false when a smoothed
 // value left its range.
@@ -24,7 +24,7 @@ bool runBlock(RavoParameters& parameters)
         if (auto* f = dynamic_cast<vortel::VortelParameterFloat*>(p))
         {
             const auto& range = f->getNormalisableRange();
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < threadsBlockSize; ++i)
             {
                 const auto v = f->valueSmoother.next();
                 inRange =
@@ -33,7 +33,7 @@ bool runBlock(RavoParameters& parameters)
         }
         else if (auto* b = dynamic_cast<vortel::VortelParameterBool*>(p))
         {
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < threadsBlockSize; ++i)
             {
                 const auto v = b->valueSmoother.next();
                 inRange = inRange && v >= 0.0f && v <= 1.0f;
@@ -96,7 +96,7 @@ TEST(ParameterThreads, BlockHandOverAllocatesNothing)
     counter.start();
     parameters.updateSmoothers();
     float sum = 0.0f;
-    for (int i = 0; i < blockSize; ++i)
+    for (int i = 0; i < threadsBlockSize; ++i)
         sum += parameters.volume->valueSmoother.next() + parameters.hold->valueSmoother.next();
     counter.stop();
 
