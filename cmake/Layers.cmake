@@ -39,4 +39,11 @@ function(ravo_add_layer name folder)
     ravo_expose_folder(${name} ${folder})
     target_link_libraries(${name} PUBLIC ${_layer_LINKS} ravo_juce PRIVATE ravo_warnings)
     ravo_layer_pch(${name})
+    # Without a precompiled header (the sanitizer and fuzzing builds), reading the
+    # framework's headers is most of each file's compile time: the files compile in
+    # batches, once the folder has set their properties.
+    if(NOT RAVO_USE_PCH)
+        cmake_language(EVAL CODE
+            "cmake_language(DEFER CALL ravo_compile_in_batches ${name} [[${PROJECT_SOURCE_DIR}]] [[\\.cpp$]])")
+    endif()
 endfunction()

@@ -37,15 +37,19 @@ target_include_directories(Ravo PUBLIC ${RAVO_CURL_INCLUDE_DIRS})
 
 # Our code compiles against exactly the framework headers and definitions that the
 # modules were compiled with, and links the compiled modules. The shared-code library
-# never links a layer, so these properties do not refer back to themselves.
+# never links a layer, so these properties do not refer back to themselves. Left out are
+# the definitions that say which format is being built: the format modules compile with
+# the layers' definitions too (below), and the shared code's "every format" would
+# override their own (the VST2 module compiled the VST3 wrapper and exported its entry).
 add_library(ravo_juce INTERFACE)
 target_include_directories(ravo_juce INTERFACE $<TARGET_PROPERTY:Ravo,INCLUDE_DIRECTORIES>)
-target_compile_definitions(ravo_juce INTERFACE $<TARGET_PROPERTY:Ravo,COMPILE_DEFINITIONS>)
+target_compile_definitions(ravo_juce INTERFACE
+    "$<FILTER:$<TARGET_PROPERTY:Ravo,COMPILE_DEFINITIONS>,EXCLUDE,^(JucePlugin_Build_|JUCE_SHARED_CODE)>")
 target_link_libraries(ravo_juce INTERFACE Ravo)
 
-# Called once the layers exist. The format wrappers compile with their own definitions
-# (JucePlugin_Build_VST3 and the like differ per format), so they take the entry's
-# objects and libraries without its compile settings.
+# Called once the layers exist. The format modules take the entry's objects and
+# libraries, and with them the layers' headers and definitions, which their own code
+# (vst3/StateLoad.cpp) needs; JucePlugin_Build_VST3 and the like stay their own.
 function(ravo_link_plugin_formats)
     foreach(_format Ravo_VST3 Ravo_VST)
         target_sources(${_format} PRIVATE $<TARGET_OBJECTS:ravo_plugin>)

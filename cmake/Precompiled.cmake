@@ -6,7 +6,8 @@
 #
 # With GCC only: ccache caches GCC's precompiled headers (with the sloppiness set in
 # Toolchain.cmake), so a fresh clone's build still hits the cache; clang's embed a
-# timestamp. RAVO_PCH=OFF compiles every file on its own, as before.
+# timestamp. Without one (RAVO_PCH=OFF, or clang), the layers' files compile in batches
+# instead (ravo_compile_in_batches below, cmake/Layers.cmake).
 option(RAVO_PCH "Precompile the framework's headers (GCC)" ON)
 set(RAVO_USE_PCH OFF)
 if(RAVO_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -42,16 +43,17 @@ function(ravo_test_pch target)
     target_precompile_headers(${target} PRIVATE ${ARGN} <gtest/gtest.h>)
 endfunction()
 
-# ravo_test_batches(TARGET INCLUDE_ROOT): a test program's files compile in batches of
-# eight, each batch one translation unit. Most of a test file's compile time goes to the
-# framework's and the test framework's templates, which a batch instantiates once: a batch
-# compiles in about half the time of its files one by one. The batch files include the
-# tests by paths relative to INCLUDE_ROOT, one of the program's include folders, so they
-# read the same in every checkout and ccache reuses them across clones. Files with
-# definitions or settings of their own (SKIP_UNITY_BUILD_INCLUSION among them), and the
-# support files, compile on their own. Names at file scope, anonymous namespaces
-# included, must differ between the test files of one program.
-function(ravo_test_batches target include_root)
+# ravo_compile_in_batches(TARGET BASE PATTERN): the target's files whose names
+# match PATTERN compile in batches of eight, each batch one translation unit. Most of a
+# file's compile time goes to the framework's templates and, in a test, the test
+# framework's, which a batch instantiates once: a batch compiles in about half the time of
+# its files one by one, and in a third without a precompiled header. The batch files
+# include by paths relative to the folder BASE, which the target's include folders
+# resolve, so they read the same in every checkout and ccache reuses them across clones. Files with
+# definitions or settings of their own (SKIP_UNITY_BUILD_INCLUSION among them) compile on
+# their own. Names at file scope, anonymous namespaces included, must differ between the
+# files of one target.
+function(ravo_compile_in_batches target base pattern)
     get_target_property(_sources ${target} SOURCES)
     get_target_property(_folder ${target} SOURCE_DIR)
     set(_batched)
@@ -61,18 +63,18 @@ function(ravo_test_batches target include_root)
         get_source_file_property(_options ${_path} COMPILE_OPTIONS)
         get_source_file_property(_skip_pch ${_path} SKIP_PRECOMPILE_HEADERS)
         get_source_file_property(_alone ${_path} SKIP_UNITY_BUILD_INCLUSION)
-        if(_path MATCHES "Test\\.cpp$" AND NOT _definitions AND NOT _options AND NOT _skip_pch
+        if(_path MATCHES "${pattern}" AND NOT _definitions AND NOT _options AND NOT _skip_pch
            AND NOT _alone)
             list(APPEND _batched ${_path})
         endif()
     endforeach()
+    list(LENGTH _batched _total)
     set(_batch 0)
     set(_text "")
     set(_count 0)
-    list(LENGTH _batched _total)
     set(_seen 0)
     foreach(_path IN LISTS _batched)
-        file(RELATIVE_PATH _relative ${include_root} ${_path})
+        file(RELATIVE_PATH _relative ${base} ${_path})
         string(APPEND _text "#include \"${_relative}\"\n")
         math(EXPR _count "${_count} + 1")
         math(EXPR _seen "${_seen} + 1")
@@ -80,6 +82,10 @@ function(ravo_test_batches target include_root)
             set(_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_batches/batch_${_batch}.cpp")
             file(CONFIGURE OUTPUT ${_file} CONTENT "${_text}")
             target_sources(${target} PRIVATE ${_file})
+            # GCC warns of a class in an included file whose base uses its anonymous
+            # namespace, which in a batch is every test fixture on a local case type.
+            set_source_files_properties(${_file} TARGET_DIRECTORY ${target} PROPERTIES
+                COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
             math(EXPR _batch "${_batch} + 1")
             set(_text "")
             set(_count 0)

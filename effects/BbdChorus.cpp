@@ -1,5 +1,6 @@
 #include "effects/BbdChorus.h"
 
+#include "effects/dsp/Circle.h"
 #include "effects/dsp/EffectRamp.h"
 
 #include <algorithm>
@@ -7,8 +8,8 @@
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
-constexpr double twoPi = 2.0 * pi;
+using circle::pi;
+using circle::twoPi;
 
 struct ModeSettings
 {

@@ -6,7 +6,7 @@ namespace vortel
 {
 namespace
 {
-constexpr int fadeMs = 35;
+constexpr int aboutFadeMs = 35;
 constexpr float boxCorner = 7.0f;
 const juce::Colour boxFill{0xf2d2d2d2};
 const juce::Colour boxOutline{0x73969696};
@@ -50,7 +50,7 @@ AboutWindow::~AboutWindow() = default;
 void AboutWindow::show()
 {
     resized();
-    animator.fadeIn(this, fadeMs);
+    animator.fadeIn(this, aboutFadeMs);
     clickCount = 0;
 }
 
@@ -59,7 +59,7 @@ void AboutWindow::hide()
     if (getAlpha() <= 0.0f)
         return;
     if (isShowing())
-        animator.fadeOut(this, fadeMs);
+        animator.fadeOut(this, aboutFadeMs);
     setVisible(false);
 }
 

@@ -1,5 +1,7 @@
 #include "gui/ComboboxSubmenu.h"
 
+#include "gui/GuiConstants.h"
+
 #include <cstdlib>
 #include <memory>
 
@@ -17,7 +19,6 @@ const char* const initPresetName = "Init";
 constexpr float nameHeight = 14.0f;
 constexpr juce::uint32 nameColour = 0xffd2d2d2;
 constexpr int menuColumns = 2;
-constexpr int menuItemHeight = 24;
 
 // The folder's path with every link resolved, so that one folder reached by two routes
 // (or by a link back up the tree) is recognised as the same folder.
@@ -226,7 +227,7 @@ void ComboboxSubmenu::mouseDown(const juce::MouseEvent&)
                              .withTargetComponent(this)
                              .withMinimumWidth(getWidth())
                              .withMaximumNumColumns(menuColumns)
-                             .withStandardItemHeight(menuItemHeight);
+                             .withStandardItemHeight(menus::itemHeight);
     // Tied to the selector's lifetime: a result that arrives after it is gone is dropped.
     presetMenu.showMenuAsync(options, juce::ModalCallbackFunction::forComponent(menuFinished, this));
 }

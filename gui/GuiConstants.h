@@ -119,6 +119,12 @@ constexpr TextStyle toggleButton{false, 16.0f, 0.0f};
 constexpr TextStyle sliderPopup{false, 14.0f, 0.01f};
 } // namespace textStyles
 
+// The height of an item in the pop-up menus of the panel's controls.
+namespace menus
+{
+constexpr int itemHeight = 24;
+} // namespace menus
+
 // The two embedded typefaces.
 namespace fonts
 {

@@ -4,7 +4,7 @@ namespace vortel
 {
 namespace
 {
-constexpr float fontHeight = 50.0f;
+constexpr float messageFontHeight = 50.0f;
 constexpr float frameInset = 7.0f;
 constexpr float frameThickness = 5.0f;
 constexpr float frameDashes[] = {12.0f, 12.0f};
@@ -25,7 +25,7 @@ void LoadingOverlay::paint(juce::Graphics& g)
 
     // Given only a height, the font takes the platform's default face, as every such
     // font of the editor does.
-    g.setFont(juce::Font(fontHeight));
+    g.setFont(juce::Font(messageFontHeight));
     g.setColour(juce::Colour(textColour).brighter(0.15f));
     const auto textTop = h / 2 - 25;
     g.drawText(loadingWord, juce::Rectangle<int>(0, textTop, w / 2 + 50, 50), juce::Justification::right,

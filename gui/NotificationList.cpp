@@ -11,7 +11,7 @@ const char* const downloadMarker = "update";
 const char* const faceMarker = "info";
 
 const juce::Colour rowInk{0xff202020};
-constexpr float fontHeight = 14.0f;
+constexpr float textFontHeight = 14.0f;
 constexpr float hoverCorner = 7.0f;
 constexpr juce::uint8 hoverAlpha = 242;
 
@@ -36,8 +36,9 @@ void NotificationList::NotificationEntry::setContent(const juce::String& title, 
                                                      const juce::String& newLink, const juce::String& id)
 {
     content = {};
-    content.append(title + "\n", juce::Font(juce::Font::getDefaultSansSerifFontName(), "Bold", fontHeight));
-    content.append(text + "\n", juce::Font(fontHeight));
+    content.append(title + "\n",
+                   juce::Font(juce::Font::getDefaultSansSerifFontName(), "Bold", textFontHeight));
+    content.append(text + "\n", juce::Font(textFontHeight));
     content.setColour(rowInk);
     content.setJustification(juce::Justification::left);
     content.setWordWrap(juce::AttributedString::byWord);

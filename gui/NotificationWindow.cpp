@@ -4,7 +4,7 @@ namespace vortel
 {
 namespace
 {
-constexpr int fadeMs = 35;
+constexpr int notificationFadeMs = 35;
 constexpr float panelCorner = 7.0f;
 const juce::Colour dimming{0x73000000};
 const juce::Colour panelFill{0xf2d2d2d2};
@@ -55,7 +55,7 @@ void NotificationWindow::showUpdated()
 
     resized();
     repaint();
-    animator.fadeIn(this, fadeMs);
+    animator.fadeIn(this, notificationFadeMs);
 
     clickCount = 0;
     clickLimit = 1;
@@ -93,7 +93,7 @@ void NotificationWindow::mouseDown(const juce::MouseEvent&)
     if (getAlpha() > 0.0f)
     {
         if (isShowing())
-            animator.animateComponent(this, getBounds(), 0.0f, fadeMs, true, 1.0, 1.0);
+            animator.animateComponent(this, getBounds(), 0.0f, notificationFadeMs, true, 1.0, 1.0);
         setVisible(false);
     }
 }

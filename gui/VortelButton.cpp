@@ -1,5 +1,6 @@
 #include "gui/VortelButton.h"
 
+#include "gui/GuiConstants.h"
 #include "gui/LockMenuItems.h"
 
 #include <cmath>
@@ -17,7 +18,6 @@ enum LockMenuResult
 };
 
 constexpr int initialSize = 50;
-constexpr int menuItemHeight = 24;
 constexpr int parameterNameLength = 50;
 constexpr float wheelThreshold = 0.01f;
 } // namespace
@@ -184,7 +184,7 @@ void VortelButton::mouseDown(const juce::MouseEvent& event)
             lockMenu.showMenuAsync(juce::PopupMenu::Options()
                                        .withTargetComponent(anchor)
                                        .withMousePosition()
-                                       .withStandardItemHeight(menuItemHeight),
+                                       .withStandardItemHeight(menus::itemHeight),
                                    juce::ModalCallbackFunction::forComponent(
                                        +[](int result, VortelButton* button)
                                        {

@@ -166,6 +166,8 @@ private:
 
     // The MultiTimer id of the value label's refresh.
     static constexpr int labelTimer = 0;
+    // How many characters of the value the text entry starts with.
+    static constexpr int entryTextLength = 12;
 
     // The live mouse buttons and keys, with left and right swapped for the left-handed.
     juce::ModifierKeys liveModifiers() const;

@@ -12,7 +12,6 @@ constexpr int fadeMilliseconds = 300;
 constexpr float bubbleCornerRadius = 7.0f;
 constexpr int entryHeight = 28;
 constexpr int entryMinimumWidth = 50;
-constexpr int entryTextLength = 12;
 constexpr juce::uint32 entryTextColour = 0xff202020;
 
 int textWidth(const juce::Font& font, const juce::String& text)

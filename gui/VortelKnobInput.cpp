@@ -3,6 +3,7 @@
 #include "gui/VortelKnob.h"
 
 #include "gui/ActionMessages.h"
+#include "gui/GuiConstants.h"
 #include "gui/LockMenuItems.h"
 
 #include <cmath>
@@ -11,8 +12,6 @@ namespace vortel
 {
 namespace
 {
-constexpr int menuItemHeight = 24;
-constexpr int entryTextLength = 12;
 
 // The menu's answer, delivered only while the knob still exists.
 void knobMenuFinished(int result, VortelKnob* knob)
@@ -113,7 +112,7 @@ void VortelKnob::showContextMenu(juce::Point<int> screenPosition)
     const auto options = juce::PopupMenu::Options()
                              .withTargetComponent(target)
                              .withTargetScreenArea({screenPosition.x, screenPosition.y, 1, 1})
-                             .withStandardItemHeight(menuItemHeight);
+                             .withStandardItemHeight(menus::itemHeight);
 
     // The menu answers later; a knob deleted meanwhile (editor closed) gets nothing.
     // Joining a parent does not announce the parent's look-and-feel, so take the knob's

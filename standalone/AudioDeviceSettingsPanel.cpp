@@ -8,12 +8,8 @@ namespace vortel
 {
 namespace
 {
+using namespace deviceSettingsLayout;
 constexpr double fallbackSampleRate = 48000.0;
-constexpr int noDeviceId = -1;
-constexpr int labelsWidthPercent = 35;
-constexpr int controlsWidthPercent = 60;
-constexpr int layoutHeight = 3000;
-constexpr int maxListRowHeight = 22;
 constexpr int bestListHeight = 100;
 constexpr int bottomMargin = 4;
 

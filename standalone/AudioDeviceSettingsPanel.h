@@ -9,6 +9,19 @@
 
 namespace vortel
 {
+// The layout the settings dialog's device selector and its audio panel share: the labels'
+// share of the width on the left, then the controls'; list rows at most this high and
+// lists at least this many rows tall; the item id of "none" in a device box.
+namespace deviceSettingsLayout
+{
+constexpr int noDeviceId = -1;
+constexpr int labelsWidthPercent = 35;
+constexpr int controlsWidthPercent = 60;
+constexpr int layoutHeight = 3000;
+constexpr int maxListRowHeight = 22;
+constexpr int minimumRows = 2;
+} // namespace deviceSettingsLayout
+
 // The device manager and the channel limits the settings dialog works within.
 struct AudioDeviceSetupDetails
 {

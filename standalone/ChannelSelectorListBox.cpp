@@ -6,12 +6,12 @@ namespace vortel
 {
 namespace
 {
+using namespace deviceSettingsLayout;
 constexpr float tickSizeRatio = 0.75f;
 constexpr int textGap = 5;
 constexpr float inactiveAlpha = 0.6f;
 constexpr float textHeightRatio = 0.6f;
 constexpr juce::uint32 emptyTextColour = 0xff808080;
-constexpr int minimumRows = 2;
 } // namespace
 
 void paintTickRow(juce::ListBox& list, juce::Graphics& g, const juce::String& name, int width, int height,

@@ -6,15 +6,10 @@ namespace vortel
 {
 namespace
 {
-constexpr int noDeviceId = -1;
-constexpr int labelsWidthPercent = 35;
-constexpr int controlsWidthPercent = 60;
+using namespace deviceSettingsLayout;
 constexpr int topMargin = 15;
-constexpr int layoutHeight = 3000;
-constexpr int maxListRowHeight = 22;
 constexpr int maxMidiListRows = 8;
 constexpr float selectedRowAlpha = 0.3f;
-constexpr int minimumRows = 2;
 } // namespace
 
 VortelAudioDeviceSelectorComponent::VortelAudioDeviceSelectorComponent(

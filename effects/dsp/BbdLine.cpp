@@ -1,5 +1,6 @@
 #include "effects/dsp/BbdLine.h"
 
+#include "effects/dsp/Circle.h"
 #include "effects/dsp/FloatTan.h"
 
 #include <sys/mman.h>
@@ -14,7 +15,7 @@
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
+using circle::pi;
 
 // Q of section i of an eighth-order Butterworth low-pass: 1 / (2 cos ((2i + 1) π / 16)).
 float butterworthQ(int section)

@@ -1,12 +1,14 @@
 #include "effects/dsp/BiquadFilter.h"
 
+#include "effects/dsp/Circle.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
+using circle::twoPi;
 }
 
 void BiquadFilter::designLowShelf(double sampleRate, double frequencyHz, double q, double linearGain) noexcept
