@@ -14,9 +14,9 @@
 #include <type_traits>
 
 #if defined(__GNUC__) || defined(__clang__)
-#define RAVO_FORCE_INLINE_LAMBDA __attribute__((always_inline))
+#define RAVO_FORCE_INLINE __attribute__((always_inline))
 #else
-#define RAVO_FORCE_INLINE_LAMBDA
+#define RAVO_FORCE_INLINE
 #endif
 
 namespace
@@ -573,9 +573,12 @@ inline __m128 pickLanes(__m128 mask, __m128 yes, __m128 no) noexcept
 }
 } // namespace
 
-RAVO_WIDE_CLONES __m128 BbdLine::readDelayedTwoPairs(const LaneControl& left, const LaneControl& right,
-                                                     const LaneControl& nextLeft,
-                                                     const LaneControl& nextRight) noexcept
+// Inlined by force into readPairsAfterPush, its one caller, whose AVX2 copy it then
+// shares instead of reaching its own through a dispatching call at every pair.
+RAVO_FORCE_INLINE inline __m128 BbdLine::readDelayedTwoPairs(const LaneControl& left,
+                                                             const LaneControl& right,
+                                                             const LaneControl& nextLeft,
+                                                             const LaneControl& nextRight) noexcept
 {
     // readDelayedPair for two samples, the second in lanes 2 and 3: tapsFor on all four
     // lanes at once (each lane's float and integer steps are tapsFor's own).
@@ -680,7 +683,7 @@ RAVO_WIDE_CLONES bool BbdLine::readPairsAfterPush(const LaneControl* lefts, cons
     const BiquadFilter shelfCopy = shelf;
     // (Inlined by force: a separate function would not get the AVX2 copy's instructions.)
     const auto run = [&](auto anyHold, auto withAfter, const OnePoleFilter* firstFilter,
-                         const OnePoleFilter* secondFilter) RAVO_FORCE_INLINE_LAMBDA
+                         const OnePoleFilter* secondFilter) RAVO_FORCE_INLINE
     {
         for (int t = 0; t < count + 3; ++t)
         {
