@@ -71,14 +71,14 @@ void PinkNoise::renewAllRows(juce::int64& seed) noexcept
     }
 }
 
-RAVO_INLINE_STEP float PinkNoise::stepWith(float draw) noexcept
+RAVO_INLINE_STEP float PinkNoise::stepWith(float draw, float& total, std::uint32_t count) noexcept
 {
     // The lowest set bit of the counter (already advanced, not zero) picks the row.
-    const auto k = juce::jmin(lowestSetBit(counter), numRows - 1);
+    const auto k = juce::jmin(lowestSetBit(count), numRows - 1);
     const auto r = 2.0f * draw - 1.0f;
-    sum += r - rows[k];
+    total += r - rows[k];
     rows[k] = r;
-    return sum * rowScale * outputScale;
+    return total * rowScale * outputScale;
 }
 
 RAVO_INLINE_STEP float PinkNoise::step(juce::int64& seed) noexcept
@@ -91,7 +91,7 @@ RAVO_INLINE_STEP float PinkNoise::step(juce::int64& seed) noexcept
         renewAllRows(seed);
         return sum * rowScale * outputScale;
     }
-    return stepWith(nextFloat(seed));
+    return stepWith(nextFloat(seed), sum, counter);
 }
 
 float PinkNoise::next() noexcept
@@ -106,25 +106,36 @@ RAVO_WIDE_CLONES void PinkNoise::fill(float* out, int n) noexcept
 {
     auto seed = random.getSeed();
     int i = 0;
+    // The sum and the counter in locals: as members, each step would store them and the
+    // next load them back (a row's store might reach them), a trip through memory on
+    // the chain of sums that every sample waits for.
+    float total = sum;
+    std::uint32_t count = counter;
     // Two samples at a time, their draws from the seed two steps apart, while the counter
     // is not about to wrap (a wrap draws sixteen values at once).
     for (; i + 1 < n; i += 2)
     {
-        if (counter >= std::numeric_limits<std::uint32_t>::max() - 1u) [[unlikely]]
+        if (count >= std::numeric_limits<std::uint32_t>::max() - 1u) [[unlikely]]
         {
-            out[i] = step(seed);
-            out[i + 1] = step(seed);
+            sum = total;
+            counter = count;
+            auto wrapSeed = seed; // its own variable, so that seed itself stays in a register
+            out[i] = step(wrapSeed);
+            out[i + 1] = step(wrapSeed);
+            seed = wrapSeed;
+            total = sum;
+            count = counter;
             continue;
         }
         const auto current = static_cast<juce::uint64>(seed);
         const auto first = (current * lcgMultiplier + lcgIncrement) & lcgMask;
         const auto second = (current * lcgMultiplier2 + lcgIncrement2) & lcgMask;
         seed = static_cast<juce::int64>(second);
-        ++counter;
-        out[i] = stepWith(floatFromSeed(first));
-        ++counter;
-        out[i + 1] = stepWith(floatFromSeed(second));
+        out[i] = stepWith(floatFromSeed(first), total, ++count);
+        out[i + 1] = stepWith(floatFromSeed(second), total, ++count);
     }
+    sum = total;
+    counter = count;
     if (i < n)
         out[i] = step(seed);
     random.setSeed(seed);

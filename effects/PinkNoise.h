@@ -33,8 +33,9 @@ private:
     // One step of the generator: juce::Random::nextFloat on a seed held in a register.
     static float nextFloat(juce::int64& seed) noexcept;
     float step(juce::int64& seed) noexcept;
-    // One step after the counter has advanced (and not wrapped), with the draw given.
-    float stepWith(float draw) noexcept;
+    // One step after the counter has advanced to count (and not wrapped), with the draw
+    // given, on the running sum total.
+    float stepWith(float draw, float& total, std::uint32_t count) noexcept;
     void renewAllRows(juce::int64& seed) noexcept;
 
     juce::Random random;

@@ -12,6 +12,13 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <type_traits>
+
+#if defined(__GNUC__) || defined(__clang__)
+#define RAVO_FORCE_INLINE __attribute__((always_inline))
+#else
+#define RAVO_FORCE_INLINE
+#endif
 
 namespace
 {
@@ -567,9 +574,12 @@ inline __m128 pickLanes(__m128 mask, __m128 yes, __m128 no) noexcept
 }
 } // namespace
 
-RAVO_WIDE_CLONES __m128 BbdLine::readDelayedTwoPairs(const LaneControl& left, const LaneControl& right,
-                                                     const LaneControl& nextLeft,
-                                                     const LaneControl& nextRight) noexcept
+// Inlined by force into readPairsAfterPush, its one caller, whose AVX2 copy it then
+// shares instead of reaching its own through a dispatching call at every pair.
+RAVO_FORCE_INLINE inline __m128 BbdLine::readDelayedTwoPairs(const LaneControl& left,
+                                                             const LaneControl& right,
+                                                             const LaneControl& nextLeft,
+                                                             const LaneControl& nextRight) noexcept
 {
     // readDelayedPair for two samples, the second in lanes 2 and 3: tapsFor on all four
     // lanes at once (each lane's float and integer steps are tapsFor's own).
@@ -666,56 +676,92 @@ RAVO_WIDE_CLONES bool BbdLine::readPairsAfterPush(const LaneControl* lefts, cons
     const bool after = first != nullptr && second != nullptr;
     __m128 firstState = after ? first->loadPairState() : zero;
     __m128 secondState = after ? second->loadPairState() : zero;
-    for (int t = 0; t < count + 3; ++t)
+    // The loop in four forms, chosen once: with or without the filters after it, and with
+    // the hold stage or, when every sample of the stretch holds for one sample only,
+    // without it (each sample then passes straight on and the counters end at zero).
+    // The filters' and the shelf's settings are copied into locals, which the loop's
+    // stores cannot reach, so that it need not read them again at every step.
+    const BiquadFilter shelfCopy = shelf;
+    // (Inlined by force: a separate function would not get the AVX2 copy's instructions.)
+    const auto run = [&](auto anyHold, auto withAfter, const OnePoleFilter* firstFilter,
+                         const OnePoleFilter* secondFilter) RAVO_FORCE_INLINE
     {
-        const int at = lead + t;
-        const __m128 firstIn = _mm_movelh_ps(delayed[at], held);
-        const __m128 secondIn = _mm_shuffle_ps(firstOut, secondOut, _MM_SHUFFLE(1, 0, 3, 2));
-        const __m128 firstG = _mm_movelh_ps(g[at], g[at - 1]);
-        const __m128 firstH = _mm_shuffle_ps(low[at], low[at - 1], _MM_SHUFFLE(3, 2, 1, 0));
-        const __m128 secondG = _mm_movelh_ps(g[at - 2], g[at - 3]);
-        const __m128 secondH = _mm_shuffle_ps(high[at - 2], high[at - 3], _MM_SHUFFLE(3, 2, 1, 0));
-        if (t >= 3 && t < count)
+        for (int t = 0; t < count + 3; ++t)
         {
-            firstOut = lowPassStepWithK(firstS1, firstS2, firstIn, kFirst, firstG, firstH);
-            secondOut = lowPassStepWithK(secondS1, secondS2, secondIn, kSecond, secondG, secondH);
-        }
-        else
-        {
-            // Filling or draining: only the sections that have a sample move.
-            const __m128 firstActive =
-                t < count ? (t >= 1 ? all : lowLanes) : (t <= count ? _mm_andnot_ps(lowLanes, all) : zero);
-            const __m128 secondActive = t < 2   ? zero
-                                        : t < 3 ? (t <= count + 1 ? lowLanes : zero)
-                                                : (t <= count + 1 ? all : _mm_andnot_ps(lowLanes, all));
-            __m128 s1 = firstS1, s2 = firstS2;
-            firstOut = lowPassStepWithK(s1, s2, firstIn, kFirst, firstG, firstH);
-            firstS1 = pickLanes(firstActive, s1, firstS1);
-            firstS2 = pickLanes(firstActive, s2, firstS2);
-            s1 = secondS1;
-            s2 = secondS2;
-            secondOut = lowPassStepWithK(s1, s2, secondIn, kSecond, secondG, secondH);
-            secondS1 = pickLanes(secondActive, s1, secondS1);
-            secondS2 = pickLanes(secondActive, s2, secondS2);
-        }
-        if (t < count)
-        {
-            const __m128i length = _mm_setr_epi32(lefts[t].holdLength, rights[t].holdLength, 1, 1);
-            counter = _mm_add_epi32(counter, one);
-            const __m128i take = _mm_andnot_si128(_mm_cmplt_epi32(counter, length), _mm_set1_epi32(-1));
-            counter = _mm_andnot_si128(take, counter);
-            held = pick(_mm_castsi128_ps(take), firstOut, held);
-        }
-        // The shelf on the sample that left the last section, its chain beside theirs.
-        if (t >= 3)
-        {
-            const __m128 y = shelf.pairStep(shelfState, _mm_movehl_ps(secondOut, secondOut));
-            if (after)
-                out[t - 3] = second->pairStep(secondState, first->pairStep(firstState, fastSoftLimit(y)));
+            const int at = lead + t;
+            const __m128 firstIn = _mm_movelh_ps(delayed[at], held);
+            const __m128 secondIn = _mm_shuffle_ps(firstOut, secondOut, _MM_SHUFFLE(1, 0, 3, 2));
+            const __m128 firstG = _mm_movelh_ps(g[at], g[at - 1]);
+            const __m128 firstH = _mm_shuffle_ps(low[at], low[at - 1], _MM_SHUFFLE(3, 2, 1, 0));
+            const __m128 secondG = _mm_movelh_ps(g[at - 2], g[at - 3]);
+            const __m128 secondH = _mm_shuffle_ps(high[at - 2], high[at - 3], _MM_SHUFFLE(3, 2, 1, 0));
+            if (t >= 3 && t < count)
+            {
+                firstOut = lowPassStepWithK(firstS1, firstS2, firstIn, kFirst, firstG, firstH);
+                secondOut = lowPassStepWithK(secondS1, secondS2, secondIn, kSecond, secondG, secondH);
+            }
             else
-                out[t - 3] = y;
+            {
+                // Filling or draining: only the sections that have a sample move.
+                const __m128 firstActive = t < count ? (t >= 1 ? all : lowLanes)
+                                                     : (t <= count ? _mm_andnot_ps(lowLanes, all) : zero);
+                const __m128 secondActive = t < 2   ? zero
+                                            : t < 3 ? (t <= count + 1 ? lowLanes : zero)
+                                                    : (t <= count + 1 ? all : _mm_andnot_ps(lowLanes, all));
+                __m128 s1 = firstS1, s2 = firstS2;
+                firstOut = lowPassStepWithK(s1, s2, firstIn, kFirst, firstG, firstH);
+                firstS1 = pickLanes(firstActive, s1, firstS1);
+                firstS2 = pickLanes(firstActive, s2, firstS2);
+                s1 = secondS1;
+                s2 = secondS2;
+                secondOut = lowPassStepWithK(s1, s2, secondIn, kSecond, secondG, secondH);
+                secondS1 = pickLanes(secondActive, s1, secondS1);
+                secondS2 = pickLanes(secondActive, s2, secondS2);
+            }
+            if (t < count)
+            {
+                if constexpr (decltype(anyHold)::value)
+                {
+                    const __m128i length = _mm_setr_epi32(lefts[t].holdLength, rights[t].holdLength, 1, 1);
+                    counter = _mm_add_epi32(counter, one);
+                    const __m128i take =
+                        _mm_andnot_si128(_mm_cmplt_epi32(counter, length), _mm_set1_epi32(-1));
+                    counter = _mm_andnot_si128(take, counter);
+                    held = pick(_mm_castsi128_ps(take), firstOut, held);
+                }
+                else
+                    held = firstOut;
+            }
+            // The shelf on the sample that left the last section, its chain beside theirs.
+            if (t >= 3)
+            {
+                const __m128 y = shelfCopy.pairStep(shelfState, _mm_movehl_ps(secondOut, secondOut));
+                if constexpr (decltype(withAfter)::value)
+                    out[t - 3] = secondFilter->pairStep(secondState,
+                                                        firstFilter->pairStep(firstState, fastSoftLimit(y)));
+                else
+                    out[t - 3] = y;
+            }
         }
+        if constexpr (!decltype(anyHold)::value)
+            counter = _mm_setzero_si128();
+    };
+    bool anyHold = false;
+    for (i = 0; i < count; ++i)
+        anyHold = anyHold || lefts[i].holdLength != 1 || rights[i].holdLength != 1;
+    if (after)
+    {
+        const OnePoleFilter firstCopy = *first, secondCopy = *second;
+        if (anyHold)
+            run(std::true_type{}, std::true_type{}, &firstCopy, &secondCopy);
+        else
+            run(std::false_type{}, std::true_type{}, &firstCopy, &secondCopy);
     }
+    else if (anyHold)
+        run(std::true_type{}, std::false_type{}, nullptr, nullptr);
+    else
+        run(std::false_type{}, std::false_type{}, nullptr, nullptr);
+
     shelf.storePairs(shelfState);
     butterworth[0].storePair({firstS1, firstS2});
     butterworth[1].storePair({_mm_movehl_ps(firstS1, firstS1), _mm_movehl_ps(firstS2, firstS2)});

@@ -207,13 +207,30 @@ public:
         return count <= maxLaneChunk;
     }
     // push for both channels of count samples (lane 0 channel 0, lane 1 channel 1).
+    // The write positions are kept in locals meanwhile (stored back once), which the
+    // samples' stores cannot reach.
     void pushPairs(const __m128* x, int count) noexcept
     {
+        if (count <= 0)
+            return;
+        float* const left = ringOf(0);
+        float* const right = ringOf(1);
+        int leftPosition = writePosition[0], rightPosition = writePosition[1];
         for (int i = 0; i < count; ++i)
         {
-            push(0, stereolanes::left(x[i]));
-            push(1, stereolanes::right(x[i]));
+            const float l = stereolanes::left(x[i]), r = stereolanes::right(x[i]);
+            left[leftPosition] = l;
+            if (leftPosition < ringMirror)
+                left[leftPosition + ringFrames] = l;
+            leftPosition = (leftPosition - 1) & ringMask;
+            right[rightPosition] = r;
+            if (rightPosition < ringMirror)
+                right[rightPosition + ringFrames] = r;
+            rightPosition = (rightPosition - 1) & ringMask;
         }
+        writePosition[0] = leftPosition;
+        writePosition[1] = rightPosition;
+        ringWritten = true;
     }
 #endif
 
