@@ -272,6 +272,8 @@ void RavoProcessor::mapChangeRoutes() noexcept
 
 void RavoProcessor::onParameterChanged(int hostIndex, float)
 {
+    smootherTargetsStale.store(true, std::memory_order_release);
+
     // Changes made while the parameters are still being created push nothing.
     if (parameters.bypass == nullptr)
         return;
