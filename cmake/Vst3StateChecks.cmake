@@ -188,7 +188,8 @@ ravo_check_wrapper([=[
     template <typename Callback>
     void forAllChangedParameters (Callback&& callback)
     {
-        if (! anyParameterValueSet.exchange (false, std::memory_order_acq_rel))
+        if (! anyParameterValueSet.load (std::memory_order_relaxed)
+            || ! anyParameterValueSet.exchange (false, std::memory_order_acq_rel))
             return;
 
         cachedParamValues.ifSet ([&] (Steinberg::int32 index, float value)]=])

@@ -94,8 +94,10 @@ void RavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
 void RavoProcessor::updateSmootherTargets() noexcept
 {
     // Lowered before the values are read: a change that lands during the hand-over raises
-    // it again, and the next block hands that value over.
-    if (smootherTargetsStale.exchange(false, std::memory_order_acq_rel))
+    // it again, and the next block hands that value over. A plain read first spares the
+    // blocks with nothing to hand over the locked exchange.
+    if (smootherTargetsStale.load(std::memory_order_relaxed) &&
+        smootherTargetsStale.exchange(false, std::memory_order_acq_rel))
         parameters.updateSmoothers();
 }
 

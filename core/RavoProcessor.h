@@ -221,7 +221,11 @@ private:
         explicit KeyboardActivity(juce::MidiKeyboardState& s) : state(s) { state.addListener(this); }
         ~KeyboardActivity() override { state.removeListener(this); }
         // Whether a key moved since the last call. Audio thread.
-        bool take() noexcept { return raised.exchange(false, std::memory_order_acq_rel); }
+        bool take() noexcept
+        {
+            return raised.load(std::memory_order_relaxed) &&
+                   raised.exchange(false, std::memory_order_acq_rel);
+        }
 
     private:
         void handleNoteOn(juce::MidiKeyboardState*, int, int, float) override { raise(); }
