@@ -1,11 +1,11 @@
 // Cost of the voice engine alone and of the whole processor block, as real-time factors:
 // xRealtime = seconds of audio rendered per second of CPU time. A sustained chord of 1, 8
 // or 32 voices is rendered in 256-sample blocks at 44.1, 48 and 96 kHz: through the engine
-// with saw, pulse and sub mixed into a resonant filter, and through the processor with
-// the default sound (saw and pulse; the chorus, which runs even when off, and the effects
-// off). Two references run in the same program so that figures can be quoted as ratios
-// within one run on a busy machine: a plain mix of 8 voice-sized buffers, and the
-// one-voice engine render.
+// with saw, pulse and sub mixed into a resonant filter, and through the processor (also in
+// 64-sample blocks, where its fixed cost per block weighs more) with the default sound (saw and pulse; the
+// chorus, which runs even when off, and the effects off). Two references run in the same program so that
+// figures can be quoted as ratios within one run on a busy machine: a plain mix of 8 voice-sized buffers, and
+// the one-voice engine render.
 #include "core/RavoProcessor.h"
 #include "engine/ravo.h"
 #include "tests/support/RavoProcessorTestAccess.h"
@@ -39,9 +39,9 @@ void flushDenormals()
 #endif
 }
 
-void reportRealtime(benchmark::State& state, double hostRate)
+void reportRealtime(benchmark::State& state, double hostRate, int samplesPerIteration = blockSize)
 {
-    state.counters["xRealtime"] = benchmark::Counter(static_cast<double>(blockSize) / hostRate,
+    state.counters["xRealtime"] = benchmark::Counter(static_cast<double>(samplesPerIteration) / hostRate,
                                                      benchmark::Counter::kIsIterationInvariantRate);
 }
 
@@ -135,13 +135,14 @@ int soundingVoices(RavoProcessor& processor)
     return n;
 }
 
-// Whole processor: args are the number of notes held from the first block on and the
-// host rate in Hz.
+// Whole processor: args are the number of notes held from the first block on, the host
+// rate in Hz and the block size, whose fixed cost per block shows at small blocks.
 void processorChord(benchmark::State& state)
 {
     initialiseFramework();
     const int notes = static_cast<int>(state.range(0));
     const auto hostRate = static_cast<double>(state.range(1));
+    const int block = static_cast<int>(state.range(2));
 
     auto processor = std::make_unique<RavoProcessor>();
     // The default sound, played polyphonically with every voice available, so that each
@@ -154,10 +155,10 @@ void processorChord(benchmark::State& state)
         else if (name == "Monophonic")
             parameter->setValueNotifyingHost(0.0f);
     }
-    processor->setPlayConfigDetails(0, 2, hostRate, blockSize);
-    processor->prepareToPlay(hostRate, blockSize);
+    processor->setPlayConfigDetails(0, 2, hostRate, block);
+    processor->prepareToPlay(hostRate, block);
 
-    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
     for (int i = 0; i < notes; ++i)
         midi.addEvent(juce::MidiMessage::noteOn(1, chordKey(i), static_cast<juce::uint8>(100)), 0);
@@ -171,11 +172,13 @@ void processorChord(benchmark::State& state)
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
         benchmark::ClobberMemory();
     }
-    reportRealtime(state, hostRate);
+    reportRealtime(state, hostRate, block);
     processor->releaseResources();
 }
 } // namespace
 
 BENCHMARK(referenceMix8);
 BENCHMARK(engineChord)->ArgNames({"voices", "rate"})->ArgsProduct({{1, 8, 32}, {44100, 48000, 96000}});
-BENCHMARK(processorChord)->ArgNames({"notes", "rate"})->ArgsProduct({{0, 1, 8, 32}, {44100, 48000, 96000}});
+BENCHMARK(processorChord)
+    ->ArgNames({"notes", "rate", "block"})
+    ->ArgsProduct({{0, 1, 8, 32}, {44100, 48000, 96000}, {64, 256}});

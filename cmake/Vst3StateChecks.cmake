@@ -3,9 +3,10 @@
 # them against the block it was given: a damaged project could have a host read far past
 # the state and crash. It also told the host that every state was loaded, also one the
 # processor refused. The wrapper is compiled here from a copy with the reads checked and
-# the processor's answer passed on (ravo::vst3::loadState, vst3/StateLoad.cpp); the copy is
-# made when the build is configured, and configuring stops if the framework's text is not
-# the one these changes were written for.
+# the processor's answer passed on (ravo::vst3::loadState, vst3/StateLoad.cpp), and with
+# a scan it ran after every block skipped when it has nothing to find; the copy is made
+# when the build is configured, and configuring stops if the framework's text is not the
+# one these changes were written for.
 set(_wrapper_source "${JUCE_MODULES_DIR}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
 if(NOT EXISTS "${_wrapper_source}")
     message(FATAL_ERROR "The framework's VST3 wrapper is not at ${_wrapper_source}")
@@ -162,6 +163,43 @@ ravo_check_wrapper([=[
         }
 
         return loaded;]=])
+
+# After every block the wrapper looks for parameters the processor changed off the message
+# thread (MIDI learn on the audio thread), to report them to the host: a scan of one flag
+# per parameter. A summary flag, raised after any of those is, lets the blocks in which
+# none changed (nearly all) skip the scan; a change that lands during a scan raises it
+# again and is reported after the next block at the latest.
+ravo_check_wrapper([=[
+    void setParameterValue (Steinberg::int32 paramIndex, float value)
+    {
+        cachedParamValues.set (paramIndex, value);
+    }
+
+    template <typename Callback>
+    void forAllChangedParameters (Callback&& callback)
+    {
+        cachedParamValues.ifSet ([&] (Steinberg::int32 index, float value)]=] [=[
+    void setParameterValue (Steinberg::int32 paramIndex, float value)
+    {
+        cachedParamValues.set (paramIndex, value);
+        anyParameterValueSet.store (true, std::memory_order_release);
+    }
+
+    template <typename Callback>
+    void forAllChangedParameters (Callback&& callback)
+    {
+        if (! anyParameterValueSet.load (std::memory_order_relaxed)
+            || ! anyParameterValueSet.exchange (false, std::memory_order_acq_rel))
+            return;
+
+        cachedParamValues.ifSet ([&] (Steinberg::int32 index, float value)]=])
+
+ravo_check_wrapper([=[
+    CachedParamValues cachedParamValues;
+    Vst::ParamID bypassParamID]=] [=[
+    CachedParamValues cachedParamValues;
+    std::atomic<bool> anyParameterValueSet { false };
+    Vst::ParamID bypassParamID]=])
 
 # The copy keeps the wrapper's own includes: those relative to its folder are found through
 # that folder, given as an include path.

@@ -272,6 +272,8 @@ void RavoProcessor::mapChangeRoutes() noexcept
 
 void RavoProcessor::onParameterChanged(int hostIndex, float)
 {
+    smootherTargetsStale.store(true, std::memory_order_release);
+
     // Changes made while the parameters are still being created push nothing.
     if (parameters.bypass == nullptr)
         return;
@@ -298,7 +300,10 @@ void RavoProcessor::applyPendingEngineChanges() noexcept
         e.setParameter(change.index, change.value);
 
     // Changes that found the queue full are sent now, from the parameters as they are, so
-    // the engine still ends on the latest values.
+    // the engine still ends on the latest values. Most blocks find none: a plain read
+    // spares them the locked exchange.
+    if (overflowedRoutes.load(std::memory_order_relaxed) == 0)
+        return;
     const auto overflowed = overflowedRoutes.exchange(0, std::memory_order_acq_rel);
     for (int route = 0; route < numChangeRoutes; ++route)
         if ((overflowed >> route) & 1u)

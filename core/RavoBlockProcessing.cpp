@@ -25,9 +25,10 @@ void RavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     for (int ch = 0; ch < numChannels; ++ch)
         buffer.clear(ch, 0, n);
 
-    // Values set since the last block become the smoothers' targets, and the engine takes
-    // the changes queued since, in the order they were made.
-    parameters.updateSmoothers();
+    // Values set since the last block become the smoothers' targets (a block after none
+    // has nothing to hand over), and the engine takes the changes queued since, in the
+    // order they were made.
+    updateSmootherTargets();
     applyPendingEngineChanges();
 
     if (juce::JUCEApplicationBase::isStandaloneApp())
@@ -47,7 +48,7 @@ void RavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     {
         pushParametersToEngine();
         // Parameters moved by MIDI learn in this block reach their smoothers now.
-        parameters.updateSmoothers();
+        updateSmootherTargets();
     }
 
     followHostPosition();
@@ -58,7 +59,9 @@ void RavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
             for (int channel = 1; channel <= numMidiChannels; ++channel)
                 midi.addEvent(juce::MidiMessage::allNotesOff(channel), 0);
 
-        keyboardState.processNextMidiBuffer(midi, 0, n, true);
+        // Tracks the keys the block's MIDI plays and merges in the on-screen keyboard's.
+        if (keyboardActivity.take() || !midi.isEmpty())
+            keyboardState.processNextMidiBuffer(midi, 0, n, true);
         engine.processBlock(buffer, midi);
 
         float* left = buffer.getWritePointer(0);
@@ -86,6 +89,16 @@ void RavoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     }
 
     midi.clear();
+}
+
+void RavoProcessor::updateSmootherTargets() noexcept
+{
+    // Lowered before the values are read: a change that lands during the hand-over raises
+    // it again, and the next block hands that value over. A plain read first spares the
+    // blocks with nothing to hand over the locked exchange.
+    if (smootherTargetsStale.load(std::memory_order_relaxed) &&
+        smootherTargetsStale.exchange(false, std::memory_order_acq_rel))
+        parameters.updateSmoothers();
 }
 
 void RavoProcessor::runStereoStages(float* left, float* right, int numSamples) noexcept

@@ -210,6 +210,32 @@ private:
     std::unique_ptr<vortel::VortelLookAndFeel> lookAndFeel;
     std::shared_ptr<SharedData> sharedData = getSharedDataInstance();
     juce::MidiKeyboardState keyboardState;
+
+    // Raised whenever a key of keyboardState goes down or up, on whatever thread: which is
+    // also whenever the on-screen keyboard leaves an event for the next block. A block
+    // that brings no MIDI of its own while this is lowered leaves the keyboard state (and
+    // its lock) alone: it would find nothing to merge and nothing to track.
+    class KeyboardActivity final : private juce::MidiKeyboardState::Listener
+    {
+    public:
+        explicit KeyboardActivity(juce::MidiKeyboardState& s) : state(s) { state.addListener(this); }
+        ~KeyboardActivity() override { state.removeListener(this); }
+        // Whether a key moved since the last call. Audio thread.
+        bool take() noexcept
+        {
+            return raised.load(std::memory_order_relaxed) &&
+                   raised.exchange(false, std::memory_order_acq_rel);
+        }
+
+    private:
+        void handleNoteOn(juce::MidiKeyboardState*, int, int, float) override { raise(); }
+        void handleNoteOff(juce::MidiKeyboardState*, int, int, float) override { raise(); }
+        void raise() noexcept { raised.store(true, std::memory_order_release); }
+
+        juce::MidiKeyboardState& state;
+        std::atomic<bool> raised{false};
+    };
+    KeyboardActivity keyboardActivity{keyboardState};
     std::array<std::atomic<bool>, 4> rememberedEffectEnables{};
 
     // The rate and block size of the last prepareToPlay.
@@ -217,6 +243,7 @@ private:
     int preparedBlockSize = 256;
 
     // The block road, in the order processBlock runs it.
+    void updateSmootherTargets() noexcept;
     void followHostPosition();
     void addHiss(float* left, int numSamples) noexcept;
     void runStereoStages(float* left, float* right, int numSamples) noexcept;
@@ -240,6 +267,11 @@ private:
 
     static constexpr int monoScratchSize = 256;
     std::array<float, monoScratchSize> monoScratch{};
+
+    // Raised by every parameter change (the change callback, any thread) and lowered by
+    // the block that hands the smoothers their targets: while it is down, every target
+    // already holds its parameter's value and the hand-over would change nothing.
+    std::atomic<bool> smootherTargetsStale{true};
 
     EngineChangeQueue engineChanges;
     std::atomic<std::uint32_t> overflowedRoutes{0}; // one bit per change route

@@ -84,7 +84,11 @@ protected:
     // Raised by every parameter change on the thread that made it; taken (and lowered) by
     // the audio thread at the start of a block and by prepareToPlay.
     void markParametersChanged() noexcept { parametersChanged.exchange(true); }
-    bool takeParametersChanged() noexcept { return parametersChanged.exchange(false); }
+    // A plain read first: most blocks find nothing, and skip the locked exchange.
+    bool takeParametersChanged() noexcept
+    {
+        return parametersChanged.load(std::memory_order_relaxed) && parametersChanged.exchange(false);
+    }
 
     // Audio thread: whether all-notes-off was requested since the last call.
     bool takeAllNotesOffRequest() noexcept { return allNotesOffRequest.exchange(false); }

@@ -3,7 +3,8 @@
 # VST3 module in Release, and runs it on a private virtual display (synthv1 starts a
 # toolkit even without its editor). Extra arguments go to the benchmark, e.g.
 #   bash scripts/peer-bench.sh --benchmark_filter='rate:48000/block:256'
-# RAVO_PEER_BASELINE=/path/RAVO.vst3 measures an earlier build beside it.
+# RAVO_PEER_BASELINE=/path/RAVO.vst3 measures an earlier build beside it, and
+# RAVO_PEER_BASELINE_VST2=/path/RAVO.so its VST2 module.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 

@@ -23,7 +23,8 @@
 // A peer that is not installed is skipped with a message (scripts/setup-bench.sh
 // installs them); Ravo itself must load. RAVO_PEER_SECONDS shortens or lengthens the
 // measured stretch; RAVO_PEER_AMSYNTH and RAVO_PEER_SYNTHV1 point at other copies;
-// RAVO_PEER_BASELINE names the RAVO.vst3 of an earlier build to measure beside it.
+// RAVO_PEER_BASELINE names the RAVO.vst3 of an earlier build to measure beside it, and
+// RAVO_PEER_BASELINE_VST2 the VST2 module of one.
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -139,6 +140,12 @@ private:
         {
             const auto path = juce::File(juce::String(baseline)).getFullPathName();
             contenders.push_back({"Ravo before", "VST3", path, path, {}, {}});
+        }
+        if (const char* baseline = std::getenv("RAVO_PEER_BASELINE_VST2");
+            baseline != nullptr && *baseline != 0)
+        {
+            const auto path = juce::File(juce::String(baseline)).getFullPathName();
+            contenders.push_back({"Ravo VST2 before", "VST", path, path, {}, {}});
         }
 
         for (auto& c : contenders)

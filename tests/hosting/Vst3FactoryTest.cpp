@@ -2,7 +2,8 @@
 // uses itself, from their published identities and layouts, instead of including the
 // headers the module is built with, loads the built RAVO.vst3's library with dlopen and
 // walks its factory as a host does: the classes, their categories and IDs, and the
-// compatibility list a host reads to know which saved classes this module replaces.
+// compatibility list a host reads to know which saved classes this module replaces; then
+// plays blocks through the component, joined to its controller, as a host does.
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <dlfcn.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The interfaces are declared outside an unnamed namespace on purpose: there the compiler
@@ -44,6 +47,9 @@ constexpr Uid streamIid = uidOf(0xC3BF6EA2, 0x30994752, 0x9B6BF990, 0x1EE33E9B);
 constexpr Uid factory2Iid = uidOf(0x0007B650, 0xF24B4C0B, 0xA464EDB9, 0xF00B2ABB);
 constexpr Uid compatibilityIid = uidOf(0x4AFD4B6A, 0x35D7C240, 0xA5C31414, 0xFB7D15E6);
 constexpr Uid componentIid = uidOf(0xE831FF31, 0xF2D54301, 0x928EBBEE, 0x25697802);
+constexpr Uid editControllerIid = uidOf(0xDCD7BBE3, 0x7742448D, 0xA874AACC, 0x979C759E);
+constexpr Uid connectionPointIid = uidOf(0x70A4156F, 0x6E6E4026, 0x989148BF, 0xAA60D8D1);
+constexpr Uid audioProcessorIid = uidOf(0x42043F99, 0xB7DA453C, 0xA569E79D, 0x9AAEC33D);
 
 struct Unknown
 {
@@ -120,6 +126,103 @@ struct Component : Unknown
     virtual Result getState(Stream* state) = 0;
 };
 
+// The controller's first two calls, which are all this test makes of it.
+struct PluginBase : Unknown
+{
+    virtual Result initialize(Unknown* context) = 0;
+    virtual Result terminate() = 0;
+};
+
+struct ConnectionPoint : Unknown
+{
+    virtual Result connect(ConnectionPoint* other) = 0;
+    virtual Result disconnect(ConnectionPoint* other) = 0;
+    virtual Result notify(Unknown* message) = 0;
+};
+
+struct ProcessSetup
+{
+    std::int32_t processMode;
+    std::int32_t symbolicSampleSize;
+    std::int32_t maxSamplesPerBlock;
+    double sampleRate;
+};
+
+struct AudioBusBuffers
+{
+    std::int32_t numChannels;
+    std::uint64_t silenceFlags;
+    float** channelBuffers32;
+};
+
+struct ParamValueQueue : Unknown
+{
+    virtual std::uint32_t getParameterId() = 0;
+    virtual std::int32_t getPointCount() = 0;
+    virtual Result getPoint(std::int32_t index, std::int32_t& sampleOffset, double& value) = 0;
+    virtual Result addPoint(std::int32_t sampleOffset, double value, std::int32_t& index) = 0;
+};
+
+struct ParameterChanges : Unknown
+{
+    virtual std::int32_t getParameterCount() = 0;
+    virtual ParamValueQueue* getParameterData(std::int32_t index) = 0;
+    virtual ParamValueQueue* addParameterData(const std::uint32_t& id, std::int32_t& index) = 0;
+};
+
+// An event of the host's event list; only the controller message is used here, whose
+// four bytes (controller, channel, value, second value) open the body.
+struct Event
+{
+    std::int32_t busIndex;
+    std::int32_t sampleOffset;
+    double ppqPosition;
+    std::uint16_t flags;
+    std::uint16_t type;
+    alignas(8) unsigned char body[24];
+};
+constexpr std::uint16_t controllerEventType = 65535;
+
+struct EventList : Unknown
+{
+    virtual std::int32_t getEventCount() = 0;
+    virtual Result getEvent(std::int32_t index, Event& event) = 0;
+    virtual Result addEvent(Event& event) = 0;
+};
+
+struct ProcessData
+{
+    std::int32_t processMode;
+    std::int32_t symbolicSampleSize;
+    std::int32_t numSamples;
+    std::int32_t numInputs;
+    std::int32_t numOutputs;
+    AudioBusBuffers* inputs;
+    AudioBusBuffers* outputs;
+    ParameterChanges* inputParameterChanges;
+    ParameterChanges* outputParameterChanges;
+    EventList* inputEvents;
+    EventList* outputEvents;
+    void* processContext;
+};
+
+static_assert(sizeof(ProcessSetup) == 24 && sizeof(AudioBusBuffers) == 24 && sizeof(Event) == 48 &&
+              sizeof(ProcessData) == 80);
+
+struct AudioProcessor : Unknown
+{
+    virtual Result setBusArrangements(std::uint64_t* inputs, std::int32_t numIns, std::uint64_t* outputs,
+                                      std::int32_t numOuts) = 0;
+    virtual Result getBusArrangement(std::int32_t direction, std::int32_t index,
+                                     std::uint64_t& arrangement) = 0;
+    virtual Result canProcessSampleSize(std::int32_t symbolicSampleSize) = 0;
+    virtual std::uint32_t getLatencySamples() = 0;
+    virtual Result setupProcessing(ProcessSetup& setup) = 0;
+    virtual Result setProcessing(std::uint8_t state) = 0;
+    virtual Result process(ProcessData& data) = 0;
+    virtual std::uint32_t getTailSamples() = 0;
+};
+
 struct Compatibility : Unknown
 {
     virtual Result getCompatibilityJSON(Stream* stream) = 0;
@@ -190,6 +293,104 @@ public:
 
     std::string text;
     size_t readFrom = 0;
+};
+
+// What a block reports as changed: each parameter's points, as (offset, value) pairs.
+class RecordedChanges final : public vst3::ParameterChanges
+{
+public:
+    class Queue final : public vst3::ParamValueQueue
+    {
+    public:
+        explicit Queue(std::uint32_t parameter) : id(parameter) {}
+        vst3::Result queryInterface(const char*, void** object) override
+        {
+            *object = nullptr;
+            return -1;
+        }
+        std::uint32_t addRef() override { return 1; }
+        std::uint32_t release() override { return 1; }
+        std::uint32_t getParameterId() override { return id; }
+        std::int32_t getPointCount() override { return static_cast<std::int32_t>(points.size()); }
+        vst3::Result getPoint(std::int32_t index, std::int32_t& sampleOffset, double& value) override
+        {
+            if (index < 0 || index >= getPointCount())
+                return -1;
+            sampleOffset = points[static_cast<size_t>(index)].first;
+            value = points[static_cast<size_t>(index)].second;
+            return vst3::resultOk;
+        }
+        vst3::Result addPoint(std::int32_t sampleOffset, double value, std::int32_t& index) override
+        {
+            index = getPointCount();
+            points.emplace_back(sampleOffset, value);
+            return vst3::resultOk;
+        }
+
+        std::uint32_t id;
+        std::vector<std::pair<std::int32_t, double>> points;
+    };
+
+    vst3::Result queryInterface(const char*, void** object) override
+    {
+        *object = nullptr;
+        return -1;
+    }
+    std::uint32_t addRef() override { return 1; }
+    std::uint32_t release() override { return 1; }
+    std::int32_t getParameterCount() override { return static_cast<std::int32_t>(queues.size()); }
+    vst3::ParamValueQueue* getParameterData(std::int32_t index) override
+    {
+        return index >= 0 && index < getParameterCount() ? &queues[static_cast<size_t>(index)] : nullptr;
+    }
+    vst3::ParamValueQueue* addParameterData(const std::uint32_t& id, std::int32_t& index) override
+    {
+        for (size_t i = 0; i < queues.size(); ++i)
+            if (queues[i].id == id)
+                return index = static_cast<std::int32_t>(i), &queues[i];
+        index = getParameterCount();
+        return &queues.emplace_back(id);
+    }
+
+    std::deque<Queue> queues;
+};
+
+// The events of one block.
+class Events final : public vst3::EventList
+{
+public:
+    vst3::Result queryInterface(const char*, void** object) override
+    {
+        *object = nullptr;
+        return -1;
+    }
+    std::uint32_t addRef() override { return 1; }
+    std::uint32_t release() override { return 1; }
+    std::int32_t getEventCount() override { return static_cast<std::int32_t>(events.size()); }
+    vst3::Result getEvent(std::int32_t index, vst3::Event& event) override
+    {
+        if (index < 0 || index >= getEventCount())
+            return -1;
+        event = events[static_cast<size_t>(index)];
+        return vst3::resultOk;
+    }
+    vst3::Result addEvent(vst3::Event& event) override
+    {
+        events.push_back(event);
+        return vst3::resultOk;
+    }
+
+    void controller(std::int32_t sampleOffset, int number, int value)
+    {
+        vst3::Event event{};
+        event.sampleOffset = sampleOffset;
+        event.type = vst3::controllerEventType;
+        event.body[0] = static_cast<unsigned char>(number);
+        event.body[2] = static_cast<unsigned char>(value);
+        events.push_back(event);
+    }
+
+    std::vector<vst3::Event> events;
 };
 
 // Reads one JSON value at `at` (whitespace around it allowed) and moves past it; false
@@ -496,6 +697,91 @@ TEST_F(Vst3Factory, ComponentRefusesADamagedStateWithoutReadingOutsideIt)
     }
 
     EXPECT_EQ(component->terminate(), vst3::resultOk);
+    component->release();
+}
+
+// A learned controller moves its parameter on the audio thread: the block that carries it
+// reports that parameter's new value to the host, and the blocks around it report nothing.
+TEST_F(Vst3Factory, ReportsAParameterMovedInsideTheBlockAndNothingElse)
+{
+    const auto create = [this](std::int32_t index, const vst3::Uid& iid)
+    {
+        vst3::ClassInfo info{};
+        void* found = nullptr;
+        if (factory->getClassInfo(index, &info) == vst3::resultOk)
+            factory->createInstance(reinterpret_cast<const char*>(info.cid), vst3::idOf(iid), &found);
+        return found;
+    };
+    auto* component = static_cast<vst3::Component*>(create(0, vst3::componentIid));
+    auto* controller = static_cast<vst3::PluginBase*>(create(1, vst3::editControllerIid));
+    ASSERT_NE(component, nullptr);
+    ASSERT_NE(controller, nullptr);
+    ASSERT_EQ(component->initialize(nullptr), vst3::resultOk);
+    ASSERT_EQ(controller->initialize(nullptr), vst3::resultOk);
+    void* found = nullptr;
+    ASSERT_EQ(component->queryInterface(vst3::idOf(vst3::connectionPointIid), &found), vst3::resultOk);
+    auto* componentPoint = static_cast<vst3::ConnectionPoint*>(found);
+    ASSERT_EQ(controller->queryInterface(vst3::idOf(vst3::connectionPointIid), &found), vst3::resultOk);
+    auto* controllerPoint = static_cast<vst3::ConnectionPoint*>(found);
+    ASSERT_EQ(componentPoint->connect(controllerPoint), vst3::resultOk);
+    ASSERT_EQ(controllerPoint->connect(componentPoint), vst3::resultOk);
+
+    // Controller 74 learned for "VCF Frequency".
+    MemoryStream saved;
+    ASSERT_EQ(component->getState(&saved), vst3::resultOk);
+    const std::string unlearned = "MidiLearnVCFFrequency=\"-1\"";
+    const auto at = saved.text.find(unlearned);
+    ASSERT_NE(at, std::string::npos);
+    MemoryStream learned;
+    learned.text = saved.text;
+    learned.text.replace(at, unlearned.size(), "MidiLearnVCFFrequency=\"74\"");
+    ASSERT_EQ(component->setState(&learned), vst3::resultOk);
+
+    ASSERT_EQ(component->queryInterface(vst3::idOf(vst3::audioProcessorIid), &found), vst3::resultOk);
+    auto* processor = static_cast<vst3::AudioProcessor*>(found);
+    constexpr int blockSize = 64;
+    vst3::ProcessSetup setup{0, 0, blockSize, 48000.0}; // real time, 32-bit samples
+    ASSERT_EQ(processor->setupProcessing(setup), vst3::resultOk);
+    ASSERT_EQ(component->setActive(true), vst3::resultOk);
+    processor->setProcessing(1);
+
+    std::vector<float> left(blockSize), right(blockSize);
+    float* channels[] = {left.data(), right.data()};
+    vst3::AudioBusBuffers output{2, 0, channels};
+    const auto block = [&](bool withController)
+    {
+        Events events;
+        if (withController)
+            events.controller(5, 74, 0);
+        RecordedChanges reported;
+        vst3::ProcessData data{};
+        data.numSamples = blockSize;
+        data.numOutputs = 1;
+        data.outputs = &output;
+        data.outputParameterChanges = &reported;
+        data.inputEvents = &events;
+        EXPECT_EQ(processor->process(data), vst3::resultOk);
+        return reported.queues;
+    };
+
+    block(false); // may report what the state load set
+    EXPECT_TRUE(block(false).empty());
+    const auto moved = block(true);
+    ASSERT_EQ(moved.size(), 1u);
+    ASSERT_EQ(moved.front().points.size(), 1u);
+    EXPECT_EQ(moved.front().points.front().second, 0.0);
+    EXPECT_TRUE(block(false).empty());
+
+    processor->setProcessing(0);
+    EXPECT_EQ(component->setActive(false), vst3::resultOk);
+    controllerPoint->disconnect(componentPoint);
+    componentPoint->disconnect(controllerPoint);
+    processor->release();
+    controllerPoint->release();
+    componentPoint->release();
+    EXPECT_EQ(controller->terminate(), vst3::resultOk);
+    EXPECT_EQ(component->terminate(), vst3::resultOk);
+    controller->release();
     component->release();
 }
 } // namespace

@@ -184,6 +184,39 @@ TEST(ParameterPushRoads, BlockPushLeavesCallbackOnlyEngineValuesAlone)
     EXPECT_FLOAT_EQ(engine.params[E::age], 7.0f);
 }
 
+// Blocks in which nothing changed hand the smoothers nothing; a change after them, by the
+// host or by a learned controller inside a block, still reaches its smoother in that next
+// block, for every continuous and two-state parameter.
+TEST(ParameterPushRoads, EverySmootherTakesAChangeAfterQuietBlocks)
+{
+    ProcessorRig rig(44100.0, 64);
+    auto& parameters = RavoProcessorTestAccess::parameters(rig.proc());
+    for (int i = 0; i < RavoParameters::count; ++i)
+    {
+        auto* parameter = parameters.all[static_cast<size_t>(i)];
+        auto* continuous = dynamic_cast<vortel::VortelParameterFloat*>(parameter);
+        auto* twoState = dynamic_cast<vortel::VortelParameterBool*>(parameter);
+        if (continuous == nullptr && twoState == nullptr)
+            continue;
+        SCOPED_TRACE(parameter->getName(100));
+        const auto& smoother = continuous != nullptr ? continuous->valueSmoother : twoState->valueSmoother;
+        const auto value = [&] { return continuous != nullptr ? continuous->get() : twoState->getValue(); };
+
+        rig.renderBlock();
+        rig.renderBlock();
+        parameter->setValueNotifyingHost(parameter->getValue() < 0.5f ? 1.0f : 0.0f);
+        rig.renderBlock();
+        EXPECT_EQ(smoother.target, value()) << "set by the host";
+
+        rig.renderBlock();
+        rig.proc().setMidiLearnController(i, 20);
+        rig.controller(20, parameter->getValue() < 0.5f ? 127 : 0);
+        rig.renderBlock();
+        EXPECT_EQ(smoother.target, value()) << "set by a learned controller";
+        rig.proc().setMidiLearnController(i, -1);
+    }
+}
+
 // While no block runs (a stopped device) the changes wait for one; far more of them than
 // the engine's queue holds still end on the latest values.
 TEST(ParameterPushRoads, ChangesPastTheQueuesRoomEndOnTheLatestValues)
