@@ -389,3 +389,15 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+// A host that scans for both formats must find the VST2 entry point in RAVO.so and no
+// VST3 one: the VST2 module once compiled the VST3 wrapper too and exported its entries.
+TEST(Vst2Module, OffersTheVst2EntryPointAndNoVst3One)
+{
+    void* module = dlopen(RAVO_VST2_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    EXPECT_NE(dlsym(module, "VSTPluginMain"), nullptr);
+    for (const char* vst3Entry : {"GetPluginFactory", "ModuleEntry", "ModuleExit", "juceGetPluginFactory"})
+        EXPECT_EQ(dlsym(module, vst3Entry), nullptr) << vst3Entry;
+    dlclose(module);
+}
