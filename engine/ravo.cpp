@@ -232,16 +232,26 @@ void SynthEngine::renderRestingChunk(float* out) noexcept
     const float volume = params[EngineParam::volume];
     const float volumeTarget = volume * volume * volumeGainPerSquaredStep;
     float gain = volumeGain;
-    for (int k = 0; k < oversampling; ++k)
+    if (glideCurrent == glideTarget && gain + (volumeTarget - gain) * volumeStep == gain)
     {
+        // The glide has arrived and the volume ramp no longer moves the gain: every chunk
+        // takes the same steps, of which only the LFO's moves anything.
         beginChunk();
-        endChunk();
-        const float volumeDelta = (volumeTarget - gain) * volumeStep;
-        if (gain + volumeDelta != gain)
-            for (int s = 0; s < chunkSize; ++s)
-                gain += volumeDelta;
+        lfo.advanceChunks(oversampling, paramInt[EngineParam::lfoSync] != 0);
     }
-    volumeGain = gain;
+    else
+    {
+        for (int k = 0; k < oversampling; ++k)
+        {
+            beginChunk();
+            endChunk();
+            const float volumeDelta = (volumeTarget - gain) * volumeStep;
+            if (gain + volumeDelta != gain)
+                for (int s = 0; s < chunkSize; ++s)
+                    gain += volumeDelta;
+        }
+        volumeGain = gain;
+    }
     chunkVoiceCount = 0;
     hpfState = 0.0f;
     preEmphasisLast = 0.0f;

@@ -527,6 +527,26 @@ TEST(GroupedRendering, RestingChunksMatchThePlainRenderAndLeaveTheSameState)
                          renderBoth(static_cast<int>(c.hostRate) / SynthEngine::chunkSize);
                          expectSameState(tested, plain, "after the notes");
 
+                         // At rest with the glide arrived and the volume ramp settled, on both
+                         // LFO clocks.
+                         both([](SynthEngine& e) { e.setParameter(EngineParam::glideRate, 0.0f); });
+                         for (const float synced : {0.0f, 1.0f})
+                         {
+                             both(
+                                 [&](SynthEngine& e)
+                                 {
+                                     e.prepare(c.hostRate);
+                                     e.setParameter(EngineParam::lfoSync, synced);
+                                 });
+                             renderBoth(2 * static_cast<int>(c.hostRate) / SynthEngine::chunkSize);
+                             EXPECT_EQ(tested.glideCurrent, tested.glideTarget);
+                             const float volume = tested.params[EngineParam::volume];
+                             const float target = volume * volume * 0.02f;
+                             EXPECT_EQ(tested.volumeGain + (target - tested.volumeGain) * tested.volumeStep,
+                                       tested.volumeGain);
+                             expectSameState(tested, plain, "after the settled rest");
+                         }
+
                          allocations.stop();
                          EXPECT_TRUE(allocations.clean());
                          EXPECT_GT(loudest, 0.01f);
