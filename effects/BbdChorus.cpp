@@ -490,7 +490,8 @@ RAVO_WIDE_CLONES void BbdChorus::processBlockFast(const float* inLeft, const flo
         if (BbdLine::readableAfterPush(leftControls, rightControls, count))
         {
             line.pushPairs(u, count);
-            line.readPairsAfterPush(leftControls, rightControls, count, y, &outputLowPass1, &outputLowPass2);
+            line.readReadablePairsAfterPush(leftControls, rightControls, count, y, &outputLowPass1,
+                                            &outputLowPass2);
         }
         else
         {

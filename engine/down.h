@@ -59,6 +59,10 @@ public:
     void addOutputs(int m, int count, const float* in) noexcept;
     void finish(const float* in, float* out) noexcept;
 
+    // Whether no output is under way: a silent input then gives silent outputs and leaves
+    // the state as it is.
+    bool isAtRest() const noexcept { return silentChunksInARow >= historySpan; }
+
     int getFactor() const noexcept { return factor; }
     int getStride() const noexcept { return stride; }
     float getGain() const noexcept { return gain; }

@@ -171,6 +171,12 @@ void SynthEngine::renderNextChunk(float* out) noexcept
     while (arpeggiator.popMessage(msg))
         handleMidiMessage(msg, false);
 
+    if (restsThisChunk())
+    {
+        renderRestingChunk(out);
+        return;
+    }
+
     if (oversampling <= 1)
     {
         renderChunk(out);
@@ -209,6 +215,47 @@ void SynthEngine::renderNextChunk(float* out) noexcept
         }
     }
     decimator.finish(oversampledBuffer, out);
+}
+
+bool SynthEngine::restsThisChunk() const noexcept
+{
+    return !voicesMayBeActive && soundingVoices == 0 && hpfState == 0.0f && preEmphasisLast == 0.0f &&
+           (oversampling <= 1 || decimator.isAtRest());
+}
+
+void SynthEngine::renderRestingChunk(float* out) noexcept
+{
+    // With no voice, each internal chunk's output is zeros before the output stage, which
+    // at rest stays there and gives zeros; the decimator at rest turns zeros into zeros.
+    // What moves on is what renderChunk moves on without voices, in the same steps.
+    updateHighPass();
+    const float volume = params[EngineParam::volume];
+    const float volumeTarget = volume * volume * volumeGainPerSquaredStep;
+    float gain = volumeGain;
+    if (glideCurrent == glideTarget && gain + (volumeTarget - gain) * volumeStep == gain)
+    {
+        // The glide has arrived and the volume ramp no longer moves the gain: every chunk
+        // takes the same steps, of which only the LFO's moves anything.
+        beginChunk();
+        lfo.advanceChunks(oversampling, paramInt[EngineParam::lfoSync] != 0);
+    }
+    else
+    {
+        for (int k = 0; k < oversampling; ++k)
+        {
+            beginChunk();
+            endChunk();
+            const float volumeDelta = (volumeTarget - gain) * volumeStep;
+            if (gain + volumeDelta != gain)
+                for (int s = 0; s < chunkSize; ++s)
+                    gain += volumeDelta;
+        }
+        volumeGain = gain;
+    }
+    chunkVoiceCount = 0;
+    hpfState = 0.0f;
+    preEmphasisLast = 0.0f;
+    std::fill(out, out + chunkSize, 0.0f);
 }
 
 void SynthEngine::decimateChunk(int k) noexcept

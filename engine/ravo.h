@@ -49,6 +49,10 @@ public:
     void renderStereo(float* left, float* right, int n) noexcept;
     // One chunk of 16 samples at the host rate.
     void renderNextChunk(float* out) noexcept;
+    // Whether the next chunk at the host rate can only be silent (unless a note or the
+    // arpeggiator starts a voice first): no voice sounds or has been touched, and the
+    // output stage and the decimator are at rest.
+    bool restsThisChunk() const noexcept;
     // One chunk of 16 samples at the internal rate. The active voices are rendered in
     // groups whose filters run side by side; the result is the same, bit for bit, as
     // renderChunkReference.
@@ -149,6 +153,10 @@ private:
     void finishChunkVoices() noexcept;
     void finishChunkOutput(float* out) noexcept;
     void decimateChunk(int k) noexcept;
+    // renderNextChunk's work while restsThisChunk: the engine-wide steps of each internal
+    // chunk (glide, controls, LFO, volume ramp) without the voices, the silent buffers and
+    // the decimator, which change nothing then.
+    void renderRestingChunk(float* out) noexcept;
 
     // The output stage, sample by sample: the high-pass, the volume ramp and the
     // pre-emphasis, on locals that startOutputStage takes from the engine and

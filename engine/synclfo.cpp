@@ -135,6 +135,15 @@ void SyncLfo::advance(bool synced) noexcept
     phase += static_cast<uint32_t>(samplesPerChunk) * step; // wraps modulo 2^32
 }
 
+void SyncLfo::advanceChunks(int count, bool synced) noexcept
+{
+    // The phase wraps modulo 2^32, so count steps add up exactly.
+    const auto step = static_cast<uint32_t>(samplesPerChunk) *
+                      static_cast<uint32_t>(synced ? syncIncrement : freeIncrement);
+    previousPhase = phase + static_cast<uint32_t>(count - 1) * step;
+    phase = previousPhase + step;
+}
+
 float SyncLfo::evaluate(int shape) noexcept
 {
     const double h = static_cast<double>(phase) / phaseSpan;

@@ -75,6 +75,8 @@ public:
 
     // Moves the phase on by one 16-sample chunk, at the synchronised or the free rate.
     void advance(bool synced) noexcept;
+    // advance, count times (at least once).
+    void advanceChunks(int count, bool synced) noexcept;
     // The shape value for this chunk (also kept in getValue()), advancing the delay fade
     // by one chunk. Called once per chunk by the first active voice.
     float evaluate(int shape) noexcept;

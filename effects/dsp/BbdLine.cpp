@@ -610,14 +610,23 @@ RAVO_FORCE_INLINE inline __m128 BbdLine::readDelayedTwoPairs(const LaneControl& 
     return lagrange(v1, v2, v3, v4, f);
 }
 
-RAVO_WIDE_CLONES bool BbdLine::readPairsAfterPush(const LaneControl* lefts, const LaneControl* rights,
-                                                  int count, __m128* out, OnePoleFilter* first,
-                                                  OnePoleFilter* second) noexcept
+bool BbdLine::readPairsAfterPush(const LaneControl* lefts, const LaneControl* rights, int count, __m128* out,
+                                 OnePoleFilter* first, OnePoleFilter* second) noexcept
 {
     if (count <= 0)
         return true;
     if (!readableAfterPush(lefts, rights, count))
         return false;
+    readReadablePairsAfterPush(lefts, rights, count, out, first, second);
+    return true;
+}
+
+RAVO_WIDE_CLONES void BbdLine::readReadablePairsAfterPush(const LaneControl* lefts, const LaneControl* rights,
+                                                          int count, __m128* out, OnePoleFilter* first,
+                                                          OnePoleFilter* second) noexcept
+{
+    if (count <= 0)
+        return;
 
     // The samples were pushed already: the read positions stand count samples behind the
     // write positions, as they would have before each push. Each sample's inputs and
@@ -682,6 +691,7 @@ RAVO_WIDE_CLONES bool BbdLine::readPairsAfterPush(const LaneControl* lefts, cons
     // The filters' and the shelf's settings are copied into locals, which the loop's
     // stores cannot reach, so that it need not read them again at every step.
     const BiquadFilter shelfCopy = shelf;
+    __m128 waiting = zero; // a limiter's input waiting for the next one
     // (Inlined by force: a separate function would not get the AVX2 copy's instructions.)
     const auto run = [&](auto anyHold, auto withAfter, const OnePoleFilter* firstFilter,
                          const OnePoleFilter* secondFilter) RAVO_FORCE_INLINE
@@ -737,12 +747,29 @@ RAVO_WIDE_CLONES bool BbdLine::readPairsAfterPush(const LaneControl* lefts, cons
             {
                 const __m128 y = shelfCopy.pairStep(shelfState, _mm_movehl_ps(secondOut, secondOut));
                 if constexpr (decltype(withAfter)::value)
-                    out[t - 3] = secondFilter->pairStep(secondState,
-                                                        firstFilter->pairStep(firstState, fastSoftLimit(y)));
+                {
+                    // The limit on two samples at once, in all four lanes (each lane's
+                    // result is its own); the filters after it then take both in turn.
+                    const int n = t - 3;
+                    if ((n & 1) == 0)
+                        waiting = y;
+                    else
+                    {
+                        const __m128 both = fastSoftLimit(_mm_movelh_ps(waiting, y));
+                        out[n - 1] =
+                            secondFilter->pairStep(secondState, firstFilter->pairStep(firstState, both));
+                        out[n] = secondFilter->pairStep(
+                            secondState, firstFilter->pairStep(firstState, _mm_movehl_ps(both, both)));
+                    }
+                }
                 else
                     out[t - 3] = y;
             }
         }
+        if constexpr (decltype(withAfter)::value)
+            if ((count & 1) != 0)
+                out[count - 1] = secondFilter->pairStep(
+                    secondState, firstFilter->pairStep(firstState, fastSoftLimit(waiting)));
         if constexpr (!decltype(anyHold)::value)
             counter = _mm_setzero_si128();
     };
@@ -774,7 +801,7 @@ RAVO_WIDE_CLONES bool BbdLine::readPairsAfterPush(const LaneControl* lefts, cons
     {
         first->storePairState(firstState);
         second->storePairState(secondState);
-        return true;
+        return;
     }
 
     // The limit two samples at a time (each lane's result is its own).
@@ -786,7 +813,6 @@ RAVO_WIDE_CLONES bool BbdLine::readPairsAfterPush(const LaneControl* lefts, cons
     }
     if (i < count)
         out[i] = fastSoftLimit(out[i]);
-    return true;
 }
 
 void BbdLine::settleCoefficients(float lastG) noexcept

@@ -199,6 +199,9 @@ public:
     // it leaves the line, their chains running beside the sections'.
     bool readPairsAfterPush(const LaneControl* left, const LaneControl* right, int count, __m128* out,
                             OnePoleFilter* first = nullptr, OnePoleFilter* second = nullptr) noexcept;
+    // readPairsAfterPush for a caller that has found readableAfterPush true already.
+    void readReadablePairsAfterPush(const LaneControl* left, const LaneControl* right, int count, __m128* out,
+                                    OnePoleFilter* first = nullptr, OnePoleFilter* second = nullptr) noexcept;
     static bool readableAfterPush(const LaneControl* left, const LaneControl* right, int count) noexcept
     {
         for (int i = 0; i < count; ++i)

@@ -148,13 +148,19 @@ struct ScopedVectorWidth
 };
 
 // renderNextChunk's work done plainly: each oversampled chunk rendered voice by voice and
-// run through its output stage, then all of them through the decimator in one go.
+// run through its output stage, then all of them through the decimator in one go (none
+// without oversampling).
 void renderHostChunkPlainly(SynthEngine& e, float* out)
 {
     e.arpeggiator.tick();
     uint8_t msg[3];
     while (e.arpeggiator.popMessage(msg))
         e.handleMidiMessage(msg, false);
+    if (e.oversampling <= 1)
+    {
+        e.renderChunkReference(out);
+        return;
+    }
     for (int k = 0; k < e.oversampling; ++k)
         e.renderChunkReference(e.oversampledBuffer + k * SynthEngine::chunkSize);
     e.decimator.process(e.oversampledBuffer, out);
@@ -415,4 +421,134 @@ TEST(GroupedRendering, SaturationQuickTestAgreesWithBothKnees)
         EXPECT_EQ(std::memcmp(&a, &b, sizeof(a)), 0) << v;
     }
     EXPECT_TRUE(std::isnan(LadderFilter::saturate(std::numeric_limits<float>::quiet_NaN())));
+}
+
+TEST(GroupedRendering, RestingChunksMatchThePlainRenderAndLeaveTheSameState)
+{
+    // While nothing sounds, renderNextChunk moves on only the engine-wide state. The
+    // controls change during the rest (the volume ramp, the high-pass, the wheel, the bend,
+    // the LFO's clock), a glide is still under way, and notes follow: every sample and the
+    // state left behind must be those of the plain render.
+    const Scenario cases[] = {
+        // clang-format off
+        { 32, 0, true, false, 5, 48000.0f },  // four chunks per output chunk
+        { 6, 1, false, false, 1, 22050.0f },  // eight
+        { 32, 0, true, true, 3, 96000.0f },   // two
+        { 8, 0, false, false, 0, 192000.0f }, // none
+        // clang-format on
+    };
+
+    const auto sameBits = [](float a, float b) { return std::memcmp(&a, &b, sizeof(float)) == 0; };
+    const auto expectSameState = [&](const SynthEngine& a, const SynthEngine& b, const char* when)
+    {
+        // (No SCOPED_TRACE: it allocates, and the allocation count covers these checks.)
+        EXPECT_EQ(a.lfo.getPhase(), b.lfo.getPhase()) << when;
+        EXPECT_TRUE(sameBits(a.lfo.getValue(), b.lfo.getValue())) << when;
+        EXPECT_TRUE(sameBits(a.lfo.getFade(), b.lfo.getFade())) << when;
+        EXPECT_TRUE(sameBits(a.volumeGain, b.volumeGain)) << when;
+        EXPECT_TRUE(sameBits(a.glideCurrent, b.glideCurrent)) << when;
+        EXPECT_TRUE(sameBits(a.hpfState, b.hpfState)) << when;
+        EXPECT_TRUE(sameBits(a.preEmphasisLast, b.preEmphasisLast)) << when;
+        EXPECT_TRUE(sameBits(a.hpfCoefficient, b.hpfCoefficient)) << when;
+        EXPECT_EQ(a.decimator.isAtRest(), b.decimator.isAtRest()) << when;
+    };
+
+    forEveryScenario(cases,
+                     [&](const Scenario& c, SynthEngine& tested, SynthEngine& plain)
+                     {
+                         int restingChunks = 0;
+                         float loudest = 0.0f;
+                         const auto renderBoth = [&](int chunks)
+                         {
+                             for (int k = 0; k < chunks; ++k)
+                             {
+                                 restingChunks += tested.restsThisChunk() ? 1 : 0;
+                                 float a[SynthEngine::chunkSize], b[SynthEngine::chunkSize];
+                                 tested.renderNextChunk(a);
+                                 renderHostChunkPlainly(plain, b);
+                                 const auto difference = firstDifference(a, b);
+                                 ASSERT_EQ(difference, "") << "host chunk " << k;
+                                 for (float v : a)
+                                     loudest = std::max(loudest, std::abs(v));
+                             }
+                         };
+                         const auto both = [&](auto&& change)
+                         {
+                             change(tested);
+                             change(plain);
+                         };
+
+                         AllocationCounter allocations;
+                         allocations.start();
+
+                         // From construction: at rest while the volume ramps up to its target.
+                         // (The first chunk after anything touched the voices asks them all.)
+                         renderBoth(200);
+                         EXPECT_EQ(restingChunks, 200 - 1);
+                         expectSameState(tested, plain, "after the first rest");
+
+                         // A long glide, still under way when preparing again silences everything and
+                         // brings the output stage and the decimator back to rest.
+                         both(
+                             [](SynthEngine& e)
+                             {
+                                 e.setParameter(EngineParam::glideRate, 10.0f);
+                                 noteOn(e, 40);
+                             });
+                         renderBoth(100);
+                         both([](SynthEngine& e) { noteOn(e, 90); });
+                         renderBoth(100);
+                         both([&](SynthEngine& e) { e.prepare(c.hostRate); });
+                         const float glideAtRest = tested.glideCurrent;
+
+                         // Controls that move during the rest.
+                         restingChunks = 0;
+                         for (int step = 0; step < 6; ++step)
+                         {
+                             both(
+                                 [step](SynthEngine& e)
+                                 {
+                                     e.setParameter(EngineParam::volume, static_cast<float>(2 + step));
+                                     e.setParameter(EngineParam::hpf, static_cast<float>(step % 4));
+                                     e.setParameter(EngineParam::lfoSync, static_cast<float>(step % 2));
+                                     controller(e, 1, 20 * step);
+                                     send(e, 0xe0, 0, 10 * step);
+                                 });
+                             renderBoth(150);
+                         }
+                         EXPECT_EQ(restingChunks, 6 * (150 - 1));
+                         EXPECT_NE(tested.glideCurrent, glideAtRest);
+                         expectSameState(tested, plain, "after the controls moved at rest");
+
+                         // Notes from rest, and their tails.
+                         both([](SynthEngine& e) { noteOn(e, 64, 90); });
+                         renderBoth(400);
+                         both([](SynthEngine& e) { noteOff(e, 64); });
+                         renderBoth(static_cast<int>(c.hostRate) / SynthEngine::chunkSize);
+                         expectSameState(tested, plain, "after the notes");
+
+                         // At rest with the glide arrived and the volume ramp settled, on both
+                         // LFO clocks.
+                         both([](SynthEngine& e) { e.setParameter(EngineParam::glideRate, 0.0f); });
+                         for (const float synced : {0.0f, 1.0f})
+                         {
+                             both(
+                                 [&](SynthEngine& e)
+                                 {
+                                     e.prepare(c.hostRate);
+                                     e.setParameter(EngineParam::lfoSync, synced);
+                                 });
+                             renderBoth(2 * static_cast<int>(c.hostRate) / SynthEngine::chunkSize);
+                             EXPECT_EQ(tested.glideCurrent, tested.glideTarget);
+                             const float volume = tested.params[EngineParam::volume];
+                             const float target = volume * volume * 0.02f;
+                             EXPECT_EQ(tested.volumeGain + (target - tested.volumeGain) * tested.volumeStep,
+                                       tested.volumeGain);
+                             expectSameState(tested, plain, "after the settled rest");
+                         }
+
+                         allocations.stop();
+                         EXPECT_TRUE(allocations.clean());
+                         EXPECT_GT(loudest, 0.01f);
+                     });
 }
