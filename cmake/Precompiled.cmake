@@ -49,10 +49,10 @@ endfunction()
 # framework's, which a batch instantiates once: a batch compiles in about half the time of
 # its files one by one, and in a third without a precompiled header. The batch files
 # include by paths relative to the folder BASE, which the target's include folders
-# resolve, so they read the same in every checkout and ccache reuses them across clones. Files with
-# definitions or settings of their own (SKIP_UNITY_BUILD_INCLUSION among them) compile on
-# their own. Names at file scope, anonymous namespaces included, must differ between the
-# files of one target.
+# resolve, so they read the same in every checkout and ccache reuses them across clones.
+# Files with definitions or settings of their own (SKIP_UNITY_BUILD_INCLUSION among them)
+# compile on their own. Names at file scope, anonymous namespaces included, must differ
+# between the files of one target.
 function(ravo_compile_in_batches target base pattern)
     get_target_property(_sources ${target} SOURCES)
     get_target_property(_folder ${target} SOURCE_DIR)
