@@ -2,10 +2,11 @@
 // xRealtime = seconds of audio rendered per second of CPU time. A sustained chord of 1, 8
 // or 32 voices is rendered in 256-sample blocks at 44.1, 48 and 96 kHz: through the engine
 // with saw, pulse and sub mixed into a resonant filter, and through the processor (also in
-// 64-sample blocks, where its fixed cost per block weighs more) with the default sound (saw and pulse; the
-// chorus, which runs even when off, and the effects off). Two references run in the same program so that
-// figures can be quoted as ratios within one run on a busy machine: a plain mix of 8 voice-sized buffers, and
-// the one-voice engine render.
+// 64-sample blocks, where its fixed cost per block weighs more) with the default sound
+// (saw and pulse; the chorus, which runs even when off, and the effects off). The processor
+// is also measured silent, before any note and after a note's tail. Two references run in
+// the same program so that figures can be quoted as ratios within one run on a busy
+// machine: a plain mix of 8 voice-sized buffers, and the one-voice engine render.
 #include "core/RavoProcessor.h"
 #include "engine/ravo.h"
 #include "tests/support/RavoProcessorTestAccess.h"
@@ -135,18 +136,12 @@ int soundingVoices(RavoProcessor& processor)
     return n;
 }
 
-// Whole processor: args are the number of notes held from the first block on, the host
-// rate in Hz and the block size, whose fixed cost per block shows at small blocks.
-void processorChord(benchmark::State& state)
+// The processor with the default sound, played polyphonically with every voice available,
+// so that each held note sounds.
+std::unique_ptr<RavoProcessor> makeProcessor(double hostRate, int block)
 {
     initialiseFramework();
-    const int notes = static_cast<int>(state.range(0));
-    const auto hostRate = static_cast<double>(state.range(1));
-    const int block = static_cast<int>(state.range(2));
-
     auto processor = std::make_unique<RavoProcessor>();
-    // The default sound, played polyphonically with every voice available, so that each
-    // held note sounds.
     for (auto* parameter : processor->getParameters())
     {
         const auto name = parameter->getName(64);
@@ -157,6 +152,30 @@ void processorChord(benchmark::State& state)
     }
     processor->setPlayConfigDetails(0, 2, hostRate, block);
     processor->prepareToPlay(hostRate, block);
+    return processor;
+}
+
+// Out of line, so that a profiler can take the measured blocks apart from the setup.
+[[gnu::noinline]] void measureSilentBlocks(benchmark::State& state, RavoProcessor& processor,
+                                           juce::AudioBuffer<float>& buffer)
+{
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        processor.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        benchmark::ClobberMemory();
+    }
+}
+
+// Whole processor: args are the number of notes held from the first block on, the host
+// rate in Hz and the block size, whose fixed cost per block shows at small blocks.
+void processorChord(benchmark::State& state)
+{
+    const int notes = static_cast<int>(state.range(0));
+    const auto hostRate = static_cast<double>(state.range(1));
+    const int block = static_cast<int>(state.range(2));
+    auto processor = makeProcessor(hostRate, block);
 
     juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
@@ -165,13 +184,36 @@ void processorChord(benchmark::State& state)
     processor->processBlock(buffer, midi);
     state.counters["voicesSounding"] = static_cast<double>(soundingVoices(*processor));
 
-    for (auto _ : state)
+    measureSilentBlocks(state, *processor, buffer);
+    reportRealtime(state, hostRate, block);
+    processor->releaseResources();
+}
+
+// Whole processor, silent again after a note and its tail: an instance waiting on a track
+// between phrases. Args are the host rate in Hz and the block size.
+void processorAfterANote(benchmark::State& state)
+{
+    const auto hostRate = static_cast<double>(state.range(0));
+    const int block = static_cast<int>(state.range(1));
+    auto processor = makeProcessor(hostRate, block);
+
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    const auto playFor = [&](double seconds)
     {
-        midi.clear();
-        processor->processBlock(buffer, midi);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-        benchmark::ClobberMemory();
-    }
+        for (int done = 0; done < static_cast<int>(seconds * hostRate); done += block)
+        {
+            processor->processBlock(buffer, midi);
+            midi.clear();
+        }
+    };
+    midi.addEvent(juce::MidiMessage::noteOn(1, chordKey(12), static_cast<juce::uint8>(100)), 0);
+    playFor(0.5);
+    midi.addEvent(juce::MidiMessage::noteOff(1, chordKey(12)), 0);
+    playFor(5.0);
+    state.counters["voicesSounding"] = static_cast<double>(soundingVoices(*processor));
+
+    measureSilentBlocks(state, *processor, buffer);
     reportRealtime(state, hostRate, block);
     processor->releaseResources();
 }
@@ -182,3 +224,4 @@ BENCHMARK(engineChord)->ArgNames({"voices", "rate"})->ArgsProduct({{1, 8, 32}, {
 BENCHMARK(processorChord)
     ->ArgNames({"notes", "rate", "block"})
     ->ArgsProduct({{0, 1, 8, 32}, {44100, 48000, 96000}, {64, 256}});
+BENCHMARK(processorAfterANote)->ArgNames({"rate", "block"})->ArgsProduct({{44100, 48000, 96000}, {64, 256}});

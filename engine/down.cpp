@@ -106,6 +106,12 @@ void Downsampler::reset() noexcept
     silentChunksInARow = historySpan;
 }
 
+bool Downsampler::hasState(const State& s) const noexcept
+{
+    return s.silentChunksInARow == silentChunksInARow &&
+           std::memcmp(s.sums.data(), accumulator.data(), sizeof(accumulator)) == 0;
+}
+
 bool Downsampler::isSilent(const float* in) const noexcept
 {
     std::uint32_t anyBits = 0;

@@ -63,6 +63,16 @@ public:
     // the state as it is.
     bool isAtRest() const noexcept { return silentChunksInARow >= historySpan; }
 
+    // The history kept between calls, to tell whether an input left it as it found it.
+    struct State
+    {
+        std::array<float, chunkSize + rowLength> sums;
+        int silentChunksInARow;
+    };
+    State getState() const noexcept { return {accumulator, silentChunksInARow}; }
+    // Whether the history is s, bit for bit.
+    bool hasState(const State& s) const noexcept;
+
     int getFactor() const noexcept { return factor; }
     int getStride() const noexcept { return stride; }
     float getGain() const noexcept { return gain; }

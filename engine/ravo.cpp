@@ -38,6 +38,11 @@ constexpr float preEmphasisGain = 1.58f;
 constexpr double gateAttackSeconds = 0.00045;
 constexpr double gateReleaseSeconds = 0.001475;
 constexpr double smoothingHalfLifeSeconds = 0.002;
+
+bool sameBits(float a, float b) noexcept
+{
+    return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
 } // namespace
 
 SynthEngine::SynthEngine()
@@ -77,6 +82,7 @@ void SynthEngine::prepare(float hostRate) noexcept
 
     controlRate = internalRate / static_cast<float>(chunkSize);
     preEmphasisLast = 0.0f;
+    steady.valid = false;
     volumeStep = volumeRampPerChunk / controlRate;
     smooth2ms = static_cast<float>(1.0 - std::exp2(-1.0 / (smoothingHalfLifeSeconds * internalRate)));
     outputPos = chunkSize;
@@ -177,20 +183,15 @@ void SynthEngine::renderNextChunk(float* out) noexcept
         return;
     }
 
-    if (oversampling <= 1)
+    if (!voicesMayBeActive && soundingVoices == 0)
     {
-        renderChunk(out);
+        renderVoicelessChunk(out);
         return;
     }
 
-    // No voice sounded and nothing has touched them since, so none sounds in these chunks:
-    // nothing waits on a filter, and the decimator takes the whole input at once, which
-    // costs least when it is silent.
-    if (!voicesMayBeActive && soundingVoices == 0)
+    if (oversampling <= 1)
     {
-        for (int k = 0; k < oversampling; ++k)
-            renderChunk(oversampledBuffer + k * chunkSize);
-        decimator.process(oversampledBuffer, out);
+        renderChunk(out);
         return;
     }
 
@@ -223,39 +224,106 @@ bool SynthEngine::restsThisChunk() const noexcept
            (oversampling <= 1 || decimator.isAtRest());
 }
 
+bool SynthEngine::repeatsThisChunk() const noexcept
+{
+    if (!steady.valid || voicesMayBeActive || soundingVoices != 0)
+        return false;
+    // A high-pass setting not yet taken may change the coefficient.
+    if (!(params[EngineParam::hpf] == hpfParam) || hpfCoefficient != steady.coefficient ||
+        volumeTarget() != steady.volumeTarget)
+        return false;
+    return sameBits(hpfState, steady.state) && sameBits(preEmphasisLast, steady.previous) &&
+           sameBits(volumeGain, steady.gain) && (oversampling <= 1 || decimator.hasState(steady.decimator));
+}
+
 void SynthEngine::renderRestingChunk(float* out) noexcept
 {
     // With no voice, each internal chunk's output is zeros before the output stage, which
     // at rest stays there and gives zeros; the decimator at rest turns zeros into zeros.
-    // What moves on is what renderChunk moves on without voices, in the same steps.
+    advanceVoicelessChunk();
+    chunkVoiceCount = 0;
+    hpfState = 0.0f;
+    preEmphasisLast = 0.0f;
+    std::fill(out, out + chunkSize, 0.0f);
+}
+
+void SynthEngine::renderVoicelessChunk(float* out) noexcept
+{
+    // What comes out without voices depends only on the output stage's and the
+    // decimator's state, the high-pass coefficient and the volume target: once a chunk
+    // has left that state exactly as it found it, every chunk after it with the same
+    // coefficient and target gives the same output and leaves the same state. Under
+    // flush-to-zero a tail ends that way rather than at rest: the high-pass's decay step
+    // falls below the smallest normal float while its state is still above it.
+    if (repeatsThisChunk())
+    {
+        advanceVoicelessChunk();
+        std::copy(steady.output, steady.output + chunkSize, out);
+        return;
+    }
+
     updateHighPass();
-    const float volume = params[EngineParam::volume];
-    const float volumeTarget = volume * volume * volumeGainPerSquaredStep;
+    const float state = hpfState;
+    const float previous = preEmphasisLast;
+    const float gain = volumeGain;
+    const bool decimates = oversampling > 1;
+    if (decimates)
+    {
+        steady.decimator = decimator.getState();
+        // No voice sounds, so nothing waits on a filter, and the decimator takes the
+        // whole input at once, which costs least when it is silent.
+        for (int k = 0; k < oversampling; ++k)
+            renderChunk(oversampledBuffer + k * chunkSize);
+        decimator.process(oversampledBuffer, out);
+    }
+    else
+    {
+        renderChunk(out);
+    }
+
+    steady.valid = sameBits(hpfState, state) && sameBits(preEmphasisLast, previous) &&
+                   sameBits(volumeGain, gain) && (!decimates || decimator.hasState(steady.decimator));
+    if (steady.valid)
+    {
+        steady.coefficient = hpfCoefficient;
+        steady.volumeTarget = volumeTarget();
+        steady.state = state;
+        steady.previous = previous;
+        steady.gain = gain;
+        std::copy(out, out + chunkSize, steady.output);
+    }
+}
+
+void SynthEngine::advanceVoicelessChunk() noexcept
+{
+    // What renderChunk moves on without voices, in the same steps.
+    updateHighPass();
+    const float target = volumeTarget();
     float gain = volumeGain;
-    if (glideCurrent == glideTarget && gain + (volumeTarget - gain) * volumeStep == gain)
+    if (glideCurrent == glideTarget && gain + (target - gain) * volumeStep == gain)
     {
         // The glide has arrived and the volume ramp no longer moves the gain: every chunk
         // takes the same steps, of which only the LFO's moves anything.
         beginChunk();
         lfo.advanceChunks(oversampling, paramInt[EngineParam::lfoSync] != 0);
+        return;
     }
-    else
+    for (int k = 0; k < oversampling; ++k)
     {
-        for (int k = 0; k < oversampling; ++k)
-        {
-            beginChunk();
-            endChunk();
-            const float volumeDelta = (volumeTarget - gain) * volumeStep;
-            if (gain + volumeDelta != gain)
-                for (int s = 0; s < chunkSize; ++s)
-                    gain += volumeDelta;
-        }
-        volumeGain = gain;
+        beginChunk();
+        endChunk();
+        const float volumeDelta = (target - gain) * volumeStep;
+        if (gain + volumeDelta != gain)
+            for (int s = 0; s < chunkSize; ++s)
+                gain += volumeDelta;
     }
-    chunkVoiceCount = 0;
-    hpfState = 0.0f;
-    preEmphasisLast = 0.0f;
-    std::fill(out, out + chunkSize, 0.0f);
+    volumeGain = gain;
+}
+
+float SynthEngine::volumeTarget() const noexcept
+{
+    const float volume = params[EngineParam::volume];
+    return volume * volume * volumeGainPerSquaredStep;
 }
 
 void SynthEngine::decimateChunk(int k) noexcept
@@ -378,9 +446,8 @@ float SynthEngine::OutputStage::process(float x) noexcept
 SynthEngine::OutputStage SynthEngine::startOutputStage() noexcept
 {
     updateHighPass();
-    const float volume = params[EngineParam::volume];
-    const float volumeTarget = volume * volume * volumeGainPerSquaredStep;
-    return {hpfCoefficient, hpfState, preEmphasisLast, volumeGain, (volumeTarget - volumeGain) * volumeStep};
+    return {hpfCoefficient, hpfState, preEmphasisLast, volumeGain,
+            (volumeTarget() - volumeGain) * volumeStep};
 }
 
 void SynthEngine::endOutputStage(const OutputStage& stage) noexcept

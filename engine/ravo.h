@@ -53,6 +53,11 @@ public:
     // arpeggiator starts a voice first): no voice sounds or has been touched, and the
     // output stage and the decimator are at rest.
     bool restsThisChunk() const noexcept;
+    // Whether the next chunk at the host rate repeats the last one, bit for bit (unless a
+    // note or the arpeggiator starts a voice first): no voice sounds or has been touched,
+    // and the last chunk, with the same high-pass and volume, left the output stage and
+    // the decimator exactly as it found them.
+    bool repeatsThisChunk() const noexcept;
     // One chunk of 16 samples at the internal rate. The active voices are rendered in
     // groups whose filters run side by side; the result is the same, bit for bit, as
     // renderChunkReference.
@@ -157,6 +162,25 @@ private:
     // chunk (glide, controls, LFO, volume ramp) without the voices, the silent buffers and
     // the decimator, which change nothing then.
     void renderRestingChunk(float* out) noexcept;
+    // renderNextChunk's work while no voice sounds or has been touched: the plain render,
+    // or the last chunk's output again while repeatsThisChunk.
+    void renderVoicelessChunk(float* out) noexcept;
+    // The engine-wide steps of each internal chunk without voices: glide, controls, LFO
+    // and volume ramp.
+    void advanceVoicelessChunk() noexcept;
+    float volumeTarget() const noexcept;
+
+    // The last voiceless chunk that left the output stage and the decimator as it found
+    // them: that state, what it was rendered with, and its output.
+    struct SteadyChunk
+    {
+        bool valid = false;
+        float coefficient = 0.0f, volumeTarget = 0.0f;
+        float state = 0.0f, previous = 0.0f, gain = 0.0f;
+        Downsampler::State decimator{};
+        float output[chunkSize] = {};
+    };
+    SteadyChunk steady;
 
     // The output stage, sample by sample: the high-pass, the volume ramp and the
     // pre-emphasis, on locals that startOutputStage takes from the engine and

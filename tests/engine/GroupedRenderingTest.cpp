@@ -450,19 +450,21 @@ TEST(GroupedRendering, RestingChunksMatchThePlainRenderAndLeaveTheSameState)
         EXPECT_TRUE(sameBits(a.hpfState, b.hpfState)) << when;
         EXPECT_TRUE(sameBits(a.preEmphasisLast, b.preEmphasisLast)) << when;
         EXPECT_TRUE(sameBits(a.hpfCoefficient, b.hpfCoefficient)) << when;
-        EXPECT_EQ(a.decimator.isAtRest(), b.decimator.isAtRest()) << when;
+        EXPECT_TRUE(a.decimator.hasState(b.decimator.getState())) << when;
     };
 
     forEveryScenario(cases,
                      [&](const Scenario& c, SynthEngine& tested, SynthEngine& plain)
                      {
                          int restingChunks = 0;
+                         int repeatedChunks = 0;
                          float loudest = 0.0f;
                          const auto renderBoth = [&](int chunks)
                          {
                              for (int k = 0; k < chunks; ++k)
                              {
                                  restingChunks += tested.restsThisChunk() ? 1 : 0;
+                                 repeatedChunks += tested.repeatsThisChunk() ? 1 : 0;
                                  float a[SynthEngine::chunkSize], b[SynthEngine::chunkSize];
                                  tested.renderNextChunk(a);
                                  renderHostChunkPlainly(plain, b);
@@ -526,6 +528,45 @@ TEST(GroupedRendering, RestingChunksMatchThePlainRenderAndLeaveTheSameState)
                          both([](SynthEngine& e) { noteOff(e, 64); });
                          renderBoth(static_cast<int>(c.hostRate) / SynthEngine::chunkSize);
                          expectSameState(tested, plain, "after the notes");
+
+                         // Under flush-to-zero the tail ends stuck at a tiny constant rather
+                         // than at rest, and the chunks repeat. A change of the volume or of
+                         // the high-pass moves it on, and it settles again.
+                         const int twoSeconds = 2 * static_cast<int>(c.hostRate) / SynthEngine::chunkSize;
+                         const struct
+                         {
+                             float volume, hpf;
+                         } settings[] = {{4.0f, 0.0f}, {9.0f, 0.0f}, {9.0f, 1.0f}, {4.0f, 0.0f}};
+                         for (const auto& setting : settings)
+                         {
+                             both(
+                                 [&](SynthEngine& e)
+                                 {
+                                     e.setParameter(EngineParam::volume, setting.volume);
+                                     e.setParameter(EngineParam::hpf, setting.hpf);
+                                 });
+                             repeatedChunks = 0;
+                             renderBoth(twoSeconds);
+                             EXPECT_GT(repeatedChunks, twoSeconds / 4)
+                                 << setting.volume << ", " << setting.hpf;
+                             EXPECT_FALSE(tested.restsThisChunk());
+                             expectSameState(tested, plain, "after the repeated tail");
+                         }
+
+                         // The output stage stuck while the decimator still carries a loud
+                         // tail: the chunks repeat only once the decimator has settled too.
+                         const float stuck = tested.hpfState;
+                         both([](SynthEngine& e) { noteOn(e, 64, 127); });
+                         renderBoth(50);
+                         both(
+                             [&](SynthEngine& e)
+                             {
+                                 e.reset(true);
+                                 e.hpfState = stuck;
+                                 e.preEmphasisLast = -stuck;
+                             });
+                         renderBoth(8);
+                         expectSameState(tested, plain, "after the stuck stage");
 
                          // At rest with the glide arrived and the volume ramp settled, on both
                          // LFO clocks.
