@@ -3,14 +3,15 @@
 // each with the patch it loads with, and Ravo's VST2 module: amsynth is hosted as VST2,
 // and the framework's VST3 hosting adds a cost per parameter and block that its VST2
 // hosting does not, which Ravo's many hidden controller parameters make visible at small
-// blocks. Every row holds 0, 1, 8, 16 or 32 notes from the
-// first block on and renders, after a second of warm-up, 10 seconds of audio per
-// contender five times over, the contenders taking turns every half second so that a
-// busy machine slows them alike. Reported per row: seconds of audio per second of
-// process CPU time (the median of the five) for each contender, and the median of
+// blocks. Every row holds 0, 1, 8, 16 or 32 notes from the first block on, or (in
+// peersSilentAfterANote) is silent after one note of half a second and five seconds of
+// its tail. It renders, after a second of warm-up, 10 seconds of audio per contender five
+// times over, the contenders taking turns every half second so that a busy machine slows
+// them alike. Reported per row: seconds of audio per second of process CPU time (the
+// median of the five) for each contender, and the median of
 // Ravo's figure divided by each peer's in the same repetition.
 //
-// A second benchmark, loadCost, measures what an instance costs before it plays: each
+// Another benchmark, loadCost, measures what an instance costs before it plays: each
 // contender is loaded five times, taking turns, each time in a fresh process of this
 // program (run with --load-probe) so that nothing is loaded or cached beforehand. Per
 // contender it reports the medians of: the time to load the module, create one instance
@@ -47,6 +48,8 @@ constexpr int repetitions = 5;
 constexpr double defaultMeasuredSeconds = 10.0;
 constexpr double warmUpSeconds = 1.0;
 constexpr double sliceSeconds = 0.5; // the contenders take turns this often
+constexpr double noteSeconds = 0.5;  // the note before a silent row
+constexpr double tailSeconds = 5.0;  // time for its tail to end
 constexpr int firstKey = 36;
 constexpr int keySpacing = 2; // whole tones, so 32 keys stay on the keyboard
 constexpr juce::uint8 velocity = 100;
@@ -257,13 +260,10 @@ double median(std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-// Args: held notes, host rate in Hz, block size.
-void peersSideBySide(benchmark::State& state)
+// The rows: held notes from the first block on, or silence after one note and its tail.
+void sideBySide(benchmark::State& state, int noteCount, bool afterANote, double rate, int block)
 {
     auto& host = Host::get();
-    const int noteCount = static_cast<int>(state.range(0));
-    const auto rate = static_cast<double>(state.range(1));
-    const int block = static_cast<int>(state.range(2));
     const double seconds = measuredSeconds();
     const int measuredBlocks = static_cast<int>(seconds * rate / block + 0.5);
     const int warmUpBlocks = static_cast<int>(warmUpSeconds * rate / block + 0.5);
@@ -333,8 +333,18 @@ void peersSideBySide(benchmark::State& state)
     const int slices = std::max(1, static_cast<int>(seconds / sliceSeconds + 0.5));
     const int sliceBlocks = std::max(1, measuredBlocks / slices);
     const double sliceAudioSeconds = sliceBlocks * static_cast<double>(block) / rate;
+    const auto blocksIn = [&](double stretch) { return static_cast<int>(stretch * rate / block + 0.5); };
     for (auto _ : state)
     {
+        if (afterANote)
+            for (auto& p : players)
+            {
+                p.notes.addEvent(juce::MidiMessage::noteOn(1, firstKey + 24, velocity), 0);
+                p.render(blocksIn(noteSeconds));
+                p.notes.addEvent(juce::MidiMessage::noteOff(1, firstKey + 24), 0);
+                p.notesSent = false;
+                p.render(blocksIn(tailSeconds));
+            }
         for (auto& p : players)
             p.render(warmUpBlocks);
         for (int r = 0; r < repetitions; ++r)
@@ -368,11 +378,29 @@ void peersSideBySide(benchmark::State& state)
         p.plugin->releaseResources();
     }
 }
+
+// Args: held notes, host rate in Hz, block size.
+void peersSideBySide(benchmark::State& state)
+{
+    sideBySide(state, static_cast<int>(state.range(0)), false, static_cast<double>(state.range(1)),
+               static_cast<int>(state.range(2)));
+}
+
+// An instance waiting on a track between phrases. Args: host rate in Hz, block size.
+void peersSilentAfterANote(benchmark::State& state)
+{
+    sideBySide(state, 0, true, static_cast<double>(state.range(0)), static_cast<int>(state.range(1)));
+}
 } // namespace
 
 BENCHMARK(peersSideBySide)
     ->ArgNames({"notes", "rate", "block"})
     ->ArgsProduct({{0, 1, 8, 16, 32}, {44100, 48000, 96000}, {64, 256}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(peersSilentAfterANote)
+    ->ArgNames({"rate", "block"})
+    ->ArgsProduct({{44100, 48000, 96000}, {64, 256}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
