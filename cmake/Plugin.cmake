@@ -20,6 +20,10 @@ juce_add_plugin(Ravo
 
 # Linux hosts scan ~/.vst for modules named after the plug-in: RAVO.so, not libRAVO.so.
 set_target_properties(Ravo_VST PROPERTIES PREFIX "")
+# Hosts see the VST2 entry points and nothing else: neither our classes nor the framework's
+# can then bind to another module's copies, and the module can be unloaded.
+target_link_options(Ravo_VST PRIVATE "-Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/vst2/Vst2Exports.map")
+set_property(TARGET Ravo_VST APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/vst2/Vst2Exports.map")
 
 target_compile_definitions(Ravo PUBLIC ${RAVO_JUCE_DEFINITIONS})
 

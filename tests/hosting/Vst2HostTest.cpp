@@ -390,14 +390,17 @@ int main(int argc, char** argv)
     return RUN_ALL_TESTS();
 }
 
-// A host that scans for both formats must find the VST2 entry point in RAVO.so and no
-// VST3 one: the VST2 module once compiled the VST3 wrapper too and exported its entries.
-TEST(Vst2Module, OffersTheVst2EntryPointAndNoVst3One)
+// A host that scans for both formats must find the VST2 entry points in RAVO.so and no
+// VST3 one (the VST2 module once compiled the VST3 wrapper too and exported its entries),
+// and nothing else of ours or the framework's, which could bind to another module's copies.
+TEST(Vst2Module, OffersItsVst2EntryPointsAndNothingElse)
 {
     void* module = dlopen(RAVO_VST2_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
-    EXPECT_NE(dlsym(module, "VSTPluginMain"), nullptr);
-    for (const char* vst3Entry : {"GetPluginFactory", "ModuleEntry", "ModuleExit", "juceGetPluginFactory"})
-        EXPECT_EQ(dlsym(module, vst3Entry), nullptr) << vst3Entry;
+    for (const char* vst2Entry : {"VSTPluginMain", "main"})
+        EXPECT_NE(dlsym(module, vst2Entry), nullptr) << vst2Entry;
+    for (const char* hidden : {"GetPluginFactory", "ModuleEntry", "ModuleExit", "juceGetPluginFactory",
+                               "_Z18createPluginFilterv", "_Z21getSharedDataInstancev"})
+        EXPECT_EQ(dlsym(module, hidden), nullptr) << hidden;
     dlclose(module);
 }
