@@ -204,12 +204,12 @@ void VortelKnob::VortelBubbleEditValueKnob::timerCallback()
 // next refresh.
 void VortelKnob::VortelBubbleEditValueKnob::textEditorReturnKeyPressed(juce::TextEditor&)
 {
-    if (auto* parameter = owner.getParameter())
+    if (auto* edited = owner.getParameter())
     {
-        const auto value = parameter->getValueForText(editor.getText());
-        parameter->setValue(value);
-        parameter->sendValueChangedMessageToListeners(value);
-        editor.setText(parameter->getText(parameter->getValue(), entryTextLength), false);
+        const auto value = edited->getValueForText(editor.getText());
+        edited->setValue(value);
+        edited->sendValueChangedMessageToListeners(value);
+        editor.setText(edited->getText(edited->getValue(), entryTextLength), false);
     }
     if (editor.isShowing())
         editor.grabKeyboardFocus();

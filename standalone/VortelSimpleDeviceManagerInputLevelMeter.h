@@ -18,7 +18,7 @@ public:
 private:
     void timerCallback() override;
 
-    juce::AudioDeviceManager& deviceManager;
+    [[maybe_unused]] juce::AudioDeviceManager& deviceManager; // whose level getter this holds
     juce::AudioDeviceManager::LevelMeter::Ptr inputLevelGetter;
     float level = 0.0f;
 
