@@ -8,8 +8,8 @@
 // its tail. It renders, after a second of warm-up, 10 seconds of audio per contender five
 // times over, the contenders taking turns every half second so that a busy machine slows
 // them alike. Reported per row: seconds of audio per second of process CPU time (the
-// median of the five) for each contender, and the median of
-// Ravo's figure divided by each peer's in the same repetition.
+// median of the five) for each contender, and the median of Ravo's figure divided by
+// each peer's in the same repetition.
 //
 // Another benchmark, loadCost, measures what an instance costs before it plays: each
 // contender is loaded five times, taking turns, each time in a fresh process of this
