@@ -16,6 +16,8 @@ endif()
 
 file(GLOB RAVO_FRAMEWORK_PATCHES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/patches/*.patch")
 list(SORT RAVO_FRAMEWORK_PATCHES)
+# A changed patch, like a changed framework file, configures again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${RAVO_FRAMEWORK_PATCHES})
 set(RAVO_PATCHED_FRAMEWORK "${CMAKE_BINARY_DIR}/framework")
 set(_patching "${CMAKE_BINARY_DIR}/framework-patching")
 file(REMOVE_RECURSE "${_patching}")
