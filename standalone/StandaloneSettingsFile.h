@@ -46,7 +46,8 @@ struct StandaloneSettingsFile
     // When the file exists but is not a properties file in XML (damaged, truncated, too
     // large, a folder) or names another format, renames it to "<name>.damaged" (or the
     // next free name beside it: "RAVO.settings2.damaged", ...) so that the program starts
-    // on defaults and the old file can still be looked at.
+    // on defaults and the old file can still be looked at; when it cannot be moved, leaves
+    // it as it is and says so.
     static Outcome setAsideIfUnusable(const juce::File& settingsFile);
 
     // Settings that start empty and are never written anywhere, for a run whose settings

@@ -1,5 +1,6 @@
 // Where the program's settings file lives, and that a file the program cannot use is
-// moved aside instead of stopping the program or being overwritten unseen.
+// moved aside instead of stopping the program or being overwritten unseen, or left as it
+// is where it cannot be moved.
 #include "standalone/ImmutableFolder.h"
 #include "standalone/StandaloneSettingsFile.h"
 #include "support/TestEnvironment.h"
