@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -88,12 +89,12 @@ void BbdLine::reset() noexcept
 }
 
 template <class Number>
-RAVO_FORCE_INLINE inline BbdLine::ClockValues<Number> BbdLine::clockLaw(const Number& clockHz) const noexcept
+RAVO_FORCE_INLINE inline BbdLine::ClockValues<Number>
+BbdLine::ClockLaw::operator()(const Number& clockHz) const noexcept
 {
     static_assert(filterSpan > 0.0, "the filter follows the clock");
     constexpr auto longestDelay = static_cast<double>(delayCapacitySamples - 1);
     constexpr auto longestHold = static_cast<double>(maximumHoldLength);
-    const double upperCutoff = maximumFilterCutoffRatio * sampleRate;
 
     ClockValues<Number> values;
     const Number period = 1.0 / clockHz;
@@ -112,7 +113,7 @@ RAVO_FORCE_INLINE inline BbdLine::ClockValues<Number> BbdLine::clockLaw(const Nu
 
 BbdLine::Control BbdLine::controlWithoutTangent(double clockHz, double& cutoff) const noexcept
 {
-    const auto values = clockLaw(clockHz);
+    const auto values = clockLaw()(clockHz);
     Control control;
     control.delaySamples = static_cast<float>(values.delay);
     cutoff = values.cutoff;
@@ -220,10 +221,29 @@ template <int lanes> struct ControlLanes
     typedef int Ints __attribute__((vector_size(4 * lanes)));
 };
 
-// Whether every lane of a comparison's result is true.
-template <class Mask, size_t... lane> bool allLanes(const Mask& mask, std::index_sequence<lane...>) noexcept
+// The lanes of a and b taken in turn into both: a[0], b[0], a[1], b[1] and so on.
+template <class Floats, class Both, size_t... lane>
+RAVO_FORCE_INLINE inline void interleave(const Floats& a, const Floats& b, Both& both,
+                                         std::index_sequence<lane...>) noexcept
 {
-    return ((mask[lane] != 0) && ...);
+    constexpr size_t lanes = sizeof(Floats) / sizeof(float);
+    both = __builtin_shufflevector(a, b, (lane % 2 == 0 ? lane / 2 : lanes + lane / 2)...);
+}
+template <class Floats, class Both>
+RAVO_FORCE_INLINE inline void interleave(const Floats& a, const Floats& b, Both& both) noexcept
+{
+    interleave(a, b, both, std::make_index_sequence<2 * sizeof(Floats) / sizeof(float)>());
+}
+
+// Whether every lane of a comparison's result is true, from the lanes' sign bits. The
+// four-lane form only runs inlined into code compiled for AVX2.
+template <class Mask> RAVO_FORCE_INLINE inline bool allLanes(const Mask& mask) noexcept
+{
+    using Doubles = typename ControlLanes<sizeof(Mask) / sizeof(double)>::Doubles;
+    if constexpr (sizeof(Mask) == 32)
+        return __builtin_ia32_movmskpd256(reinterpret_cast<Doubles>(mask)) == 15;
+    else
+        return _mm_movemask_pd(reinterpret_cast<__m128d>(mask)) == 3;
 }
 } // namespace
 
@@ -243,12 +263,16 @@ int BbdLine::controlLanes() noexcept
 }
 
 #if RAVO_STEREO_LANES
-__m128 BbdLine::sectionH(float g) const noexcept
+RAVO_FORCE_INLINE inline __m128 BbdLine::sectionK() const noexcept
+{
+    return _mm_setr_ps(butterworth[0].getK(), butterworth[1].getK(), butterworth[2].getK(),
+                       butterworth[3].getK());
+}
+
+RAVO_FORCE_INLINE inline __m128 BbdLine::sectionH(float g, __m128 k) noexcept
 {
     // Each lane as the scalar form computes a section's h.
     const __m128 laneG = _mm_set1_ps(g);
-    const __m128 k = _mm_setr_ps(butterworth[0].getK(), butterworth[1].getK(), butterworth[2].getK(),
-                                 butterworth[3].getK());
     const __m128 one = _mm_set1_ps(1.0f);
     return _mm_div_ps(one, _mm_add_ps(one, _mm_mul_ps(laneG, _mm_add_ps(laneG, k))));
 }
@@ -256,32 +280,38 @@ __m128 BbdLine::sectionH(float g) const noexcept
 template <int lanes>
 RAVO_FORCE_INLINE inline int BbdLine::laneControlsAtOnce(const double* clocks, int k, int count,
                                                          LaneChunk& chunk,
-                                                         LastCoefficients& last) const noexcept
+                                                         LastCoefficients& carried) const noexcept
 {
     using Doubles = typename ControlLanes<lanes>::Doubles;
     using Floats = typename ControlLanes<lanes>::Floats;
     using Ints = typename ControlLanes<lanes>::Ints;
-    constexpr auto everyLane = std::make_index_sequence<lanes>();
+    // Copies that the loop's stores cannot reach.
+    const ClockLaw law = clockLaw();
+    const __m128 sectionKs = sectionK();
+    LastCoefficients last = carried;
     for (; k + lanes <= count; k += lanes)
     {
         Doubles clockHz;
         std::memcpy(&clockHz, clocks + k, sizeof(clockHz));
-        const auto values = clockLaw(clockHz);
+        const auto values = law(clockHz);
         const Floats delays = __builtin_convertvector(values.delay, Floats);
         const Ints holds = __builtin_convertvector(values.hold, Ints);
         const Floats cutoffs = __builtin_convertvector(values.cutoff, Floats);
-        for (int lane = 0; lane < lanes; ++lane)
-        {
-            const auto entry = static_cast<size_t>(k + lane);
-            auto& control = chunk.controls[entry];
-            control.delaySamples = delays[lane];
-            control.holdLength = holds[lane];
-            chunk.cutoffs[entry] = cutoffs[lane];
-        }
+        // Each lane's delay and hold side by side, as a control keeps them, stored at once.
+        static_assert(offsetof(LaneControl, holdLength) ==
+                          offsetof(LaneControl, delaySamples) + sizeof(float),
+                      "a control keeps its hold after its delay");
+        typename ControlLanes<2 * lanes>::Floats delaysAndHolds;
+        interleave(delays, reinterpret_cast<Floats>(holds), delaysAndHolds);
+        for (size_t lane = 0; lane < lanes; ++lane)
+            std::memcpy(&chunk.controls[static_cast<size_t>(k) + lane].delaySamples,
+                        reinterpret_cast<const char*>(&delaysAndHolds) + 2 * sizeof(float) * lane,
+                        2 * sizeof(float));
+        std::memcpy(chunk.cutoffs.data() + k, &cutoffs, sizeof(cutoffs));
         std::memcpy(chunk.clocks.data() + k, &clockHz, sizeof(clockHz));
 
         // Often every cutoff is the last one (at the upper limit): its coefficients stand.
-        if (allLanes(values.cutoff == last.cutoff, everyLane))
+        if (allLanes(values.cutoff == last.cutoff))
         {
             for (int lane = 0; lane < lanes; ++lane)
             {
@@ -295,35 +325,36 @@ RAVO_FORCE_INLINE inline int BbdLine::laneControlsAtOnce(const double* clocks, i
 
         // updateLaneCoefficients on every lane; a cutoff that did not move gives the very
         // values it gave before.
-        const Doubles x = pi * values.cutoff / sampleRate;
+        const Doubles x = pi * values.cutoff / law.sampleRate;
         Doubles tangents;
         floattan::approximateTan(x, tangents);
         Floats g = __builtin_convertvector(tangents, Floats);
         const auto inRange = (x >= 0.0) & (x <= 1.55);
-        if (!allLanes(inRange, everyLane))
+        if (!allLanes(inRange))
             for (int lane = 0; lane < lanes; ++lane)
                 if (inRange[lane] == 0)
                     g[lane] = static_cast<float>(std::tan(x[lane]));
         for (int lane = 0; lane < lanes; ++lane)
         {
             auto& control = chunk.controls[static_cast<size_t>(k + lane)];
-            last.h = sectionH(g[lane]);
+            last.h = sectionH(g[lane], sectionKs);
             _mm_store_ps(control.h, last.h);
             control.g = g[lane];
         }
         last.g = g[lanes - 1];
     }
+    carried = last;
     return k;
 }
 #endif
 
 #if RAVO_WIDE_LANES
 int BbdLine::laneControlQuads(const double* clocks, int count, LaneChunk& chunk,
-                              LastCoefficients& last) const noexcept
+                              LastCoefficients& carried) const noexcept
 {
     // The four-lane form on AVX2's wider vectors (no fused multiply-add: its single
     // rounding would change results).
-    return laneControlsAtOnce<4>(clocks, 0, count, chunk, last);
+    return laneControlsAtOnce<4>(clocks, 0, count, chunk, carried);
 }
 #endif
 
@@ -350,10 +381,11 @@ RAVO_WIDE_CLONES void BbdLine::laneControlsFor(int channel, const double* clocks
         _mm_storeu_ps(laneCoefficients[c].h, last.h);
     }
 #endif
+    const ClockLaw law = clockLaw();
     for (; k < count; ++k)
     {
         const auto entry = static_cast<size_t>(k);
-        const auto values = clockLaw(clocks[k]);
+        const auto values = law(clocks[k]);
         auto& control = chunk.controls[entry];
         control.delaySamples = static_cast<float>(values.delay);
         control.holdLength = static_cast<int>(values.hold);
@@ -380,7 +412,7 @@ void BbdLine::updateLaneCoefficients(int channel, double cutoff) noexcept
     control.g = x >= 0.0 && x <= 1.55 ? static_cast<float>(floattan::approximateTan(x))
                                       : static_cast<float>(std::tan(x));
 #if RAVO_STEREO_LANES
-    _mm_storeu_ps(control.h, sectionH(control.g));
+    _mm_storeu_ps(control.h, sectionH(control.g, sectionK()));
 #else
     for (size_t i = 0; i < butterworth.size(); ++i)
         control.h[i] = 1.0f / (1.0f + control.g * (control.g + butterworth[i].getK()));

@@ -290,12 +290,20 @@ private:
     // The clock law, written once for every form of the controls: for a clock in Hz, or for
     // each lane of a vector of clocks (GCC's vector types), the delay in samples, the
     // reconstruction filter's cutoff in Hz and the hold length, whose whole part is the
-    // length in samples.
+    // length in samples. A loop takes a copy of it, which its stores cannot reach.
     template <class Number> struct ClockValues
     {
         Number delay, cutoff, hold;
     };
-    template <class Number> ClockValues<Number> clockLaw(const Number& clockHz) const noexcept;
+    struct ClockLaw
+    {
+        double delayPerPeriod, sampleRate, upperCutoff;
+        template <class Number> ClockValues<Number> operator()(const Number& clockHz) const noexcept;
+    };
+    ClockLaw clockLaw() const noexcept
+    {
+        return {delayPerPeriod, sampleRate, maximumFilterCutoffRatio * sampleRate};
+    }
     // A control's values except the coefficient, and the cutoff it asks for.
     Control controlWithoutTangent(double clockHz, double& cutoff) const noexcept;
     // tan (π cutoff / sampleRate) in single precision, computed only when the cutoff moves.
@@ -389,10 +397,11 @@ private:
     // The tangent and the sections' h for a channel's new cutoff.
     void updateLaneCoefficients(int channel, double cutoff) noexcept;
 #if RAVO_STEREO_LANES
-    // The four sections' h for a coefficient g.
-    __m128 sectionH(float g) const noexcept;
+    // The four sections' k, and their h for a coefficient g.
+    __m128 sectionK() const noexcept;
+    static __m128 sectionH(float g, __m128 k) noexcept;
     // laneControlsFor from entry k on, lanes clocks at a time while that many are left;
-    // last holds the channel's last cutoff and its coefficients, as updateLaneCoefficients
+    // carried holds the channel's last cutoff and its coefficients, as updateLaneCoefficients
     // would have left them. Returns the first entry not filled.
     struct LastCoefficients
     {
@@ -402,11 +411,12 @@ private:
     };
     template <int lanes>
     int laneControlsAtOnce(const double* clocks, int k, int count, LaneChunk& chunk,
-                           LastCoefficients& last) const noexcept;
+                           LastCoefficients& carried) const noexcept;
 #endif
 #if RAVO_WIDE_LANES
+    // laneControlsAtOnce on four lanes from the first entry on, compiled for AVX2.
     __attribute__((target("avx2"))) int laneControlQuads(const double* clocks, int count, LaneChunk& chunk,
-                                                         LastCoefficients& last) const noexcept;
+                                                         LastCoefficients& carried) const noexcept;
 #endif
 
     // The delay memory of each channel: a ring of a power of two, with its first three
