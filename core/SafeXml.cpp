@@ -360,6 +360,11 @@ elementWithAttributes(const juce::String& tagName,
     text << "<" << tagName;
     for (const auto& [name, value] : attributes)
     {
+        if (!value.containsChar('&') && !value.containsChar('"'))
+        {
+            text << " " << name << "=\"" << value << "\"";
+            continue;
+        }
         const bool single = referenceCost(value, '\'') < referenceCost(value, '"');
         const juce::juce_wchar quote = single ? '\'' : '"';
         const auto* quoteText = single ? "'" : "\"";

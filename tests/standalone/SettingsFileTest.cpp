@@ -1,6 +1,8 @@
 // Where the program's settings file lives, and that a file the program cannot use is
 // moved aside instead of stopping the program or being overwritten unseen.
 #include "standalone/StandaloneSettingsFile.h"
+#include "support/HostileXml.h"
+#include "support/StandaloneXmlReader.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +103,23 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsFileCase{"an element after text inside a value",
                          "<PROPERTIES><VALUE name=\"audioSetup\"><A>text<B><C/></B></A></VALUE></PROPERTIES>",
                          true}));
+
+// A file holding more than any of ours (attributes, names, tags, references) is refused
+// before the framework parses it; the largest of ours, and one that is only large, are used.
+TEST(StandaloneSettingsFile, RefusesShapesBeyondOurFilesAndUsesTheLargestOfOurs)
+{
+    const auto folder = juce::File(ravo::test::testHome()).getChildFile("settings-shapes");
+    const auto reader = ravo::test::standaloneXmlReader(folder);
+    for (const auto& shape : ravo::test::hostileXmlShapes(reader.rootTag, reader.marker, reader.sizeCap))
+        EXPECT_EQ(reader.prepare(shape.text)(), !shape.refused) << shape.name;
+
+    RavoProcessor processor;
+    const auto largest = folder.getChildFile("largest.settings");
+    ravo::test::writeLargestStandaloneSettings(processor, largest);
+    EXPECT_TRUE(reader.prepare(largest.loadFileAsString())());
+    const juce::PropertiesFile opened(largest, StandaloneSettingsFile::options("RAVO"));
+    EXPECT_EQ(opened.getValue("lastStateFile"), ravo::test::longestPath());
+}
 
 TEST(StandaloneSettingsFile, KeepsEarlierDamagedFiles)
 {
