@@ -85,6 +85,19 @@ inline std::vector<XmlReader> pluginXmlReaders(RavoProcessor& processor, const j
     const auto volumeRead = [volume] { return std::abs(volume->getValue() - 0.25f) < 1e-6f; };
     const std::string volumeMarker = " Volume=\"0.25\"";
 
+    // A settings file of a fresh store: the document is written where the store keeps
+    // it, and each read loads it anew and tells whether the marker's value arrived.
+    const auto settingsReader = [write](std::function<juce::File(GlobalSettings&)> fileOf,
+                                        std::function<bool(GlobalSettings&)> loadMarker)
+    {
+        return [write, fileOf, loadMarker](const juce::String& document) -> XmlRead
+        {
+            auto store = std::make_shared<GlobalSettings>();
+            write(fileOf(*store), document);
+            return [store, loadMarker] { return loadMarker(*store); };
+        };
+    };
+
     return {
         {"host state", "RAVO_SETTINGS", volumeMarker, maximumXmlBytes,
          [&processor](const juce::String& document) -> XmlRead
@@ -120,27 +133,19 @@ inline std::vector<XmlReader> pluginXmlReaders(RavoProcessor& processor, const j
              };
          }},
         {"maker-wide settings file", "QUENLOR_GLOBAL_SETTINGS", " QN-LHMouse=\"1\"", maximumXmlBytes,
-         [write](const juce::String& document) -> XmlRead
-         {
-             auto store = std::make_shared<GlobalSettings>();
-             write(store->getGlobalSettingsFile(), document);
-             return [store]
-             {
-                 store->loadGlobal();
-                 return store->getGlobalBool("QN-LHMouse", false);
-             };
-         }},
+         settingsReader([](GlobalSettings& store) { return store.getGlobalSettingsFile(); },
+                        [](GlobalSettings& store)
+                        {
+                            store.loadGlobal();
+                            return store.getGlobalBool("QN-LHMouse", false);
+                        })},
         {"product settings file", "RAVO_GLOBAL_SETTINGS", " WindowSize=\"1.5\"", maximumXmlBytes,
-         [write](const juce::String& document) -> XmlRead
-         {
-             auto store = std::make_shared<GlobalSettings>();
-             write(store->getProductSettingsFile(), document);
-             return [store]
-             {
-                 store->loadProduct();
-                 return store->getProductDouble("WindowSize", 1.0) == 1.5;
-             };
-         }},
+         settingsReader([](GlobalSettings& store) { return store.getProductSettingsFile(); },
+                        [](GlobalSettings& store)
+                        {
+                            store.loadProduct();
+                            return store.getProductDouble("WindowSize", 1.0) == 1.5;
+                        })},
         {"notification reply", "QN_NEWS", " latest=\"9.9.9\" id=\"update-1\"",
          static_cast<size_t>(vortel::PluginNotifications::maximumReplyBytes),
          [](const juce::String& document) -> XmlRead
