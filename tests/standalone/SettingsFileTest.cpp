@@ -3,6 +3,8 @@
 // is where it cannot be moved.
 #include "standalone/ImmutableFolder.h"
 #include "standalone/StandaloneSettingsFile.h"
+#include "support/HostileXml.h"
+#include "support/StandaloneXmlReader.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +110,23 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsFileCase{"an element after text inside a value",
                          "<PROPERTIES><VALUE name=\"audioSetup\"><A>text<B><C/></B></A></VALUE></PROPERTIES>",
                          true}));
+
+// A file holding more than any of ours (attributes, names, tags, references) is refused
+// before the framework parses it; the largest of ours, and one that is only large, are used.
+TEST(StandaloneSettingsFile, RefusesShapesBeyondOurFilesAndUsesTheLargestOfOurs)
+{
+    const auto folder = juce::File(ravo::test::testHome()).getChildFile("settings-shapes");
+    const auto reader = ravo::test::standaloneXmlReader(folder);
+    for (const auto& shape : ravo::test::hostileXmlShapes(reader.rootTag, reader.marker, reader.sizeCap))
+        EXPECT_EQ(reader.prepare(shape.text)(), !shape.refused) << shape.name;
+
+    RavoProcessor processor;
+    const auto largest = folder.getChildFile("largest.settings");
+    ravo::test::writeLargestStandaloneSettings(processor, largest);
+    EXPECT_TRUE(reader.prepare(largest.loadFileAsString())());
+    const juce::PropertiesFile opened(largest, StandaloneSettingsFile::options("RAVO"));
+    EXPECT_EQ(opened.getValue("lastStateFile"), ravo::test::longestPath());
+}
 
 TEST(StandaloneSettingsFile, KeepsEarlierDamagedFiles)
 {
