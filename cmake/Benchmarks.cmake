@@ -3,6 +3,7 @@
 find_package(benchmark REQUIRED)
 set(RAVO_BENCH_SOURCES
     ${PROJECT_SOURCE_DIR}/bench/ChorusBench.cpp
+    ${PROJECT_SOURCE_DIR}/bench/PresetMenuBench.cpp
     ${PROJECT_SOURCE_DIR}/bench/SpringBench.cpp
     ${PROJECT_SOURCE_DIR}/bench/SynthEngineBench.cpp
     ${PROJECT_SOURCE_DIR}/bench/XmlInputBench.cpp)

@@ -1,5 +1,6 @@
 #include "core/RavoState.h"
 
+#include "core/FileKind.h"
 #include "core/RavoProcessor.h"
 #include "core/SafeXml.h"
 
@@ -270,8 +271,32 @@ bool setStateInformation(RavoProcessor& processor, const void* data, int sizeInB
     return applyStateXml(processor, element.get(), false);
 }
 
+juce::String presetSaveRefusal(const juce::File& file)
+{
+    // Writing goes through a temporary file moved into place, and that move would first
+    // delete whatever holds the name: an empty folder, or a link instead of what it leads to.
+    const auto name = "\"" + file.getFileName() + "\"";
+    const juce::String notSaved = ", so the preset was not saved. Choose another name.";
+    switch (fileKindOf(file.getFullPathName()))
+    {
+    case FileKind::missing:
+    case FileKind::regularFile:
+        return {};
+    case FileKind::folder:
+        return name + " is a folder, not a preset file" + notSaved;
+    case FileKind::link:
+        return name + " is a link, not a preset file" + notSaved;
+    case FileKind::other:
+        break;
+    }
+    return name + " is not a preset file" + notSaved;
+}
+
 juce::String savePreset(RavoProcessor& processor, const juce::File& file)
 {
+    if (auto refusal = presetSaveRefusal(file); refusal.isNotEmpty())
+        return refusal;
+
     const auto element = createStateXml(processor);
     file.getParentDirectory().createDirectory();
 

@@ -44,6 +44,10 @@ bool setStateInformation(RavoProcessor& processor, const void* data, int sizeInB
 
 // Message thread. Empty on success, else a text for the user.
 juce::String savePreset(RavoProcessor& processor, const juce::File& file);
+// Why a preset may not be saved at `file`, or an empty text when nothing is there or a
+// regular file is, which the save replaces. Anything else at that name (a folder, a
+// link, a device) is kept and the save refused.
+juce::String presetSaveRefusal(const juce::File& file);
 // Message thread. A missing, empty, oversized or unmarked file is refused silently; the
 // path becomes the current preset in every case.
 void loadPreset(RavoProcessor& processor, const juce::File& file);

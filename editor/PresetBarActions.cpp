@@ -1,6 +1,7 @@
 #include "editor/PresetBarActions.h"
 
-#include <sys/stat.h>
+#include "core/FileKind.h"
+#include "core/RavoState.h"
 
 #include <climits>
 #include <cstdlib>
@@ -14,27 +15,6 @@ juce::String canonicalPath(const juce::String& path)
     if (path.isEmpty() || ::realpath(path.toRawUTF8(), resolved) == nullptr)
         return {};
     return juce::String::fromUTF8(resolved);
-}
-
-// The file's own kind, links not followed.
-enum class EntryKind
-{
-    missing,
-    link,
-    regularFile,
-    other
-};
-
-EntryKind entryKind(const juce::String& path)
-{
-    struct stat info
-    {
-    };
-    if (::lstat(path.toRawUTF8(), &info) != 0)
-        return EntryKind::missing;
-    if (S_ISLNK(info.st_mode))
-        return EntryKind::link;
-    return S_ISREG(info.st_mode) ? EntryKind::regularFile : EntryKind::other;
 }
 
 juce::String quoted(const juce::String& text)
@@ -109,8 +89,9 @@ void PresetBarActions::saveChosenFile(const juce::File& chosen)
 {
     const auto file = presetFileFor(chosen);
     // The dialog warned about the name as typed; a different file that would be replaced
-    // is asked about here.
-    if (file == chosen || !file.exists())
+    // is asked about here. Something a preset may not replace is not asked about: the save
+    // fails with its message.
+    if (file == chosen || !file.exists() || ravo::state::presetSaveRefusal(file).isNotEmpty())
     {
         saveTo(file);
         return;
@@ -204,15 +185,16 @@ juce::String PresetBarActions::deleteRefusal(const juce::String& path, const juc
     if (!juce::File::isAbsolutePath(path))
         return name + " is not a file in the presets folder" + notDeleted;
 
-    switch (entryKind(path))
+    switch (ravo::fileKindOf(path))
     {
-    case EntryKind::missing:
+    case ravo::FileKind::missing:
         return name + " no longer exists" + notDeleted;
-    case EntryKind::link:
+    case ravo::FileKind::link:
         return name + " is a link, not a preset file" + notDeleted;
-    case EntryKind::other:
+    case ravo::FileKind::folder:
+    case ravo::FileKind::other:
         return name + " is not a preset file" + notDeleted;
-    case EntryKind::regularFile:
+    case ravo::FileKind::regularFile:
         break;
     }
     if (!juce::File(path).hasFileExtension("qnp"))

@@ -2,35 +2,38 @@
 
 #include "gui/GuiConstants.h"
 
-#include <cstdlib>
-#include <memory>
+#include <dirent.h>
+#include <sys/stat.h>
 
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-#include <climits>
-#endif
+#include <cstring>
+#include <memory>
+#include <strings.h>
 
 namespace vortel
 {
 namespace
 {
-const char* const presetPattern = "*.qnp";
+const char* const presetExtension = ".qnp";
 const char* const openFolderText = "Open presets folder";
+const char* const cutShortText = "Presets folder too large: list cut short";
 const char* const initPresetName = "Init";
 constexpr float nameHeight = 14.0f;
 constexpr juce::uint32 nameColour = 0xffd2d2d2;
 constexpr int menuColumns = 2;
 
-// The folder's path with every link resolved, so that one folder reached by two routes
-// (or by a link back up the tree) is recognised as the same folder.
-std::string canonicalPath(const juce::File& folder)
+// Whether a file name ends in the preset extension, in any letter case.
+bool hasPresetExtension(const char* name)
 {
-#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
-    char resolved[PATH_MAX];
-    if (::realpath(folder.getFullPathName().toRawUTF8(), resolved) != nullptr)
-        return resolved;
-#endif
-    return folder.getFullPathName().toStdString();
+    const auto length = std::strlen(name);
+    const auto extensionLength = std::strlen(presetExtension);
+    return length > extensionLength && ::strcasecmp(name + length - extensionLength, presetExtension) == 0;
 }
+
+// Closes a folder opened for reading when the read ends.
+struct FolderCloser
+{
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
 } // namespace
 
 ComboboxSubmenu::ComboboxSubmenu(FolderSource folderSource)
@@ -48,11 +51,54 @@ ComboboxSubmenu::~ComboboxSubmenu()
     presetMenu.setLookAndFeel(nullptr);
 }
 
-juce::Array<juce::File> ComboboxSubmenu::sortedChildren(const juce::File& folder, int whatToFind)
+ComboboxSubmenu::FolderContents ComboboxSubmenu::readFolder(const juce::File& folder)
 {
-    auto children = folder.findChildFiles(whatToFind | juce::File::ignoreHiddenFiles, false,
-                                          whatToFind == juce::File::findFiles ? presetPattern : "*",
-                                          juce::File::FollowSymlinks::no);
+    FolderContents contents;
+    --scan.foldersLeft;
+    const std::unique_ptr<DIR, FolderCloser> dir(::opendir(folder.getFullPathName().toRawUTF8()));
+    if (dir == nullptr)
+        return contents;
+
+    // Every entry counts, hidden or not, preset or not: reading it is the cost. The
+    // entry's type comes with its name, so only links (and entries of a file system that
+    // gives no type) cost a look at what they are.
+    const auto parent = folder.getFullPathName() + "/";
+    while (const auto* entry = ::readdir(dir.get()))
+    {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        if (scan.entriesLeft <= 0)
+        {
+            scan.cutShort = true;
+            break;
+        }
+        --scan.entriesLeft;
+        if (name[0] == '.')
+            continue;
+
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+        {
+            struct stat info
+            {
+            };
+            isFolder = ::stat((parent + juce::String::fromUTF8(name)).toRawUTF8(), &info) == 0 &&
+                       S_ISDIR(info.st_mode);
+        }
+
+        if (isFolder)
+        {
+            // A link is replaced by the folder it leads to, whose name the submenu shows.
+            const juce::File child(parent + juce::String::fromUTF8(name));
+            contents.folders.add(entry->d_type == DT_LNK ? child.getLinkedTarget() : child);
+        }
+        else if (hasPresetExtension(name))
+        {
+            contents.presets.add(juce::File(parent + juce::String::fromUTF8(name)));
+        }
+    }
+
     struct ByNaturalName
     {
         static int compareElements(const juce::File& a, const juce::File& b)
@@ -60,8 +106,9 @@ juce::Array<juce::File> ComboboxSubmenu::sortedChildren(const juce::File& folder
             return a.getFileName().compareNatural(b.getFileName(), false);
         }
     } order;
-    children.sort(order, true);
-    return children;
+    contents.folders.sort(order, true);
+    contents.presets.sort(order, true);
+    return contents;
 }
 
 void ComboboxSubmenu::rebuildPresetMenu(bool deferred)
@@ -76,13 +123,13 @@ void ComboboxSubmenu::rebuildPresetMenu(bool deferred)
     presetMenu.clear();
     presetPaths.clear();
     nextItemId = 1;
+    scan = {};
 
     const auto root = presetsFolder != nullptr ? presetsFolder() : juce::File();
     if (root != juce::File())
-    {
-        addPresetFolder(presetMenu, root);
-        addPresetItems(presetMenu, root);
-    }
+        addPresetItems(presetMenu, addPresetFolder(presetMenu, root));
+    if (scan.cutShort)
+        presetMenu.addItem(cutShortItemId, cutShortText, false, false);
     // Added as an item, so it is there even when no preset precedes it (which the
     // framework's addSeparator would drop).
     juce::PopupMenu::Item separator;
@@ -92,39 +139,57 @@ void ComboboxSubmenu::rebuildPresetMenu(bool deferred)
     menuBuilt = true;
 }
 
-void ComboboxSubmenu::addPresetFolder(juce::PopupMenu& menu, const juce::File& folder)
+juce::Array<juce::File> ComboboxSubmenu::addPresetFolder(juce::PopupMenu& menu, const juce::File& folder)
 {
+    scan = {};
     visitedFolders.clear();
-    visitedFolders.insert(canonicalPath(folder));
-    addFolderTree(menu, folder, 1);
+    enterOnce(folder);
+    // The folder's own presets are read before anything below it, so a huge linked
+    // folder cannot crowd them out.
+    auto contents = readFolder(folder);
+    addFolderTree(menu, contents.folders, 1);
+    return contents.presets;
 }
 
-void ComboboxSubmenu::addFolderTree(juce::PopupMenu& menu, const juce::File& folder, int depth)
+void ComboboxSubmenu::addFolderTree(juce::PopupMenu& menu, const juce::Array<juce::File>& folders, int depth)
 {
-    if (depth > maximumFolderDepth)
-        return;
-
-    for (auto entry : sortedChildren(folder, juce::File::findDirectories))
+    for (const auto& entry : folders)
     {
-        if (entry.isSymbolicLink())
-            entry = entry.getLinkedTarget();
-        if (!entry.isDirectory())
-            continue;
         // A folder already in the tree (a link back to an ancestor, or a second route to
         // one) is left out, so the scan ends and no preset is listed twice.
-        if (!visitedFolders.insert(canonicalPath(entry)).second)
+        if (!enterOnce(entry))
             continue;
+        if (depth > maximumFolderDepth || scan.foldersLeft <= 0)
+        {
+            scan.cutShort = true;
+            return;
+        }
 
+        const auto contents = readFolder(entry);
         juce::PopupMenu submenu;
-        addFolderTree(submenu, entry, depth + 1);
-        addPresetItems(submenu, entry);
+        addFolderTree(submenu, contents.folders, depth + 1);
+        addPresetItems(submenu, contents.presets);
         menu.addSubMenu(entry.getFileName(), submenu, true);
     }
 }
 
-void ComboboxSubmenu::addPresetItems(juce::PopupMenu& menu, const juce::File& folder)
+bool ComboboxSubmenu::enterOnce(const juce::File& folder)
 {
-    for (const auto& file : sortedChildren(folder, juce::File::findFiles))
+    // The folder's identity on disk, however it was reached; a folder that has gone
+    // since it was listed is not entered.
+    struct stat info
+    {
+    };
+    if (::stat(folder.getFullPathName().toRawUTF8(), &info) != 0)
+        return false;
+    return visitedFolders
+        .insert({static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)})
+        .second;
+}
+
+void ComboboxSubmenu::addPresetItems(juce::PopupMenu& menu, const juce::Array<juce::File>& presets)
+{
+    for (const auto& file : presets)
     {
         const auto id = nextItemId++;
         menu.addItem(id, file.getFileNameWithoutExtension(), true, id == currentIndex);

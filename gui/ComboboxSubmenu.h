@@ -3,7 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-#include <unordered_set>
+#include <set>
+#include <utility>
 
 namespace vortel
 {
@@ -31,8 +32,17 @@ public:
 
     // The fixed id of "Open presets folder"; a menu result of 0 means dismissed.
     static constexpr int openFolderItemId = 99999;
+    // The fixed id of the disabled item that says the list was cut short.
+    static constexpr int cutShortItemId = 99998;
     // How deep the scan follows folders below the presets folder.
     static constexpr int maximumFolderDepth = 12;
+    // How much one rebuild may read, so that a link to a huge folder (the whole disk, say)
+    // cannot hold the message thread: folders entered, and entries of any kind looked at
+    // in them. A library of thousands of presets in hundreds of folders fits well within
+    // both; beyond them the menu ends with the cut-short item. The limits also keep preset
+    // ids below the fixed ids.
+    static constexpr int maximumScannedFolders = 1000;
+    static constexpr int maximumScannedEntries = 20000;
     // A deferred rebuild happens this long after it is asked for.
     static constexpr int deferredRebuildMs = 1000;
 
@@ -41,10 +51,12 @@ public:
     void rebuildPresetMenu(bool deferred);
 
     // Adds the subfolders of `folder` (each a submenu holding its own subfolders first,
-    // then its presets) to `menu`. Every folder is scanned at most once per rebuild, by
-    // its canonical path, and no deeper than maximumFolderDepth, so links that lead back
-    // up the tree cannot make the scan run forever.
-    void addPresetFolder(juce::PopupMenu& menu, const juce::File& folder);
+    // then its presets) to `menu`. Every folder is scanned at most once per rebuild, however
+    // it is reached, no deeper than maximumFolderDepth and within the rebuild's
+    // limits, so links that lead back up the tree or out to a huge one cannot make the
+    // scan run forever. Starts the rebuild's scan and returns the folder's own presets,
+    // read in the same pass, for the caller to list after the tree.
+    juce::Array<juce::File> addPresetFolder(juce::PopupMenu& menu, const juce::File& folder);
 
     // The path of the current preset item, or an empty text when there is none.
     juce::String getCurrentPresetPath() const;
@@ -77,10 +89,9 @@ public:
     int getCurrentIndex() const noexcept { return currentIndex; }
     int getNextItemId() const noexcept { return nextItemId; }
     bool isMenuBuilt() const noexcept { return menuBuilt; }
-
-    // The presets of one folder, or its subfolders, in natural case-insensitive order of
-    // their names ("x 2" before "x 10").
-    static juce::Array<juce::File> sortedChildren(const juce::File& folder, int whatToFind);
+    // How many folder entries the last rebuild looked at, and whether it stopped early.
+    int getScannedEntries() const noexcept { return maximumScannedEntries - scan.entriesLeft; }
+    bool wasScanCutShort() const noexcept { return scan.cutShort; }
 
     void mouseDown(const juce::MouseEvent& event) override;
     void lookAndFeelChanged() override;
@@ -89,8 +100,26 @@ public:
 private:
     void timerCallback() override;
     static void menuFinished(int result, ComboboxSubmenu* selector);
-    void addPresetItems(juce::PopupMenu& menu, const juce::File& folder);
-    void addFolderTree(juce::PopupMenu& menu, const juce::File& folder, int depth);
+    // One folder's subfolders and presets, each in natural case-insensitive order of
+    // their names ("x 2" before "x 10"), hidden ones left out.
+    struct FolderContents
+    {
+        juce::Array<juce::File> folders;
+        juce::Array<juce::File> presets;
+    };
+    // What one rebuild may still read, and whether it ran out.
+    struct ScanBudget
+    {
+        int foldersLeft = maximumScannedFolders;
+        int entriesLeft = maximumScannedEntries;
+        bool cutShort = false;
+    };
+
+    FolderContents readFolder(const juce::File& folder);
+    // Marks a folder as entered by this scan; false when it was already (or is gone).
+    bool enterOnce(const juce::File& folder);
+    void addPresetItems(juce::PopupMenu& menu, const juce::Array<juce::File>& presets);
+    void addFolderTree(juce::PopupMenu& menu, const juce::Array<juce::File>& folders, int depth);
     // The display form of a path: native separators.
     static juce::String normalisedPath(const juce::String& path);
 
@@ -102,8 +131,10 @@ private:
     int currentIndex = 0;
     FolderSource presetsFolder;
     FolderRevealer revealFolder;
-    // The canonical paths of the folders the running scan has entered.
-    std::unordered_set<std::string> visitedFolders;
+    // The folders the running scan has entered, by device and file number, so that one
+    // folder reached by two routes (or by a link back up the tree) is entered once.
+    std::set<std::pair<unsigned long long, unsigned long long>> visitedFolders;
+    ScanBudget scan;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ComboboxSubmenu)
 };

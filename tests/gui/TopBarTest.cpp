@@ -267,6 +267,28 @@ TEST(TopBar, APresetSavedUnderATypedNameRoundTrips)
     EXPECT_FALSE(myPad.exists());
 }
 
+// A name held by a folder is not offered for replacing: the save fails with a message
+// that says why, and the folder, the box and the current preset stay as they were.
+TEST(TopBar, ASaveOverAFolderOfThatNameSaysWhyAndKeepsTheFolder)
+{
+    Bar bar({"A.qnp"});
+    bar.choose(bar.preset("A.qnp"));
+    const auto folder = bar.preset("Pad.qnp");
+    ASSERT_TRUE(folder.createDirectory());
+
+    saveFromDialog(bar, "Pad");
+    ASSERT_TRUE(
+        ravo::test::dispatchMessagesUntil([] { return modalOfType<juce::AlertWindow>() != nullptr; }));
+    auto* message = modalOfType<juce::AlertWindow>();
+    EXPECT_EQ(message->getName(), "Preset Not Saved");
+    EXPECT_TRUE(message->getDescription().contains("\"Pad.qnp\" is a folder, not a preset file"))
+        << message->getDescription();
+    ASSERT_TRUE(pressDialogButton(*message, "OK"));
+    EXPECT_TRUE(folder.isDirectory());
+    EXPECT_EQ(bar.box().getShownName(), "A");
+    EXPECT_EQ(bar.processor().getCurrentPreset(), bar.preset("A.qnp").getFullPathName());
+}
+
 // A preset the rules do not let go is not asked about: a message says why, and the file
 // (and what it points to) stays.
 TEST(TopBar, ARefusedDeleteSaysWhy)

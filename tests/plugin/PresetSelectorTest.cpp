@@ -1,6 +1,6 @@
 // The preset box's menu mirrors the presets folder as a tree in natural order, numbers
 // the presets depth first, steps through them with wrap-around, and survives folders
-// whose links lead back up the tree.
+// whose links lead back up the tree or out to a huge one.
 #include "gui/ComboboxSubmenu.h"
 #include "support/TestEnvironment.h"
 
@@ -62,7 +62,8 @@ protected:
             else if (item.subMenu != nullptr)
                 parts.add(item.text + "[" + describe(*item.subMenu) + "]");
             else
-                parts.add(juce::String(item.itemID) + ":" + item.text + (item.isTicked ? "*" : ""));
+                parts.add(juce::String(item.itemID) + ":" + item.text + (item.isTicked ? "*" : "") +
+                          (item.isEnabled ? "" : " (off)"));
         }
         return parts.joinIntoString(" ");
     }
@@ -181,6 +182,7 @@ TEST_F(PresetSelector, LinkCyclesScanInBoundedTimeAndListEachPresetOnce)
         names.add(juce::File(path).getFileName());
     names.sort(false);
     EXPECT_EQ(names.joinIntoString(","), "deep.qnp,soft.qnp");
+    EXPECT_FALSE(b.box.wasScanCutShort()) << "a folder met again is no reason to cut the list";
 }
 
 TEST_F(PresetSelector, FolderChainsDeeperThanTheLimitAreCutOff)
@@ -194,5 +196,82 @@ TEST_F(PresetSelector, FolderChainsDeeperThanTheLimitAreCutOff)
     Box b(root);
     b.box.rebuildPresetMenu(false);
     EXPECT_EQ(b.box.getPresetPaths().size(), ComboboxSubmenu::maximumFolderDepth);
+    EXPECT_TRUE(b.box.wasScanCutShort());
+}
+
+// Every submenu in the menu, however deep.
+int countSubmenus(const juce::PopupMenu& menu)
+{
+    int count = 0;
+    for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();)
+        if (it.getItem().subMenu != nullptr)
+            ++count;
+    return count;
+}
+
+// A link to a huge folder (the whole disk, say) is still followed, but one rebuild reads
+// only so much of it: the menu ends with an item saying the list was cut short, and the
+// presets folder's own presets are listed all the same. The huge trees are made here, each
+// past one of the limits and with links back to its own top and to the presets folder.
+TEST_F(PresetSelector, ALinkToAHugeTreeIsReadOnlyInPartAndTheMenuSaysSo)
+{
+    const struct
+    {
+        const char* shape;
+        int foldersPerLevel;
+        int levels;
+        int presetsPerFolder;
+    } shapes[] = {
+        // More folders than a rebuild enters, each nearly empty.
+        {"many folders", 11, 3, 0},
+        // More entries than a rebuild reads, in one folder.
+        {"many files", 1, 1, ComboboxSubmenu::maximumScannedEntries + 500},
+    };
+    preset("own.qnp");
+    const auto huge = root.getSiblingFile(root.getFileName() + "-huge");
+
+    for (const auto& shape : shapes)
+    {
+        SCOPED_TRACE(shape.shape);
+        ASSERT_TRUE(huge.createDirectory());
+        juce::Array<juce::File> level{huge};
+        for (int depth = 0; depth < shape.levels; ++depth)
+        {
+            juce::Array<juce::File> next;
+            for (const auto& parent : level)
+                for (int i = 0; i < shape.foldersPerLevel; ++i)
+                    next.add(parent.getChildFile("f" + juce::String(i)));
+            for (const auto& folder : next)
+                ASSERT_TRUE(folder.createDirectory());
+            level = next;
+        }
+        for (const auto& folder : level)
+            for (int i = 0; i < shape.presetsPerFolder; ++i)
+                ASSERT_TRUE(folder.getChildFile("p" + juce::String(i) + ".qnp").create());
+        ASSERT_TRUE(huge.createSymbolicLink(level.getFirst().getChildFile("Top"), true));
+        ASSERT_TRUE(root.createSymbolicLink(level.getLast().getChildFile("Presets"), true));
+        ASSERT_TRUE(huge.createSymbolicLink(root.getChildFile("Huge"), true));
+
+        Box b(root);
+        b.box.rebuildPresetMenu(false);
+        EXPECT_TRUE(b.box.wasScanCutShort());
+        EXPECT_LE(b.box.getScannedEntries(), ComboboxSubmenu::maximumScannedEntries);
+        EXPECT_LT(countSubmenus(b.box.getPresetMenu()), ComboboxSubmenu::maximumScannedFolders);
+        EXPECT_LT(b.box.getNextItemId(), ComboboxSubmenu::cutShortItemId);
+        EXPECT_TRUE(
+            describe(b.box.getPresetMenu())
+                .endsWith(
+                    " 99998:Presets folder too large: list cut short (off) - 99999:Open presets folder"));
+        EXPECT_TRUE(b.box.getPresetPaths().contains(root.getChildFile("own.qnp").getFullPathName()));
+
+        ASSERT_TRUE(root.getChildFile("Huge").deleteFile());
+        ASSERT_TRUE(huge.deleteRecursively(false));
+    }
+
+    // The presets folder alone is read whole again.
+    Box b(root);
+    b.box.rebuildPresetMenu(false);
+    EXPECT_FALSE(b.box.wasScanCutShort());
+    EXPECT_EQ(describe(b.box.getPresetMenu()), "1:own - 99999:Open presets folder");
 }
 } // namespace

@@ -1,13 +1,16 @@
 // State blocks, preset files and clipboard text: what they keep, what a preset leaves
 // alone, how missing or unusable attributes fall back, and the files a preset save writes.
 #include "core/RavoState.h"
+#include "core/FileKind.h"
 #include "core/RavoProcessor.h"
 #include "plugin/StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -172,6 +175,70 @@ TEST_F(PresetFiles, SaveIntoAFileThatCannotBeWrittenReturnsAnErrorText)
     ASSERT_TRUE(data.folder.createDirectory());
     ASSERT_TRUE(blocker.replaceWithText("x"));
     EXPECT_NE(processor.savePreset(blocker.getChildFile("Lead.qnp")), "");
+}
+
+// A save replaces only a regular file. Whatever else holds the name (a folder, empty or
+// not, a link to a folder or to a preset, a link to nothing, a pipe) stays as it was and
+// the save fails with a message naming it; nothing is written beside it.
+TEST_F(PresetFiles, SaveReplacesOnlyARegularFile)
+{
+    using ravo::FileKind;
+    const auto folder = data.presetsFolder();
+    ASSERT_TRUE(folder.createDirectory());
+    const auto elsewhere = data.folder.getChildFile("elsewhere");
+    ASSERT_TRUE(elsewhere.getChildFile("kept.txt").create());
+    const auto otherPreset = data.folder.getChildFile("other.qnp");
+    ASSERT_TRUE(otherPreset.replaceWithText("other"));
+    const auto link = [](const juce::File& target, const juce::File& at)
+    { return target.createSymbolicLink(at, false); };
+
+    const struct
+    {
+        const char* name;
+        std::function<bool(const juce::File&)> make;
+        FileKind kindAfter;
+        const char* message;
+    } cases[] = {
+        {"New.qnp", [](const juce::File&) { return true; }, FileKind::regularFile, ""},
+        {"Old.qnp", [](const juce::File& f) { return f.replaceWithText("old"); }, FileKind::regularFile, ""},
+        {"Empty.qnp", [](const juce::File& f) { return f.createDirectory().wasOk(); }, FileKind::folder,
+         "\"Empty.qnp\" is a folder, not a preset file, so the preset was not saved. Choose another name."},
+        {"Full.qnp",
+         [](const juce::File& f)
+         { return f.createDirectory().wasOk() && f.getChildFile("inside.qnp").replaceWithText("in"); },
+         FileKind::folder, "is a folder"},
+        {"ToFolder.qnp", [&](const juce::File& f) { return link(elsewhere, f); }, FileKind::link,
+         "is a link"},
+        {"ToPreset.qnp", [&](const juce::File& f) { return link(otherPreset, f); }, FileKind::link,
+         "is a link"},
+        {"Dangling.qnp", [&](const juce::File& f) { return link(data.folder.getChildFile("gone"), f); },
+         FileKind::link, "is a link"},
+        {"Pipe.qnp", [](const juce::File& f) { return ::mkfifo(f.getFullPathName().toRawUTF8(), 0600) == 0; },
+         FileKind::other, "is not a preset file"},
+    };
+
+    RavoProcessor processor;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto file = folder.getChildFile(c.name);
+        ASSERT_TRUE(c.make(file));
+        const auto existed = ravo::fileKindOf(file.getFullPathName()) != FileKind::missing;
+        const auto before = folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*");
+
+        const auto result = processor.savePreset(file);
+        EXPECT_EQ(result.isEmpty(), juce::String(c.message).isEmpty()) << result;
+        EXPECT_TRUE(result.contains(c.message)) << result;
+        EXPECT_EQ(ravo::fileKindOf(file.getFullPathName()), c.kindAfter);
+        if (result.isEmpty())
+            EXPECT_TRUE(file.loadFileAsString().contains(ravo::state::saveCheckText()));
+        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"),
+                  before + (existed ? 0 : 1))
+            << "no file is left beside it";
+    }
+    EXPECT_TRUE(elsewhere.getChildFile("kept.txt").existsAsFile());
+    EXPECT_EQ(otherPreset.loadFileAsString(), "other");
+    EXPECT_TRUE(folder.getChildFile("Full.qnp/inside.qnp").existsAsFile());
 }
 
 // A preset saved once; the sound then changes, and a second save over the same file is
