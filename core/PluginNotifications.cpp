@@ -97,6 +97,10 @@ void PluginNotifications::run()
 
 void PluginNotifications::acceptReply(const void* data, size_t size)
 {
+    // Checked as bytes: read as text first, a reply that is not UTF-8 would be taken as
+    // another encoding and cached and shown as such.
+    if (data == nullptr || size == 0 || !ravo::isWellFormedUtf8(data, size))
+        return;
     const auto reply = juce::String::createStringFromData(data, static_cast<int>(size));
     if (reply.isEmpty())
         return;

@@ -36,10 +36,10 @@ public:
     void parseNotificationsCache();
 
     // Takes the bytes of a complete reply the server sent with a success status: a reply
-    // that is empty or names an error is dropped; any other replaces the cache file and is
-    // parsed into the records. The fetch thread, after a fetch (or a caller holding the only
-    // reference while no fetch runs: the fuzz target). Without startNotifications, the
-    // cache is the maker-wide one.
+    // that is empty, is not well-formed UTF-8 or names an error is dropped; any other
+    // replaces the cache file and is parsed into the records. The fetch thread, after a
+    // fetch (or a caller holding the only reference while no fetch runs: the fuzz target).
+    // Without startNotifications, the cache is the maker-wide one.
     void acceptReply(const void* data, size_t size);
 
     // Whether candidate is a later dotted version than reference. Any thread.
