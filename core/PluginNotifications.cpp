@@ -132,9 +132,11 @@ bool PluginNotifications::fetchReply(juce::MemoryBlock& reply)
     CancellableFetch::Limits limits;
     limits.connectionTimeoutMs = connectionTimeoutMs;
     limits.lowSpeedSeconds = connectionTimeoutMs / 1000;
+    limits.deadlineMs = fetchDeadlineMs;
     limits.maximumBytes = maximumReplyBytes;
     limits.redirectsToFollow = redirectsToFollow;
-    return fetcher.fetch(address, true, limits, reply) && !threadShouldExit();
+    return fetcher.fetch(address, true, limits, reply) == CancellableFetch::Outcome::fetched &&
+           !threadShouldExit();
 }
 
 void PluginNotifications::writeCache(const juce::String& reply) const

@@ -69,6 +69,9 @@ public:
     // The fetch gives up when the server does not connect, or sends less than 100 bytes
     // per second, for this long.
     static constexpr int connectionTimeoutMs = 5000;
+    // And when it has not ended within this time, whatever the server sends: nothing of a
+    // reply cut off there is taken.
+    static constexpr int fetchDeadlineMs = 30 * 1000;
     // A reply above this size is refused: the real file is a few hundred bytes.
     static constexpr int maximumReplyBytes = 64 * 1024;
 
