@@ -61,31 +61,20 @@ bool isWellFormedUtf8(const void* data, size_t sizeInBytes)
         if (lead < 0x80)
             continue;
 
-        // The range of the second byte narrows where a lead byte alone would allow a
-        // longer form than needed (E0, F0), a surrogate (ED) or a point above U+10FFFF (F4).
         int continuations = 0;
-        juce::uint8 low = 0x80, high = 0xbf;
         if (lead >= 0xc2 && lead <= 0xdf)
             continuations = 1;
         else if (lead >= 0xe0 && lead <= 0xef)
-        {
             continuations = 2;
-            if (lead == 0xe0)
-                low = 0xa0;
-            else if (lead == 0xed)
-                high = 0x9f;
-        }
         else if (lead >= 0xf0 && lead <= 0xf4)
-        {
             continuations = 3;
-            if (lead == 0xf0)
-                low = 0x90;
-            else if (lead == 0xf4)
-                high = 0x8f;
-        }
         else
             return false;
 
+        // The second byte's range narrows where the lead byte alone would allow a longer
+        // form than needed (E0, F0), a surrogate (ED) or a point above U+10FFFF (F4).
+        const juce::uint8 low = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
+        const juce::uint8 high = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
         if (end - p < continuations || *p < low || *p > high)
             return false;
         for (; continuations > 0; --continuations, ++p)
