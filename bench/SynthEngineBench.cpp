@@ -7,6 +7,7 @@
 // is also measured silent, before any note and after a note's tail. Two references run in
 // the same program so that figures can be quoted as ratios within one run on a busy
 // machine: a plain mix of 8 voice-sized buffers, and the one-voice engine render.
+#include "BenchEnvironment.h"
 #include "core/RavoProcessor.h"
 #include "engine/ravo.h"
 #include "tests/support/RavoProcessorTestAccess.h"
@@ -15,9 +16,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
-#include <cstdlib>
 #include <memory>
-#include <string>
 #include <vector>
 
 #if defined(__SSE__) || defined(__x86_64__)
@@ -106,27 +105,6 @@ void referenceMix8(benchmark::State& state)
     reportRealtime(state, 48000.0);
 }
 
-// The processor reads and writes settings in the user folders: keep them in a temporary
-// folder, and keep the framework initialised for the whole run.
-void initialiseFramework()
-{
-    static const bool done = []
-    {
-        std::string pattern = "/tmp/ravo-bench-XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr)
-        {
-            setenv("HOME", pattern.c_str(), 1);
-            setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
-        }
-        // Measure the sound, not a notifications fetch at each processor's construction.
-        setenv("RAVO_NEWS_SERVER", "off", 1);
-        static juce::ScopedJuceInitialiser_GUI framework;
-        return true;
-    }();
-    (void) done;
-}
-
 int soundingVoices(RavoProcessor& processor)
 {
     int n = 0;
@@ -140,7 +118,7 @@ int soundingVoices(RavoProcessor& processor)
 // so that each held note sounds.
 std::unique_ptr<RavoProcessor> makeProcessor(double hostRate, int block)
 {
-    initialiseFramework();
+    ravo::bench::initialiseFramework();
     auto processor = std::make_unique<RavoProcessor>();
     for (auto* parameter : processor->getParameters())
     {

@@ -4,10 +4,12 @@ find_package(benchmark REQUIRED)
 set(RAVO_BENCH_SOURCES
     ${PROJECT_SOURCE_DIR}/bench/ChorusBench.cpp
     ${PROJECT_SOURCE_DIR}/bench/SpringBench.cpp
-    ${PROJECT_SOURCE_DIR}/bench/SynthEngineBench.cpp)
+    ${PROJECT_SOURCE_DIR}/bench/SynthEngineBench.cpp
+    ${PROJECT_SOURCE_DIR}/bench/XmlInputBench.cpp)
 if(RAVO_BENCH_SOURCES)
     add_executable(ravo_bench ${RAVO_BENCH_SOURCES})
-    target_link_libraries(ravo_bench PRIVATE ravo_plugin benchmark::benchmark_main)
+    # The readers of XML from outside include the standalone program's settings file.
+    target_link_libraries(ravo_bench PRIVATE ravo_plugin ravo_standalone benchmark::benchmark_main)
     # The processor benchmark counts sounding voices through the tests' access point.
     ravo_expose_folder(ravo_bench tests)
 

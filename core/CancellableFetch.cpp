@@ -43,13 +43,15 @@ struct Curl
 };
 
 // The library's functions, or null when it cannot be opened (a fetch then fails). Opened
-// once and kept for the life of the process. Any thread.
+// once and kept for the life of the process. Any thread. Debian and Ubuntu ship it in
+// flavours with the same interface under different names; a desktop often has only the
+// GnuTLS one, which git and many programs use.
 const Curl* curlLibrary()
 {
     static const Curl* const library = []() -> const Curl*
     {
         void* handle = nullptr;
-        for (const auto* name : {"libcurl.so.4", "libcurl.so"})
+        for (const auto* name : {"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl.so"})
             if ((handle = dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr)
                 break;
         if (handle == nullptr)

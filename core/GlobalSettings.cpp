@@ -5,6 +5,8 @@
 #include "core/UserFolders.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace
@@ -18,20 +20,24 @@ const char* const notificationsServerVariable = "RAVO_NEWS_SERVER";
 constexpr int settingsLineWrap = 60;
 
 // The element rebuilt with its attributes sorted by name, compared without regard to
-// case; children and text are dropped.
+// case; children and text are dropped. A name given twice keeps its first place and its
+// last value. Time grows as n log n in the number of attributes.
 std::unique_ptr<juce::XmlElement> sortedCopy(const juce::XmlElement& source)
 {
     std::vector<std::pair<juce::String, juce::String>> attributes;
-    for (int i = 0; i < source.getNumAttributes(); ++i)
-        attributes.emplace_back(source.getAttributeName(i), source.getAttributeValue(i));
+    std::unordered_map<juce::String, size_t> places;
+    for (auto& [name, value] : ravo::attributesOf(source))
+    {
+        const auto [place, isNew] = places.emplace(name, attributes.size());
+        if (isNew)
+            attributes.emplace_back(std::move(name), std::move(value));
+        else
+            attributes[place->second].second = std::move(value);
+    }
 
     std::stable_sort(attributes.begin(), attributes.end(),
                      [](const auto& a, const auto& b) { return a.first.compareIgnoreCase(b.first) < 0; });
-
-    auto rebuilt = std::make_unique<juce::XmlElement>(source.getTagName());
-    for (const auto& [name, value] : attributes)
-        rebuilt->setAttribute(name, value);
-    return rebuilt;
+    return ravo::elementWithAttributes(source.getTagName(), attributes);
 }
 } // namespace
 

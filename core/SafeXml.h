@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace ravo
 {
@@ -16,6 +18,24 @@ namespace ravo
 // text), and text that is not well-formed UTF-8 (isWellFormedUtf8). Any thread.
 constexpr size_t maximumXmlBytes = 1024 * 1024;
 constexpr int maximumXmlTags = 256;
+
+// Nor do they parse a document that holds more attributes or longer names than any of
+// ours, nor one whose character references would cost the parser more than ours could:
+// the parser enters every name into the framework's one shared pool of names, at a cost
+// that grows with the pool, and copies an attribute's value read so far at each
+// reference in it. Our largest element, a host state with every parameter learned, has
+// about 180 attributes; the standalone program's settings file has the most elements.
+// The document is read as the parser would read it, and must be well-formed where the
+// parser would carry on past an error: values in quotes, references that XML defines
+// (&amp; &lt; &gt; &quot; &apos; and numeric ones), no markup inside a tag.
+constexpr int maximumXmlAttributesPerElement = 1024;
+constexpr int maximumXmlAttributes = 4096;
+constexpr int maximumXmlNameLength = 256;
+// The bytes the parser copies for references in all, counting also the characters that
+// the framework's writer would write as references (any outside ASCII, "&" and "<" among
+// others), so that whatever is read can be saved and read again: a path of 4096 such
+// characters costs about 32 MB.
+constexpr size_t maximumXmlReferenceCopyBytes = size_t{64} * 1024 * 1024;
 
 // Whether the bytes are well-formed UTF-8: no byte that cannot start a character, no
 // character cut short, longer than needed, a surrogate or above U+10FFFF. Checked on the
@@ -42,6 +62,17 @@ constexpr int stateBinaryHeaderBytes = 8;
 // document and the zero the framework writes after it. A reader of a stream need not
 // take more.
 constexpr size_t maximumStateBinaryBytes = static_cast<size_t>(stateBinaryHeaderBytes) + maximumXmlBytes + 1;
+
+// The element's attributes in order, read in time in proportion to their number, where
+// the framework's indexed getters walk the list from its start for each one.
+std::vector<std::pair<juce::String, juce::String>> attributesOf(const juce::XmlElement& element);
+
+// An element with these attributes in this order, none repeated. Building it costs time
+// in proportion to their size, where adding them one by one with the framework's setter
+// looks for each name among those added before.
+std::unique_ptr<juce::XmlElement>
+elementWithAttributes(const juce::String& tagName,
+                      const std::vector<std::pair<juce::String, juce::String>>& attributes);
 
 // An integer attribute read like the framework's getter (blanks, a sign, the digits at
 // the start of the text), but held to the range of int instead of wrapping around.

@@ -51,7 +51,8 @@ private:
     std::unique_ptr<RavoPluginWindow> pluginWindow;
     // A click on one of the window's menus, or the exposure of a part of it, can wait in
     // the framework's X queue after one of the framework's own round trips until something
-    // else arrives: the waker has such events handled at once.
+    // else arrives: the waker has such events handled at once. Every editor in the process
+    // shares its one timer.
     vortel::X11EventWaker eventWaker{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RavoEditor)

@@ -1,6 +1,7 @@
 #include "engine/down.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -34,11 +35,12 @@ double window(double t)
 }
 
 #if RAVO_DOWNSAMPLER_AVX2
-const bool wideVectors = []
+const bool wideRowsPresent = []
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
 }();
+std::atomic<bool> wideRowsInUse{wideRowsPresent};
 
 // One output's rows on eight-lane vectors: the 32 partial sums held in four vectors
 // while each of the factor inputs adds its weighted row, the same multiplications and
@@ -75,6 +77,35 @@ Downsampler::Table buildTable()
     return table;
 }
 } // namespace
+
+#if RAVO_DOWNSAMPLER_AVX2
+bool Downsampler::wideRowsAvailable() noexcept
+{
+    return wideRowsPresent;
+}
+
+void Downsampler::useWideRows(bool use) noexcept
+{
+    wideRowsInUse.store(use && wideRowsPresent, std::memory_order_relaxed);
+}
+
+bool Downsampler::usesWideRows() noexcept
+{
+    return wideRowsInUse.load(std::memory_order_relaxed);
+}
+#else
+bool Downsampler::wideRowsAvailable() noexcept
+{
+    return false;
+}
+
+void Downsampler::useWideRows(bool) noexcept {}
+
+bool Downsampler::usesWideRows() noexcept
+{
+    return false;
+}
+#endif
 
 const Downsampler::Table& Downsampler::table()
 {
@@ -156,6 +187,9 @@ void Downsampler::addAll(const float* in) noexcept
 {
     const auto& h = table();
     float* const acc = accumulator.data();
+#if RAVO_DOWNSAMPLER_AVX2
+    const bool wide = usesWideRows();
+#endif
     for (int m = 0; m < chunkSize; ++m)
     {
         // Each input adds its weighted row into the partial sums of this output and the
@@ -166,7 +200,7 @@ void Downsampler::addAll(const float* in) noexcept
         const float* x = in + m * factor;
 #if RAVO_DOWNSAMPLER_AVX2
         static_assert(rowLength == 32, "four vectors of eight hold a row");
-        if (wideVectors)
+        if (wide)
         {
             addRowsWide(sums, x, h, factor, stride);
             continue;
@@ -214,7 +248,7 @@ void Downsampler::addOutputs(int m, int count, const float* in) noexcept
         return;
     }
 #if RAVO_DOWNSAMPLER_AVX2
-    if (wideVectors)
+    if (usesWideRows())
     {
         for (int j = m; j < m + count; ++j)
             addRowsWide(accumulator.data() + j, in + j * factor, *rows, factor, stride);

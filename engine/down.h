@@ -73,6 +73,12 @@ public:
     // Whether the history is s, bit for bit.
     bool hasState(const State& s) const noexcept;
 
+    // Whether the rows are added on eight-lane vectors: on by default where the processor
+    // has them. Both forms compute the same values, bit for bit; tests switch it to compare.
+    static bool wideRowsAvailable() noexcept;
+    static void useWideRows(bool use) noexcept;
+    static bool usesWideRows() noexcept;
+
     int getFactor() const noexcept { return factor; }
     int getStride() const noexcept { return stride; }
     float getGain() const noexcept { return gain; }

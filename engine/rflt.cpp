@@ -1039,9 +1039,11 @@ void LadderFilter::processGroupAndSumScalar(LadderFilter* const* filters, int co
     default:
         break;
     }
+    // Every pointer set, whatever the count: the group call's cases each read as many as
+    // they have filters, and the compiler cannot tell which case a count takes.
     float buffers[maxGroup][chunkSize];
     float* out[maxGroup];
-    for (int j = 0; j < count && j < maxGroup; ++j)
+    for (int j = 0; j < maxGroup; ++j)
         out[j] = buffers[j];
     processGroupScalar(filters, count, in, out);
     for (int j = 0; j < count && j < maxGroup; ++j)

@@ -4,6 +4,9 @@
 
 #include "gui/X11EventWaker.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace vortel
 {
 namespace
@@ -11,35 +14,86 @@ namespace
 constexpr int checksPerSecond = 60;
 } // namespace
 
-X11EventWaker::X11EventWaker(juce::Component& component) : watched(component)
+class X11EventWaker::SharedTimer final : private juce::Timer
 {
-    startTimerHz(checksPerSecond);
+public:
+    SharedTimer()
+    {
+        ++running;
+        startTimerHz(checksPerSecond);
+    }
+
+    ~SharedTimer() override
+    {
+        stopTimer();
+        --running;
+    }
+
+    // The timer the living wakers hold, made for the first of them; the last one to go
+    // takes it with it.
+    static std::weak_ptr<SharedTimer>& living()
+    {
+        static std::weak_ptr<SharedTimer> timer;
+        return timer;
+    }
+
+    static inline int running = 0;
+
+    std::vector<juce::Component*> components;
+
+private:
+    // Reads only the length of the queue: a round trip here would pull events off the
+    // socket itself. Any watched window serves as the wake event's target.
+    void timerCallback() override
+    {
+        const auto onWindow =
+            std::find_if(components.begin(), components.end(),
+                         [](juce::Component* component) { return component->getPeer() != nullptr; });
+        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+        if (onWindow == components.end() || display == nullptr)
+            return;
+
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        if (XQLength(display) == 0)
+            return;
+
+        XEvent wake{};
+        wake.xclient.type = ClientMessage;
+        wake.xclient.window = reinterpret_cast<::Window>((*onWindow)->getPeer()->getNativeHandle());
+        wake.xclient.message_type = XA_INTEGER; // no message type that the framework handles
+        wake.xclient.format = 32;
+        XSendEvent(display, wake.xclient.window, False, NoEventMask, &wake);
+        XFlush(display);
+    }
+};
+
+X11EventWaker::X11EventWaker(juce::Component& component)
+    : timer(SharedTimer::living().lock()), watched(component)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (timer == nullptr)
+    {
+        timer = std::make_shared<SharedTimer>();
+        SharedTimer::living() = timer;
+    }
+    timer->components.push_back(&watched);
 }
 
 X11EventWaker::~X11EventWaker()
 {
-    stopTimer();
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto& components = timer->components;
+    components.erase(std::find(components.begin(), components.end(), &watched));
 }
 
-// Reads only the length of the queue: a round trip here would pull events off the socket
-// itself.
-void X11EventWaker::timerCallback()
+int X11EventWaker::runningTimers()
 {
-    auto* peer = watched.getPeer();
-    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-    if (peer == nullptr || display == nullptr)
-        return;
+    return SharedTimer::running;
+}
 
-    const juce::XWindowSystemUtilities::ScopedXLock lock;
-    if (XQLength(display) == 0)
-        return;
-
-    XEvent wake{};
-    wake.xclient.type = ClientMessage;
-    wake.xclient.window = reinterpret_cast<::Window>(peer->getNativeHandle());
-    wake.xclient.message_type = XA_INTEGER; // no message type that the framework handles
-    wake.xclient.format = 32;
-    XSendEvent(display, wake.xclient.window, False, NoEventMask, &wake);
-    XFlush(display);
+int X11EventWaker::watchedComponents()
+{
+    const auto shared = SharedTimer::living().lock();
+    return shared == nullptr ? 0 : static_cast<int>(shared->components.size());
 }
 } // namespace vortel

@@ -2,14 +2,23 @@
 # Fuzzing: builds the libFuzzer targets with clang and AddressSanitizer in build/fuzz (or
 # FUZZ_BUILD), then runs each from its seed corpus (tests/fuzz/corpus/<target>) for
 # FUZZ_SECONDS seconds (60 by default), as many at once as there are cores (JOBS). A crash,
-# a hang or a failed check ends the script with a non-zero status and that fuzzer's output;
-# the input that caused it is kept in the build's artifacts folder.
+# an input that takes more than 10 seconds or a failed check ends the script with a
+# non-zero status and that fuzzer's output; the input that caused it is kept in the
+# build's artifacts folder. Inputs may be as long as the reader takes from the first run
+# on, and are built with a dictionary of our element and attribute names. (An input of the
+# largest size takes up to a few seconds in this build when several readers parse it, as
+# the settings target does, so the time limit cannot be much lower.)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
 FUZZ_BUILD="${FUZZ_BUILD:-$ROOT/build/fuzz}"
 TARGETS=(state preset settings notifications standalone-settings)
+# The longest input each target's reader takes (core/SafeXml.h, core/PluginNotifications.h):
+# a document of maximumXmlBytes, a host state block of maximumStateBinaryBytes, a
+# notifications reply of maximumReplyBytes.
+declare -A MAX_LEN=([state]=1048585 [preset]=1048576 [settings]=1048576 [notifications]=65536
+    [standalone-settings]=1048576)
 
 bash "$ROOT/scripts/setup.sh"
 
@@ -29,7 +38,8 @@ fuzz_one() {
     mkdir -p "$work"
     if ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:detect_odr_violation=0" \
         "$FUZZ_BUILD/fuzz/ravo_fuzz_$target" "$work" "$ROOT/tests/fuzz/corpus/$target" \
-        -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
+        -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=4096 \
+        -max_len="${MAX_LEN[$target]}" -len_control=0 -dict="$ROOT/tests/fuzz/xml.dict" \
         -artifact_prefix="$FUZZ_BUILD/artifacts/$target-" -print_final_stats=1 > "$log.log" 2>&1; then
         echo 0 > "$log.status"
     else
@@ -55,6 +65,8 @@ for target in "${TARGETS[@]}"; do
     if [ "$(cat "$log.status" 2>/dev/null || echo missing)" = 0 ]; then
         echo "== $target"
         grep -E '^(Done |stat::)' "$log.log" || true
+        echo "largest input in its corpus: $(find "$FUZZ_BUILD/corpus/$target" "$ROOT/tests/fuzz/corpus/$target" \
+            -type f -printf '%s\n' | sort -n | tail -n 1) bytes"
     else
         echo "== $target FAILED (status $(cat "$log.status" 2>/dev/null || echo missing)); its output:"
         tail -n 80 "$log.log"

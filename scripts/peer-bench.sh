@@ -10,7 +10,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 bash "$ROOT/scripts/setup.sh"
 bash "$ROOT/scripts/setup-bench.sh"
+# The main command's Release tree, whose modules it measures; that command leaves the
+# benchmarks out, and the peer benchmark is one of them.
 BUILD="$ROOT/build/release"
-configure_build "$BUILD" -DCMAKE_BUILD_TYPE=Release -DRAVO_BUILD_PEER_BENCH=ON
+configure_build "$BUILD" -DCMAKE_BUILD_TYPE=Release -DRAVO_BUILD_BENCHMARKS=ON -DRAVO_BUILD_PEER_BENCH=ON
 cmake --build "$BUILD" -j "$JOBS" --target ravo_peer_bench Ravo_VST3 Ravo_VST
 "$ROOT/scripts/xvfb-run-test.sh" "$BUILD/ravo_peer_bench_artefacts/Release/ravo_peer_bench" "$@"

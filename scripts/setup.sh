@@ -3,12 +3,22 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
+# The network library's headers: the library itself is opened when the program runs, so
+# every flavour's development package serves, and the one the machine has is kept (they
+# exclude each other). A machine with none gets the OpenSSL flavour.
+curl_headers=libcurl4-openssl-dev
+for flavour in libcurl4-gnutls-dev libcurl4-nss-dev; do
+    if package_installed "$flavour"; then
+        curl_headers="$flavour"
+    fi
+done
+
 packages=(
-    build-essential cmake ninja-build ccache pkg-config git
+    build-essential cmake ninja-build ccache pkg-config git patch
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev liblz4-dev
-    libcurl4-openssl-dev libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
+    "$curl_headers" libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxtst-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxtst-dev libgl-dev
     libfftw3-dev clang libclang-rt-14-dev clang-format-14 valgrind sox locales
     fonts-open-sans python3-fonttools xvfb libgl1-mesa-dri jackd2 openbox

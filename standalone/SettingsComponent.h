@@ -31,7 +31,8 @@ private:
     bool isResizing = false;
     // The dialog grows with the device type's panel once the window manager has resized
     // its frame: the exposure of the grown strip, and the clicks on the dialog's menus, are
-    // handled even when they arrive right after one of the framework's round trips.
+    // handled even when they arrive right after one of the framework's round trips. The
+    // dialog shares the waker's one timer with the editor.
     X11EventWaker eventWaker{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SettingsComponent)

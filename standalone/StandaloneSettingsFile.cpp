@@ -91,7 +91,7 @@ bool StandaloneSettingsFile::isUsable(const juce::File& settingsFile)
     return settingsFile.loadFileAsData(bytes) && isUsableContent(bytes.getData(), bytes.getSize());
 }
 
-juce::File StandaloneSettingsFile::setAsideIfUnusable(const juce::File& settingsFile)
+StandaloneSettingsFile::Outcome StandaloneSettingsFile::setAsideIfUnusable(const juce::File& settingsFile)
 {
     if (!settingsFile.exists() || isUsable(settingsFile))
         return {};
@@ -99,10 +99,17 @@ juce::File StandaloneSettingsFile::setAsideIfUnusable(const juce::File& settings
     const auto aside =
         settingsFile.getSiblingFile(settingsFile.getFileName() + ".damaged").getNonexistentSibling(false);
     if (settingsFile.moveFileTo(aside))
-        return aside;
+        return {aside, false};
+    return {{}, true};
+}
 
-    // It cannot be moved (a read-only folder): the program still starts, on defaults, and
-    // the framework leaves a file it cannot parse unread.
-    return {};
+std::unique_ptr<juce::PropertiesFile>
+StandaloneSettingsFile::inMemoryOnly(const juce::String& applicationName)
+{
+    // Without a file there is nothing to read, and a save has nowhere to go.
+    auto memoryOptions = options(applicationName);
+    memoryOptions.doNotSave = true;
+    memoryOptions.millisecondsBeforeSaving = -1;
+    return std::make_unique<juce::PropertiesFile>(juce::File(), memoryOptions);
 }
 } // namespace vortel

@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <memory>
+
 namespace vortel
 {
 // Where the standalone program keeps its settings file, and how a damaged one is kept out
@@ -30,10 +32,26 @@ struct StandaloneSettingsFile
     // The same for a file on disk; a missing, empty, oversized file or a folder is not.
     static bool isUsable(const juce::File& settingsFile);
 
-    // When the file exists but is not a properties file in XML (damaged, truncated, a
-    // folder) or names another format, renames it to "<name>.damaged" (or the next free
-    // name beside it) so that the program starts on defaults and the old file can still
-    // be looked at. Returns the file it was moved to, or none when the file was kept.
-    static juce::File setAsideIfUnusable(const juce::File& settingsFile);
+    // What setAsideIfUnusable found and did.
+    struct Outcome
+    {
+        // Where an unusable file was moved; none when the file was kept or could not be moved.
+        juce::File movedTo;
+        // The file is unusable and could not be moved (a read-only folder). It must reach
+        // neither the framework's loader, which parses without our guards, nor a save that
+        // would overwrite it: the program runs on settings held in memory only.
+        bool leftInPlace = false;
+    };
+
+    // When the file exists but is not a properties file in XML (damaged, truncated, too
+    // large, a folder) or names another format, renames it to "<name>.damaged" (or the
+    // next free name beside it: "RAVO.settings2.damaged", ...) so that the program starts
+    // on defaults and the old file can still be looked at; when it cannot be moved, leaves
+    // it as it is and says so.
+    static Outcome setAsideIfUnusable(const juce::File& settingsFile);
+
+    // Settings that start empty and are never written anywhere, for a run whose settings
+    // file is unusable and stays where it is.
+    static std::unique_ptr<juce::PropertiesFile> inMemoryOnly(const juce::String& applicationName);
 };
 } // namespace vortel

@@ -34,7 +34,12 @@ public:
     VortelStandaloneFilterWindow* getMainWindow() const noexcept { return mainWindow.get(); }
 
 private:
+    // The settings the program uses: the user settings file, or the in-memory ones of a
+    // run whose file is unusable and could not be moved aside.
+    juce::PropertiesFile* settings();
+
     juce::ApplicationProperties appProperties;
+    std::unique_ptr<juce::PropertiesFile> unsavedSettings;
     std::unique_ptr<VortelStandaloneFilterWindow> mainWindow;
     std::unique_ptr<QuitSignalRouter> quitSignals;
 };

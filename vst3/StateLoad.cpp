@@ -1,5 +1,6 @@
-// What the VST3 wrapper calls to hand the processor a state (cmake/Vst3StateChecks.cmake):
-// the host learns whether the state was taken, instead of hearing that every block was.
+// What the VST3 wrapper calls to hand the processor a state (the framework patch
+// cmake/patches/vst3-wrapper-checked-state-loading.patch): the host learns whether the
+// state was taken, instead of hearing that every block was.
 #include "core/RavoProcessor.h"
 
 namespace ravo::vst3

@@ -5,14 +5,14 @@
 
 #include <sys/mman.h>
 
-#if RAVO_WIDE_LANES
-#include <immintrin.h>
-#endif
-
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #if defined(__GNUC__) || defined(__clang__)
 #define RAVO_FORCE_INLINE __attribute__((always_inline))
@@ -88,24 +88,37 @@ void BbdLine::reset() noexcept
     delaySamples.fill(1.0f);
 }
 
+template <class Number>
+RAVO_FORCE_INLINE inline BbdLine::ClockValues<Number>
+BbdLine::ClockLaw::operator()(const Number& clockHz) const noexcept
+{
+    static_assert(filterSpan > 0.0, "the filter follows the clock");
+    constexpr auto longestDelay = static_cast<double>(delayCapacitySamples - 1);
+    constexpr auto longestHold = static_cast<double>(maximumHoldLength);
+
+    ClockValues<Number> values;
+    const Number period = 1.0 / clockHz;
+    const Number delay = delayPerPeriod * period;
+    values.delay = delay > 1.0 ? (delay < longestDelay ? delay : longestDelay) : 1.0;
+
+    const Number cutoff = clockHz * 0.5 * filterSpan;
+    values.cutoff = cutoff > minimumFilterCutoffHz ? (cutoff < upperCutoff ? cutoff : upperCutoff)
+                                                   : minimumFilterCutoffHz;
+
+    // The line holds each bucket for sampleRate / clock samples below the sample rate.
+    const Number ratio = clockHz < sampleRate ? sampleRate * period : 1.0;
+    values.hold = ratio >= longestHold ? longestHold : (ratio > 1.0 ? ratio : 1.0);
+    return values;
+}
+
 BbdLine::Control BbdLine::controlWithoutTangent(double clockHz, double& cutoff) const noexcept
 {
+    const auto values = clockLaw()(clockHz);
     Control control;
-
-    const auto delaySeconds = static_cast<double>(stages) / (2.0 * clockHz);
-    const auto longestDelay = static_cast<double>(delayCapacitySamples - 1);
-    control.delaySamples = static_cast<float>(std::clamp(delaySeconds * sampleRate, 1.0, longestDelay));
-
-    const auto upperCutoff = maximumFilterCutoffRatio * sampleRate;
-    cutoff = filterSpan > 0.0 ? std::clamp(clockHz * 0.5 * filterSpan, minimumFilterCutoffHz, upperCutoff)
-                              : upperCutoff;
+    control.delaySamples = static_cast<float>(values.delay);
+    cutoff = values.cutoff;
     control.filterCutoff = static_cast<float>(cutoff);
-
-    // The line holds each bucket for sampleRate / clock samples when the clock is slower
-    // than the sample rate.
-    const auto ratio = clockHz < sampleRate ? sampleRate / clockHz : 1.0;
-    control.holdLength =
-        static_cast<int>(std::floor(std::clamp(ratio, 1.0, static_cast<double>(maximumHoldLength))));
+    control.holdLength = static_cast<int>(values.hold);
     return control;
 }
 
@@ -183,298 +196,208 @@ float BbdLine::read(int channel) noexcept
     return softLimit(y);
 }
 
-#if RAVO_WIDE_LANES
 namespace
 {
-// Whether this processor runs the four-wide form below.
-const bool quadsAvailable = []
+// Which widths this build and processor offer, and which one laneControlsFor uses.
+int detectControlLanes() noexcept
 {
+#if RAVO_WIDE_LANES
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
+    if (__builtin_cpu_supports("avx2") != 0)
+        return 4;
+#endif
+    return RAVO_STEREO_LANES ? 2 : 1;
+}
 
-struct QuadConstants
+const int widestLanes = detectControlLanes();
+std::atomic<int> lanesInUse{widestLanes};
+
+// The control loops' numbers, lanes of them side by side in GCC's vector types, on which
+// arithmetic and choices (mask ? a : b) read as on single numbers, each lane on its own.
+template <int lanes> struct ControlLanes
 {
-    double delayPerPeriod, sampleRate, longestDelay, lowestCutoff, upperCutoff, span, longestHold;
-    __m128 sectionK;
+    typedef double Doubles __attribute__((vector_size(8 * lanes)));
+    typedef float Floats __attribute__((vector_size(4 * lanes)));
+    typedef int Ints __attribute__((vector_size(4 * lanes)));
 };
 
-// laneControlsFor's pair loop four clocks at a time, on a processor with AVX2: each lane
-// computes what the pair loop computes for its clock, with the same operations in the
-// same order (no fused multiply-add). Returns the number of entries filled.
-__attribute__((target("avx2"))) int laneControlQuads(const double* clocks, int count,
-                                                     BbdLine::LaneChunk& chunk, const QuadConstants& q,
-                                                     double& lastCutoff, float& lastG, __m128& lastH) noexcept
+// The lanes of a and b taken in turn into both: a[0], b[0], a[1], b[1] and so on.
+template <class Floats, class Both, size_t... lane>
+RAVO_FORCE_INLINE inline void interleave(const Floats& a, const Floats& b, Both& both,
+                                         std::index_sequence<lane...>) noexcept
 {
-    const __m256d one = _mm256_set1_pd(1.0), longest = _mm256_set1_pd(q.longestDelay);
-    const __m256d perPeriod = _mm256_set1_pd(q.delayPerPeriod), rate = _mm256_set1_pd(q.sampleRate);
-    const __m256d half = _mm256_set1_pd(0.5), span = _mm256_set1_pd(q.span);
-    const __m256d lowest = _mm256_set1_pd(q.lowestCutoff), highest = _mm256_set1_pd(q.upperCutoff);
-    const __m256d longestHold = _mm256_set1_pd(q.longestHold);
-    const __m256d quarterPi = _mm256_set1_pd(0.78539816339744831),
-                  halfPi = _mm256_set1_pd(1.5707963267948966);
-    const __m256d piVector = _mm256_set1_pd(pi), tanLimit = _mm256_set1_pd(1.55);
-    const __m128 oneFloat = _mm_set1_ps(1.0f);
-    int k = 0;
-    for (; k + 3 < count; k += 4)
+    constexpr size_t lanes = sizeof(Floats) / sizeof(float);
+    both = __builtin_shufflevector(a, b, (lane % 2 == 0 ? lane / 2 : lanes + lane / 2)...);
+}
+template <class Floats, class Both>
+RAVO_FORCE_INLINE inline void interleave(const Floats& a, const Floats& b, Both& both) noexcept
+{
+    interleave(a, b, both, std::make_index_sequence<2 * sizeof(Floats) / sizeof(float)>());
+}
+
+// Whether every lane of a comparison's result is true, from the lanes' sign bits. The
+// four-lane form only runs inlined into code compiled for AVX2.
+template <class Mask> RAVO_FORCE_INLINE inline bool allLanes(const Mask& mask) noexcept
+{
+    using Doubles = typename ControlLanes<sizeof(Mask) / sizeof(double)>::Doubles;
+    if constexpr (sizeof(Mask) == 32)
+        return __builtin_ia32_movmskpd256(reinterpret_cast<Doubles>(mask)) == 15;
+    else
+        return _mm_movemask_pd(reinterpret_cast<__m128d>(mask)) == 3;
+}
+} // namespace
+
+int BbdLine::widestControlLanes() noexcept
+{
+    return widestLanes;
+}
+
+void BbdLine::useControlLanes(int lanes) noexcept
+{
+    lanesInUse.store(std::min(lanes >= 4 ? 4 : lanes >= 2 ? 2 : 1, widestLanes), std::memory_order_relaxed);
+}
+
+int BbdLine::controlLanes() noexcept
+{
+    return lanesInUse.load(std::memory_order_relaxed);
+}
+
+#if RAVO_STEREO_LANES
+RAVO_FORCE_INLINE inline __m128 BbdLine::sectionK() const noexcept
+{
+    return _mm_setr_ps(butterworth[0].getK(), butterworth[1].getK(), butterworth[2].getK(),
+                       butterworth[3].getK());
+}
+
+RAVO_FORCE_INLINE inline __m128 BbdLine::sectionH(float g, __m128 k) noexcept
+{
+    // Each lane as the scalar form computes a section's h.
+    const __m128 laneG = _mm_set1_ps(g);
+    const __m128 one = _mm_set1_ps(1.0f);
+    return _mm_div_ps(one, _mm_add_ps(one, _mm_mul_ps(laneG, _mm_add_ps(laneG, k))));
+}
+
+template <int lanes>
+RAVO_FORCE_INLINE inline int BbdLine::laneControlsAtOnce(const double* clocks, int k, int count,
+                                                         LaneChunk& chunk,
+                                                         LastCoefficients& carried) const noexcept
+{
+    using Doubles = typename ControlLanes<lanes>::Doubles;
+    using Floats = typename ControlLanes<lanes>::Floats;
+    using Ints = typename ControlLanes<lanes>::Ints;
+    // Copies that the loop's stores cannot reach.
+    const ClockLaw law = clockLaw();
+    const __m128 sectionKs = sectionK();
+    LastCoefficients last = carried;
+    for (; k + lanes <= count; k += lanes)
     {
-        // The masks are all ones or all zeros, so a blend picks as the pair loop's select does.
-        const __m256d clockHz = _mm256_loadu_pd(clocks + k);
-        const __m256d period = _mm256_div_pd(one, clockHz);
-        const __m256d delay = _mm256_mul_pd(perPeriod, period);
-        const __m256d held =
-            _mm256_blendv_pd(one, _mm256_blendv_pd(longest, delay, _mm256_cmp_pd(delay, longest, _CMP_LT_OQ)),
-                             _mm256_cmp_pd(delay, one, _CMP_GT_OQ));
-        const __m128 delays = _mm256_cvtpd_ps(held);
-        __m256d cutoff = _mm256_mul_pd(_mm256_mul_pd(clockHz, half), span);
-        cutoff = _mm256_blendv_pd(
-            lowest, _mm256_blendv_pd(highest, cutoff, _mm256_cmp_pd(cutoff, highest, _CMP_LT_OQ)),
-            _mm256_cmp_pd(cutoff, lowest, _CMP_GT_OQ));
-        const __m256d ratio =
-            _mm256_blendv_pd(one, _mm256_mul_pd(rate, period), _mm256_cmp_pd(clockHz, rate, _CMP_LT_OQ));
-        const __m128i holds = _mm256_cvttpd_epi32(
-            _mm256_blendv_pd(_mm256_blendv_pd(one, ratio, _mm256_cmp_pd(ratio, one, _CMP_GT_OQ)), longestHold,
-                             _mm256_cmp_pd(ratio, longestHold, _CMP_GE_OQ)));
+        Doubles clockHz;
+        std::memcpy(&clockHz, clocks + k, sizeof(clockHz));
+        const auto values = law(clockHz);
+        const Floats delays = __builtin_convertvector(values.delay, Floats);
+        const Ints holds = __builtin_convertvector(values.hold, Ints);
+        const Floats cutoffs = __builtin_convertvector(values.cutoff, Floats);
+        // Each lane's delay and hold side by side, as a control keeps them, stored at once.
+        static_assert(offsetof(LaneControl, holdLength) ==
+                          offsetof(LaneControl, delaySamples) + sizeof(float),
+                      "a control keeps its hold after its delay");
+        typename ControlLanes<2 * lanes>::Floats delaysAndHolds;
+        interleave(delays, reinterpret_cast<Floats>(holds), delaysAndHolds);
+        for (size_t lane = 0; lane < lanes; ++lane)
+            std::memcpy(&chunk.controls[static_cast<size_t>(k) + lane].delaySamples,
+                        reinterpret_cast<const char*>(&delaysAndHolds) + 2 * sizeof(float) * lane,
+                        2 * sizeof(float));
+        std::memcpy(chunk.cutoffs.data() + k, &cutoffs, sizeof(cutoffs));
+        std::memcpy(chunk.clocks.data() + k, &clockHz, sizeof(clockHz));
 
-        alignas(16) float narrowCutoffs[4], delayValues[4];
-        _mm_store_ps(narrowCutoffs, _mm256_cvtpd_ps(cutoff));
-        _mm_store_ps(delayValues, delays);
-        alignas(16) int holdValues[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(holdValues), holds);
-        for (int lane = 0; lane < 4; ++lane)
+        // Often every cutoff is the last one (at the upper limit): its coefficients stand.
+        if (allLanes(values.cutoff == last.cutoff))
         {
-            const auto entry = static_cast<size_t>(k + lane);
-            auto& control = chunk.controls[entry];
-            control.delaySamples = delayValues[lane];
-            control.holdLength = holdValues[lane];
-            chunk.cutoffs[entry] = narrowCutoffs[lane];
-        }
-        _mm256_storeu_pd(chunk.clocks.data() + k, clockHz);
-
-        if (_mm256_movemask_pd(_mm256_cmp_pd(cutoff, _mm256_set1_pd(lastCutoff), _CMP_EQ_OQ)) == 15)
-        {
-            for (int lane = 0; lane < 4; ++lane)
+            for (int lane = 0; lane < lanes; ++lane)
             {
                 auto& control = chunk.controls[static_cast<size_t>(k + lane)];
-                _mm_store_ps(control.h, lastH);
-                control.g = lastG;
+                _mm_store_ps(control.h, last.h);
+                control.g = last.g;
             }
             continue;
         }
-        alignas(32) double cutoffs[4];
-        _mm256_store_pd(cutoffs, cutoff);
-        lastCutoff = cutoffs[3];
+        last.cutoff = values.cutoff[lanes - 1];
 
-        const __m256d x = _mm256_div_pd(_mm256_mul_pd(piVector, cutoff), rate);
-        const __m256d nearZero = _mm256_cmp_pd(x, quarterPi, _CMP_LE_OQ);
-        const __m256d a = _mm256_blendv_pd(_mm256_sub_pd(halfPi, x), x, nearZero);
-        const __m256d z = _mm256_mul_pd(a, a);
-        __m256d numerator = _mm256_add_pd(_mm256_set1_pd(6930.0), _mm256_mul_pd(z, _mm256_set1_pd(-36.0)));
-        numerator = _mm256_add_pd(_mm256_set1_pd(-270270.0), _mm256_mul_pd(z, numerator));
-        numerator = _mm256_mul_pd(a, _mm256_add_pd(_mm256_set1_pd(2027025.0), _mm256_mul_pd(z, numerator)));
-        __m256d denominator = _mm256_add_pd(_mm256_set1_pd(-630.0), z);
-        denominator = _mm256_add_pd(_mm256_set1_pd(51975.0), _mm256_mul_pd(z, denominator));
-        denominator = _mm256_add_pd(_mm256_set1_pd(-945945.0), _mm256_mul_pd(z, denominator));
-        denominator = _mm256_add_pd(_mm256_set1_pd(2027025.0), _mm256_mul_pd(z, denominator));
-        const __m256d tangent = _mm256_div_pd(_mm256_blendv_pd(denominator, numerator, nearZero),
-                                              _mm256_blendv_pd(numerator, denominator, nearZero));
-        alignas(16) float gs[4];
-        _mm_store_ps(gs, _mm256_cvtpd_ps(tangent));
-        const __m256d inRange = _mm256_and_pd(_mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_GE_OQ),
-                                              _mm256_cmp_pd(x, tanLimit, _CMP_LE_OQ));
-        const int inside = _mm256_movemask_pd(inRange);
-        if (inside != 15)
-        {
-            alignas(32) double xs[4];
-            _mm256_store_pd(xs, x);
-            for (int lane = 0; lane < 4; ++lane)
-                gs[lane] = (inside & (1 << lane)) != 0
-                               ? static_cast<float>(floattan::approximateTan(xs[lane]))
-                               : static_cast<float>(std::tan(xs[lane]));
-        }
-
-        for (int lane = 0; lane < 4; ++lane)
+        // updateLaneCoefficients on every lane; a cutoff that did not move gives the very
+        // values it gave before.
+        const Doubles x = pi * values.cutoff / law.sampleRate;
+        Doubles tangents;
+        floattan::approximateTan(x, tangents);
+        Floats g = __builtin_convertvector(tangents, Floats);
+        const auto inRange = (x >= 0.0) & (x <= 1.55);
+        if (!allLanes(inRange))
+            for (int lane = 0; lane < lanes; ++lane)
+                if (inRange[lane] == 0)
+                    g[lane] = static_cast<float>(std::tan(x[lane]));
+        for (int lane = 0; lane < lanes; ++lane)
         {
             auto& control = chunk.controls[static_cast<size_t>(k + lane)];
-            const __m128 laneG = _mm_set1_ps(gs[lane]);
-            lastH =
-                _mm_div_ps(oneFloat, _mm_add_ps(oneFloat, _mm_mul_ps(laneG, _mm_add_ps(laneG, q.sectionK))));
-            _mm_store_ps(control.h, lastH);
-            control.g = gs[lane];
+            last.h = sectionH(g[lane], sectionKs);
+            _mm_store_ps(control.h, last.h);
+            control.g = g[lane];
         }
-        lastG = gs[3];
+        last.g = g[lanes - 1];
     }
+    carried = last;
     return k;
 }
-} // namespace
+#endif
+
+#if RAVO_WIDE_LANES
+int BbdLine::laneControlQuads(const double* clocks, int count, LaneChunk& chunk,
+                              LastCoefficients& carried) const noexcept
+{
+    // The four-lane form on AVX2's wider vectors (no fused multiply-add: its single
+    // rounding would change results).
+    return laneControlsAtOnce<4>(clocks, 0, count, chunk, carried);
+}
 #endif
 
 RAVO_WIDE_CLONES void BbdLine::laneControlsFor(int channel, const double* clocks, int count,
                                                LaneChunk& chunk) noexcept
 {
-    // laneControlFor's arithmetic, value by value, in loops without jumps.
     count = std::min(count, maxLaneChunk);
-    const auto longestDelay = static_cast<double>(delayCapacitySamples - 1);
-    const double upperCutoff = maximumFilterCutoffRatio * sampleRate;
     const auto c = static_cast<size_t>(channel);
     int k = 0;
 #if RAVO_STEREO_LANES
-    // Two clocks at a time: the same divisions, products and choices as the loop below.
-    // The coefficients are worked out for every entry: a cutoff that did not move gives
-    // the very values it gave before.
-    if (count >= 2)
+    // Several clocks at a time while there are enough of them, the rest one by one.
+    const int lanes = controlLanes();
+    if (lanes >= 2 && count >= 2)
     {
-        const auto select = [](__m128d mask, __m128d yes, __m128d no)
-        { return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no)); };
-        const __m128d one = _mm_set1_pd(1.0), longest = _mm_set1_pd(longestDelay);
-        const __m128d perPeriod = _mm_set1_pd(delayPerPeriod), rate = _mm_set1_pd(sampleRate);
-        const __m128d half = _mm_set1_pd(0.5), span = _mm_set1_pd(filterSpan);
-        const __m128d lowest = _mm_set1_pd(minimumFilterCutoffHz), highest = _mm_set1_pd(upperCutoff);
-        const __m128d longestHold = _mm_set1_pd(static_cast<double>(maximumHoldLength));
-        const __m128d quarterPi = _mm_set1_pd(0.78539816339744831), halfPi = _mm_set1_pd(1.5707963267948966);
-        const __m128d piVector = _mm_set1_pd(pi), tanLimit = _mm_set1_pd(1.55);
-        const __m128 sectionK = _mm_setr_ps(butterworth[0].getK(), butterworth[1].getK(),
-                                            butterworth[2].getK(), butterworth[3].getK());
-        const __m128 oneFloat = _mm_set1_ps(1.0f);
-        static_assert(filterSpan > 0.0, "the paired form follows the clock");
-        // The coefficients of the channel's last cutoff (laneCutoff is -1 before the first).
-        double lastCutoff = laneCutoff[c];
-        float lastG = laneCoefficients[c].g;
-        __m128 lastH = _mm_loadu_ps(laneCoefficients[c].h);
+        LastCoefficients last{laneCutoff[c], laneCoefficients[c].g, _mm_loadu_ps(laneCoefficients[c].h)};
 #if RAVO_WIDE_LANES
-        if (quadsAvailable)
-        {
-            const QuadConstants constants{delayPerPeriod,
-                                          sampleRate,
-                                          longestDelay,
-                                          minimumFilterCutoffHz,
-                                          upperCutoff,
-                                          filterSpan,
-                                          static_cast<double>(maximumHoldLength),
-                                          sectionK};
-            k = laneControlQuads(clocks, count, chunk, constants, lastCutoff, lastG, lastH);
-        }
+        if (lanes >= 4)
+            k = laneControlQuads(clocks, count, chunk, last);
 #endif
-        for (; k + 1 < count; k += 2)
-        {
-            const __m128d clockHz = _mm_loadu_pd(clocks + k);
-            const __m128d period = _mm_div_pd(one, clockHz);
-            const __m128d delay = _mm_mul_pd(perPeriod, period);
-            const __m128d held =
-                select(_mm_cmpgt_pd(delay, one), select(_mm_cmplt_pd(delay, longest), delay, longest), one);
-            const __m128 delays = _mm_cvtpd_ps(held);
-            __m128d cutoff = _mm_mul_pd(_mm_mul_pd(clockHz, half), span);
-            cutoff = select(_mm_cmpgt_pd(cutoff, lowest),
-                            select(_mm_cmplt_pd(cutoff, highest), cutoff, highest), lowest);
-            const __m128d ratio = select(_mm_cmplt_pd(clockHz, rate), _mm_mul_pd(rate, period), one);
-            // ratio >= 100 ? 100 : ratio > 1 ? (int) ratio : 1
-            const __m128i holds = _mm_cvttpd_epi32(select(_mm_cmpge_pd(ratio, longestHold), longestHold,
-                                                          select(_mm_cmpgt_pd(ratio, one), ratio, one)));
-
-            float narrowCutoffs[4], delayValues[4];
-            _mm_storeu_ps(narrowCutoffs, _mm_cvtpd_ps(cutoff));
-            _mm_storeu_ps(delayValues, delays);
-            alignas(16) int holdValues[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(holdValues), holds);
-            for (int lane = 0; lane < 2; ++lane)
-            {
-                const auto entry = static_cast<size_t>(k + lane);
-                auto& control = chunk.controls[entry];
-                control.delaySamples = delayValues[lane];
-                control.holdLength = holdValues[lane];
-                chunk.cutoffs[entry] = narrowCutoffs[lane];
-            }
-            _mm_storeu_pd(chunk.clocks.data() + k, clockHz);
-
-            // Often both cutoffs are the last one (at the upper limit): its coefficients stand.
-            if (_mm_movemask_pd(_mm_cmpeq_pd(cutoff, _mm_set1_pd(lastCutoff))) == 3)
-            {
-                for (int lane = 0; lane < 2; ++lane)
-                {
-                    auto& control = chunk.controls[static_cast<size_t>(k + lane)];
-                    _mm_store_ps(control.h, lastH);
-                    control.g = lastG;
-                }
-                continue;
-            }
-            _mm_storeh_pd(&lastCutoff, cutoff);
-
-            // updateLaneCoefficients' tangent on both lanes.
-            const __m128d x = _mm_div_pd(_mm_mul_pd(piVector, cutoff), rate);
-            const __m128d nearZero = _mm_cmple_pd(x, quarterPi);
-            const __m128d a = select(nearZero, x, _mm_sub_pd(halfPi, x));
-            const __m128d z = _mm_mul_pd(a, a);
-            __m128d numerator = _mm_add_pd(_mm_set1_pd(6930.0), _mm_mul_pd(z, _mm_set1_pd(-36.0)));
-            numerator = _mm_add_pd(_mm_set1_pd(-270270.0), _mm_mul_pd(z, numerator));
-            numerator = _mm_mul_pd(a, _mm_add_pd(_mm_set1_pd(2027025.0), _mm_mul_pd(z, numerator)));
-            __m128d denominator = _mm_add_pd(_mm_set1_pd(-630.0), z);
-            denominator = _mm_add_pd(_mm_set1_pd(51975.0), _mm_mul_pd(z, denominator));
-            denominator = _mm_add_pd(_mm_set1_pd(-945945.0), _mm_mul_pd(z, denominator));
-            denominator = _mm_add_pd(_mm_set1_pd(2027025.0), _mm_mul_pd(z, denominator));
-            const __m128d tangents = _mm_div_pd(select(nearZero, numerator, denominator),
-                                                select(nearZero, denominator, numerator));
-            __m128 g = _mm_cvtpd_ps(tangents);
-            const __m128d inRange = _mm_and_pd(_mm_cmpge_pd(x, _mm_setzero_pd()), _mm_cmple_pd(x, tanLimit));
-            if (_mm_movemask_pd(inRange) != 3)
-            {
-                double xs[2];
-                float gs[2];
-                _mm_storeu_pd(xs, x);
-                const int inside = _mm_movemask_pd(inRange);
-                for (int lane = 0; lane < 2; ++lane)
-                    gs[lane] = (inside & (1 << lane)) != 0
-                                   ? static_cast<float>(floattan::approximateTan(xs[lane]))
-                                   : static_cast<float>(std::tan(xs[lane]));
-                g = _mm_setr_ps(gs[0], gs[1], 0.0f, 0.0f);
-            }
-
-            float gs[4];
-            _mm_storeu_ps(gs, g);
-            for (int lane = 0; lane < 2; ++lane)
-            {
-                auto& control = chunk.controls[static_cast<size_t>(k + lane)];
-                const __m128 laneG = _mm_set1_ps(gs[lane]);
-                lastH = _mm_div_ps(oneFloat,
-                                   _mm_add_ps(oneFloat, _mm_mul_ps(laneG, _mm_add_ps(laneG, sectionK))));
-                _mm_store_ps(control.h, lastH);
-                control.g = gs[lane];
-            }
-            lastG = gs[1];
-        }
+        k = laneControlsAtOnce<2>(clocks, k, count, chunk, last);
         // Where updateLaneCoefficients would have left the channel's coefficients.
-        laneCutoff[c] = lastCutoff;
-        laneCoefficients[c].g = lastG;
-        _mm_storeu_ps(laneCoefficients[c].h, lastH);
+        laneCutoff[c] = last.cutoff;
+        laneCoefficients[c].g = last.g;
+        _mm_storeu_ps(laneCoefficients[c].h, last.h);
     }
 #endif
+    const ClockLaw law = clockLaw();
     for (; k < count; ++k)
     {
-        const double clockHz = clocks[k];
-        const double period = 1.0 / clockHz;
-        const double delay = delayPerPeriod * period;
         const auto entry = static_cast<size_t>(k);
+        const auto values = law(clocks[k]);
         auto& control = chunk.controls[entry];
-        control.delaySamples =
-            static_cast<float>(delay > 1.0 ? (delay < longestDelay ? delay : longestDelay) : 1.0);
-        double cutoff = upperCutoff;
-        if (filterSpan > 0.0)
-        {
-            cutoff = clockHz * 0.5 * filterSpan;
-            cutoff = cutoff > minimumFilterCutoffHz ? (cutoff < upperCutoff ? cutoff : upperCutoff)
-                                                    : minimumFilterCutoffHz;
-        }
-        const double ratio = clockHz < sampleRate ? sampleRate * period : 1.0;
-        control.holdLength = ratio >= static_cast<double>(maximumHoldLength) ? maximumHoldLength
-                             : ratio > 1.0                                   ? static_cast<int>(ratio)
-                                                                             : 1;
-        if (cutoff != laneCutoff[c])
-            updateLaneCoefficients(channel, cutoff);
+        control.delaySamples = static_cast<float>(values.delay);
+        control.holdLength = static_cast<int>(values.hold);
+        // Often the cutoff sits at its upper limit, or stays where it was.
+        if (values.cutoff != laneCutoff[c])
+            updateLaneCoefficients(channel, values.cutoff);
         const auto& coefficients = laneCoefficients[c];
         control.g = coefficients.g;
         for (size_t i = 0; i < 4; ++i)
             control.h[i] = coefficients.h[i];
-        chunk.clocks[entry] = clockHz;
-        chunk.cutoffs[entry] = static_cast<float>(cutoff);
+        chunk.clocks[entry] = clocks[k];
+        chunk.cutoffs[entry] = static_cast<float>(values.cutoff);
     }
     clock = clocks[count - 1];
     filterCutoff = chunk.cutoffs[static_cast<size_t>(count - 1)];
@@ -489,12 +412,7 @@ void BbdLine::updateLaneCoefficients(int channel, double cutoff) noexcept
     control.g = x >= 0.0 && x <= 1.55 ? static_cast<float>(floattan::approximateTan(x))
                                       : static_cast<float>(std::tan(x));
 #if RAVO_STEREO_LANES
-    // The four sections' h at once, each lane as the scalar form computes it.
-    const __m128 g = _mm_set1_ps(control.g);
-    const __m128 k = _mm_setr_ps(butterworth[0].getK(), butterworth[1].getK(), butterworth[2].getK(),
-                                 butterworth[3].getK());
-    const __m128 one = _mm_set1_ps(1.0f);
-    _mm_storeu_ps(control.h, _mm_div_ps(one, _mm_add_ps(one, _mm_mul_ps(g, _mm_add_ps(g, k)))));
+    _mm_storeu_ps(control.h, sectionH(control.g, sectionK()));
 #else
     for (size_t i = 0; i < butterworth.size(); ++i)
         control.h[i] = 1.0f / (1.0f + control.g * (control.g + butterworth[i].getK()));

@@ -93,7 +93,7 @@ public:
         float delaySamples = 1.0f;
         int holdLength = 1;
     };
-    // laneControlFor for count clocks (at most maxLaneChunk) of one channel in turn, with
+    // The values of one channel for count clocks in Hz (at most maxLaneChunk) in turn, with
     // the cutoffs and clocks, so that the line's clock and cutoff can be set as each is used.
     static constexpr int maxLaneChunk = 16;
     struct LaneChunk
@@ -103,48 +103,17 @@ public:
         std::array<float, maxLaneChunk> cutoffs{};
     };
     void laneControlsFor(int channel, const double* clocks, int count, LaneChunk& chunk) noexcept;
+    // How many clocks laneControlsFor works out at once: 4 on a processor with AVX2, else 2
+    // (1 where the build has no vectors). Every width computes the same values, bit for bit;
+    // tests choose each in turn to compare them. A width above the widest gives the widest.
+    static int widestControlLanes() noexcept;
+    static void useControlLanes(int lanes) noexcept;
+    static int controlLanes() noexcept;
     // What a sample of a chunk sets for the getters, as process would have.
     void noteControl(const LaneChunk& chunk, int entry) noexcept
     {
         clock = chunk.clocks[static_cast<size_t>(entry)];
         filterCutoff = chunk.cutoffs[static_cast<size_t>(entry)];
-    }
-
-    // The channel's values for a clock in Hz (process computes the same ones).
-    void laneControlFor(int channel, double clockHz, LaneControl& control) noexcept
-    {
-        const auto c = static_cast<size_t>(channel);
-        clock = clockHz;
-
-        const double period = 1.0 / clockHz;
-        const double delay = delayPerPeriod * period;
-        const auto longestDelay = static_cast<double>(delayCapacitySamples - 1);
-        control.delaySamples =
-            static_cast<float>(delay > 1.0 ? (delay < longestDelay ? delay : longestDelay) : 1.0);
-
-        const double upperCutoff = maximumFilterCutoffRatio * sampleRate;
-        double cutoff = upperCutoff;
-        if (filterSpan > 0.0)
-        {
-            cutoff = clockHz * 0.5 * filterSpan;
-            cutoff = cutoff > minimumFilterCutoffHz ? (cutoff < upperCutoff ? cutoff : upperCutoff)
-                                                    : minimumFilterCutoffHz;
-        }
-        filterCutoff = static_cast<float>(cutoff);
-
-        // The line holds each bucket for sampleRate / clock samples below the sample rate.
-        const double ratio = clockHz < sampleRate ? sampleRate * period : 1.0;
-        control.holdLength = ratio >= static_cast<double>(maximumHoldLength) ? maximumHoldLength
-                             : ratio > 1.0                                   ? static_cast<int>(ratio)
-                                                                             : 1;
-
-        // Often the cutoff sits at its upper limit, or stays where it was.
-        if (cutoff != laneCutoff[c])
-            updateLaneCoefficients(channel, cutoff);
-        const auto& coefficients = laneCoefficients[c];
-        control.g = coefficients.g;
-        for (size_t i = 0; i < 4; ++i)
-            control.h[i] = coefficients.h[i];
     }
 
     // One channel's read with its own values and the fast soft limit.
@@ -318,6 +287,23 @@ private:
     static constexpr float outputScale = 0.63661977f; // 2/π: output within ±1
 
     void designShelf() noexcept;
+    // The clock law, written once for every form of the controls: for a clock in Hz, or for
+    // each lane of a vector of clocks (GCC's vector types), the delay in samples, the
+    // reconstruction filter's cutoff in Hz and the hold length, whose whole part is the
+    // length in samples. A loop takes a copy of it, which its stores cannot reach.
+    template <class Number> struct ClockValues
+    {
+        Number delay, cutoff, hold;
+    };
+    struct ClockLaw
+    {
+        double delayPerPeriod, sampleRate, upperCutoff;
+        template <class Number> ClockValues<Number> operator()(const Number& clockHz) const noexcept;
+    };
+    ClockLaw clockLaw() const noexcept
+    {
+        return {delayPerPeriod, sampleRate, maximumFilterCutoffRatio * sampleRate};
+    }
     // A control's values except the coefficient, and the cutoff it asks for.
     Control controlWithoutTangent(double clockHz, double& cutoff) const noexcept;
     // tan (π cutoff / sampleRate) in single precision, computed only when the cutoff moves.
@@ -410,6 +396,28 @@ private:
 
     // The tangent and the sections' h for a channel's new cutoff.
     void updateLaneCoefficients(int channel, double cutoff) noexcept;
+#if RAVO_STEREO_LANES
+    // The four sections' k, and their h for a coefficient g.
+    __m128 sectionK() const noexcept;
+    static __m128 sectionH(float g, __m128 k) noexcept;
+    // laneControlsFor from entry k on, lanes clocks at a time while that many are left;
+    // carried holds the channel's last cutoff and its coefficients, as updateLaneCoefficients
+    // would have left them. Returns the first entry not filled.
+    struct LastCoefficients
+    {
+        double cutoff;
+        float g;
+        __m128 h;
+    };
+    template <int lanes>
+    int laneControlsAtOnce(const double* clocks, int k, int count, LaneChunk& chunk,
+                           LastCoefficients& carried) const noexcept;
+#endif
+#if RAVO_WIDE_LANES
+    // laneControlsAtOnce on four lanes from the first entry on, compiled for AVX2.
+    __attribute__((target("avx2"))) int laneControlQuads(const double* clocks, int count, LaneChunk& chunk,
+                                                         LastCoefficients& carried) const noexcept;
+#endif
 
     // The delay memory of each channel: a ring of a power of two, with its first three
     // samples repeated after its end so that four taps are always contiguous. Positions

@@ -13,25 +13,33 @@
 namespace floattan
 {
 // Lambert's continued fraction for tan, cut after eight terms: tan x ≈ x N(x²) / D(x²),
-// better than 1e-15 relative for |x| <= π/4.
-inline double tanNearZero(double x, double& numerator, double& denominator) noexcept
+// better than 1e-15 relative for |x| <= π/4. On a double or on each lane of a vector of
+// them (GCC's vector types), with the same operations in the same order.
+template <class Number>
+inline void tanNearZero(const Number& x, Number& numerator, Number& denominator) noexcept
 {
-    const double z = x * x;
+    const Number z = x * x;
     numerator = x * (2027025.0 + z * (-270270.0 + z * (6930.0 + z * -36.0)));
     denominator = 2027025.0 + z * (-945945.0 + z * (51975.0 + z * (-630.0 + z)));
-    return numerator / denominator;
 }
 
 // tan x for 0 <= x < π/2 to about 1e-15 relative: above π/4 through tan x = 1 / tan (π/2 - x).
-inline double approximateTan(double x) noexcept
+// Each lane of a vector takes its own side, as a single number does.
+template <class Number> inline void approximateTan(const Number& x, Number& tangent) noexcept
 {
     constexpr double quarterPi = 0.78539816339744831;
     constexpr double halfPi = 1.5707963267948966;
-    double numerator = 0.0, denominator = 1.0;
-    if (x <= quarterPi)
-        return tanNearZero(x, numerator, denominator);
-    tanNearZero(halfPi - x, numerator, denominator);
-    return denominator / numerator;
+    const auto nearZero = x <= quarterPi;
+    Number numerator, denominator;
+    tanNearZero<Number>(nearZero ? x : halfPi - x, numerator, denominator);
+    tangent = (nearZero ? numerator : denominator) / (nearZero ? denominator : numerator);
+}
+
+inline double approximateTan(double x) noexcept
+{
+    double tangent;
+    approximateTan(x, tangent);
+    return tangent;
 }
 
 // How far from the approximation, relative to it, the library's value may lie: the

@@ -38,6 +38,23 @@ double gainDb(int factor, double frequencyHz)
     }
     return 10.0 * std::log10(2.0 * energy / double(count));
 }
+
+// The forms of the rows' additions to try: the plain loop always, eight-lane vectors
+// where the processor has them.
+std::vector<bool> rowForms()
+{
+    std::vector<bool> forms{false};
+    if (Downsampler::wideRowsAvailable())
+        forms.push_back(true);
+    return forms;
+}
+
+// Puts the decimator's choice of form back as it was.
+struct ScopedRowForm
+{
+    const bool wide = Downsampler::usesWideRows();
+    ~ScopedRowForm() { Downsampler::useWideRows(wide); }
+};
 } // namespace
 
 TEST(DownsamplerTest, FactorIsRoundedUpToPowerOfTwo)
@@ -136,37 +153,42 @@ TEST(DownsamplerTest, OutputIsThePolyphaseSumBitForBit)
     // every partial sum takes the same products in the same order. Silent stretches in
     // between exercise the skipping of silent chunks.
     const auto& h = Downsampler::table();
-    for (const int factor : {1, 2, 4, 8})
-    {
-        Downsampler down;
-        down.setFactor(factor);
-        const int stride = Downsampler::phases / factor;
-        const float gain = 1.0f / float(factor);
-        std::vector<float> sums(size_t(chunk * 40 + Downsampler::rowLength), 0.0f);
-        std::vector<float> in(size_t(chunk * factor));
-        float out[chunk];
-        unsigned state = 12345u;
-        for (int c = 0; c < 40; ++c)
+    const ScopedRowForm restore;
+    for (const bool wide : rowForms())
+        for (const int factor : {1, 2, 4, 8, 16, 32})
         {
-            const bool silent = c % 7 >= 4;
-            for (auto& v : in)
+            Downsampler::useWideRows(wide);
+            ASSERT_EQ(Downsampler::usesWideRows(), wide);
+            SCOPED_TRACE(testing::Message()
+                         << "factor " << factor << (wide ? ", eight-lane rows" : ", plain rows"));
+            Downsampler down;
+            down.setFactor(factor);
+            const int stride = Downsampler::phases / factor;
+            const float gain = 1.0f / float(factor);
+            std::vector<float> sums(size_t(chunk * 40 + Downsampler::rowLength), 0.0f);
+            std::vector<float> in(size_t(chunk * factor));
+            float out[chunk];
+            unsigned state = 12345u;
+            for (int c = 0; c < 40; ++c)
             {
-                state = state * 1664525u + 1013904223u;
-                v = silent ? 0.0f : float(int(state >> 8) - (1 << 23)) / float(1 << 23);
+                const bool silent = c % 7 >= 4;
+                for (auto& v : in)
+                {
+                    state = state * 1664525u + 1013904223u;
+                    v = silent ? 0.0f : float(int(state >> 8) - (1 << 23)) / float(1 << 23);
+                }
+                for (int i = 0; i < chunk * factor; ++i)
+                {
+                    const int m = c * chunk + i / factor;
+                    const auto& row = h[size_t((i % factor) * stride)];
+                    for (int k = 0; k < Downsampler::rowLength; ++k)
+                        sums[size_t(m + k)] += in[size_t(i)] * row[size_t(k)];
+                }
+                down.process(in.data(), out);
+                for (int m = 0; m < chunk; ++m)
+                    ASSERT_EQ(out[m], sums[size_t(c * chunk + m)] * gain) << "chunk " << c;
             }
-            for (int i = 0; i < chunk * factor; ++i)
-            {
-                const int m = c * chunk + i / factor;
-                const auto& row = h[size_t((i % factor) * stride)];
-                for (int k = 0; k < Downsampler::rowLength; ++k)
-                    sums[size_t(m + k)] += in[size_t(i)] * row[size_t(k)];
-            }
-            down.process(in.data(), out);
-            for (int m = 0; m < chunk; ++m)
-                ASSERT_EQ(out[m], sums[size_t(c * chunk + m)] * gain)
-                    << "factor " << factor << " chunk " << c;
         }
-    }
 }
 
 TEST(DownsamplerTest, StepwiseInputGivesWhatProcessGivesBitForBit)
@@ -174,41 +196,46 @@ TEST(DownsamplerTest, StepwiseInputGivesWhatProcessGivesBitForBit)
     // The engine hands a chunk over piece by piece: each piece's outputs one at a time
     // (addOutput) or together (addOutputs, which may leave silent pieces for finish).
     // Pieces of zeros of either sign, between loud ones and alone, must not change a bit.
-    for (const int factor : {2, 4, 8})
-    {
-        Downsampler stepwise, whole;
-        stepwise.setFactor(factor);
-        whole.setFactor(factor);
-        const int pieces = factor; // each piece is one internal chunk of 16 inputs
-        const int outputsPerPiece = chunk / factor;
-        std::vector<float> in(size_t(chunk * factor));
-        unsigned state = 777u;
-        for (int c = 0; c < 120; ++c)
+    const ScopedRowForm restore;
+    for (const bool wide : rowForms())
+        for (const int factor : {2, 4, 8})
         {
-            for (int p = 0; p < pieces; ++p)
+            Downsampler::useWideRows(wide);
+            SCOPED_TRACE(testing::Message()
+                         << "factor " << factor << (wide ? ", eight-lane rows" : ", plain rows"));
+            Downsampler stepwise, whole;
+            stepwise.setFactor(factor);
+            whole.setFactor(factor);
+            const int pieces = factor; // each piece is one internal chunk of 16 inputs
+            const int outputsPerPiece = chunk / factor;
+            std::vector<float> in(size_t(chunk * factor));
+            unsigned state = 777u;
+            for (int c = 0; c < 120; ++c)
             {
-                const int pattern = (c + p * 3) % 5; // 0, 1: loud; 2: +0; 3: -0; 4: mixed zeros
-                for (int i = 0; i < chunk; ++i)
+                for (int p = 0; p < pieces; ++p)
                 {
-                    state = state * 1664525u + 1013904223u;
-                    const float loud = float(int(state >> 8) - (1 << 23)) / float(1 << 23);
-                    const float zero = pattern == 3 || (pattern == 4 && (state & 1u)) ? -0.0f : 0.0f;
-                    in[size_t(p * chunk + i)] = pattern < 2 && c % 11 < 8 ? loud : zero;
+                    const int pattern = (c + p * 3) % 5; // 0, 1: loud; 2: +0; 3: -0; 4: mixed zeros
+                    for (int i = 0; i < chunk; ++i)
+                    {
+                        state = state * 1664525u + 1013904223u;
+                        const float loud = float(int(state >> 8) - (1 << 23)) / float(1 << 23);
+                        const float zero = pattern == 3 || (pattern == 4 && (state & 1u)) ? -0.0f : 0.0f;
+                        in[size_t(p * chunk + i)] = pattern < 2 && c % 11 < 8 ? loud : zero;
+                    }
                 }
+                float a[chunk], b[chunk];
+                stepwise.start();
+                for (int p = 0; p < pieces; ++p)
+                {
+                    if ((c + p) % 2 == 0)
+                        for (int m = p * outputsPerPiece; m < (p + 1) * outputsPerPiece; ++m)
+                            stepwise.addOutput(m, in.data() + m * factor);
+                    else
+                        stepwise.addOutputs(p * outputsPerPiece, outputsPerPiece, in.data());
+                }
+                stepwise.finish(in.data(), a);
+                whole.process(in.data(), b);
+                ASSERT_EQ(std::memcmp(a, b, sizeof(a)), 0) << "chunk " << c;
             }
-            float a[chunk], b[chunk];
-            stepwise.start();
-            for (int p = 0; p < pieces; ++p)
-            {
-                if ((c + p) % 2 == 0)
-                    for (int m = p * outputsPerPiece; m < (p + 1) * outputsPerPiece; ++m)
-                        stepwise.addOutput(m, in.data() + m * factor);
-                else
-                    stepwise.addOutputs(p * outputsPerPiece, outputsPerPiece, in.data());
-            }
-            stepwise.finish(in.data(), a);
-            whole.process(in.data(), b);
-            ASSERT_EQ(std::memcmp(a, b, sizeof(a)), 0) << "factor " << factor << ", chunk " << c;
         }
-    }
 }

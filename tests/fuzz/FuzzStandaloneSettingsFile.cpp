@@ -25,8 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return 0;
     }
 
-    const auto aside = StandaloneSettingsFile::setAsideIfUnusable(file);
-    if (aside != juce::File())
+    // The folder is writable: an unusable file is always moved.
+    const auto found = StandaloneSettingsFile::setAsideIfUnusable(file);
+    if (found.leftInPlace)
+        __builtin_trap();
+    if (const auto& aside = found.movedTo; aside != juce::File())
     {
         juce::MemoryBlock moved;
         if (file.exists() || !aside.loadFileAsData(moved) || moved != juce::MemoryBlock(data, size))
@@ -42,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.millisecondsBeforeSaving = -1;
     juce::PropertiesFile settings(file, options);
     settings.setValue(StandaloneSettingsFile::formatKey, StandaloneSettingsFile::formatVersion);
-    if (!settings.save() || StandaloneSettingsFile::setAsideIfUnusable(file) != juce::File())
+    if (!settings.save() || StandaloneSettingsFile::setAsideIfUnusable(file).movedTo != juce::File())
         __builtin_trap();
     return 0;
 }

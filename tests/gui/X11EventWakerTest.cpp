@@ -1,6 +1,7 @@
 // An X event that one of the framework's own round trips has already read off the
 // connection waits in Xlib's queue, where the framework never looks unless the socket
 // becomes readable again. With the waker on the window, such an event is handled anyway.
+// The process's wakers share one timer, which goes with the last of them.
 #include <gtest/gtest.h>
 
 // The framework's X declarations come only with this definition before its header.
@@ -8,7 +9,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "gui/X11EventWaker.h"
+#include "support/EditorTestSupport.h"
 #include "support/MessagePump.h"
+
+#include <memory>
 
 namespace
 {
@@ -47,14 +51,20 @@ void leaveAMoveInTheQueue(juce::Component& component, int x, int y)
 }
 } // namespace
 
+using vortel::X11EventWaker;
+
+// The timer is shared: a waker on a component that is on no window, made first, neither
+// keeps the window of the second from being served nor takes the timer with it.
 TEST(X11EventWaker, GetsTheFrameworkToHandleAnEventThatWaitsInItsQueue)
 {
+    juce::Component offTheDesktop;
+    auto firstWaker = std::make_unique<X11EventWaker>(offTheDesktop);
     PointerSeen component;
     component.setBounds(100, 100, 200, 120);
     component.addToDesktop(0);
     component.setVisible(true);
     ASSERT_NE(component.getPeer(), nullptr);
-    vortel::X11EventWaker waker(component);
+    X11EventWaker waker(component);
 
     // Mapping the window brings events of its own; they are handled first.
     ASSERT_TRUE(dispatchMessagesUntil(
@@ -64,6 +74,32 @@ TEST(X11EventWaker, GetsTheFrameworkToHandleAnEventThatWaitsInItsQueue)
     {
         leaveAMoveInTheQueue(component, place.x, place.y);
         EXPECT_TRUE(dispatchMessagesUntil([&] { return component.place == place; }, generousMs))
-            << "the move to " << place.toString() << " was not handled";
+            << "the move to " << place.toString() << " was not handled"
+            << (firstWaker == nullptr ? " after the first waker went" : "");
+        firstWaker.reset();
     }
+}
+
+// Several editors in one host, and the standalone program's editor with its settings
+// dialog, watch the one display connection: one timer serves them all, and it stops when
+// the last of them closes.
+TEST(X11EventWaker, EditorsShareOneTimerThatGoesWithTheLastOfThem)
+{
+    ASSERT_EQ(X11EventWaker::runningTimers(), 0);
+    {
+        ravo::test::OpenEditor first;
+        ravo::test::OpenEditor second;
+        EXPECT_EQ(X11EventWaker::runningTimers(), 1);
+        EXPECT_EQ(X11EventWaker::watchedComponents(), 2);
+
+        first.editor.reset();
+        EXPECT_EQ(X11EventWaker::runningTimers(), 1);
+        EXPECT_EQ(X11EventWaker::watchedComponents(), 1);
+
+        ravo::test::OpenEditor third;
+        EXPECT_EQ(X11EventWaker::runningTimers(), 1);
+        EXPECT_EQ(X11EventWaker::watchedComponents(), 2);
+    }
+    EXPECT_EQ(X11EventWaker::runningTimers(), 0);
+    EXPECT_EQ(X11EventWaker::watchedComponents(), 0);
 }

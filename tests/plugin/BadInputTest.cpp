@@ -5,6 +5,8 @@
 #include "core/RavoProcessor.h"
 #include "core/RavoState.h"
 #include "plugin/StateTestSupport.h"
+#include "support/HostileXml.h"
+#include "support/XmlReaders.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@ namespace
 {
 using ravo::test::everyParameterInRange;
 using ravo::test::ScopedDataFolder;
+using ravo::test::stateBlockOf;
 using ravo::test::valuesOf;
 
 juce::String repeated(const std::string& text, int times)
@@ -66,16 +69,6 @@ void writeInt32(void* destination, juce::uint32 value)
     auto* bytes = static_cast<juce::uint8*>(destination);
     for (int i = 0; i < 4; ++i)
         bytes[i] = static_cast<juce::uint8>(value >> (8 * i));
-}
-
-juce::MemoryBlock stateBlockOf(const juce::String& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out(block, false);
-    out.writeInt(0x21324356);
-    out.writeInt(static_cast<int>(text.getNumBytesAsUTF8()));
-    out.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
-    return block;
 }
 
 class BadInput : public ::testing::Test
@@ -268,5 +261,53 @@ TEST_F(BadInput, UnreadableSettingsFilesGiveEveryDefault)
         EXPECT_TRUE(reader.saveWindowSettings());
         EXPECT_NE(juce::XmlDocument::parse(store.getProductSettingsFile()), nullptr);
     }
+}
+// Each reader refuses, before parsing, the shapes that hold more than any document of
+// ours (attributes, names, tags, references), at the largest size it takes, and reads
+// those that are only large.
+TEST_F(BadInput, EveryReaderRefusesShapesBeyondOurDocuments)
+{
+    for (const auto& reader : ravo::test::pluginXmlReaders(processor, data.folder))
+    {
+        for (const auto& shape : ravo::test::hostileXmlShapes(reader.rootTag, reader.marker, reader.sizeCap))
+        {
+            EXPECT_EQ(reader.prepare(shape.text)(), !shape.refused) << reader.name << ": " << shape.name;
+            EXPECT_TRUE(everyParameterInRange(processor));
+            EXPECT_FALSE(processor.isSuspended());
+        }
+    }
+}
+
+TEST_F(BadInput, TheLargestDocumentsOfOursAreStillRead)
+{
+    // A state with every parameter learned and locked and a path written with a
+    // reference for each character.
+    const auto state = ravo::test::largestState(processor);
+    RavoProcessor restored;
+    ASSERT_TRUE(restored.loadStateInformation(state.getData(), static_cast<int>(state.getSize())));
+    EXPECT_EQ(restored.getCurrentPreset(), ravo::test::longestPath());
+    EXPECT_EQ(restored.getLockedParameters().size(), MidiLearnTable::size);
+    EXPECT_EQ(restored.getMidiLearnController(MidiLearnTable::size - 1), (MidiLearnTable::size - 1) % 128);
+
+    // A maker-wide file shared with other products, with many keys of theirs, one of them
+    // twice: it keeps its first place and its last value, as when the file was read with
+    // one setter call per attribute.
+    juce::String wide("<QUENLOR_GLOBAL_SETTINGS QN-LHMouse=\"1\"");
+    for (int i = 999; i >= 0; --i)
+        wide << " Other-" << i << "=\"" << ravo::test::longestPath().substring(0, 40) << "&amp;" << i << "\"";
+    wide << " qn-lhmouse=\"2\" Other-5=\"last\"/>";
+    ASSERT_TRUE(data.globalFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE(data.globalFile().replaceWithData(wide.toRawUTF8(), wide.getNumBytesAsUTF8()));
+    GlobalSettings store;
+    const auto* global = store.loadGlobal();
+    ASSERT_EQ(global->getNumAttributes(), 1002);
+    EXPECT_EQ(global->getAttributeName(0), "Other-0");
+    EXPECT_EQ(global->getAttributeName(1), "Other-1");
+    EXPECT_EQ(global->getAttributeName(2), "Other-10");
+    EXPECT_EQ(global->getStringAttribute("Other-5"), "last");
+    EXPECT_EQ(global->getStringAttribute("Other-7"), ravo::test::longestPath().substring(0, 40) + "&7");
+    EXPECT_EQ(global->getAttributeName(1000), "QN-LHMouse");
+    EXPECT_EQ(global->getAttributeName(1001), "qn-lhmouse");
+    EXPECT_TRUE(store.getGlobalBool("QN-LHMouse", false));
 }
 } // namespace

@@ -138,6 +138,30 @@ double correlation(const std::vector<double>& a, const std::vector<double>& b, i
     return ab / std::sqrt(aa * bb);
 }
 
+// The widths at which the line works out its controls: one clock at a time always, then
+// every wider one this build and processor offer.
+std::vector<int> controlWidths()
+{
+    std::vector<int> widths;
+    for (int lanes = 1; lanes <= BbdLine::widestControlLanes(); lanes *= 2)
+        widths.push_back(lanes);
+    return widths;
+}
+
+// Puts the line's choice of width back as it was.
+struct ScopedControlWidth
+{
+    const int lanes = BbdLine::controlLanes();
+    ~ScopedControlWidth() { BbdLine::useControlLanes(lanes); }
+};
+
+std::uint32_t bitsOf(float v)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof(bits));
+    return bits;
+}
+
 struct SweepCase
 {
     int mode, model;
@@ -347,6 +371,71 @@ TEST(BbdChorus, LineFiltersAndHoldFollowTheClock)
         EXPECT_EQ(line.getHoldLength(1), c.hold);
         EXPECT_NEAR(line.getDelaySamples(1), c.delaySamples, 0.01f);
     }
+}
+
+TEST(BbdChorus, LaneControlsAreTheSameAtEveryWidthBitForBit)
+{
+    // Chunks of every length from 16 down to 1, so that each wider form leaves tails to the
+    // narrower ones, of clocks that reach every limit of the law: delays beyond the line and
+    // below a sample, cutoffs at both ends, holds of 1 to 100 samples, the clock at the rate
+    // and at a hundredth of it, and stretches where the cutoff stays at its upper limit or
+    // on one value, in all lanes or in some. Every width must give what the plain loop gives.
+    const ScopedControlWidth restore;
+    for (const double rate : {22050.0, 48000.0, 96000.0})
+        for (const int stages : {256, 512})
+        {
+            std::vector<double> clocks;
+            for (int i = 0; i < 600; ++i)
+                clocks.push_back(10.0 * std::pow(2.0, 0.04 * i)); // 10 Hz to 170 MHz
+            for (const double special : {rate, rate / 100.0, 0.5 * rate, 1.0e9, 1.0})
+                clocks.insert(clocks.end(), 5, special);
+            for (int i = 0; i < 40; ++i) // the upper limit in some lanes only
+                clocks.push_back(i % 3 == 0 ? 0.2 * rate : 4.0 * rate);
+            juce::Random random(stages);
+            for (int i = 0; i < 400; ++i)
+                clocks.push_back(rate * std::pow(10.0, random.nextDouble() * 3.0 - 2.0));
+
+            std::vector<std::vector<std::uint32_t>> results;
+            for (const int lanes : controlWidths())
+            {
+                SCOPED_TRACE(testing::Message()
+                             << rate << " Hz, " << stages << " stages, " << lanes << " lanes");
+                BbdLine::useControlLanes(lanes);
+                ASSERT_EQ(BbdLine::controlLanes(), lanes);
+                BbdLine line;
+                line.prepare(rate);
+                line.setStages(stages);
+                std::vector<std::uint32_t> bits;
+                for (size_t start = 0, round = 0; start < clocks.size(); ++round)
+                {
+                    const int count =
+                        std::min(16 - static_cast<int>(round % 16), static_cast<int>(clocks.size() - start));
+                    for (const int channel : {0, 1})
+                    {
+                        BbdLine::LaneChunk chunk;
+                        line.laneControlsFor(channel, clocks.data() + start, count, chunk);
+                        for (size_t i = 0; i < static_cast<size_t>(count); ++i)
+                        {
+                            const auto& control = chunk.controls[i];
+                            for (const float h : control.h)
+                                bits.push_back(bitsOf(h));
+                            bits.push_back(bitsOf(control.g));
+                            bits.push_back(bitsOf(control.delaySamples));
+                            bits.push_back(static_cast<std::uint32_t>(control.holdLength));
+                            bits.push_back(bitsOf(chunk.cutoffs[i]));
+                            EXPECT_EQ(chunk.clocks[i], clocks[start + i]);
+                        }
+                        EXPECT_EQ(line.getClock(), clocks[start + static_cast<size_t>(count) - 1]);
+                        bits.push_back(bitsOf(line.getFilterCutoff()));
+                    }
+                    start += static_cast<size_t>(count);
+                }
+                results.push_back(bits);
+                ASSERT_EQ(results.back().size(), results.front().size());
+                for (size_t i = 0; i < bits.size(); ++i)
+                    ASSERT_EQ(results.back()[i], results.front()[i]) << "value " << i;
+            }
+        }
 }
 
 TEST(BbdChorus, SilenceStaysSilentAndProcessingAllocatesNothing)
@@ -562,43 +651,49 @@ TEST(BbdChorus, FastFormulasKeepTheirRecordedOutputBitForBit)
         {96000.0, 0xf671566031afb816ull},
     };
     constexpr int block = 256;
-    for (const auto& r : recorded)
-    {
-        BbdChorus chorus;
-        prepareForProduct(chorus, r.rate);
-        PinkNoise hiss;
-        hiss.setSeed(11);
-        std::vector<float> in(block), outL(block), outR(block);
-        std::uint64_t digest = 0xcbf29ce484222325ull;
-        int n = 0;
-        for (int stretch = 0; stretch < 12; ++stretch)
+    // Every width of the line's control loops gives the recorded output.
+    const ScopedControlWidth restore;
+    for (const int lanes : controlWidths())
+        for (const auto& r : recorded)
         {
-            chorus.setMode(stretch % 3);
-            chorus.setModel((stretch / 3) % 2);
-            chorus.setRate(0.15f * (float) (stretch % 7));
-            for (int b = 0; b < 40; ++b)
+            BbdLine::useControlLanes(lanes);
+            BbdChorus chorus;
+            prepareForProduct(chorus, r.rate);
+            PinkNoise hiss;
+            hiss.setSeed(11);
+            std::vector<float> in(block), outL(block), outR(block);
+            std::uint64_t digest = 0xcbf29ce484222325ull;
+            int n = 0;
+            for (int stretch = 0; stretch < 12; ++stretch)
             {
-                hiss.fill(in.data(), block);
-                for (int i = 0; i < block; ++i, ++n)
-                    in[(size_t) i] = in[(size_t) i] * 0.05f +
-                                     (float) ((b % 13 < 2 ? 2.5 : 0.3) * std::sin(0.037 * n + 1e-6 * n * n));
-                // Uneven pieces, as a host may hand them.
-                const int split = 17 + 11 * (b % 5);
-                chorus.processBlock(in.data(), in.data(), outL.data(), outR.data(), split);
-                chorus.processBlock(in.data() + split, in.data() + split, outL.data() + split,
-                                    outR.data() + split, block - split);
-                for (size_t i = 0; i < (size_t) block; ++i)
-                    for (const float v : {outL[i], outR[i]})
-                    {
-                        std::uint32_t bits;
-                        std::memcpy(&bits, &v, sizeof(bits));
-                        digest = (digest ^ bits) * 0x100000001b3ull;
-                    }
+                chorus.setMode(stretch % 3);
+                chorus.setModel((stretch / 3) % 2);
+                chorus.setRate(0.15f * (float) (stretch % 7));
+                for (int b = 0; b < 40; ++b)
+                {
+                    hiss.fill(in.data(), block);
+                    for (int i = 0; i < block; ++i, ++n)
+                        in[(size_t) i] =
+                            in[(size_t) i] * 0.05f +
+                            (float) ((b % 13 < 2 ? 2.5 : 0.3) * std::sin(0.037 * n + 1e-6 * n * n));
+                    // Uneven pieces, as a host may hand them.
+                    const int split = 17 + 11 * (b % 5);
+                    chorus.processBlock(in.data(), in.data(), outL.data(), outR.data(), split);
+                    chorus.processBlock(in.data() + split, in.data() + split, outL.data() + split,
+                                        outR.data() + split, block - split);
+                    for (size_t i = 0; i < (size_t) block; ++i)
+                        for (const float v : {outL[i], outR[i]})
+                        {
+                            std::uint32_t bits;
+                            std::memcpy(&bits, &v, sizeof(bits));
+                            digest = (digest ^ bits) * 0x100000001b3ull;
+                        }
+                }
             }
+            std::printf("    %g Hz, %d lanes: digest 0x%016llxull\n", r.rate, lanes,
+                        (unsigned long long) digest);
+            EXPECT_EQ(digest, r.digest) << r.rate << " Hz, " << lanes << " lanes";
         }
-        std::printf("    %g Hz: digest 0x%016llxull\n", r.rate, (unsigned long long) digest);
-        EXPECT_EQ(digest, r.digest) << r.rate << " Hz";
-    }
 }
 
 TEST(BbdChorus, FastSoftLimitFollowsTheArctangent)

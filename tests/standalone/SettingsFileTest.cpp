@@ -1,11 +1,18 @@
 // Where the program's settings file lives, and that a file the program cannot use is
-// moved aside instead of stopping the program or being overwritten unseen.
+// moved aside instead of stopping the program or being overwritten unseen, or left as it
+// is where it cannot be moved.
+#include "standalone/ImmutableFolder.h"
 #include "standalone/StandaloneSettingsFile.h"
+#include "support/HostileXml.h"
+#include "support/StandaloneXmlReader.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 using vortel::StandaloneSettingsFile;
 
@@ -46,7 +53,9 @@ TEST_P(StandaloneSettingsFileCheck, SetsAsideOnlyWhatCannotBeUsed)
     else
         ASSERT_TRUE(file.createDirectory());
 
-    const auto aside = StandaloneSettingsFile::setAsideIfUnusable(file);
+    const auto found = StandaloneSettingsFile::setAsideIfUnusable(file);
+    const auto& aside = found.movedTo;
+    EXPECT_FALSE(found.leftInPlace) << c.what;
 
     if (c.setAside)
     {
@@ -102,18 +111,115 @@ INSTANTIATE_TEST_SUITE_P(
                          "<PROPERTIES><VALUE name=\"audioSetup\"><A>text<B><C/></B></A></VALUE></PROPERTIES>",
                          true}));
 
+// A file holding more than any of ours (attributes, names, tags, references) is refused
+// before the framework parses it; the largest of ours, and one that is only large, are used.
+TEST(StandaloneSettingsFile, RefusesShapesBeyondOurFilesAndUsesTheLargestOfOurs)
+{
+    const auto folder = juce::File(ravo::test::testHome()).getChildFile("settings-shapes");
+    const auto reader = ravo::test::standaloneXmlReader(folder);
+    for (const auto& shape : ravo::test::hostileXmlShapes(reader.rootTag, reader.marker, reader.sizeCap))
+        EXPECT_EQ(reader.prepare(shape.text)(), !shape.refused) << shape.name;
+
+    RavoProcessor processor;
+    const auto largest = folder.getChildFile("largest.settings");
+    ravo::test::writeLargestStandaloneSettings(processor, largest);
+    EXPECT_TRUE(reader.prepare(largest.loadFileAsString())());
+    const juce::PropertiesFile opened(largest, StandaloneSettingsFile::options("RAVO"));
+    EXPECT_EQ(opened.getValue("lastStateFile"), ravo::test::longestPath());
+}
+
 TEST(StandaloneSettingsFile, KeepsEarlierDamagedFiles)
 {
     const auto folder = juce::File(ravo::test::testHome()).getChildFile("settings-twice");
     ASSERT_TRUE(folder.createDirectory());
     const auto file = folder.getChildFile("RAVO.settings");
 
-    ASSERT_TRUE(file.replaceWithText("first"));
-    const auto first = StandaloneSettingsFile::setAsideIfUnusable(file);
-    ASSERT_TRUE(file.replaceWithText("second"));
-    const auto second = StandaloneSettingsFile::setAsideIfUnusable(file);
+    for (const auto* contents : {"first", "second", "third"})
+    {
+        ASSERT_TRUE(file.replaceWithText(contents));
+        ASSERT_NE(StandaloneSettingsFile::setAsideIfUnusable(file).movedTo, juce::File());
+    }
 
-    EXPECT_NE(first, second);
-    EXPECT_EQ(first.loadFileAsString(), "first");
-    EXPECT_EQ(second.loadFileAsString(), "second");
+    // The names the README gives.
+    EXPECT_EQ(folder.getChildFile("RAVO.settings.damaged").loadFileAsString(), "first");
+    EXPECT_EQ(folder.getChildFile("RAVO.settings2.damaged").loadFileAsString(), "second");
+    EXPECT_EQ(folder.getChildFile("RAVO.settings3.damaged").loadFileAsString(), "third");
+}
+
+namespace
+{
+// A settings file nested as deep as the framework's recursive parser cannot survive.
+std::string deeplyNestedSettings(int levels)
+{
+    std::string text = "<PROPERTIES><VALUE name=\"audioSetup\">";
+    for (int i = 0; i < levels; ++i)
+        text += "<a>";
+    for (int i = 0; i < levels; ++i)
+        text += "</a>";
+    return text + "</VALUE></PROPERTIES>";
+}
+
+// A fingerprint of the file's bytes (FNV-1a), read in pieces so that a large file is not
+// held whole.
+juce::uint64 digestOf(const juce::File& file)
+{
+    juce::uint64 hash = 14695981039346656037ull;
+    juce::FileInputStream in(file);
+    std::vector<juce::uint8> piece(1 << 20);
+    for (int got; in.openedOk() && (got = in.read(piece.data(), static_cast<int>(piece.size()))) > 0;)
+        for (int i = 0; i < got; ++i)
+            hash = (hash ^ piece[static_cast<size_t>(i)]) * 1099511628211ull;
+    return hash;
+}
+} // namespace
+
+// An unusable file in a folder where it cannot be moved is reported as left in place, and
+// kept as it was, so that the program runs on settings held in memory. The framework's
+// parser would overflow its stack on the deeply nested file and take tens of seconds over
+// the large one: the check refuses both before they reach it.
+TEST(StandaloneSettingsFile, ReportsAnUnusableFileItCannotMoveAndLeavesItUntouched)
+{
+    const auto folder = juce::File(ravo::test::testHome()).getChildFile("settings-immutable");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto file = folder.getChildFile("RAVO.settings");
+
+    struct Case
+    {
+        const char* what;
+        std::string contents;
+        off_t sparseSize; // above 0: a file of this many zero bytes that take no room on disk
+        bool usable;
+    };
+    const Case cases[] = {
+        {"100,000 nesting levels", deeplyNestedSettings(100000), 0, false},
+        {"200 MB", {}, off_t{200} << 20, false},
+        {"another format", "<PROPERTIES><VALUE name=\"settingsFormat\" val=\"7\"/></PROPERTIES>", 0, false},
+        {"usable", "<PROPERTIES><VALUE name=\"windowX\" val=\"5\"/></PROPERTIES>", 0, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(file.deleteFile());
+        if (c.sparseSize > 0)
+            ASSERT_TRUE(file.create() && ::truncate(file.getFullPathName().toRawUTF8(), c.sparseSize) == 0);
+        else
+            ASSERT_TRUE(file.replaceWithData(c.contents.data(), c.contents.size()));
+        const auto before = digestOf(file);
+        const auto sizeBefore = file.getSize();
+
+        StandaloneSettingsFile::Outcome found;
+        {
+            ravo::test::ImmutableFolder immutable(folder.getFullPathName().toStdString());
+            if (!immutable.whyNot().empty())
+                GTEST_SKIP() << immutable.whyNot();
+            found = StandaloneSettingsFile::setAsideIfUnusable(file);
+        }
+
+        EXPECT_EQ(found.movedTo, juce::File());
+        EXPECT_EQ(found.leftInPlace, !c.usable);
+        EXPECT_EQ(file.getSize(), sizeBefore);
+        EXPECT_EQ(digestOf(file), before);
+        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+    }
 }

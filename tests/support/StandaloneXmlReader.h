@@ -1,0 +1,57 @@
+#pragma once
+
+#include "standalone/StandaloneSettingsFile.h"
+#include "tests/support/XmlReaders.h"
+
+// The standalone program's reader of its settings file, beside the plug-in's readers of
+// XmlReaders.h, for the tests and the benchmark that give it hostile documents.
+namespace ravo::test
+{
+// The program's check of its settings file written into the folder, then, for a usable
+// file, its opening through the framework as the program does next. Taken: usable. (The
+// framework reads an element's start tag from the file's first 8 kB only, and so opens
+// none whose root carries more, which no file of the program's does.)
+inline XmlReader standaloneXmlReader(const juce::File& folder)
+{
+    return {"standalone settings file", "PROPERTIES", "", maximumXmlBytes,
+            [folder](const juce::String& document) -> XmlRead
+            {
+                const auto file = folder.getChildFile("hostile.settings");
+                file.getParentDirectory().createDirectory();
+                file.replaceWithData(document.toRawUTF8(), document.getNumBytesAsUTF8());
+                return [file]
+                {
+                    if (!vortel::StandaloneSettingsFile::isUsable(file))
+                        return false;
+                    const juce::PropertiesFile settings(file,
+                                                        vortel::StandaloneSettingsFile::options("RAVO"));
+                    return true;
+                };
+            }};
+}
+
+// Writes the largest settings file of the program's, through the framework as the program
+// writes it: the processor's largest state, the longest path and a device setup with
+// sixteen MIDI inputs.
+inline void writeLargestStandaloneSettings(RavoProcessor& processor, const juce::File& file)
+{
+    file.deleteFile();
+    file.getParentDirectory().createDirectory();
+    juce::PropertiesFile settings(file, vortel::StandaloneSettingsFile::options("RAVO"));
+    settings.setValue("filterState", largestState(processor).toBase64Encoding());
+    settings.setValue("lastStateFile", longestPath());
+    juce::XmlElement setup("DEVICESETUP");
+    setup.setAttribute("deviceType", "ALSA");
+    setup.setAttribute("audioOutputDeviceName", "Built-in Audio Analog Stereo");
+    for (int i = 0; i < 16; ++i)
+    {
+        auto* input = setup.createNewChildElement("MIDIINPUT");
+        input->setAttribute("name", "USB MIDI Keyboard " + juce::String(i));
+        input->setAttribute("identifier", "hw:" + juce::String(i) + ",0,0");
+    }
+    settings.setValue("audioSetup", &setup);
+    settings.setValue(vortel::StandaloneSettingsFile::formatKey,
+                      vortel::StandaloneSettingsFile::formatVersion);
+    settings.saveIfNeeded();
+}
+} // namespace ravo::test
