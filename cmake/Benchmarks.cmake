@@ -33,15 +33,12 @@ if(NOT RAVO_BUILD_PEER_BENCH)
 endif()
 juce_add_console_app(ravo_peer_bench PRODUCT_NAME "ravo_peer_bench")
 target_sources(ravo_peer_bench PRIVATE ${PROJECT_SOURCE_DIR}/bench/peers/PeerBench.cpp)
-set(_peer_definitions ${RAVO_JUCE_DEFINITIONS})
-list(REMOVE_ITEM _peer_definitions JUCE_USE_CURL=1)
 target_compile_definitions(ravo_peer_bench PRIVATE
-    ${_peer_definitions}
+    ${RAVO_JUCE_DEFINITIONS}
     JUCE_PLUGINHOST_VST3=1
     JUCE_PLUGINHOST_VST=1
     JUCE_PLUGINHOST_LV2=1
     JUCE_PLUGINHOST_LADSPA=0
-    JUCE_USE_CURL=0
     RAVO_VST3_PATH="$<TARGET_FILE_DIR:Ravo_VST3>/../.."
     RAVO_VST2_PATH="$<TARGET_FILE:Ravo_VST>"
     RAVO_INIT_PRESET="${PROJECT_SOURCE_DIR}/resources/presets/Init.qnp")

@@ -5,8 +5,8 @@ find_package(JUCE CONFIG REQUIRED)
 # expects the system libraries instead.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(RAVO_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg libpng libjpeg zlib)
-# The network library is opened when first used, never linked (core/CancellableFetch.cpp,
-# and the framework's lazy loading): only its headers are needed to build.
+# The network library is opened when first used, never linked (core/CancellableFetch.cpp):
+# only its headers are needed to build.
 pkg_check_modules(RAVO_CURL REQUIRED IMPORTED_TARGET libcurl)
 
 # VST2 through our own declarations of the VST 2.4 binary interface, with the values
@@ -22,10 +22,11 @@ juce_set_vst2_sdk_path("${RAVO_VST2_SDK}")
 set(RAVO_CLAP_ABI "${PROJECT_SOURCE_DIR}/cmake/clap")
 
 # Compile definitions shared by every target that compiles JUCE modules.
+# The framework's web streams stay off the network library: nothing of ours reads them
+# over http, and the notifications fetch is the one place that opens it.
 set(RAVO_JUCE_DEFINITIONS
     JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=1
-    JUCE_LOAD_CURL_SYMBOLS_LAZILY=1
+    JUCE_USE_CURL=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_USE_FLAC=1

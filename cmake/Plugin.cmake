@@ -37,7 +37,6 @@ target_link_libraries(Ravo
     PUBLIC
         juce::juce_recommended_config_flags
         PkgConfig::RAVO_CODECS)
-target_include_directories(Ravo PUBLIC ${RAVO_CURL_INCLUDE_DIRS})
 
 # Our code compiles against exactly the framework headers and definitions that the
 # modules were compiled with, and links the compiled modules. The shared-code library

@@ -1,8 +1,14 @@
 #include "core/CancellableFetch.h"
 
+// The protocol mask that libraries before 7.85 need is marked deprecated in newer headers;
+// it is used only where the library at hand reports the newer form unknown.
+#define CURL_DISABLE_DEPRECATION
 #include <curl/curl.h>
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <chrono>
+#include <optional>
 #include <type_traits>
 
 namespace vortel
@@ -93,13 +99,29 @@ size_t keepBytes(char* data, size_t size, size_t count, void* user)
     return length;
 }
 
+// Allows http and https only, for the address and for every redirect. Libraries from 7.85
+// on take the protocols by name; older ones (7.81 on Ubuntu 22.04, where users copy the
+// modules built here) answer that option with CURLE_UNKNOWN_OPTION and take a mask.
+bool allowWebProtocolsOnly(const Curl& curl, CURL* easy, bool namesKnown)
+{
+    const auto byName =
+        namesKnown ? curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, allowedProtocols) : CURLE_UNKNOWN_OPTION;
+    if (byName != CURLE_UNKNOWN_OPTION)
+        return byName == CURLE_OK &&
+               curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, allowedProtocols) == CURLE_OK;
+
+    constexpr long allowedMask = CURLPROTO_HTTP | CURLPROTO_HTTPS;
+    return curl.easy_setopt(easy, CURLOPT_PROTOCOLS, allowedMask) == CURLE_OK &&
+           curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS, allowedMask) == CURLE_OK;
+}
+
 bool configure(const Curl& curl, CURL* easy, const std::string& url, bool post,
-               const CancellableFetch::Limits& limits, ReplyBytes& reply, const std::string& userAgent)
+               const CancellableFetch::Limits& limits, ReplyBytes& reply, const std::string& userAgent,
+               bool protocolNamesKnown)
 {
     bool ok =
         curl.easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-        curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, allowedProtocols) == CURLE_OK &&
-        curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, allowedProtocols) == CURLE_OK &&
+        allowWebProtocolsOnly(curl, easy, protocolNamesKnown) &&
         curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
         curl.easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str()) == CURLE_OK &&
         curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, limits.redirectsToFollow > 0 ? 1L : 0L) == CURLE_OK &&
@@ -123,13 +145,18 @@ bool configure(const Curl& curl, CURL* easy, const std::string& url, bool post,
 }
 } // namespace
 
-bool CancellableFetch::fetch(const juce::String& address, bool post, const Limits& limits,
-                             juce::MemoryBlock& body)
+CancellableFetch::Outcome CancellableFetch::fetch(const juce::String& address, bool post,
+                                                  const Limits& limits, juce::MemoryBlock& body)
 {
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> deadline;
+    if (limits.deadlineMs > 0)
+        deadline = Clock::now() + std::chrono::milliseconds(limits.deadlineMs);
+
     body = juce::MemoryBlock();
     const auto* curl = curlLibrary();
     if (curl == nullptr)
-        return false;
+        return isCancelled() ? Outcome::cancelled : Outcome::failed;
 
     ReplyBytes reply;
     reply.limit = limits.maximumBytes;
@@ -140,7 +167,8 @@ bool CancellableFetch::fetch(const juce::String& address, bool post, const Limit
     CURL* easy = curl->easy_init();
     CURLM* multi = curl->multi_init();
     bool started = false;
-    if (easy != nullptr && multi != nullptr && configure(*curl, easy, url, post, limits, reply, userAgent))
+    if (easy != nullptr && multi != nullptr &&
+        configure(*curl, easy, url, post, limits, reply, userAgent, protocolNamesKnown))
     {
         const std::lock_guard<std::mutex> guard(lock);
         if (!cancelled && curl->multi_add_handle(multi, easy) == CURLM_OK)
@@ -151,9 +179,17 @@ bool CancellableFetch::fetch(const juce::String& address, bool post, const Limit
     }
 
     bool finished = false;
+    bool pastDeadline = false;
     CURLcode result = CURLE_OK;
     while (started && !isCancelled())
     {
+        // Checked before the library's own timers run, so that a fetch which has also
+        // outlived a connection or speed limit reports the deadline.
+        if (deadline && Clock::now() >= *deadline)
+        {
+            pastDeadline = true;
+            break;
+        }
         int running = 0;
         if (curl->multi_perform(multi, &running) != CURLM_OK)
             break;
@@ -168,9 +204,15 @@ bool CancellableFetch::fetch(const juce::String& address, bool post, const Limit
                 }
             break;
         }
+        auto waitMs = longestPollMs;
+        if (deadline)
+        {
+            const auto untilDeadline = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+            waitMs = static_cast<int>(std::clamp<juce::int64>(untilDeadline.count(), 0, longestPollMs));
+        }
         // A cancel() between the check above and this poll is not lost: a wake-up sent
         // while nobody polls makes the next poll return at once.
-        if (curl->multi_poll(multi, nullptr, 0, longestPollMs, nullptr) != CURLM_OK)
+        if (curl->multi_poll(multi, nullptr, 0, waitMs, nullptr) != CURLM_OK)
             break;
     }
 
@@ -189,9 +231,17 @@ bool CancellableFetch::fetch(const juce::String& address, bool post, const Limit
     if (multi != nullptr)
         curl->multi_cleanup(multi);
 
-    const bool ok = finished && result == CURLE_OK && status >= 200 && status < 300 && !isCancelled();
-    body = ok ? reply.bytes.getMemoryBlock() : juce::MemoryBlock();
-    return ok;
+    auto outcome = Outcome::failed;
+    if (isCancelled())
+        outcome = Outcome::cancelled;
+    else if (pastDeadline)
+        outcome = Outcome::deadlinePassed;
+    else if (finished && result == CURLE_OK && status >= 200 && status < 300)
+        outcome = Outcome::fetched;
+
+    if (outcome == Outcome::fetched)
+        body = reply.bytes.getMemoryBlock();
+    return outcome;
 }
 
 void CancellableFetch::cancel()

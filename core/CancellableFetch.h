@@ -19,31 +19,49 @@ public:
         int connectionTimeoutMs = 5000;
         // Gives up when fewer than 100 bytes per second arrive for this long; 0 never does.
         int lowSpeedSeconds = 5;
+        // Gives up when the whole fetch, redirects included, has not ended within this time;
+        // 0 waits without limit. The speed rule alone lets a server that sends just above
+        // it hold a fetch for as long as the size limit allows: minutes.
+        int deadlineMs = 30 * 1000;
         // A reply above this size (announced or streamed) is refused.
         juce::int64 maximumBytes = 64 * 1024;
         int redirectsToFollow = 5;
+    };
+
+    enum class Outcome
+    {
+        fetched,        // the whole body arrived with a success status within the limits
+        failed,         // no connection, a refused address or redirect, an error status,
+                        // a reply too large or too slow, or no network library
+        deadlinePassed, // still running when the deadline came
+        cancelled       // cancel() came before or during the fetch
     };
 
     CancellableFetch() = default;
     ~CancellableFetch() = default;
 
     // Sends an empty POST (or a GET) to an http or https address and keeps the reply's
-    // body. True only when the whole body arrived with a success status within the
-    // limits and no cancel came. Blocks; one fetch at a time, on the fetching thread.
-    bool fetch(const juce::String& address, bool post, const Limits& limits, juce::MemoryBlock& body);
+    // body, which stays empty unless the outcome is fetched. Redirects, too, are followed
+    // only to http and https. Blocks; one fetch at a time, on the fetching thread.
+    Outcome fetch(const juce::String& address, bool post, const Limits& limits, juce::MemoryBlock& body);
 
     // Any thread: ends a running fetch at its next wake-up, which this call causes, and
-    // makes every later fetch return false at once. Does not wait for the fetch.
+    // makes every later fetch return cancelled at once. Does not wait for the fetch.
     void cancel();
 
     // Whether cancel() was called. Any thread.
     bool isCancelled() const;
+
+    // Tests: later fetches find the protocol options by name unknown, as network libraries
+    // before 7.85 do, and take the older form. Before a fetch, on the fetching thread.
+    void actAsLibraryWithoutProtocolNames() { protocolNamesKnown = false; }
 
 private:
     // Guards the running transfer's handle, so that cancel() never wakes a freed one.
     mutable std::mutex lock;
     void* runningTransfer = nullptr;
     bool cancelled = false;
+    bool protocolNamesKnown = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CancellableFetch)
 };

@@ -97,6 +97,10 @@ void PluginNotifications::run()
 
 void PluginNotifications::acceptReply(const void* data, size_t size)
 {
+    // Checked as bytes: read as text first, a reply that is not UTF-8 would be taken as
+    // another encoding and cached and shown as such.
+    if (data == nullptr || size == 0 || !ravo::isWellFormedUtf8(data, size))
+        return;
     const auto reply = juce::String::createStringFromData(data, static_cast<int>(size));
     if (reply.isEmpty())
         return;
@@ -128,9 +132,11 @@ bool PluginNotifications::fetchReply(juce::MemoryBlock& reply)
     CancellableFetch::Limits limits;
     limits.connectionTimeoutMs = connectionTimeoutMs;
     limits.lowSpeedSeconds = connectionTimeoutMs / 1000;
+    limits.deadlineMs = fetchDeadlineMs;
     limits.maximumBytes = maximumReplyBytes;
     limits.redirectsToFollow = redirectsToFollow;
-    return fetcher.fetch(address, true, limits, reply) && !threadShouldExit();
+    return fetcher.fetch(address, true, limits, reply) == CancellableFetch::Outcome::fetched &&
+           !threadShouldExit();
 }
 
 void PluginNotifications::writeCache(const juce::String& reply) const

@@ -36,10 +36,10 @@ public:
     void parseNotificationsCache();
 
     // Takes the bytes of a complete reply the server sent with a success status: a reply
-    // that is empty or names an error is dropped; any other replaces the cache file and is
-    // parsed into the records. The fetch thread, after a fetch (or a caller holding the only
-    // reference while no fetch runs: the fuzz target). Without startNotifications, the
-    // cache is the maker-wide one.
+    // that is empty, is not well-formed UTF-8 or names an error is dropped; any other
+    // replaces the cache file and is parsed into the records. The fetch thread, after a
+    // fetch (or a caller holding the only reference while no fetch runs: the fuzz target).
+    // Without startNotifications, the cache is the maker-wide one.
     void acceptReply(const void* data, size_t size);
 
     // Whether candidate is a later dotted version than reference. Any thread.
@@ -69,6 +69,9 @@ public:
     // The fetch gives up when the server does not connect, or sends less than 100 bytes
     // per second, for this long.
     static constexpr int connectionTimeoutMs = 5000;
+    // And when it has not ended within this time, whatever the server sends: nothing of a
+    // reply cut off there is taken.
+    static constexpr int fetchDeadlineMs = 30 * 1000;
     // A reply above this size is refused: the real file is a few hundred bytes.
     static constexpr int maximumReplyBytes = 64 * 1024;
 

@@ -10,32 +10,6 @@ namespace
 // The framework's marker at the start of a state block: "VC2!" read little-endian.
 constexpr juce::uint32 stateBinaryMagic = 0x21324356;
 
-// Whether the bytes are well-formed UTF-8 up to their terminating zero. The framework's
-// parser reads past the end of its text when a character is cut short.
-bool isWellFormedUtf8(const char* text)
-{
-    for (auto* p = reinterpret_cast<const juce::uint8*>(text); *p != 0;)
-    {
-        const auto lead = *p++;
-        int continuations = 0;
-        if (lead < 0x80)
-            continuations = 0;
-        else if (lead >= 0xc2 && lead <= 0xdf)
-            continuations = 1;
-        else if (lead >= 0xe0 && lead <= 0xef)
-            continuations = 2;
-        else if (lead >= 0xf0 && lead <= 0xf4)
-            continuations = 3;
-        else
-            return false;
-
-        for (; continuations > 0; --continuations, ++p)
-            if ((*p & 0xc0) != 0x80)
-                return false;
-    }
-    return true;
-}
-
 // A character the framework's parser takes into a tag or attribute name: the same test.
 bool isNameCharacter(juce::juce_wchar c)
 {
@@ -240,7 +214,7 @@ private:
 
 bool looksSafe(const juce::String& text)
 {
-    if (!isWellFormedUtf8(text.toRawUTF8()))
+    if (!isWellFormedUtf8(text.toRawUTF8(), text.getNumBytesAsUTF8()))
         return false;
 
     // Every document of ours ends with its element's closing bracket; the parser would
@@ -279,6 +253,39 @@ juce::String textFromBytes(const void* data, size_t sizeInBytes)
     return juce::String::fromUTF8(static_cast<const char*>(copy.getData()), static_cast<int>(sizeInBytes));
 }
 } // namespace
+
+bool isWellFormedUtf8(const void* data, size_t sizeInBytes)
+{
+    const auto* p = static_cast<const juce::uint8*>(data);
+    const auto* const end = p + sizeInBytes;
+    while (p < end)
+    {
+        const auto lead = *p++;
+        if (lead < 0x80)
+            continue;
+
+        int continuations = 0;
+        if (lead >= 0xc2 && lead <= 0xdf)
+            continuations = 1;
+        else if (lead >= 0xe0 && lead <= 0xef)
+            continuations = 2;
+        else if (lead >= 0xf0 && lead <= 0xf4)
+            continuations = 3;
+        else
+            return false;
+
+        // The second byte's range narrows where the lead byte alone would allow a longer
+        // form than needed (E0, F0), a surrogate (ED) or a point above U+10FFFF (F4).
+        const juce::uint8 low = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
+        const juce::uint8 high = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
+        if (end - p < continuations || *p < low || *p > high)
+            return false;
+        for (; continuations > 0; --continuations, ++p)
+            if ((*p & 0xc0) != 0x80)
+                return false;
+    }
+    return true;
+}
 
 std::unique_ptr<juce::XmlElement> parseXmlSafely(const juce::String& text)
 {

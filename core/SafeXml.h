@@ -15,8 +15,7 @@ namespace ravo
 // back the part it read), a document type declaration (its entities expand without limit),
 // more than maximumXmlTags tags (the parser recurses once per nesting level), a processing
 // instruction after the element has begun (the parser loops for ever on one followed by
-// text), and text that is not well-formed UTF-8 (the parser reads past the end of a
-// cut-short character). Any thread.
+// text), and text that is not well-formed UTF-8 (isWellFormedUtf8). Any thread.
 constexpr size_t maximumXmlBytes = 1024 * 1024;
 constexpr int maximumXmlTags = 256;
 
@@ -37,6 +36,12 @@ constexpr int maximumXmlNameLength = 256;
 // others), so that whatever is read can be saved and read again: a path of 4096 such
 // characters costs about 32 MB.
 constexpr size_t maximumXmlReferenceCopyBytes = size_t{64} * 1024 * 1024;
+
+// Whether the bytes are well-formed UTF-8: no byte that cannot start a character, no
+// character cut short, longer than needed, a surrogate or above U+10FFFF. Checked on the
+// bytes as they came, before anything reads them as text: the framework's conversions
+// take bytes that are not UTF-8 as another encoding, or read past a cut-short character.
+bool isWellFormedUtf8(const void* data, size_t sizeInBytes);
 
 // Parses XML text.
 std::unique_ptr<juce::XmlElement> parseXmlSafely(const juce::String& text);

@@ -1,7 +1,9 @@
-// The notifications' fetch against a server of the test's own on the loopback: a cancel
+// The notifications' fetch against servers of the test's own on the loopback: a cancel
 // from another thread ends a wait that nothing else would end, so an owner that quits
-// while the server is silent waits for no network timer. The fetch runs on a thread of
-// its own, hence "Threads".
+// while the server is silent waits for no network timer; the deadline ends a reply that
+// trickles in just fast enough for the speed rule; only http and https are fetched or
+// followed, also where the network library is too old to take the protocols by name.
+// The fetch runs beside the server's thread (and a cancelling one), hence "Threads".
 #include "core/CancellableFetch.h"
 #include "support/LoopbackHttpServer.h"
 
@@ -10,10 +12,20 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+
+namespace vortel
+{
+void PrintTo(CancellableFetch::Outcome outcome, std::ostream* out)
+{
+    const char* const names[] = {"fetched", "failed", "deadlinePassed", "cancelled"};
+    *out << names[static_cast<int>(outcome)];
+}
+} // namespace vortel
 
 namespace
 {
@@ -60,22 +72,23 @@ TEST(CancellableFetchThreads, CancelEndsAWaitOnASilentServer)
 {
     LoopbackHttpServer server("", LoopbackHttpServer::Mode::neverAnswer);
 
-    // No speed limit and a connection limit of ten minutes: left alone, the fetch would
-    // wait in the network library's poll for a full minute at a time.
+    // No speed limit, no deadline and a connection limit of ten minutes: left alone, the
+    // fetch would wait in the network library's poll for a full minute at a time.
     CancellableFetch::Limits limits;
     limits.connectionTimeoutMs = 10 * 60 * 1000;
     limits.lowSpeedSeconds = 0;
+    limits.deadlineMs = 0;
 
     CancellableFetch fetch;
     juce::MemoryBlock body;
-    bool fetched = true;
+    auto outcome = CancellableFetch::Outcome::fetched;
     std::atomic<bool> returned{false};
     std::atomic<pid_t> fetchingThread{0};
     std::thread fetching(
         [&]
         {
             fetchingThread = static_cast<pid_t>(::syscall(SYS_gettid));
-            fetched = fetch.fetch(juce::String(server.address()) + "ravo.qnn", true, limits, body);
+            outcome = fetch.fetch(juce::String(server.address()) + "ravo.qnn", true, limits, body);
             returned = true;
         });
 
@@ -89,7 +102,7 @@ TEST(CancellableFetchThreads, CancelEndsAWaitOnASilentServer)
     EXPECT_TRUE(becomesTrue(returned, std::chrono::seconds(30))) << "the cancel did not wake the fetch";
     fetching.join();
 
-    EXPECT_FALSE(fetched);
+    EXPECT_EQ(outcome, CancellableFetch::Outcome::cancelled);
     EXPECT_EQ(body.getSize(), 0u);
     EXPECT_TRUE(fetch.isCancelled());
 }
@@ -101,8 +114,74 @@ TEST(CancellableFetchThreads, CancelledFetcherNeverConnects)
     fetch.cancel();
 
     juce::MemoryBlock body;
-    EXPECT_FALSE(fetch.fetch(juce::String(server.address()) + "ravo.qnn", true, {}, body));
+    EXPECT_EQ(fetch.fetch(juce::String(server.address()) + "ravo.qnn", true, {}, body),
+              CancellableFetch::Outcome::cancelled);
     EXPECT_EQ(body.getSize(), 0u);
     EXPECT_EQ(server.connections(), 0);
+}
+
+// A server that sends 120 bytes a second keeps clear of the speed rule (100 bytes a second
+// over 5 s) and would take a minute over this reply; the deadline ends the fetch with its
+// own outcome, and nothing of the reply is kept.
+TEST(CancellableFetchThreads, DeadlineEndsAReplyTricklingInAboveTheSpeedRule)
+{
+    const auto minuteOfBytes = static_cast<size_t>(60 * 1000 / LoopbackHttpServer::dripInterval.count()) *
+                               LoopbackHttpServer::dripBytes;
+    LoopbackHttpServer server("<QN_NEWS latest=\"2.0.0\" id=\"x\"><!--" + std::string(minuteOfBytes, '-') +
+                                  "--></QN_NEWS>",
+                              LoopbackHttpServer::Mode::drip);
+    CancellableFetch::Limits limits;
+    ASSERT_GT(limits.lowSpeedSeconds, 0);
+    limits.deadlineMs = 1000;
+
+    CancellableFetch fetch;
+    juce::MemoryBlock body;
+    EXPECT_EQ(fetch.fetch(juce::String(server.address()) + "ravo.qnn", true, limits, body),
+              CancellableFetch::Outcome::deadlinePassed);
+    EXPECT_EQ(body.getSize(), 0u);
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_EQ(server.completeReplies(), 0);
+}
+
+// Only http and https are fetched and followed: by the protocols' names where the network
+// library takes them, else by the older mask. A redirect to http is followed, so it is the
+// scheme that stops one to ftp; a refused address or redirect never reaches the server.
+TEST(CancellableFetchThreads, FetchesAndFollowsOnlyWebAddressesWithEitherFormOfTheRule)
+{
+    const std::string reply = "<QN_NEWS latest=\"2.0.0\" id=\"x\"/>";
+    for (const bool protocolNamesKnown : {true, false})
+    {
+        SCOPED_TRACE(protocolNamesKnown ? "protocols by name" : "protocol mask");
+        struct Case
+        {
+            const char* name;
+            const char* scheme;
+            bool redirected;
+        };
+        for (const auto& c : {Case{"redirect to http", "http", true}, Case{"redirect to ftp", "ftp", true},
+                              Case{"ftp address", "ftp", false}})
+        {
+            SCOPED_TRACE(c.name);
+            LoopbackHttpServer target(reply);
+            const auto targetAddress =
+                std::string(c.scheme) + target.address().substr(target.address().find("://")) + "ravo.qnn";
+            LoopbackHttpServer redirecting(targetAddress, LoopbackHttpServer::Mode::redirect);
+
+            CancellableFetch fetch;
+            if (!protocolNamesKnown)
+                fetch.actAsLibraryWithoutProtocolNames();
+            juce::MemoryBlock body;
+            const auto outcome = fetch.fetch(c.redirected ? juce::String(redirecting.address()) + "ravo.qnn"
+                                                          : juce::String(targetAddress),
+                                             true, {}, body);
+
+            const bool followed = std::string(c.scheme) == "http";
+            EXPECT_EQ(outcome,
+                      followed ? CancellableFetch::Outcome::fetched : CancellableFetch::Outcome::failed);
+            EXPECT_EQ(body.toString().toStdString(), followed ? reply : "");
+            EXPECT_EQ(redirecting.connections(), c.redirected ? 1 : 0);
+            EXPECT_EQ(target.connections(), followed ? 1 : 0);
+        }
+    }
 }
 } // namespace

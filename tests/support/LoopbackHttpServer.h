@@ -1,7 +1,8 @@
 #pragma once
 
 // A tiny HTTP server on 127.0.0.1 for the notifications tests: it answers every request
-// with one fixed body, or holds replies until released, or accepts and never answers.
+// with one fixed body (at once or slowly), or a redirect, or holds replies until released,
+// or accepts and never answers.
 // Plain POSIX sockets; one connection at a time on its own thread.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -26,8 +27,14 @@ public:
     {
         answer,        // status 200 with the body
         answerUnsized, // the body without a Content-Length, ended by closing
-        neverAnswer    // reads the request and keeps the connection open, silent
+        neverAnswer,   // reads the request and keeps the connection open, silent
+        drip,          // status 200 with the body's length, then the body at 120 bytes a
+                       // second: just above the fetch's low-speed rule
+        redirect       // status 302 to the address given as the body
     };
+
+    static constexpr size_t dripBytes = 12;
+    static constexpr std::chrono::milliseconds dripInterval{100};
 
     explicit LoopbackHttpServer(std::string replyBody, Mode replyMode = Mode::answer)
         : body(std::move(replyBody)), mode(replyMode)
@@ -86,6 +93,9 @@ public:
 
     int connections() const { return accepted.load(); }
 
+    // Replies sent to their end.
+    int completeReplies() const { return completed.load(); }
+
     // Waits until a connection has arrived; false when none came in time.
     bool waitForConnection(int timeoutMs) const
     {
@@ -141,19 +151,53 @@ private:
             return;
         lock.unlock();
 
-        std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nConnection: close\r\n";
-        if (mode == Mode::answer)
-            reply += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-        reply += "\r\n" + body;
-
-        for (size_t sent = 0; sent < reply.size();)
+        if (mode == Mode::redirect)
         {
-            const auto n = ::send(connection, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
+            if (sendAll(connection, "HTTP/1.1 302 Found\r\nLocation: " + body +
+                                        "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"))
+                ++completed;
+            ::shutdown(connection, SHUT_WR);
+            return;
+        }
+
+        std::string header = "HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nConnection: close\r\n";
+        if (mode != Mode::answerUnsized)
+            header += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+        header += "\r\n";
+
+        if (mode != Mode::drip)
+        {
+            if (!sendAll(connection, header + body))
                 return;
+        }
+        else
+        {
+            if (!sendAll(connection, header))
+                return;
+            for (size_t sent = 0; sent < body.size(); sent += dripBytes)
+            {
+                if (!sendAll(connection, body.substr(sent, dripBytes)))
+                    return;
+                std::unique_lock<std::mutex> pause(gateLock);
+                if (gateChanged.wait_for(pause, dripInterval, [this] { return stopping; }))
+                    return;
+            }
+        }
+        ++completed;
+        ::shutdown(connection, SHUT_WR);
+    }
+
+    // False when the client has gone.
+    static bool sendAll(int connection, const std::string& bytes)
+    {
+        for (size_t sent = 0; sent < bytes.size();)
+        {
+            const auto n = ::send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
             sent += static_cast<size_t>(n);
         }
-        ::shutdown(connection, SHUT_WR);
+        return true;
     }
 
     bool isStopping() const
@@ -167,6 +211,7 @@ private:
     int listener = -1;
     int port = 0;
     std::atomic<int> accepted{0};
+    std::atomic<int> completed{0};
 
     mutable std::mutex gateLock;
     std::condition_variable gateChanged;
