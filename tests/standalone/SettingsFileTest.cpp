@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <string>
 
 using vortel::StandaloneSettingsFile;
 
@@ -100,7 +102,22 @@ INSTANTIATE_TEST_SUITE_P(
         // The framework's loader crashes on this one: it writes the value back out as text.
         SettingsFileCase{"an element after text inside a value",
                          "<PROPERTIES><VALUE name=\"audioSetup\"><A>text<B><C/></B></A></VALUE></PROPERTIES>",
-                         true}));
+                         true}),
+    // The case's words run together, each capitalised: "a folder in its place" is
+    // AFolderInItsPlace.
+    [](const auto& info)
+    {
+        std::string name;
+        bool wordStart = true;
+        for (const char* c = info.param.what; *c != 0; ++c)
+        {
+            const auto letter = static_cast<unsigned char>(*c);
+            if (std::isalnum(letter))
+                name += static_cast<char>(wordStart ? std::toupper(letter) : letter);
+            wordStart = *c == ' ';
+        }
+        return name;
+    });
 
 TEST(StandaloneSettingsFile, KeepsEarlierDamagedFiles)
 {
