@@ -81,8 +81,8 @@ std::vector<RandomChange> PatchRandomiser::choose(const RavoParameters& p,
                std::end(arpeggiatorSelectors);
     };
 
-    // 1. Every free knob on the hundredths below 1, the named ones included (the steps
-    //    below draw them again).
+    // Every free knob on the hundredths below 1, the named ones included (the draws below
+    // set them again).
     for (size_t i = 0; i < knobs.size(); ++i)
     {
         const auto& knob = knobs[i];
@@ -92,11 +92,11 @@ std::vector<RandomChange> PatchRandomiser::choose(const RavoParameters& p,
         controls.setKnob(static_cast<int>(i), std::floor(unit() * knobSteps) / knobSteps);
     }
 
-    // 2. A level in the middle range.
+    // A level in the middle range.
     controls.setNamedKnob(p.volume, [&] { return unit() * volumeSpan + volumeLowest; });
 
-    // 3. The arpeggiator's selectors take one of their options through the parameter, so
-    //    the engine plays the mode its selector shows.
+    // The arpeggiator's selectors take one of their options through the parameter, so the
+    // engine plays the mode its selector shows.
     for (const auto* selector : arpeggiatorSelectors)
     {
         const auto index = controls.knobOf(selector);
@@ -109,7 +109,7 @@ std::vector<RandomChange> PatchRandomiser::choose(const RavoParameters& p,
                            parameter->convertTo0to1(static_cast<float>(option))});
     }
 
-    // 4.-6. Little age and chorus noise; moderate echo and reverb.
+    // Little age and chorus noise; moderate echo and reverb.
     controls.setNamedKnob(p.age, [&] { return unit() * unit() * ageScale; });
     controls.setNamedKnob(p.chorusNoise, [&] { return unit() * unit() * chorusNoiseScale; });
     const auto drawEffectAmounts = [&]
@@ -119,7 +119,7 @@ std::vector<RandomChange> PatchRandomiser::choose(const RavoParameters& p,
     };
     drawEffectAmounts();
 
-    // 7. Every free switch but "Hold" and the power button.
+    // Every free switch but "Hold" and the power button.
     for (size_t i = 0; i < buttons.size(); ++i)
     {
         const auto& button = buttons[i];
@@ -129,10 +129,10 @@ std::vector<RandomChange> PatchRandomiser::choose(const RavoParameters& p,
         controls.setButton(static_cast<int>(i), random.nextBool());
     }
 
-    // 8. The echo and reverb amounts again: these are the ones that stay.
+    // The echo and reverb amounts again: these are the ones that stay.
     drawEffectAmounts();
 
-    // 9. Each effect switch has a second chance in four of being drawn again.
+    // Each effect switch has a second chance in four of being drawn again.
     for (const auto* enable : {p.echoEnable, p.driveEnable, p.phaserEnable, p.springEnable})
     {
         const auto index = controls.buttonOf(enable);

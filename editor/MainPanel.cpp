@@ -102,14 +102,51 @@ void RavoPluginWindow::buildMainPanel()
 {
     knobsUsed = buttonsUsed = boxesUsed = optionIconsUsed = 0;
     builtControls.clear();
-    const auto& parameters = processor->getRavoParameters();
 
-    // 1. The upper panel, section by section.
+    // The controls and their sections, in the panel's z-order: the upper panel, the page
+    // buttons, the wheel area, page 1, the effects master and the effect modules.
     const auto& upper = L::upperSections();
     for (std::size_t s = 0; s < upper.size(); ++s)
         addSection(sections.at(s), upper[s]);
+    addPageButtons();
+    for (const auto& spec : L::wheelArea())
+        addControl(spec, *this, &wheelAreaList);
+    for (const auto& spec : L::extraPageControls())
+        addControl(spec, *this, &extraPageList);
+    const auto& extra = L::extraPageSections();
+    for (std::size_t s = 0; s < extra.size(); ++s)
+        addSection(sections.at(upper.size() + s), extra[s]);
+    addEffectsMaster();
+    for (const auto& spec : L::effectControls())
+        addControl(spec, routingWindow.getModule(static_cast<int>(spec.module)), nullptr);
+    addEffectsArea();
 
-    // 2. The page buttons.
+    // Every parameter control's display, listeners and stored lock.
+    knobPass();
+    buttonPass();
+
+    removeLabels();
+    addAllLabels();
+    styleLabels();
+
+    // The first colouring; the stored locks once more a second later.
+    labelsBuilt = true;
+    prepareLabelRefresh();
+    installClickActions();
+    refreshFromParameters(true);
+    startTimer(lockTimer, 1000);
+
+    addClickAreas();
+    addKeyboard();
+
+    // The envelope selector stays above everything made after its section, and only the
+    // current page shows.
+    envelopeSelector.toFront(false);
+    updatePageVisibility();
+}
+
+void RavoPluginWindow::addPageButtons()
+{
     for (std::size_t page = 0; page < L::pageButtons().size(); ++page)
     {
         auto& button = buttons.at(buttonsUsed++);
@@ -128,17 +165,12 @@ void RavoPluginWindow::buildMainPanel()
         button.setToggleState(processor->getPanelPage() == static_cast<int>(page),
                               juce::dontSendNotification);
     }
+}
 
-    // 3. The wheel area, then page 1 with its two sections.
-    for (const auto& spec : L::wheelArea())
-        addControl(spec, *this, &wheelAreaList);
-    for (const auto& spec : L::extraPageControls())
-        addControl(spec, *this, &extraPageList);
-    const auto& extra = L::extraPageSections();
-    for (std::size_t s = 0; s < extra.size(); ++s)
-        addSection(sections.at(upper.size() + s), extra[s]);
-
-    // 4. The effects master rocker, on while any effect is on.
+// The effects master rocker, on while any effect is on.
+void RavoPluginWindow::addEffectsMaster()
+{
+    const auto& parameters = processor->getRavoParameters();
     effectsMaster = &buttons.at(buttonsUsed++);
     addAndMakeVisible(*effectsMaster);
     effectsMaster->setupImageButton(imageNamed("fx_off.png"), imageNamed("fx_on.png"),
@@ -148,12 +180,11 @@ void RavoPluginWindow::buildMainPanel()
     effectsMaster->setToggleState(isOn(parameters.driveEnable) || isOn(parameters.phaserEnable) ||
                                       isOn(parameters.echoEnable) || isOn(parameters.springEnable),
                                   juce::dontSendNotification);
+}
 
-    // 5. The effect modules' controls, inside their modules.
-    for (const auto& spec : L::effectControls())
-        addControl(spec, routingWindow.getModule(static_cast<int>(spec.module)), nullptr);
-
-    // 6. The effects area.
+// The effects page's background and the routing window, shown with their page.
+void RavoPluginWindow::addEffectsArea()
+{
     addChildComponent(effectsBackground);
     effectsBackground.setImage(imageNamed("indent.png"));
     effectsBackground.setBounds(L::effectsBackgroundBounds);
@@ -161,12 +192,11 @@ void RavoPluginWindow::buildMainPanel()
     routingWindow.setBounds(L::routingWindowBounds);
     routingWindow.addChangeListener(this);
     routingWindow.addActionListener(this);
+}
 
-    // 7 and 8. Every parameter control's display, listeners and stored lock.
-    knobPass();
-    buttonPass();
-
-    // 9. The labels and marks of a previous build go.
+// The labels and marks of a previous build go, with the refresh's sets that held them.
+void RavoPluginWindow::removeLabels()
+{
     pendingLabels.clear();
     labelSets.clear();
     iconPairs.clear();
@@ -176,9 +206,12 @@ void RavoPluginWindow::buildMainPanel()
         list->clear();
     sliderMarks.clear();
     knobMarks.clear();
+}
 
-    // 10. Labels and decorations, in table order.
-    for (const auto& section : upper)
+// Labels and decorations, in table order.
+void RavoPluginWindow::addAllLabels()
+{
+    for (const auto& section : L::upperSections())
         for (const auto& spec : section.controls)
             addLabels(spec, *this, nullptr);
     for (const auto& pageButton : L::pageButtons())
@@ -187,26 +220,19 @@ void RavoPluginWindow::buildMainPanel()
         addLabels(spec, *this, &wheelAreaList);
     for (const auto& spec : L::extraPageControls())
         addLabels(spec, *this, &extraPageList);
-    for (const auto& section : extra)
+    for (const auto& section : L::extraPageSections())
         for (const auto& spec : section.controls)
             addLabels(spec, *this, &extraPageList);
     for (const auto& label : L::effectsLabels())
         makeLabel(label, *this, nullptr);
     for (const auto& spec : L::effectControls())
         addLabels(spec, routingWindow.getModule(static_cast<int>(spec.module)), nullptr);
+}
 
-    // 11. Every label takes its place and style.
-    styleLabels();
-
-    // 12. The first colouring; the stored locks once more a second later.
-    labelsBuilt = true;
-    prepareLabelRefresh();
-    installClickActions();
-    refreshFromParameters(true);
-    startTimer(lockTimer, 1000);
-
-    // 13. The click areas over the key buttons and their captions, and over the envelope
-    // section's header.
+// The click areas over the key buttons and their captions, and over the envelope
+// section's header.
+void RavoPluginWindow::addClickAreas()
+{
     std::size_t area = 0;
     for (const auto* spec : L::allControls())
         if (!spec->clickArea.isEmpty())
@@ -225,18 +251,17 @@ void RavoPluginWindow::buildMainPanel()
         processor->setEnvelopePage(1 - processor->getEnvelopePage());
         updateEnvelopeCaption();
     };
+}
 
-    // 14. The keyboard, page 0 only.
+// The on-screen keyboard, shown on page 0 only.
+void RavoPluginWindow::addKeyboard()
+{
     addChildComponent(keyboard);
     keyboard.setKeyWidth(42.0f);
     keyboard.setScrollButtonWidth(14);
     keyboard.setBounds(L::keyboardBounds);
     keyboard.setBlackNoteLengthProportion(0.6f);
     keyboard.setLowestVisibleKey(36);
-
-    // 15 and 16.
-    envelopeSelector.toFront(false);
-    updatePageVisibility();
 }
 
 void RavoPluginWindow::addSection(vortel::SectionBox& section, const L::SectionSpec& spec)

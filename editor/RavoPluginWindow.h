@@ -204,6 +204,13 @@ private:
     };
 
     // The builder's steps (MainPanel.cpp).
+    void addPageButtons();
+    void addEffectsMaster();
+    void addEffectsArea();
+    void removeLabels();
+    void addAllLabels();
+    void addClickAreas();
+    void addKeyboard();
     void addSection(vortel::SectionBox& section, const ravo::layout::SectionSpec& spec);
     void addControl(const ravo::layout::ControlSpec& spec, juce::Component& parent,
                     juce::Array<juce::Component*>* pageList);
@@ -235,6 +242,19 @@ private:
     void updateScaleLabels(LabelSet& set, float value, float& remembered, bool force, int n);
     void updateOptionLabels(LabelSet& set, bool force);
     void colourLabel(vortel::VortelLabel& label, float level);
+
+    // The settings menu's parts (SettingsMenu.cpp), in menu order.
+    juce::PopupMenu globalSettingsMenu();
+    std::unique_ptr<juce::Drawable> cogsIcon() const;
+    juce::PopupMenu midiChannelMenu();
+    juce::PopupMenu::Item extendedRangeItem();
+    juce::PopupMenu clipboardMenu();
+    juce::PopupMenu::Item notificationsItem();
+    juce::PopupMenu::Item leftHandedMouseItem();
+    juce::PopupMenu::Item accelerationItem();
+    juce::PopupMenu pictureMenu();
+    juce::PopupMenu pictureStepMenu(float current, void (*set)(RavoProcessor&, float));
+    juce::PopupMenu windowSizeMenu();
 
     // The panel's click actions (PanelClickActions.cpp).
     void installClickActions();

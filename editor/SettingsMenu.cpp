@@ -69,204 +69,256 @@ juce::PopupMenu::Item item(const juce::String& text, bool ticked, std::function<
     entry.setAction(std::move(action));
     return entry;
 }
+
+// An action that runs a step on the window when the menu's choice arrives, if the window
+// still exists: the menu is asynchronous and may outlive it.
+std::function<void()> onWindow(RavoPluginWindow& window, std::function<void(RavoPluginWindow&)> step)
+{
+    return [safe = juce::Component::SafePointer<RavoPluginWindow>(&window), step = std::move(step)]
+    {
+        if (auto* open = safe.getComponent())
+            step(*open);
+    };
+}
+
+// The standalone program's device dialog; it lives with the program, not with a window.
+juce::PopupMenu::Item audioSettingsItem()
+{
+    return item("Audio/MIDI Settings...", false,
+                []
+                {
+                    if (auto* host = ravo::StandaloneHost::find())
+                        host->showAudioSettingsDialog();
+                });
+}
 } // namespace
 
 void RavoPluginWindow::buildSettingsMenu()
 {
     settingsMenu.clear();
-    juce::Component::SafePointer<RavoPluginWindow> safe(this);
-    // Runs a step on the window when the menu's choice arrives and the window still exists.
-    auto onWindow = [safe](std::function<void(RavoPluginWindow&)> step)
+    settingsMenu.addSubMenu("Global Settings", globalSettingsMenu(), true, cogsIcon());
+    settingsMenu.addSeparator();
+    if (juce::JUCEApplicationBase::isStandaloneApp())
     {
-        return [safe, step]
-        {
-            if (auto* window = safe.getComponent())
-                step(*window);
-        };
-    };
+        settingsMenu.addItem(audioSettingsItem());
+        settingsMenu.addSubMenu("MIDI Channel", midiChannelMenu());
+        settingsMenu.addSeparator();
+    }
+    settingsMenu.addItem(extendedRangeItem());
+    settingsMenu.addSeparator();
+    settingsMenu.addSubMenu("Clipboard", clipboardMenu());
+    settingsMenu.addSeparator();
+    // The maker-wide items below show the store as it is now, whichever window wrote it last.
+    globalSettings.loadGlobal();
+    settingsMenu.addItem(notificationsItem());
+    settingsMenu.addItem(leftHandedMouseItem());
+    settingsMenu.addSeparator();
+    settingsMenu.addItem(accelerationItem());
+    settingsMenu.addSubMenu("Picture", pictureMenu());
+    settingsMenu.addSubMenu("Window Size", windowSizeMenu());
+    settingsMenu.addSeparator();
+    settingsMenu.addItem(
+        item("About RAVO", false, onWindow(*this, [](RavoPluginWindow& w) { w.aboutWindow.show(); })));
+}
 
-    // 1. Global settings: background noise and soft clip.
-    juce::PopupMenu global;
+// Background noise and soft clip: the sound's preferences kept with the product settings.
+juce::PopupMenu RavoPluginWindow::globalSettingsMenu()
+{
     juce::PopupMenu noise;
     for (size_t i = 0; i < noiseChoices.size(); ++i)
     {
         const auto choice = noiseChoices[i];
         noise.addItem(item(choice.label, processor->getBackgroundNoise() == choice.level,
-                           onWindow(
-                               [choice](RavoPluginWindow& w)
-                               {
-                                   w.processor->setBackgroundNoise(choice.level);
-                                   w.processor->saveWindowSettings();
-                               })));
+                           onWindow(*this,
+                                    [choice](RavoPluginWindow& w)
+                                    {
+                                        w.processor->setBackgroundNoise(choice.level);
+                                        w.processor->saveWindowSettings();
+                                    })));
         if (i == 0)
             noise.addSeparator();
     }
+
+    juce::PopupMenu global;
     global.addSubMenu("Background Noise", noise);
     global.addItem(item("Soft Clip Output", processor->isSoftClipOn(),
-                        onWindow(
-                            [](RavoPluginWindow& w)
-                            {
-                                w.processor->setSoftClip(!w.processor->isSoftClipOn());
-                                w.processor->saveWindowSettings();
-                            })));
+                        onWindow(*this,
+                                 [](RavoPluginWindow& w)
+                                 {
+                                     w.processor->setSoftClip(!w.processor->isSoftClipOn());
+                                     w.processor->saveWindowSettings();
+                                 })));
     global.addSeparator();
+    return global;
+}
 
+// The two cogs beside "Global Settings", in the window's label colour; none when the
+// build carries no picture.
+std::unique_ptr<juce::Drawable> RavoPluginWindow::cogsIcon() const
+{
     std::unique_ptr<juce::Drawable> cogs;
     if (const auto svg = ravo::findEmbeddedResource("cogs.svg"); svg.exists())
         cogs = juce::Drawable::createFromImageData(svg.data, static_cast<size_t>(svg.size));
     if (cogs != nullptr)
         cogs->replaceColour(juce::Colours::black, findColour(juce::Label::textColourId));
-    settingsMenu.addSubMenu("Global Settings", global, true, std::move(cogs));
-    settingsMenu.addSeparator();
+    return cogs;
+}
 
-    // 3. The standalone program's device choices.
-    if (juce::JUCEApplicationBase::isStandaloneApp())
+juce::PopupMenu RavoPluginWindow::midiChannelMenu()
+{
+    auto channelItem = [this](const juce::String& text, int channel)
     {
-        settingsMenu.addItem(item("Audio/MIDI Settings...", false,
-                                  []
-                                  {
-                                      if (auto* host = ravo::StandaloneHost::find())
-                                          host->showAudioSettingsDialog();
-                                  }));
-        juce::PopupMenu channels;
-        auto channelItem = [this, &onWindow](const juce::String& text, int channel)
-        {
-            return item(text, processor->getMidiChannel() == channel,
-                        onWindow(
-                            [channel](RavoPluginWindow& w)
-                            {
-                                w.processor->setMidiChannel(channel);
-                                w.processor->saveWindowSettings();
-                            }));
-        };
-        channels.addItem(channelItem("All", -1));
-        channels.addSeparator();
-        for (int channel = 1; channel <= 16; ++channel)
-            channels.addItem(channelItem(juce::String(channel), channel));
-        settingsMenu.addSubMenu("MIDI Channel", channels);
-        settingsMenu.addSeparator();
-    }
+        return item(text, processor->getMidiChannel() == channel,
+                    onWindow(*this,
+                             [channel](RavoPluginWindow& w)
+                             {
+                                 w.processor->setMidiChannel(channel);
+                                 w.processor->saveWindowSettings();
+                             }));
+    };
+    juce::PopupMenu channels;
+    channels.addItem(channelItem("All", -1));
+    channels.addSeparator();
+    for (int channel = 1; channel <= 16; ++channel)
+        channels.addItem(channelItem(juce::String(channel), channel));
+    return channels;
+}
 
-    // 4. The LFO's extended DCO range, a host parameter set without a gesture.
+// The LFO's extended DCO range is a host parameter: the menu sets it as a complete change,
+// without a gesture.
+juce::PopupMenu::Item RavoPluginWindow::extendedRangeItem()
+{
     auto* extended = processor->getRavoParameters().dcoLfoExtended;
-    settingsMenu.addItem(item("DCO LFO Extended Range", extended->getValue() >= 0.5f,
-                              [extended] {
-                                  vortel::ParameterBinding(extended).setValueWithoutGesture(
-                                      extended->getValue() >= 0.5f ? 0.0f : 1.0f);
-                              }));
-    settingsMenu.addSeparator();
+    return item("DCO LFO Extended Range", extended->getValue() >= 0.5f,
+                [extended] {
+                    vortel::ParameterBinding(extended).setValueWithoutGesture(
+                        extended->getValue() >= 0.5f ? 0.0f : 1.0f);
+                });
+}
 
-    // 5. The clipboard.
+juce::PopupMenu RavoPluginWindow::clipboardMenu()
+{
     juce::PopupMenu clipboard;
-    clipboard.addItem(
-        item("Copy Preset", false, onWindow([](RavoPluginWindow& w) { w.getPresetActions().copyPreset(); })));
+    clipboard.addItem(item("Copy Preset", false,
+                           onWindow(*this, [](RavoPluginWindow& w) { w.getPresetActions().copyPreset(); })));
     clipboard.addItem(item("Paste Preset", false,
-                           onWindow([](RavoPluginWindow& w) { w.getPresetActions().pastePreset(); })));
-    settingsMenu.addSubMenu("Clipboard", clipboard);
-    settingsMenu.addSeparator();
+                           onWindow(*this, [](RavoPluginWindow& w) { w.getPresetActions().pastePreset(); })));
+    return clipboard;
+}
 
-    // 6. Notifications and 7. the left-handed mouse, both maker-wide.
-    globalSettings.loadGlobal();
+// Ticked after the store as last loaded; the choice flips that state, as the user saw it.
+juce::PopupMenu::Item RavoPluginWindow::notificationsItem()
+{
     const bool notificationsOn = globalSettings.getGlobalBool(keys::notifications, true);
-    settingsMenu.addItem(item("Notifications", notificationsOn,
-                              onWindow(
-                                  [notificationsOn](RavoPluginWindow& w)
-                                  {
-                                      w.globalSettings.loadGlobal();
-                                      w.globalSettings.setGlobalInt(keys::notifications,
-                                                                    notificationsOn ? 0 : 1);
-                                      w.globalSettings.saveGlobal();
-                                  })));
-    settingsMenu.addItem(item("Left-Handed Mouse", processor->isLeftHandedMouse(),
-                              onWindow(
-                                  [](RavoPluginWindow& w)
-                                  {
-                                      w.globalSettings.loadGlobal();
-                                      const bool on = !w.processor->isLeftHandedMouse();
-                                      w.processor->setLeftHandedMouse(on);
-                                      w.globalSettings.setGlobalInt(keys::leftHandedMouse, on ? 1 : 0);
-                                      w.globalSettings.saveGlobal();
-                                      for (auto* knob : w.knobList)
-                                          knob->setLeftHanded(on);
-                                      for (auto* button : w.buttonList)
-                                          button->setLeftHanded(on);
-                                  })));
-    settingsMenu.addSeparator();
+    return item("Notifications", notificationsOn,
+                onWindow(*this,
+                         [notificationsOn](RavoPluginWindow& w)
+                         {
+                             w.globalSettings.loadGlobal();
+                             w.globalSettings.setGlobalInt(keys::notifications, notificationsOn ? 0 : 1);
+                             w.globalSettings.saveGlobal();
+                         }));
+}
 
-    // 9. Accelerated painting.
+// The new hand is stored for every window and given at once to this window's controls.
+juce::PopupMenu::Item RavoPluginWindow::leftHandedMouseItem()
+{
+    return item("Left-Handed Mouse", processor->isLeftHandedMouse(),
+                onWindow(*this,
+                         [](RavoPluginWindow& w)
+                         {
+                             w.globalSettings.loadGlobal();
+                             const bool on = !w.processor->isLeftHandedMouse();
+                             w.processor->setLeftHandedMouse(on);
+                             w.globalSettings.setGlobalInt(keys::leftHandedMouse, on ? 1 : 0);
+                             w.globalSettings.saveGlobal();
+                             for (auto* knob : w.knobList)
+                                 knob->setLeftHanded(on);
+                             for (auto* button : w.buttonList)
+                                 button->setLeftHanded(on);
+                         }));
+}
+
+// Accelerated painting follows the maker-wide store, read when the menu is built; the
+// choice attaches or detaches the context at once.
+juce::PopupMenu::Item RavoPluginWindow::accelerationItem()
+{
     processor->setGuiAccelerated(globalSettings.getGlobalBool(keys::accelerateGui, false));
-    settingsMenu.addItem(item("Accelerate GUI (OpenGL)", processor->isGuiAccelerated(),
-                              onWindow(
+    return item("Accelerate GUI (OpenGL)", processor->isGuiAccelerated(),
+                onWindow(*this,
+                         [](RavoPluginWindow& w)
+                         {
+                             const bool on = !w.processor->isGuiAccelerated();
+                             w.processor->setGuiAccelerated(on);
+                             w.globalSettings.loadGlobal();
+                             w.globalSettings.setGlobalInt(keys::accelerateGui, on ? 1 : 0);
+                             w.globalSettings.saveGlobal();
+                             if (on)
+                                 w.openGLContext.attachTo(*w.getTopLevelComponent());
+                             else
+                                 w.openGLContext.detach();
+                         }));
+}
+
+// Brightness and contrast in steps, and a reset of both; every choice remakes the pictures.
+juce::PopupMenu RavoPluginWindow::pictureMenu()
+{
+    juce::PopupMenu picture;
+    picture.addSubMenu("Brightness",
+                       pictureStepMenu(processor->getBrightness(),
+                                       [](RavoProcessor& p, float value) { p.setBrightness(value); }));
+    picture.addSubMenu("Contrast", pictureStepMenu(processor->getContrast(), [](RavoProcessor& p, float value)
+                                                   { p.setContrast(value); }));
+    picture.addSeparator();
+    picture.addItem(item("Reset", false,
+                         onWindow(*this,
                                   [](RavoPluginWindow& w)
                                   {
-                                      const bool on = !w.processor->isGuiAccelerated();
-                                      w.processor->setGuiAccelerated(on);
-                                      w.globalSettings.loadGlobal();
-                                      w.globalSettings.setGlobalInt(keys::accelerateGui, on ? 1 : 0);
-                                      w.globalSettings.saveGlobal();
-                                      if (on)
-                                          w.openGLContext.attachTo(*w.getTopLevelComponent());
-                                      else
-                                          w.openGLContext.detach();
-                                  })));
-
-    // 10. Brightness and contrast.
-    juce::PopupMenu picture, brightness, contrast;
-    for (const auto& step : pictureSteps)
-    {
-        const auto value = step.value;
-        brightness.addItem(item(step.label, processor->getBrightness() == value,
-                                onWindow(
-                                    [value](RavoPluginWindow& w)
-                                    {
-                                        w.processor->setBrightness(value);
-                                        w.processor->saveWindowSettings();
-                                        w.applyBrightnessContrast();
-                                    })));
-        contrast.addItem(item(step.label, processor->getContrast() == value,
-                              onWindow(
-                                  [value](RavoPluginWindow& w)
-                                  {
-                                      w.processor->setContrast(value);
+                                      w.processor->setBrightness(0.0f);
+                                      w.processor->setContrast(0.0f);
                                       w.processor->saveWindowSettings();
                                       w.applyBrightnessContrast();
                                   })));
-    }
-    picture.addSubMenu("Brightness", brightness);
-    picture.addSubMenu("Contrast", contrast);
-    picture.addSeparator();
-    picture.addItem(item("Reset", false,
-                         onWindow(
-                             [](RavoPluginWindow& w)
-                             {
-                                 w.processor->setBrightness(0.0f);
-                                 w.processor->setContrast(0.0f);
-                                 w.processor->saveWindowSettings();
-                                 w.applyBrightnessContrast();
-                             })));
-    settingsMenu.addSubMenu("Picture", picture);
+    return picture;
+}
 
-    // 11. Window size.
+// One item per step, ticked when it is exactly the current value.
+juce::PopupMenu RavoPluginWindow::pictureStepMenu(float current, void (*set)(RavoProcessor&, float))
+{
+    juce::PopupMenu steps;
+    for (const auto& step : pictureSteps)
+    {
+        const auto value = step.value;
+        steps.addItem(item(step.label, current == value,
+                           onWindow(*this,
+                                    [value, set](RavoPluginWindow& w)
+                                    {
+                                        set(*w.processor, value);
+                                        w.processor->saveWindowSettings();
+                                        w.applyBrightnessContrast();
+                                    })));
+    }
+    return steps;
+}
+
+// The choice resizes the editor at once; the editor rescales the window.
+juce::PopupMenu RavoPluginWindow::windowSizeMenu()
+{
     juce::PopupMenu sizes;
     for (const auto& choice : sizeChoices)
     {
         const auto scale = choice.scale;
         sizes.addItem(item(choice.label, choice.ticks(processor->getWindowSize()),
-                           onWindow(
-                               [scale](RavoPluginWindow& w)
-                               {
-                                   w.processor->setWindowSize(scale);
-                                   w.editor->setSize(static_cast<int>(scale * designWidth),
-                                                     static_cast<int>(scale * designHeight));
-                                   w.processor->saveWindowSettings();
-                               })));
+                           onWindow(*this,
+                                    [scale](RavoPluginWindow& w)
+                                    {
+                                        w.processor->setWindowSize(scale);
+                                        w.editor->setSize(static_cast<int>(scale * designWidth),
+                                                          static_cast<int>(scale * designHeight));
+                                        w.processor->saveWindowSettings();
+                                    })));
     }
-    settingsMenu.addSubMenu("Window Size", sizes);
-    settingsMenu.addSeparator();
-
-    // 13. About.
-    settingsMenu.addItem(
-        item("About RAVO", false, onWindow([](RavoPluginWindow& w) { w.aboutWindow.show(); })));
+    return sizes;
 }
 
 void RavoPluginWindow::showSettingsMenu()

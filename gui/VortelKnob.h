@@ -257,13 +257,15 @@ public:
     VortelBubbleEditValueKnob(VortelKnob& ownerKnob, float maxAlphaToUse);
     ~VortelBubbleEditValueKnob() override;
 
-    // Places the bubble under the knob and shows the text in its editor.
+    // Places the bubble under the knob, wide enough for the text, and shows the text in
+    // its editor.
     void setText(const juce::String& newText);
     void show();
     void hide();
 
     void paint(juce::Graphics& g) override;
     void timerCallback() override;
+    void textEditorTextChanged(juce::TextEditor& textEditor) override;
     void textEditorReturnKeyPressed(juce::TextEditor& textEditor) override;
     void textEditorEscapeKeyPressed(juce::TextEditor& textEditor) override;
     void textEditorFocusLost(juce::TextEditor& textEditor) override;
@@ -271,6 +273,8 @@ public:
     juce::TextEditor editor;
 
 private:
+    void placeFor(const juce::String& text);
+
     VortelKnob& owner;
     float maxAlpha;
     juce::ComponentAnimator animator;

@@ -12,6 +12,10 @@ constexpr int fadeMilliseconds = 300;
 constexpr float bubbleCornerRadius = 7.0f;
 constexpr int entryHeight = 28;
 constexpr int entryMinimumWidth = 50;
+// The width an entry needs beyond its text. The framework scrolls a one-line editor's
+// text left until the caret at its end is 10 pixels inside the right edge; 4 more keep a
+// typed text clear of the bubble's left outline.
+constexpr int entryTextRoom = 14;
 constexpr juce::uint32 entryTextColour = 0xff202020;
 
 int textWidth(const juce::Font& font, const juce::String& text)
@@ -154,6 +158,11 @@ VortelKnob::VortelBubbleEditValueKnob::VortelBubbleEditValueKnob(VortelKnob& own
 
     addAndMakeVisible(editor);
     editor.setJustification(juce::Justification::centred);
+    // The bubble draws the outline, and the editor's own is transparent: the framework's
+    // side borders and left indent would only take width from the text. The top and
+    // bottom keep theirs, so the text stays where it was.
+    editor.setBorder(juce::BorderSize<int>(1, 0, 1, 0));
+    editor.setIndents(0, editor.getTopIndent());
     editor.setFont(juce::Font(14.0f, juce::Font::plain));
     editor.setColour(juce::TextEditor::textColourId, juce::Colour(entryTextColour));
     editor.setText("0", false);
@@ -170,14 +179,23 @@ VortelKnob::VortelBubbleEditValueKnob::~VortelBubbleEditValueKnob()
 
 void VortelKnob::VortelBubbleEditValueKnob::setText(const juce::String& newText)
 {
+    placeFor(newText);
+    editor.setText(newText, false);
+    repaint();
+}
+
+// Under the knob, centred on it: the knob's width (at least 50) or the width asked for,
+// widened when the text would not show whole in it. The typeface is the platform's, so
+// the text's width is known only here.
+void VortelKnob::VortelBubbleEditValueKnob::placeFor(const juce::String& text)
+{
     const int knobWidth = owner.getWidth();
-    const int w =
+    const int fixedWidth =
         owner.editBubbleWidth > 0 ? owner.editBubbleWidth : juce::jmax(knobWidth, entryMinimumWidth);
+    const int w = juce::jmax(fixedWidth, textWidth(editor.getFont(), text) + entryTextRoom);
     setBounds(owner.getX() + static_cast<int>(owner.bubbleOffsetX) - (w - knobWidth) / 2,
               owner.getY() + static_cast<int>(owner.bubbleOffsetY) + owner.getHeight() + 5, w, entryHeight);
     editor.setBounds(0, -2, w, entryHeight);
-    editor.setText(newText, false);
-    repaint();
 }
 
 void VortelKnob::VortelBubbleEditValueKnob::show()
@@ -209,11 +227,17 @@ void VortelKnob::VortelBubbleEditValueKnob::textEditorReturnKeyPressed(juce::Tex
         const auto value = edited->getValueForText(editor.getText());
         edited->setValue(value);
         edited->sendValueChangedMessageToListeners(value);
-        editor.setText(edited->getText(edited->getValue(), entryTextLength), false);
+        setText(edited->getText(edited->getValue(), entryTextLength));
     }
     if (editor.isShowing())
         editor.grabKeyboardFocus();
     editor.selectAll();
+}
+
+// A typed text widens the bubble as the shown one does.
+void VortelKnob::VortelBubbleEditValueKnob::textEditorTextChanged(juce::TextEditor&)
+{
+    placeFor(editor.getText());
 }
 
 void VortelKnob::VortelBubbleEditValueKnob::textEditorEscapeKeyPressed(juce::TextEditor&)

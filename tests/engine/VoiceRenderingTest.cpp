@@ -156,7 +156,8 @@ TEST_P(ReleasedNote, DecaysToExactSilenceAndTheVoiceBecomesInactive)
     EXPECT_LT(peak(tail, tail.size() - 4410), 1.0e-30f);
 }
 
-INSTANTIATE_TEST_SUITE_P(VcaModes, ReleasedNote, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(VcaModes, ReleasedNote, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param == 0 ? "Gate" : "Envelope"; });
 
 TEST(VoiceRendering, GateModeVoiceRendersOneHundredChunksPastItsGate)
 {

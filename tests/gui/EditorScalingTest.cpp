@@ -20,8 +20,11 @@ bool scalesBy(const juce::AffineTransform& t, double s)
 
 struct StoredScaleCase
 {
+    const char* name;
     double stored;
     int width, height;
+
+    friend void PrintTo(const StoredScaleCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class EditorOpening : public ::testing::TestWithParam<StoredScaleCase>
@@ -44,8 +47,10 @@ TEST_P(EditorOpening, SizesItselfFromTheStoredScaleAndScalesTheWindowAsAWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredScales, EditorOpening,
-                         ::testing::Values(StoredScaleCase{1.0, 1200, 625}, StoredScaleCase{0.75, 900, 468},
-                                           StoredScaleCase{2.0, 2400, 1250}));
+                         ::testing::Values(StoredScaleCase{"DesignSize", 1.0, 1200, 625},
+                                           StoredScaleCase{"ThreeQuarters", 0.75, 900, 468},
+                                           StoredScaleCase{"DoubleSize", 2.0, 2400, 1250}),
+                         ::testing::PrintToStringParamName());
 
 TEST(EditorScaling, AHostForcedSizeStoresAScaleWithinHalfToDouble)
 {

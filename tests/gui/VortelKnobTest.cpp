@@ -169,8 +169,11 @@ protected:
 //==============================================================================
 struct DragCase
 {
+    const char* name;
     float windowScale;
     double expectedRise;
+
+    friend void PrintTo(const DragCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class KnobDrag : public KnobTest, public ::testing::WithParamInterface<DragCase>
@@ -181,8 +184,8 @@ class KnobDrag : public KnobTest, public ::testing::WithParamInterface<DragCase>
 // window shown at twice the size needs twice the movement on screen.
 TEST_P(KnobDrag, UpwardDragIsOneGestureCoveringHalfTheRangePer125PanelPixels)
 {
-    const auto [windowScale, expectedRise] = GetParam();
-    openEditor(windowScale);
+    const auto& c = GetParam();
+    openEditor(c.windowScale);
     vcfFrequency()->setValue(0.2f);
     auto& knob = addFader(vcfFrequency());
     knob.updateFromParameter();
@@ -194,7 +197,7 @@ TEST_P(KnobDrag, UpwardDragIsOneGestureCoveringHalfTheRangePer125PanelPixels)
     mouse.dragTo(*editor, start.translated(0.0f, -125.0f));
     mouse.up(*editor, start.translated(0.0f, -125.0f));
 
-    EXPECT_NEAR(vcfFrequency()->getValue(), 0.2 + expectedRise, 1.0e-5);
+    EXPECT_NEAR(vcfFrequency()->getValue(), 0.2 + c.expectedRise, 1.0e-5);
     EXPECT_EQ(host.begins, 1);
     EXPECT_EQ(host.ends, 1);
     ASSERT_FALSE(host.changes.empty());
@@ -204,7 +207,9 @@ TEST_P(KnobDrag, UpwardDragIsOneGestureCoveringHalfTheRangePer125PanelPixels)
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowScales, KnobDrag,
-                         ::testing::Values(DragCase{1.0f, 0.5}, DragCase{2.0f, 0.25}));
+                         ::testing::Values(DragCase{"DesignSize", 1.0f, 0.5},
+                                           DragCase{"DoubleSize", 2.0f, 0.25}),
+                         ::testing::PrintToStringParamName());
 
 //==============================================================================
 TEST_F(KnobTest, ChoiceKnobLandsOnEveryChoiceAndItsWheelWrapsWithoutGestures)

@@ -57,11 +57,14 @@ TEST(GlobalSettings, FreshMachineGetsBothFilesEmptyAndEveryDefault)
 
 struct StoredSettingsCase
 {
+    const char* name;
     const char* attributes;
     double windowSize;
     float brightness, contrast;
     int midiChannel, backgroundNoise;
     bool softClip;
+
+    friend void PrintTo(const StoredSettingsCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class StoredSettings : public ::testing::TestWithParam<StoredSettingsCase>
@@ -87,22 +90,29 @@ TEST_P(StoredSettings, LoadIntoTheProcessorWithinTheirLimits)
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoredSettings,
     ::testing::Values(
-        StoredSettingsCase{R"(WindowSize="3" Brightness="0.8" Contrast="-0.9")", 2.0, 0.5f, -0.5f, -1, 1,
+        StoredSettingsCase{"SizeAndPictureAboveTheirLimits",
+                           R"(WindowSize="3" Brightness="0.8" Contrast="-0.9")", 2.0, 0.5f, -0.5f, -1, 1,
                            false},
-        StoredSettingsCase{R"(WindowSize="0.1" Brightness="-0.25" SoftClip="1")", 0.5, -0.25f, 0.0f, -1, 1,
-                           true},
-        StoredSettingsCase{R"(WindowSize="1.5" MIDIchannel="16" BackgroundNoise="0" SoftClip="0")", 1.5, 0.0f,
+        StoredSettingsCase{"SizeBelowItsLimit", R"(WindowSize="0.1" Brightness="-0.25" SoftClip="1")", 0.5,
+                           -0.25f, 0.0f, -1, 1, true},
+        StoredSettingsCase{"ChannelAndNoiseSet",
+                           R"(WindowSize="1.5" MIDIchannel="16" BackgroundNoise="0" SoftClip="0")", 1.5, 0.0f,
                            0.0f, 16, 0, false},
-        StoredSettingsCase{R"(SoftClip="false" MIDIchannel="1" BackgroundNoise="6")", 1.0, 0.0f, 0.0f, 1, 6,
-                           false},
-        StoredSettingsCase{R"(SoftClip="yes" MIDIchannel="3.9")", 1.0, 0.0f, 0.0f, 3, 1, true},
+        StoredSettingsCase{"WordsForSwitches", R"(SoftClip="false" MIDIchannel="1" BackgroundNoise="6")", 1.0,
+                           0.0f, 0.0f, 1, 6, false},
+        StoredSettingsCase{"FractionalChannel", R"(SoftClip="yes" MIDIchannel="3.9")", 1.0, 0.0f, 0.0f, 3, 1,
+                           true},
         // Numbers no program of ours writes fall back to what the program can use.
-        StoredSettingsCase{R"(WindowSize="nan" Brightness="inf" MIDIchannel="17" BackgroundNoise="99")", 1.0,
+        StoredSettingsCase{"UnusableNumbers",
+                           R"(WindowSize="nan" Brightness="inf" MIDIchannel="17" BackgroundNoise="99")", 1.0,
                            0.0f, 0.0f, -1, 6, false},
-        StoredSettingsCase{R"(MIDIchannel="0" BackgroundNoise="-3" Contrast="-inf")", 1.0, 0.0f, 0.0f, -1, 0,
+        StoredSettingsCase{"ChannelAndNoiseBelowTheirLimits",
+                           R"(MIDIchannel="0" BackgroundNoise="-3" Contrast="-inf")", 1.0, 0.0f, 0.0f, -1, 0,
                            false},
-        StoredSettingsCase{R"(MIDIchannel="99999999999999999999" BackgroundNoise="-99999999999999999999")",
-                           1.0, 0.0f, 0.0f, -1, 0, false}));
+        StoredSettingsCase{"HugeNumbers",
+                           R"(MIDIchannel="99999999999999999999" BackgroundNoise="-99999999999999999999")",
+                           1.0, 0.0f, 0.0f, -1, 0, false}),
+    ::testing::PrintToStringParamName());
 
 TEST(GlobalSettings, MakerWideSwitchesReadAsBooleans)
 {

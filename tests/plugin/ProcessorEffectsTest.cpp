@@ -51,7 +51,8 @@ TEST_P(SilentPatch, IsExactlyZeroOnBothChannels)
     EXPECT_EQ(ravo::test::peak(right), 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(ChorusNoise, SilentPatch, ::testing::Values(0.15f, 1.0f));
+INSTANTIATE_TEST_SUITE_P(ChorusNoise, SilentPatch, ::testing::Values(0.15f, 1.0f),
+                         [](const auto& info) { return info.param < 1.0f ? "Low" : "Full"; });
 
 TEST(ProcessorChorusNoise, ReachesTheOutputThroughTheChorusOnly)
 {
@@ -65,8 +66,11 @@ TEST(ProcessorChorusNoise, ReachesTheOutputThroughTheChorusOnly)
 
 struct HissCase
 {
+    const char* name;
     float age, volume;
     int backgroundNoise;
+
+    friend void PrintTo(const HissCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ProcessorHiss : public ::testing::TestWithParam<HissCase>
@@ -112,8 +116,11 @@ TEST_P(ProcessorHiss, LevelFollowsAgeVolumeAndSetting)
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ProcessorHiss,
-                         ::testing::Values(HissCase{0.0f, 0.0f, 1}, HissCase{0.5f, 0.5f, 1},
-                                           HissCase{1.0f, 1.0f, 6}, HissCase{0.3f, 0.8f, 3}));
+                         ::testing::Values(HissCase{"NoAgeNoVolumeLow", 0.0f, 0.0f, 1},
+                                           HissCase{"HalfAgeHalfVolumeLow", 0.5f, 0.5f, 1},
+                                           HissCase{"FullAgeFullVolumeHigh", 1.0f, 1.0f, 6},
+                                           HissCase{"LittleAgeLoudMedium", 0.3f, 0.8f, 3}),
+                         ::testing::PrintToStringParamName());
 
 // With the wet amount and the noise level at rest, the chorus stage is, bit for bit, the
 // sample-by-sample mix of the chorus on its noise: a twin of the processor, stopped at the

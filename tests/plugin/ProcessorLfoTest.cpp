@@ -29,9 +29,12 @@ double measureLfoHz(ProcessorRig& rig, double seconds)
 
 struct FreeRateCase
 {
+    const char* name;
     float rate;        // "LFO Rate"
     float engineValue; // LFORATE
     double hz;
+
+    friend void PrintTo(const FreeRateCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ProcessorLfoFreeRate : public ::testing::TestWithParam<FreeRateCase>
@@ -54,8 +57,10 @@ TEST_P(ProcessorLfoFreeRate, RunsAtTheTableRate)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProcessorLfoFreeRate,
-                         ::testing::Values(FreeRateCase{0.0f, 0.0f, 0.02}, FreeRateCase{0.5f, 5.0f, 3.7},
-                                           FreeRateCase{1.0f, 10.0f, 30.0}));
+                         ::testing::Values(FreeRateCase{"Slowest", 0.0f, 0.0f, 0.02},
+                                           FreeRateCase{"Middle", 0.5f, 5.0f, 3.7},
+                                           FreeRateCase{"Fastest", 1.0f, 10.0f, 30.0}),
+                         ::testing::PrintToStringParamName());
 
 // One beat per cycle: 2 Hz at 120 beats per minute and 1.5 Hz at 90, from the tempo alone
 // while the host is stopped.

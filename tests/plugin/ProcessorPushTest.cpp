@@ -271,12 +271,15 @@ TEST(ParameterPushRoads, ChorusSwitchesSelectModeAndWetTarget)
 
 struct EchoCase
 {
+    const char* name;
     bool sync;
     float rate;
     double bpm;
     int division;
     float storedRate;
     float delaySeconds;
+
+    friend void PrintTo(const EchoCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class EchoTimingPush : public ::testing::TestWithParam<EchoCase>
@@ -308,11 +311,13 @@ TEST_P(EchoTimingPush, SetsDivisionRateAndDelay)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EchoTimingPush,
-    ::testing::Values(EchoCase{false, 0.0f, 120.0, 0, 0.001f, 1.0f}, // rate 0 is stored as 0.001
-                      EchoCase{false, 1.0f, 120.0, 20, 1.0f, 0.001f},
-                      EchoCase{true, 0.0f, 120.0, 0, 0.001f, 4.0f}, // two bars of 4 beats
-                      EchoCase{true, 0.0f, 90.0, 0, 0.001f, 8.0f * 60.0f / 90.0f},
-                      EchoCase{true, 0.0f, 0.0, 0, 0.001f, 4.0f})); // tempo 0 counts as 120
+    ::testing::Values(
+        EchoCase{"FreeLongestDelay", false, 0.0f, 120.0, 0, 0.001f, 1.0f}, // rate 0 is stored as 0.001
+        EchoCase{"FreeShortestDelay", false, 1.0f, 120.0, 20, 1.0f, 0.001f},
+        EchoCase{"SyncedAt120", true, 0.0f, 120.0, 0, 0.001f, 4.0f}, // two bars of 4 beats
+        EchoCase{"SyncedAt90", true, 0.0f, 90.0, 0, 0.001f, 8.0f * 60.0f / 90.0f},
+        EchoCase{"SyncedAtTempoZero", true, 0.0f, 0.0, 0, 0.001f, 4.0f}), // tempo 0 counts as 120
+    ::testing::PrintToStringParamName());
 
 // A tempo change from the host re-times the echo from its stored rate: the synced
 // length at the new tempo, or the free time of the stored rate (0.001 for a rate of 0).

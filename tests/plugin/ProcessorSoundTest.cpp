@@ -4,6 +4,7 @@
 #include "support/AllocationCounter.h"
 
 #include <random>
+#include <string>
 
 namespace
 {
@@ -32,7 +33,9 @@ TEST_P(ProcessorTuning, NoteA4SoundsAt440HzWithTuneCentred)
     EXPECT_NEAR(ravo::test::cents(hz, 440.0), 0.0, 0.1) << "measured " << hz << " Hz at " << rate;
 }
 
-INSTANTIATE_TEST_SUITE_P(HostRates, ProcessorTuning, ::testing::Values(44100.0, 48000.0, 96000.0));
+INSTANTIATE_TEST_SUITE_P(HostRates, ProcessorTuning, ::testing::Values(44100.0, 48000.0, 96000.0),
+                         [](const auto& info)
+                         { return "At" + std::to_string(static_cast<int>(info.param)) + "Hz"; });
 
 TEST(ProcessorSound, ReleasedNoteDecaysToSilenceAndFreesItsVoice)
 {

@@ -80,8 +80,11 @@ TEST_F(ProcessorSpine, BlockSizeBelowOneIsStoredAs256)
 
 struct ChannelFilterCase
 {
+    const char* name;
     int channel;
     std::vector<bool> kept; // note on channel 1, note on channel 2, MIDI clock
+
+    friend void PrintTo(const ChannelFilterCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class MidiChannelFilter : public ::testing::TestWithParam<ChannelFilterCase>
@@ -112,9 +115,10 @@ TEST_P(MidiChannelFilter, KeepsTheChosenChannel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, MidiChannelFilter,
-                         ::testing::Values(ChannelFilterCase{1, {true, false, false}},
-                                           ChannelFilterCase{2, {false, true, false}},
-                                           ChannelFilterCase{-1, {true, true, true}}));
+                         ::testing::Values(ChannelFilterCase{"Channel1", 1, {true, false, false}},
+                                           ChannelFilterCase{"Channel2", 2, {false, true, false}},
+                                           ChannelFilterCase{"AllChannels", -1, {true, true, true}}),
+                         ::testing::PrintToStringParamName());
 
 TEST(MidiChannelFilterBytes, DropsNotesWhoseKeyByteIsAbove127)
 {

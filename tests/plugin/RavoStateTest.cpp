@@ -359,10 +359,13 @@ TEST_F(PresetFiles, RefusedFilesChangeNothingButThePresetPath)
 
 struct PastedCase
 {
+    const char* name;
     const char* text;
     float volume;  // expected normalised "Volume"; negative: its default
     float lfoWave; // expected normalised "LFO Wave"
     std::array<int, 4> order;
+
+    friend void PrintTo(const PastedCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class PastedElements : public ::testing::TestWithParam<PastedCase>
@@ -390,18 +393,36 @@ TEST_P(PastedElements, MissingOrUnusableAttributesFallBackToDefaults)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PastedElements,
     ::testing::Values(
-        PastedCase{R"(<RAVO_SETTINGS Volume="0.75" LFOWave="SAW UP"/>)", 0.75f, 0.6f, {0, 1, 2, 3}},
-        PastedCase{R"(<ravo_settings Volume="0.75" Module0="3" Module3="0"/>)", 0.75f, 0.0f, {3, 1, 2, 0}},
-        PastedCase{R"(<RAVO_SETTINGS LFOWave="S&amp;H"/>)", -1.0f, 1.0f, {0, 1, 2, 3}},
-        PastedCase{R"(<RAVO_SETTINGS Volume="nan" LFOWave="NO SUCH WAVE"/>)", -1.0f, 0.0f, {0, 1, 2, 3}},
-        PastedCase{R"(<RAVO_SETTINGS Volume="inf" LFOWave=""/>)", -1.0f, 0.0f, {0, 1, 2, 3}},
-        PastedCase{R"(<RAVO_SETTINGS Volume="-inf"/>)", -1.0f, 0.0f, {0, 1, 2, 3}},
-        PastedCase{R"(<RAVO_SETTINGS Volume="7.5" Module1="-1" Module2="300"/>)", 1.0f, 0.0f, {0, -1, -1, 3}},
-        PastedCase{R"(<RAVO_SETTINGS Volume="-2"/>)", 0.0f, 0.0f, {0, 1, 2, 3}},
-        PastedCase{R"(<RAVO_SETTINGS Volume="1e999"/>)", -1.0f, 0.0f, {0, 1, 2, 3}},
+        PastedCase{
+            "WaveByName", R"(<RAVO_SETTINGS Volume="0.75" LFOWave="SAW UP"/>)", 0.75f, 0.6f, {0, 1, 2, 3}},
+        PastedCase{"LowerCaseElementWithModules",
+                   R"(<ravo_settings Volume="0.75" Module0="3" Module3="0"/>)",
+                   0.75f,
+                   0.0f,
+                   {3, 1, 2, 0}},
+        PastedCase{"EscapedWaveName", R"(<RAVO_SETTINGS LFOWave="S&amp;H"/>)", -1.0f, 1.0f, {0, 1, 2, 3}},
+        PastedCase{"NanVolumeUnknownWave",
+                   R"(<RAVO_SETTINGS Volume="nan" LFOWave="NO SUCH WAVE"/>)",
+                   -1.0f,
+                   0.0f,
+                   {0, 1, 2, 3}},
+        PastedCase{"InfiniteVolumeEmptyWave",
+                   R"(<RAVO_SETTINGS Volume="inf" LFOWave=""/>)",
+                   -1.0f,
+                   0.0f,
+                   {0, 1, 2, 3}},
+        PastedCase{"MinusInfiniteVolume", R"(<RAVO_SETTINGS Volume="-inf"/>)", -1.0f, 0.0f, {0, 1, 2, 3}},
+        PastedCase{"OutOfRangeVolumeAndModules",
+                   R"(<RAVO_SETTINGS Volume="7.5" Module1="-1" Module2="300"/>)",
+                   1.0f,
+                   0.0f,
+                   {0, -1, -1, 3}},
+        PastedCase{"NegativeVolume", R"(<RAVO_SETTINGS Volume="-2"/>)", 0.0f, 0.0f, {0, 1, 2, 3}},
+        PastedCase{"OverflowingVolume", R"(<RAVO_SETTINGS Volume="1e999"/>)", -1.0f, 0.0f, {0, 1, 2, 3}},
         // Not a state element: nothing changes.
-        PastedCase{R"(<RAVO_PRESET Volume="0.75"/>)", 0.3f, 0.2f, {3, 3, 3, 3}},
-        PastedCase{"just some words on the clipboard", 0.3f, 0.2f, {3, 3, 3, 3}},
-        PastedCase{"", 0.3f, 0.2f, {3, 3, 3, 3}}));
+        PastedCase{"PresetElement", R"(<RAVO_PRESET Volume="0.75"/>)", 0.3f, 0.2f, {3, 3, 3, 3}},
+        PastedCase{"PlainWords", "just some words on the clipboard", 0.3f, 0.2f, {3, 3, 3, 3}},
+        PastedCase{"EmptyText", "", 0.3f, 0.2f, {3, 3, 3, 3}}),
+    ::testing::PrintToStringParamName());
 
 } // namespace

@@ -23,8 +23,11 @@ using ravo::test::SyntheticImages;
 
 struct PixelLawCase
 {
+    const char* name;
     float brightness, contrast;
     int in, out;
+
+    friend void PrintTo(const PixelLawCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class PixelLaw : public ::testing::TestWithParam<PixelLawCase>
@@ -59,12 +62,16 @@ TEST_P(PixelLaw, EachChannelMovesByBrightnessAndStretchesAroundMidGreyByContrast
     EXPECT_EQ(image.getPixelAt(0, 0).getRed(), c.in);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PixelLaw,
-    ::testing::Values(PixelLawCase{0.5f, 0.0f, 128, 192}, PixelLawCase{0.0f, 0.5f, 200, 234},
-                      PixelLawCase{0.0f, 0.5f, 20, 0}, PixelLawCase{0.0f, 0.0f, 77, 77},
-                      PixelLawCase{0.5f, 0.0f, 250, 255}, PixelLawCase{-0.5f, 0.0f, 50, 0},
-                      PixelLawCase{-0.5f, -0.5f, 200, 112}, PixelLawCase{0.25f, 0.5f, 128, 160}));
+INSTANTIATE_TEST_SUITE_P(Cases, PixelLaw,
+                         ::testing::Values(PixelLawCase{"BrighterMidGrey", 0.5f, 0.0f, 128, 192},
+                                           PixelLawCase{"MoreContrastLight", 0.0f, 0.5f, 200, 234},
+                                           PixelLawCase{"MoreContrastDarkToBlack", 0.0f, 0.5f, 20, 0},
+                                           PixelLawCase{"Unchanged", 0.0f, 0.0f, 77, 77},
+                                           PixelLawCase{"BrighterToWhite", 0.5f, 0.0f, 250, 255},
+                                           PixelLawCase{"DarkerToBlack", -0.5f, 0.0f, 50, 0},
+                                           PixelLawCase{"DarkerLessContrast", -0.5f, -0.5f, 200, 112},
+                                           PixelLawCase{"BrighterMoreContrast", 0.25f, 0.5f, 128, 160}),
+                         ::testing::PrintToStringParamName());
 
 TEST(SharedData, PicturesUnpackToTheFrameworkReadersPixelsOfTheCommittedFiles)
 {

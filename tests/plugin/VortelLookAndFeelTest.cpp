@@ -11,9 +11,12 @@ using vortel::VortelLookAndFeel;
 
 struct FontCase
 {
+    const char* name;
     const char* family;
     int styleFlags;
     bool getsBoldFace;
+
+    friend void PrintTo(const FontCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class FontMapping : public ::testing::TestWithParam<FontCase>
@@ -42,13 +45,16 @@ TEST_P(FontMapping, OnlyExactlyBoldFontsGetTheBoldFace)
     EXPECT_EQ(labelFont.getExtraKerningFactor(), 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FontMapping,
-    ::testing::Values(FontCase{"Some Family", juce::Font::bold, true}, FontCase{"", juce::Font::bold, true},
-                      FontCase{"Some Family", juce::Font::plain, false},
-                      FontCase{"Some Family", juce::Font::bold | juce::Font::italic, false},
-                      FontCase{"", juce::Font::italic, false},
-                      FontCase{"Some Family", juce::Font::bold | juce::Font::underlined, false}));
+INSTANTIATE_TEST_SUITE_P(Cases, FontMapping,
+                         ::testing::Values(FontCase{"Bold", "Some Family", juce::Font::bold, true},
+                                           FontCase{"BoldWithoutFamily", "", juce::Font::bold, true},
+                                           FontCase{"Plain", "Some Family", juce::Font::plain, false},
+                                           FontCase{"BoldItalic", "Some Family",
+                                                    juce::Font::bold | juce::Font::italic, false},
+                                           FontCase{"ItalicWithoutFamily", "", juce::Font::italic, false},
+                                           FontCase{"BoldUnderlined", "Some Family",
+                                                    juce::Font::bold | juce::Font::underlined, false}),
+                         ::testing::PrintToStringParamName());
 
 TEST(VortelLookAndFeel, OwnFontsUseTheEmbeddedFacesAndTheirSizes)
 {

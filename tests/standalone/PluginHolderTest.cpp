@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using vortel::VortelStandalonePluginHolder;
@@ -96,7 +97,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, StandaloneBlockSplitter,
                          ::testing::Values(SplitCase{512, 1100, {512, 512, 76}}, SplitCase{512, 512, {512}},
                                            SplitCase{512, 100, {100}},
                                            // A device that reported no buffer size: blocks go whole.
-                                           SplitCase{0, 1100, {1100}}));
+                                           SplitCase{0, 1100, {1100}}),
+                         [](const auto& info)
+                         {
+                             return std::to_string(info.param.blockLength) + "SamplesInBlocksOf" +
+                                    std::to_string(info.param.reportedBufferSize);
+                         });
 
 namespace
 {

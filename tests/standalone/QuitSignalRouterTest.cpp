@@ -37,4 +37,5 @@ TEST_P(StandaloneQuitSignals, RunTheQuitRequestOnTheMessageThread)
     EXPECT_EQ(current.sa_handler, SIG_DFL) << "the default action is back once the router is gone";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StandaloneQuitSignals, ::testing::Values(SIGINT, SIGTERM));
+INSTANTIATE_TEST_SUITE_P(Signals, StandaloneQuitSignals, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return info.param == SIGINT ? "Sigint" : "Sigterm"; });

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 using ravo::test::FakeAudioIODeviceType;
@@ -104,7 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
                                      {{64, "64 samples (1.3 ms)"}, {128, "128 samples (2.7 ms)"}},
                                      0},
                       BufferSizeCase{{512}, 512, 48000.0, {{512, "512 samples (10.7 ms)"}}, 512},
-                      BufferSizeCase{{512}, 512, 44100.0, {{512, "512 samples (11.6 ms)"}}, 512}));
+                      BufferSizeCase{{512}, 512, 44100.0, {{512, "512 samples (11.6 ms)"}}, 512}),
+    [](const auto& info)
+    {
+        return "Current" + std::to_string(info.param.current) + "At" +
+               std::to_string(static_cast<int>(info.param.rate));
+    });
 
 TEST(StandaloneSettingsDialog, ListsEachSampleRateOnceInWholeHertz)
 {
@@ -200,7 +206,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, StandaloneChannelTicks,
                              FlipCase{"0110", 0, 0, 2, "1100"},
                              // Outputs can be switched off down to none.
                              FlipCase{"0100", 1, 0, 2, "0000"}, FlipCase{"1000", 0, 1, 2, "1000"},
-                             FlipCase{"1000", 2, 0, 2, "1010"}));
+                             FlipCase{"1000", 2, 0, 2, "1010"}),
+                         [](const auto& info) {
+                             return (info.param.before + "Row" + juce::String(info.param.row)).toStdString();
+                         });
 
 TEST(StandaloneSettingsDialog, LaysOutTheRowsOfAnOutputOnlyProcessor)
 {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -109,7 +110,22 @@ INSTANTIATE_TEST_SUITE_P(
         // The framework's loader crashes on this one: it writes the value back out as text.
         SettingsFileCase{"an element after text inside a value",
                          "<PROPERTIES><VALUE name=\"audioSetup\"><A>text<B><C/></B></A></VALUE></PROPERTIES>",
-                         true}));
+                         true}),
+    // The case's words run together, each capitalised: "a folder in its place" is
+    // AFolderInItsPlace.
+    [](const auto& info)
+    {
+        std::string name;
+        bool wordStart = true;
+        for (const char* c = info.param.what; *c != 0; ++c)
+        {
+            const auto letter = static_cast<unsigned char>(*c);
+            if (std::isalnum(letter))
+                name += static_cast<char>(wordStart ? std::toupper(letter) : letter);
+            wordStart = *c == ' ';
+        }
+        return name;
+    });
 
 // A file holding more than any of ours (attributes, names, tags, references) is refused
 // before the framework parses it; the largest of ours, and one that is only large, are used.
