@@ -29,7 +29,8 @@ public:
 
     // Sends an empty POST (or a GET) to an http or https address and keeps the reply's
     // body. True only when the whole body arrived with a success status within the
-    // limits and no cancel came. Blocks; one fetch at a time, on the fetching thread.
+    // limits and no cancel came. Blocks; one fetch at a time, on the fetching thread,
+    // which holds nothing of the network library's once it returns.
     bool fetch(const juce::String& address, bool post, const Limits& limits, juce::MemoryBlock& body);
 
     // Any thread: ends a running fetch at its next wake-up, which this call causes, and

@@ -1,7 +1,8 @@
 #pragma once
 
 // A tiny HTTP server on 127.0.0.1 for the notifications tests: it answers every request
-// with one fixed body, or holds replies until released, or accepts and never answers.
+// with one fixed body, or holds replies until released, or accepts and never answers, or
+// sends a reply that takes minutes.
 // Plain POSIX sockets; one connection at a time on its own thread.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -26,7 +27,10 @@ public:
     {
         answer,        // status 200 with the body
         answerUnsized, // the body without a Content-Length, ended by closing
-        neverAnswer    // reads the request and keeps the connection open, silent
+        neverAnswer,   // reads the request and keeps the connection open, silent
+        trickle        // sends an unsized body of spaces slowly: 320 bytes a second, for
+                       // two and a half minutes (above the fetch's speed limit, below its
+                       // size limit), or until the server goes
     };
 
     explicit LoopbackHttpServer(std::string replyBody, Mode replyMode = Mode::answer)
@@ -144,16 +148,40 @@ private:
         std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nConnection: close\r\n";
         if (mode == Mode::answer)
             reply += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-        reply += "\r\n" + body;
+        reply += "\r\n";
+        if (mode != Mode::trickle)
+            reply += body;
+        if (!sendAll(connection, reply))
+            return;
 
-        for (size_t sent = 0; sent < reply.size();)
+        if (mode == Mode::trickle)
         {
-            const auto n = ::send(connection, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                return;
-            sent += static_cast<size_t>(n);
+            const std::string piece(32, ' ');
+            lock.lock();
+            for (int pieces = 0; pieces < 48 * 32; ++pieces)
+            {
+                if (gateChanged.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping; }))
+                    return;
+                lock.unlock();
+                if (!sendAll(connection, piece))
+                    return;
+                lock.lock();
+            }
+            lock.unlock();
         }
         ::shutdown(connection, SHUT_WR);
+    }
+
+    static bool sendAll(int connection, const std::string& bytes)
+    {
+        for (size_t sent = 0; sent < bytes.size();)
+        {
+            const auto n = ::send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += static_cast<size_t>(n);
+        }
+        return true;
     }
 
     bool isStopping() const
