@@ -40,6 +40,9 @@ struct Curl
 #define RAVO_CURL_POINTER(name) decltype(&::curl_##name) name = nullptr;
     RAVO_CURL_FUNCTIONS(RAVO_CURL_POINTER)
 #undef RAVO_CURL_POINTER
+    // OpenSSL's release of the calling thread's own state, when the library uses OpenSSL;
+    // null otherwise.
+    void (*releaseTlsThreadState)() = nullptr;
 };
 
 // The library's functions, or null when it cannot be opened (a fetch then fails). Opened
@@ -68,6 +71,8 @@ const Curl* curlLibrary()
         RAVO_CURL_FUNCTIONS(RAVO_CURL_LOOKUP)
 #undef RAVO_CURL_LOOKUP
 #undef RAVO_CURL_FUNCTIONS
+        // Searched among the libraries the network library loaded, not the whole process.
+        curl.releaseTlsThreadState = reinterpret_cast<void (*)()>(dlsym(handle, "OPENSSL_thread_stop"));
         return complete ? &curl : nullptr;
     }();
     return library;
@@ -230,6 +235,15 @@ CancellableFetch::Outcome CancellableFetch::fetch(const juce::String& address, b
         curl->easy_cleanup(easy);
     if (multi != nullptr)
         curl->multi_cleanup(multi);
+
+    // OpenSSL keeps some state for each thread that used it (its error queue, at least),
+    // freed when the thread ends, after the thread's own function has returned. An owner
+    // waiting for a detached thread (every juce::Thread) stops waiting before that; a
+    // program that ends at that moment cleans OpenSSL up at its exit before the thread's
+    // end does, and the thread's state is then lost. Freed here, it is gone before the
+    // fetch returns; a later fetch on this thread makes it again.
+    if (curl->releaseTlsThreadState != nullptr)
+        curl->releaseTlsThreadState();
 
     auto outcome = Outcome::failed;
     if (isCancelled())

@@ -42,7 +42,8 @@ public:
 
     // Sends an empty POST (or a GET) to an http or https address and keeps the reply's
     // body, which stays empty unless the outcome is fetched. Redirects, too, are followed
-    // only to http and https. Blocks; one fetch at a time, on the fetching thread.
+    // only to http and https. Blocks; one fetch at a time, on the fetching thread, which
+    // holds nothing of the network library's once it returns.
     Outcome fetch(const juce::String& address, bool post, const Limits& limits, juce::MemoryBlock& body);
 
     // Any thread: ends a running fetch at its next wake-up, which this call causes, and

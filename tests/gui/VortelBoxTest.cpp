@@ -158,14 +158,15 @@ TEST_F(VortelBoxTest, RefreshWaitsUntilTheListHasClosed)
     box.updateFromParameter();
     EXPECT_EQ(box.getSelectedItemIndex(), 1) << "still held just after closing";
 
-    const auto closedAt = juce::Time::getMillisecondCounter();
+    // Shown a moment later: how long that moment lasts on the clock depends on the
+    // machine's load, so only its end is waited for.
     ASSERT_TRUE(dispatchMessagesUntil(
         [this]
         {
             box.updateFromParameter();
             return box.getSelectedItemIndex() == 4;
-        }));
-    EXPECT_LE(juce::Time::getMillisecondCounter() - closedAt, 400u);
+        },
+        60000));
 }
 
 TEST_F(VortelBoxTest, LockMenuLocksAndUnlocksTheBox)

@@ -5,18 +5,20 @@
 // followed, also where the network library is too old to take the protocols by name.
 // The fetch runs beside the server's thread (and a cancelling one), hence "Threads".
 #include "core/CancellableFetch.h"
+#include "support/BlockedCall.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 #include <ostream>
 #include <string>
-#include <sys/syscall.h>
 #include <thread>
-#include <unistd.h>
 
 namespace vortel
 {
@@ -44,16 +46,11 @@ bool becomesTrue(const std::atomic<bool>& flag, std::chrono::seconds limit)
     return true;
 }
 
-// Whether the thread is blocked in poll() with a timeout of more than a second, read from
-// the kernel's record of the system call it is in ("7 <fds> <count> <timeout> ...").
+// Whether the thread is blocked in poll() with a timeout of more than a second.
 bool isInLongPoll(pid_t thread)
 {
-    std::ifstream record("/proc/self/task/" + std::to_string(thread) + "/syscall");
-    long number = -1;
-    std::string fds, count, timeout;
-    if (!(record >> number >> fds >> count >> timeout) || number != SYS_poll)
-        return false;
-    return std::stoll(timeout, nullptr, 16) > 1000;
+    const auto call = ravo::test::blockedCallOf(thread);
+    return call.number == SYS_poll && call.arguments.size() >= 3 && call.arguments[2] > 1000;
 }
 
 bool waitsLongInPoll(const std::atomic<pid_t>& thread, std::chrono::seconds limit)
@@ -87,7 +84,7 @@ TEST(CancellableFetchThreads, CancelEndsAWaitOnASilentServer)
     std::thread fetching(
         [&]
         {
-            fetchingThread = static_cast<pid_t>(::syscall(SYS_gettid));
+            fetchingThread = ravo::test::currentThreadId();
             outcome = fetch.fetch(juce::String(server.address()) + "ravo.qnn", true, limits, body);
             returned = true;
         });
@@ -183,5 +180,54 @@ TEST(CancellableFetchThreads, FetchesAndFollowsOnlyWebAddressesWithEitherFormOfT
             EXPECT_EQ(target.connections(), followed ? 1 : 0);
         }
     }
+}
+
+// OpenSSL frees what it keeps for a thread when the thread ends, and cleans itself up when
+// the program exits; a thread that ends after that clean-up loses its state for good
+// (LeakSanitizer reports it). A program meets this when it ends just after its wait for a
+// detached fetching thread (any juce::Thread) returned: the wait ends with the thread's
+// function, before the thread itself has ended. Here the fetching thread is held until
+// the program's exit has cleaned OpenSSL up, every time the test runs alone, as ctest runs
+// it: its exit handler is registered before the network library's first use registers
+// OpenSSL's, so it runs after that one. The fetch must leave nothing to the thread's end.
+TEST(CancellableFetchThreads, ThreadEndingAfterTheProgramsCleanUpLosesNothing)
+{
+    struct HeldThread
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool fetched = false;
+        bool exiting = false;
+        std::thread thread;
+    };
+    static HeldThread held; // constructed before the exit handler, so it outlives it
+    if (held.thread.joinable())
+        GTEST_SKIP() << "runs once per program";
+
+    std::atexit(
+        []
+        {
+            {
+                const std::lock_guard<std::mutex> guard(held.lock);
+                held.exiting = true;
+            }
+            held.changed.notify_all();
+            held.thread.join();
+        });
+
+    held.thread = std::thread(
+        []
+        {
+            CancellableFetch fetch;
+            juce::MemoryBlock body;
+            fetch.fetch(juce::String(ravo::test::unreachableNewsServer) + "ravo.qnn", true, {}, body);
+            std::unique_lock<std::mutex> guard(held.lock);
+            held.fetched = true;
+            held.changed.notify_all();
+            held.changed.wait(guard, [] { return held.exiting; });
+        });
+
+    std::unique_lock<std::mutex> guard(held.lock);
+    EXPECT_TRUE(held.changed.wait_for(guard, std::chrono::seconds(60), [] { return held.fetched; }));
 }
 } // namespace

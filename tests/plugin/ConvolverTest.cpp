@@ -2,6 +2,7 @@
 // partition layouts, the call lengths, trimming and the tail job's hand-over.
 #include "effects/convolution/Convolver.h"
 #include "support/AllocationCounter.h"
+#include "support/BlockedCall.h"
 
 #include <gtest/gtest.h>
 
@@ -316,9 +317,11 @@ TEST(ConvolverThreads, AudioThreadWaitsForTheSignalNotTheDoneMark)
     // collects job k and begins job k + 1.
     std::atomic<int> blocksAllowed{1};
     std::atomic<int> blocksDone{0};
+    std::atomic<pid_t> audioThread{0};
     std::thread audio(
         [&]
         {
+            audioThread = ravo::test::currentThreadId();
             for (int block = 0; block < blocks; ++block)
             {
                 for (int i = 0; i < 10000 && blocksAllowed.load() <= block; ++i)
@@ -335,10 +338,14 @@ TEST(ConvolverThreads, AudioThreadWaitsForTheSignalNotTheDoneMark)
         if (!held)
             break;
         // Job `job` is marked done but not signalled. Let the audio thread play block
-        // `job` up to the hand-over and give it every chance to slip past: it must wait.
+        // `job` up to the hand-over, where it must wait: until it blocks there (in the
+        // event's futex) or slips past.
         blocksAllowed.store(job + 1);
-        for (int i = 0; i < 50 && blocksDone.load() <= job; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const auto end = std::chrono::steady_clock::now() + JobDoneGate::patience;
+        while (blocksDone.load() <= job &&
+               ravo::test::blockedCallOf(audioThread.load()).number != SYS_futex &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_EQ(blocksDone.load(), job) << "took job " << job << "'s buffers before its signal";
         gate.release(job);
     }

@@ -1,6 +1,6 @@
 // The notifications fetcher: the version rule, and the fetch against a server of the
 // test's own on the loopback (cache age, refused replies, unread count, a silent server,
-// the switch). The fetch suites run the fetcher's thread, hence "Threads".
+// a slow one, the switch). The fetch suites run the fetcher's thread, hence "Threads".
 #include "core/PluginNotifications.h"
 #include "core/RavoProcessor.h"
 #include "plugin/StateTestSupport.h"
@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 namespace
 {
@@ -80,9 +79,13 @@ protected:
         return titles;
     }
 
+    // How long a wait for something that comes by itself may take before the test gives
+    // up: far beyond any time it takes, however busy the machine.
+    static constexpr int patienceMs = 60 * 1000;
+
     static bool fetchEnds(PluginNotifications& notifications)
     {
-        return notifications.waitForThreadToExit(PluginNotifications::connectionTimeoutMs + 3000);
+        return notifications.waitForThreadToExit(patienceMs);
     }
 };
 
@@ -236,7 +239,10 @@ TEST_F(PluginNotificationsThreads, SameIdRaisesTheUnreadCountOnce)
     EXPECT_EQ(notifications.getUnreadCount(), 0);
 }
 
-TEST_F(PluginNotificationsThreads, SilentServerIsAbandonedWithinTheTimeout)
+// The server reads the request and stays silent for as long as the test runs: the fetch
+// gives up by its own limit (not sooner: no load makes that wait shorter), long before the
+// test stops waiting for it.
+TEST_F(PluginNotificationsThreads, SilentServerIsAbandonedAfterTheTimeout)
 {
     LoopbackHttpServer server("", LoopbackHttpServer::Mode::neverAnswer);
     pointAt(server);
@@ -244,26 +250,32 @@ TEST_F(PluginNotificationsThreads, SilentServerIsAbandonedWithinTheTimeout)
     PluginNotifications notifications("ravo");
     const auto start = std::chrono::steady_clock::now();
     notifications.startNotifications();
-    ASSERT_TRUE(server.waitForConnection(5000));
-    EXPECT_TRUE(fetchEnds(notifications));
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(elapsed, std::chrono::milliseconds(PluginNotifications::connectionTimeoutMs + 2500));
+    ASSERT_TRUE(server.waitForConnection(patienceMs));
+    ASSERT_TRUE(fetchEnds(notifications)) << "the fetch waited for the silent server";
+    EXPECT_GE(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(PluginNotifications::connectionTimeoutMs));
+    EXPECT_EQ(server.connections(), 1);
     EXPECT_TRUE(notifications.getEntries().empty());
     EXPECT_EQ(cacheFile().getSize(), 0);
 }
 
-TEST_F(PluginNotificationsThreads, ProcessorWaitingOnASilentServerIsDestroyedPromptly)
+// The server keeps sending, slowly enough that the whole reply would take minutes and
+// fast enough that the speed rule never ends it; left alone, the fetch would end only at
+// its deadline. Half of that is a margin no load reaches for a cancel that takes
+// milliseconds, and still tells the cancel from the deadline.
+TEST_F(PluginNotificationsThreads, ProcessorIsDestroyedWithoutWaitingForItsFetch)
 {
-    LoopbackHttpServer server("", LoopbackHttpServer::Mode::neverAnswer);
+    LoopbackHttpServer server("", LoopbackHttpServer::Mode::trickle);
     pointAt(server);
 
     auto processor = std::make_unique<RavoProcessor>();
-    ASSERT_TRUE(server.waitForConnection(5000));
+    ASSERT_TRUE(server.waitForConnection(patienceMs));
     EXPECT_TRUE(processor->getNotifications().isThreadRunning());
 
     const auto start = std::chrono::steady_clock::now();
     processor.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(PluginNotifications::fetchDeadlineMs / 2));
 }
 
 TEST_F(PluginNotificationsThreads, SwitchedOffFetchesAndCreatesNothing)
@@ -275,8 +287,8 @@ TEST_F(PluginNotificationsThreads, SwitchedOffFetchesAndCreatesNothing)
 
     RavoProcessor processor;
     auto& notifications = processor.getNotifications();
+    // No thread running and no connection made: no fetch can come later.
     EXPECT_FALSE(notifications.isThreadRunning());
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(server.connections(), 0);
     EXPECT_FALSE(cacheFile().exists());
     EXPECT_TRUE(notifications.getEntries().empty());

@@ -33,7 +33,7 @@ public:
         holding = true;
     }
 
-    bool waitUntilImageThreadIsHeld(int timeoutMs = 5000) { return reachedGate.wait(timeoutMs); }
+    bool waitUntilImageThreadIsHeld(int timeoutMs = 60000) { return reachedGate.wait(timeoutMs); }
 
     void release()
     {

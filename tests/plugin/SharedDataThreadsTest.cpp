@@ -128,20 +128,19 @@ TEST(SharedDataThreads, StoreGoingAwayDuringARegenerationWaitsForIt)
     store->setBrightnessContrast(0.4f, 0.0f, editor, [calls] { ++*calls; });
     ASSERT_TRUE(pictures.waitUntilImageThreadIsHeld());
 
-    std::thread releaser(
-        [&]
-        {
-            juce::Thread::sleep(50);
-            pictures.release();
-        });
-    store.reset(); // the last processor goes while the pictures are being made
+    // The last processor goes while the pictures are being made: the held picture is let
+    // go once the destructor has told the thread to stop, as it starts waiting for it.
+    int madeWhenLetGo = -1;
+    store->destructorWaitHook = [&]
+    {
+        madeWhenLetGo = pictures.pictures();
+        pictures.release();
+    };
+    store.reset();
     EXPECT_FALSE(pictures.isMakingOne()) << "the image thread had finished when the store went";
-    const auto made = pictures.pictures();
-    releaser.join();
+    EXPECT_EQ(pictures.pictures(), madeWhenLetGo) << "the interrupted run made no further picture";
 
-    juce::Thread::sleep(20);
     dispatchPendingMessages();
-    EXPECT_EQ(pictures.pictures(), made) << "the interrupted run made no further picture";
     EXPECT_EQ(calls->load(), 0) << "an interrupted run tells nobody";
 }
 

@@ -2,7 +2,7 @@
 
 // A tiny HTTP server on 127.0.0.1 for the notifications tests: it answers every request
 // with one fixed body (at once or slowly), or a redirect, or holds replies until released,
-// or accepts and never answers.
+// or accepts and never answers, or sends a reply that takes minutes.
 // Plain POSIX sockets; one connection at a time on its own thread.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -30,7 +30,10 @@ public:
         neverAnswer,   // reads the request and keeps the connection open, silent
         drip,          // status 200 with the body's length, then the body at 120 bytes a
                        // second: just above the fetch's low-speed rule
-        redirect       // status 302 to the address given as the body
+        redirect,      // status 302 to the address given as the body
+        trickle        // sends an unsized body of spaces slowly: 320 bytes a second, for
+                       // two and a half minutes (above the fetch's speed limit, below its
+                       // size limit), or until the server goes
     };
 
     static constexpr size_t dripBytes = 12;
@@ -161,11 +164,26 @@ private:
         }
 
         std::string header = "HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nConnection: close\r\n";
-        if (mode != Mode::answerUnsized)
+        if (mode != Mode::answerUnsized && mode != Mode::trickle)
             header += "Content-Length: " + std::to_string(body.size()) + "\r\n";
         header += "\r\n";
 
-        if (mode != Mode::drip)
+        if (mode == Mode::trickle)
+        {
+            if (!sendAll(connection, header))
+                return;
+            const std::string piece(32, ' ');
+            for (int pieces = 0; pieces < 48 * 32; ++pieces)
+            {
+                std::unique_lock<std::mutex> pause(gateLock);
+                if (gateChanged.wait_for(pause, std::chrono::milliseconds(100), [this] { return stopping; }))
+                    return;
+                pause.unlock();
+                if (!sendAll(connection, piece))
+                    return;
+            }
+        }
+        else if (mode != Mode::drip)
         {
             if (!sendAll(connection, header + body))
                 return;
