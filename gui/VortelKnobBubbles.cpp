@@ -196,6 +196,11 @@ void VortelKnob::VortelBubbleEditValueKnob::placeFor(const juce::String& text)
     setBounds(owner.getX() + static_cast<int>(owner.bubbleOffsetX) - (w - knobWidth) / 2,
               owner.getY() + static_cast<int>(owner.bubbleOffsetY) + owner.getHeight() + 5, w, entryHeight);
     editor.setBounds(0, -2, w, entryHeight);
+
+    // A fade-in still running would put back the bounds the bubble had when it began, and
+    // leave the editor wider than its bubble: it goes on towards the new ones.
+    if (isVisible() && animator.isAnimating(this))
+        animator.animateComponent(this, getBounds(), maxAlpha, fadeMilliseconds, false, 1.0, 1.0);
 }
 
 void VortelKnob::VortelBubbleEditValueKnob::show()

@@ -3,6 +3,7 @@
 // The entry's typeface is the platform's, so its width is measured, not assumed.
 #include "gui/VortelKnob.h"
 #include "support/EditorTestSupport.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,9 @@ TEST(ValueEntry, EveryParametersWidestTextShowsWholeTypedOrShownAtEveryWindowSiz
                     widest[knob] = text;
                     typeText(entry.editor, text);
                     EXPECT_EQ(entry.editor.getText(), text);
+                    // The editor tells its listeners of a change by a message of its own, so
+                    // the bubble widens for a typed text once that message has come.
+                    ravo::test::dispatchMessagesUntil([&] { return bool(showsWhole(entry)); }, 60000);
                     EXPECT_TRUE(showsWhole(entry));
                 }
             }
