@@ -146,7 +146,7 @@ TEST(StandaloneQuit, OnARealFullDiskKeepsTheOldSettingsAndSaysSo)
 
     juce::MemoryBlock after;
     ASSERT_TRUE(run.settingsFile.loadFileAsData(after));
-    EXPECT_TRUE(after == before) << run.settingsFile.loadFileAsString();
+    EXPECT_TRUE(after == before) << run.settingsFile.loadFileAsString().substring(0, 400);
     juce::StringArray names;
     for (const auto& entry :
          juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories))
