@@ -66,6 +66,45 @@ foreach(_file IN LISTS _patched_files)
 endforeach()
 file(REMOVE_RECURSE "${_patching}")
 
+# Every other module is compiled through its one source file, which includes the module's
+# files relative to its folder. A module with a patched file is compiled from a copy of
+# that source file whose includes name each file by its full path: the patched copy where
+# a patch changes the file, the framework's own file everywhere else.
+set(RAVO_PATCHED_MODULE_SOURCES)
+set(_patched_modules)
+foreach(_file IN LISTS _patched_files)
+    string(REGEX MATCH "^[^/]+" _module "${_file}")
+    if(NOT _module STREQUAL "juce_audio_plugin_client" AND NOT _module IN_LIST _patched_modules)
+        list(APPEND _patched_modules ${_module})
+    endif()
+endforeach()
+foreach(_module IN LISTS _patched_modules)
+    set(_source "${JUCE_MODULES_DIR}/${_module}/${_module}.cpp")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_source}")
+    file(READ "${_source}" _text)
+    string(REGEX REPLACE "(#[ \t]*include[ \t]*\")([^\"]+\")" "\\1${JUCE_MODULES_DIR}/${_module}/\\2"
+        _text "${_text}")
+    foreach(_file IN LISTS _patched_files)
+        if(NOT _file MATCHES "^${_module}/")
+            continue()
+        endif()
+        string(FIND "${_text}" "\"${JUCE_MODULES_DIR}/${_file}\"" _at)
+        if(_at LESS 0)
+            message(FATAL_ERROR "A patch changes ${_file}, which ${_source} does not include itself: "
+                "extend cmake/FrameworkPatches.cmake to compile it")
+        endif()
+        string(REPLACE "\"${JUCE_MODULES_DIR}/${_file}\"" "\"${RAVO_PATCHED_FRAMEWORK}/${_file}\"" _text "${_text}")
+    endforeach()
+    set(_copy "${RAVO_PATCHED_FRAMEWORK}/${_module}/${_module}.cpp")
+    file(WRITE "${_copy}.new" "${_text}")
+    file(COPY_FILE "${_copy}.new" "${_copy}" ONLY_IF_DIFFERENT)
+    file(REMOVE "${_copy}.new")
+    get_target_property(_sources ${_module} INTERFACE_SOURCES)
+    list(TRANSFORM _sources REPLACE "^${JUCE_MODULES_DIR}/${_module}/${_module}\\.cpp$" "${_copy}")
+    set_target_properties(${_module} PROPERTIES INTERFACE_SOURCES "${_sources}")
+    list(APPEND RAVO_PATCHED_MODULE_SOURCES "${_copy}")
+endforeach()
+
 # The VST3 and VST2 modules compile the patched VST3 wrapper in place of the framework's:
 # through a file of ours that includes it, in the place of the framework's own such file.
 # The copy keeps the wrapper's own includes: those relative to its folder are found through

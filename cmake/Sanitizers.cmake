@@ -22,6 +22,8 @@ function(ravo_fast_instrumented_framework)
         return()
     endif()
     file(GLOB _juce_module_sources ${JUCE_MODULES_DIR}/*/*.cpp ${JUCE_MODULES_DIR}/*/*.mm)
+    # Modules compiled from a patched copy (cmake/FrameworkPatches.cmake) likewise.
+    list(APPEND _juce_module_sources ${RAVO_PATCHED_MODULE_SOURCES})
     set_source_files_properties(${_juce_module_sources}
         DIRECTORY ${ARGN}
         PROPERTIES COMPILE_OPTIONS "-O0;-g0")

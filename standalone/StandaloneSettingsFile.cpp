@@ -1,18 +1,21 @@
 #include "standalone/StandaloneSettingsFile.h"
 
+#include "core/CheckedFileReader.h"
 #include "core/SafeXml.h"
+
+#include <juce_data_structures/juce_data_structures.h>
 
 namespace vortel
 {
 namespace
 {
 constexpr const char* makerFolder = "Quenlor";
-constexpr int saveDelayMs = 3000;
 
-// The framework's loader writes each value's element back out as one line of text, and
-// that writer dereferences a null line ending for an element that follows text inside the
-// same element (it then indents, as if lines were wanted). No program of ours writes text
-// and elements side by side, so such a file is damaged.
+// The framework's writer dereferences a null line ending when it writes, as one line, an
+// element that follows text inside the same element (it then indents, as if lines were
+// wanted), and a stored value's element is written as one line when it is read. No
+// program of ours writes text and elements side by side, so such a file is damaged, and
+// such a value is kept as text.
 bool hasElementAfterText(const juce::XmlElement& element)
 {
     bool lastWasText = false;
@@ -39,56 +42,71 @@ juce::File StandaloneSettingsFile::configFolder()
     return juce::File("~/.config");
 }
 
-juce::PropertiesFile::Options StandaloneSettingsFile::options(const juce::String& applicationName)
+juce::File StandaloneSettingsFile::defaultFile(const juce::String& applicationName)
 {
+    // Where the framework would put a properties file of this name for the user, but on
+    // Linux in the configuration folder: an absolute folder name takes the place of the
+    // framework's, which is a child of the home folder.
     juce::PropertiesFile::Options options;
     options.applicationName = applicationName;
     options.filenameSuffix = ".settings";
     options.osxLibrarySubFolder = "Application Support/Quenlor";
     options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.millisecondsBeforeSaving = saveDelayMs;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.processLock = nullptr;
-    // The framework builds the Linux path as a child of the home folder; an absolute
-    // folder name takes its place, which puts the file where the desktop expects it.
 #if JUCE_LINUX || JUCE_BSD
     options.folderName = configFolder().getChildFile(makerFolder).getFullPathName();
 #else
     options.folderName = makerFolder;
 #endif
-    return options;
+    return options.getDefaultFile();
+}
+
+std::unique_ptr<juce::XmlElement> StandaloneSettingsFile::usableContent(const void* data, size_t sizeInBytes)
+{
+    auto root = ravo::parseXmlBytesSafely(data, sizeInBytes);
+    if (root == nullptr || !root->hasTagName("PROPERTIES"))
+        return nullptr;
+
+    for (const auto* value : root->getChildWithTagNameIterator("VALUE"))
+        if (hasElementAfterText(*value))
+            return nullptr;
+
+    for (const auto* value : root->getChildWithTagNameIterator("VALUE"))
+        if (value->getStringAttribute("name") == formatKey)
+            return value->getStringAttribute("val").getIntValue() == formatVersion ? std::move(root)
+                                                                                   : nullptr;
+
+    // A file without the key predates it: its values are each checked where they are read.
+    return root;
 }
 
 bool StandaloneSettingsFile::isUsableContent(const void* data, size_t sizeInBytes)
 {
-    // Read through the guarded parser: the framework's own loader would hang for ever on
-    // some damaged files (a processing instruction inside the element, followed by text).
-    const auto root = ravo::parseXmlBytesSafely(data, sizeInBytes);
-    if (root == nullptr || !root->hasTagName("PROPERTIES"))
-        return false;
+    return usableContent(data, sizeInBytes) != nullptr;
+}
 
-    for (const auto* value : root->getChildWithTagNameIterator("VALUE"))
-        if (hasElementAfterText(*value))
-            return false;
-
-    for (const auto* value : root->getChildWithTagNameIterator("VALUE"))
-        if (value->getStringAttribute("name") == formatKey)
-            return value->getStringAttribute("val").getIntValue() == formatVersion;
-
-    // A file without the key predates it: its values are each checked where they are read.
-    return true;
+std::unique_ptr<juce::XmlElement> StandaloneSettingsFile::readUsable(const juce::File& settingsFile)
+{
+    juce::MemoryBlock bytes;
+    if (ravo::CheckedFileReader::read(settingsFile, ravo::maximumXmlBytes, bytes).failed())
+        return nullptr;
+    return usableContent(bytes.getData(), bytes.getSize());
 }
 
 bool StandaloneSettingsFile::isUsable(const juce::File& settingsFile)
 {
-    const auto size = settingsFile.getSize();
-    if (!settingsFile.existsAsFile() || size <= 0 || size > static_cast<juce::int64>(ravo::maximumXmlBytes))
-        return false;
+    return readUsable(settingsFile) != nullptr;
+}
 
-    juce::MemoryBlock bytes;
-    return settingsFile.loadFileAsData(bytes) && isUsableContent(bytes.getData(), bytes.getSize());
+std::unique_ptr<juce::XmlElement> StandaloneSettingsFile::valueAsElement(const juce::String& value)
+{
+    // Only text that begins with markup can be an element: the framework's parser, which
+    // used to decide, reads nothing from other text either.
+    if (!value.trimStart().startsWithChar('<'))
+        return nullptr;
+    auto element = ravo::parseXmlSafely(value);
+    if (element == nullptr || hasElementAfterText(*element))
+        return nullptr;
+    return element;
 }
 
 StandaloneSettingsFile::Outcome StandaloneSettingsFile::setAsideIfUnusable(const juce::File& settingsFile)
@@ -101,15 +119,5 @@ StandaloneSettingsFile::Outcome StandaloneSettingsFile::setAsideIfUnusable(const
     if (settingsFile.moveFileTo(aside))
         return {aside, false};
     return {{}, true};
-}
-
-std::unique_ptr<juce::PropertiesFile>
-StandaloneSettingsFile::inMemoryOnly(const juce::String& applicationName)
-{
-    // Without a file there is nothing to read, and a save has nowhere to go.
-    auto memoryOptions = options(applicationName);
-    memoryOptions.doNotSave = true;
-    memoryOptions.millisecondsBeforeSaving = -1;
-    return std::make_unique<juce::PropertiesFile>(juce::File(), memoryOptions);
 }
 } // namespace vortel

@@ -1,15 +1,16 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include <juce_core/juce_core.h>
 
 #include <memory>
 
 namespace vortel
 {
-// Where the standalone program keeps its settings file, and how a damaged one is kept out
-// of the way. The file is a framework properties file in XML named "RAVO.settings" in the
-// maker's folder "Quenlor" of the user's configuration folder ($XDG_CONFIG_HOME, else
-// ~/.config), not loose in the home folder where the framework would put it.
+// Where the standalone program keeps its settings file, which files it takes, and how a
+// damaged one is kept out of the way. The file is in the framework's properties form in
+// XML, named "RAVO.settings", in the maker's folder "Quenlor" of the user's configuration
+// folder ($XDG_CONFIG_HOME, else ~/.config), not loose in the home folder where the
+// framework would put it. StandaloneSettings reads and writes it.
 struct StandaloneSettingsFile
 {
     // The settings' format. A file that names another format was written by a version of
@@ -17,29 +18,36 @@ struct StandaloneSettingsFile
     static constexpr int formatVersion = 1;
     static constexpr const char* formatKey = "settingsFormat";
 
-    // The options the application hands to its juce::ApplicationProperties.
-    static juce::PropertiesFile::Options options(const juce::String& applicationName);
+    // The program's settings file.
+    static juce::File defaultFile(const juce::String& applicationName);
 
     // The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute path, else
     // ~/.config.
     static juce::File configFolder();
 
-    // Whether these bytes are a settings file the program can open: a properties file in
-    // XML that the guarded reader accepts, of this format or older. Any thread; never
-    // blocks on its input.
+    // The root element of these bytes when they are a settings file the program can open:
+    // a properties file in XML that the guarded reader accepts whole, of this format or
+    // older; else nullptr. Any thread; never blocks on its input.
+    static std::unique_ptr<juce::XmlElement> usableContent(const void* data, size_t sizeInBytes);
     static bool isUsableContent(const void* data, size_t sizeInBytes);
 
-    // The same for a file on disk; a missing, empty, oversized file or a folder is not.
+    // The same for a file on disk, read whole through the checked reader: a missing, empty
+    // or oversized file, a folder, a FIFO or a device is not.
+    static std::unique_ptr<juce::XmlElement> readUsable(const juce::File& settingsFile);
     static bool isUsable(const juce::File& settingsFile);
+
+    // The element a stored value holds, read by the guarded reader, or nullptr when the
+    // value is no element the file can hold as one (most values: numbers, paths, the
+    // state's text). A value is kept in the file as its element when it has one.
+    static std::unique_ptr<juce::XmlElement> valueAsElement(const juce::String& value);
 
     // What setAsideIfUnusable found and did.
     struct Outcome
     {
         // Where an unusable file was moved; none when the file was kept or could not be moved.
         juce::File movedTo;
-        // The file is unusable and could not be moved (a read-only folder). It must reach
-        // neither the framework's loader, which parses without our guards, nor a save that
-        // would overwrite it: the program runs on settings held in memory only.
+        // The file is unusable and could not be moved (a read-only folder). It must be
+        // neither read nor written over: the program runs on settings held in memory only.
         bool leftInPlace = false;
     };
 
@@ -49,9 +57,5 @@ struct StandaloneSettingsFile
     // on defaults and the old file can still be looked at; when it cannot be moved, leaves
     // it as it is and says so.
     static Outcome setAsideIfUnusable(const juce::File& settingsFile);
-
-    // Settings that start empty and are never written anywhere, for a run whose settings
-    // file is unusable and stays where it is.
-    static std::unique_ptr<juce::PropertiesFile> inMemoryOnly(const juce::String& applicationName);
 };
 } // namespace vortel

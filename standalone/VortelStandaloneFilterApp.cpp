@@ -11,16 +11,13 @@ namespace
 constexpr int quitRetryDelayMs = 100;
 } // namespace
 
-VortelStandaloneFilterApp::VortelStandaloneFilterApp()
-{
-    appProperties.setStorageParameters(StandaloneSettingsFile::options("RAVO"));
-}
+VortelStandaloneFilterApp::VortelStandaloneFilterApp() = default;
 
 VortelStandaloneFilterApp::~VortelStandaloneFilterApp()
 {
     quitSignals = nullptr;
     mainWindow = nullptr;
-    appProperties.closeFiles();
+    settings = nullptr;
 }
 
 VortelStandaloneFilterWindow* VortelStandaloneFilterApp::createWindow()
@@ -28,21 +25,15 @@ VortelStandaloneFilterWindow* VortelStandaloneFilterApp::createWindow()
     return new VortelStandaloneFilterWindow(
         getApplicationName(),
         juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
-        settings());
-}
-
-juce::PropertiesFile* VortelStandaloneFilterApp::settings()
-{
-    return unsavedSettings != nullptr ? unsavedSettings.get() : appProperties.getUserSettings();
+        settings.get());
 }
 
 void VortelStandaloneFilterApp::initialise(const juce::String&)
 {
     // A damaged settings file, or one from another version, is moved aside before it is
-    // opened, so that the program starts on defaults. One that cannot be moved is never
-    // opened: the framework's loader would parse it without our guards, and a save would
-    // overwrite it.
-    const auto settingsFile = appProperties.getStorageParameters().getDefaultFile();
+    // read, so that the program starts on defaults. One that cannot be moved is neither
+    // read nor written over.
+    const auto settingsFile = StandaloneSettingsFile::defaultFile(getApplicationName());
     const auto found = StandaloneSettingsFile::setAsideIfUnusable(settingsFile);
     if (found.movedTo != juce::File())
     {
@@ -54,11 +45,9 @@ void VortelStandaloneFilterApp::initialise(const juce::String&)
         std::cerr << "RAVO: the settings file " << settingsFile.getFullPathName().toStdString()
                   << " could not be used, nor moved aside; starting with default settings, which are not "
                      "saved\n";
-        unsavedSettings = StandaloneSettingsFile::inMemoryOnly(getApplicationName());
     }
-
-    if (auto* current = settings())
-        current->setValue(StandaloneSettingsFile::formatKey, StandaloneSettingsFile::formatVersion);
+    settings = std::make_unique<StandaloneSettings>(found.leftInPlace ? juce::File() : settingsFile);
+    settings->setValue(StandaloneSettingsFile::formatKey, StandaloneSettingsFile::formatVersion);
 
     quitSignals = std::make_unique<QuitSignalRouter>(
         []
@@ -74,7 +63,14 @@ void VortelStandaloneFilterApp::initialise(const juce::String&)
 void VortelStandaloneFilterApp::shutdown()
 {
     mainWindow = nullptr;
-    appProperties.saveIfNeeded();
+    if (settings == nullptr)
+        return;
+
+    // Written whole or not at all: a file that could not be written keeps the settings of
+    // the last save.
+    if (const auto saved = settings->saveIfNeeded(); saved.failed())
+        std::cerr << "RAVO: the settings could not be saved, and the settings file keeps those saved before: "
+                  << saved.getErrorMessage().toStdString() << "\n";
 }
 
 void VortelStandaloneFilterApp::systemRequestedQuit()

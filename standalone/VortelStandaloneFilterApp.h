@@ -1,6 +1,7 @@
 #pragma once
 
 #include "standalone/QuitSignalRouter.h"
+#include "standalone/StandaloneSettings.h"
 #include "standalone/VortelStandaloneFilterWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,9 +12,9 @@ namespace vortel
 {
 // The standalone program "RAVO": owns the settings file and the one main window, opens
 // the window at start, saves the processor state when the system asks the program to
-// quit (also on SIGINT and SIGTERM), and writes the settings file at shutdown. Its
-// callbacks run on the message thread; the signals reach it there through the quit
-// signal router.
+// quit (also on SIGINT and SIGTERM), and writes the settings file at shutdown, saying on
+// standard error when it cannot (the file then keeps what it held). Its callbacks run on
+// the message thread; the signals reach it there through the quit signal router.
 class VortelStandaloneFilterApp final : public juce::JUCEApplication
 {
 public:
@@ -34,12 +35,9 @@ public:
     VortelStandaloneFilterWindow* getMainWindow() const noexcept { return mainWindow.get(); }
 
 private:
-    // The settings the program uses: the user settings file, or the in-memory ones of a
-    // run whose file is unusable and could not be moved aside.
-    juce::PropertiesFile* settings();
-
-    juce::ApplicationProperties appProperties;
-    std::unique_ptr<juce::PropertiesFile> unsavedSettings;
+    // The settings file's values, or, for a run whose file is unusable and could not be
+    // moved aside, settings held in memory only. None before initialise.
+    std::unique_ptr<StandaloneSettings> settings;
     std::unique_ptr<VortelStandaloneFilterWindow> mainWindow;
     std::unique_ptr<QuitSignalRouter> quitSignals;
 };

@@ -1,7 +1,11 @@
 #include "standalone/VortelStandalonePluginHolder.h"
 
+#include "core/CheckedFileReader.h"
+#include "core/CheckedFileWriter.h"
 #include "core/RavoProcessor.h"
+#include "core/SafeXml.h"
 #include "standalone/SettingsComponent.h"
+#include "standalone/StandaloneSettingsFile.h"
 #include "standalone/VortelStandaloneFilterWindow.h"
 
 #include <algorithm>
@@ -189,7 +193,8 @@ void VortelStandalonePluginHolder::reloadAudioDeviceState(bool enableAudioInput)
     std::unique_ptr<juce::XmlElement> savedState;
     if (settings != nullptr)
     {
-        savedState = settings->getXmlValue("audioSetup");
+        // Read by the guarded reader: the framework's parser loops for ever on some text.
+        savedState = StandaloneSettingsFile::valueAsElement(settings->getValue("audioSetup"));
         shouldMuteInput.setValue(settings->getBoolValue("shouldMuteInput", true));
     }
 
@@ -228,21 +233,15 @@ void VortelStandalonePluginHolder::askUserToSaveState()
     const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
                        juce::FileBrowserComponent::warnAboutOverwriting;
 
-    stateFileChooser->launchAsync(
-        flags,
-        [this](const juce::FileChooser& chooser)
-        {
-            if (chooser.getResult() == juce::File())
-                return;
+    stateFileChooser->launchAsync(flags,
+                                  [this](const juce::FileChooser& chooser)
+                                  {
+                                      if (chooser.getResult() == juce::File())
+                                          return;
 
-            setLastFile(chooser);
-            juce::MemoryBlock state;
-            if (processor != nullptr)
-                processor->getStateInformation(state);
-
-            if (!chooser.getResult().replaceWithData(state.getData(), state.getSize()))
-                showWarning("Error whilst saving", "Couldn't write to the specified file!");
-        });
+                                      setLastFile(chooser);
+                                      saveStateFile(chooser.getResult());
+                                  });
 }
 
 void VortelStandalonePluginHolder::askUserToLoadState()
@@ -261,10 +260,27 @@ void VortelStandalonePluginHolder::askUserToLoadState()
                                   });
 }
 
+bool VortelStandalonePluginHolder::saveStateFile(const juce::File& file)
+{
+    juce::MemoryBlock state;
+    if (processor != nullptr)
+        processor->getStateInformation(state);
+
+    if (ravo::CheckedFileWriter::write(file, state).failed())
+    {
+        showWarning("Error whilst saving", "Couldn't write to the specified file!");
+        return false;
+    }
+    return true;
+}
+
 bool VortelStandalonePluginHolder::loadStateFile(const juce::File& file)
 {
+    // Read without waiting on what is not a regular file (a FIFO would hold the message
+    // thread for ever) and only up to the largest state, so that a device or a huge file is
+    // refused at once.
     juce::MemoryBlock data;
-    if (!file.loadFileAsData(data))
+    if (ravo::CheckedFileReader::read(file, ravo::maximumStateBinaryBytes, data).failed())
     {
         showWarning("Error whilst loading", "Couldn't read from the specified file!");
         return false;

@@ -77,9 +77,15 @@ public:
     // Asynchronous file choosers that save the processor state to a file or load it back.
     void askUserToSaveState();
     void askUserToLoadState();
+    // What the save chooser does with the file it gives: the processor's state is written
+    // there whole, or, on any failure (a full disk), the file keeps what it held and
+    // "Error whilst saving" shows; the result tells whether the state was written. Message
+    // thread.
+    bool saveStateFile(const juce::File& file);
     // What the load chooser does with the file it gives: its bytes become the processor's
-    // state. A file that cannot be read or is not a whole state changes nothing and shows
-    // "Error whilst loading"; the result tells whether the state was loaded. Message thread.
+    // state. A file that cannot be read (not a regular file, larger than any state) or is
+    // not a whole state changes nothing and shows "Error whilst loading"; the result tells
+    // whether the state was loaded. Message thread.
     bool loadStateFile(const juce::File& file);
 
     // The file named by "lastStateFile", else the user's documents folder.

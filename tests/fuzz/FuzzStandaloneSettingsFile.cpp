@@ -1,6 +1,7 @@
 // The standalone program's settings file: the input is the file the program finds at start,
 // and goes through the same check (kept, or moved aside whole); a kept file then opens as
 // the program's properties, and a file moved aside holds the bytes it held before.
+#include "standalone/StandaloneSettings.h"
 #include "standalone/StandaloneSettingsFile.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -38,14 +39,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
 
-    // Kept: the program opens it as its properties and marks the format it writes.
+    // Kept: the program opens it as its settings, marks the format it writes and saves
+    // (a change to a key of its own makes sure that it does); what it saved opens again,
+    // with the same values.
     if (!file.existsAsFile())
         __builtin_trap();
-    auto options = StandaloneSettingsFile::options("RAVO");
-    options.millisecondsBeforeSaving = -1;
-    juce::PropertiesFile settings(file, options);
+    vortel::StandaloneSettings settings(file);
     settings.setValue(StandaloneSettingsFile::formatKey, StandaloneSettingsFile::formatVersion);
-    if (!settings.save() || StandaloneSettingsFile::setAsideIfUnusable(file).movedTo != juce::File())
+    settings.setValue("lastStateFile", settings.getValue("lastStateFile") + "/");
+    if (!settings.savesToFile() || settings.saveIfNeeded().failed() ||
+        StandaloneSettingsFile::setAsideIfUnusable(file).movedTo != juce::File())
+        __builtin_trap();
+    vortel::StandaloneSettings reopened(file);
+    if (!reopened.savesToFile() || !(reopened.getAllProperties() == settings.getAllProperties()))
         __builtin_trap();
     return 0;
 }

@@ -1,6 +1,7 @@
 // The plug-in holder's pieces that need no device: the settings file's state text, the
 // callback that cuts device blocks to the prepared size, and what a state file the user
 // chose does.
+#include "core/CheckedFileWriter.h"
 #include "core/RavoProcessor.h"
 #include "standalone/FakeAudioDevice.h"
 #include "standalone/VortelStandalonePluginHolder.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using vortel::VortelStandalonePluginHolder;
@@ -145,6 +148,12 @@ TEST(StandaloneStateFile, AFileThatIsNoStateShowsAnErrorAndChangesNothing)
     ASSERT_TRUE(file("half").replaceWithData(state.getData(), state.getSize() / 2));
     ASSERT_TRUE(file("empty").create());
     ASSERT_TRUE(file("state").replaceWithData(state.getData(), state.getSize()));
+    // What is no regular file within the largest state's size: opening a FIFO waits for a
+    // writer for ever, and the zero device or a 10 GB file would be read without end.
+    ASSERT_EQ(::mkfifo(file("fifo").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(file("zeros"), true));
+    ASSERT_TRUE(file("huge").create());
+    ASSERT_EQ(::truncate(file("huge").getFullPathName().toRawUTF8(), off_t{10} << 30), 0);
 
     const juce::String notAState = "The specified file is not a saved state!";
     const juce::String unreadable = "Couldn't read from the specified file!";
@@ -154,8 +163,9 @@ TEST(StandaloneStateFile, AFileThatIsNoStateShowsAnErrorAndChangesNothing)
         juce::String message;
     };
     const Case refused[] = {
-        {file("other.xml"), notAState}, {file("half"), notAState}, {file("empty"), notAState},
-        {file("missing"), unreadable},  {folder, unreadable},
+        {file("other.xml"), notAState}, {file("half"), notAState},  {file("empty"), notAState},
+        {file("missing"), unreadable},  {folder, unreadable},       {file("fifo"), unreadable},
+        {file("zeros"), unreadable},    {file("huge"), unreadable},
     };
 
     auto& resonance = *processor->getRavoParameters().vcfResonance;
@@ -172,6 +182,53 @@ TEST(StandaloneStateFile, AFileThatIsNoStateShowsAnErrorAndChangesNothing)
 
     EXPECT_TRUE(holder.loadStateFile(file("state")));
     EXPECT_FLOAT_EQ(resonance.getValue(), 0.6f);
+    ravo::test::dispatchPendingMessages();
+    EXPECT_EQ(openAlert(), nullptr);
+    folder.deleteRecursively();
+}
+
+// "Save current state..." over a state file, on a disk that fails part way in any of the
+// ways a disk fails: the old file keeps its bytes, no temporary file is left, and the user
+// is told; once the disk takes the bytes, the file holds the state.
+TEST(StandaloneStateFile, ASaveThatFailsKeepsTheOldFileAndShowsAnError)
+{
+    VortelStandalonePluginHolder holder(nullptr);
+    ASSERT_NE(holder.processor, nullptr);
+    juce::MemoryBlock state;
+    holder.processor->getStateInformation(state);
+
+    const auto folder = juce::File(ravo::test::testHome()).getChildFile("state-saves");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto file = folder.getChildFile("my sound");
+    const juce::MemoryBlock old(std::string(1732, 'o').data(), 1732);
+    ASSERT_TRUE(file.replaceWithData(old.getData(), old.getSize()));
+
+    using Fault = ravo::CheckedFileWriter::Fault;
+    // The switch fails a write() that starts at or after the byte given; a short write stops
+    // part way at it.
+    const std::pair<Fault, juce::int64> failures[] = {
+        {Fault::shortWrite, 100}, {Fault::noSpace, 0}, {Fault::ioError, 0}, {Fault::syncError, 100}};
+    for (const auto& [fault, failAt] : failures)
+    {
+        SCOPED_TRACE(static_cast<int>(fault));
+        ravo::CheckedFileWriter::forTestsFailAfter(failAt, fault);
+        const bool saved = holder.saveStateFile(file);
+        ravo::CheckedFileWriter::forTestsFailAfter(-1);
+        EXPECT_FALSE(saved);
+        const auto [title, text] = readAndCloseAlert();
+        EXPECT_EQ(title, "Error whilst saving");
+        EXPECT_EQ(text, "Error whilst saving. Couldn't write to the specified file!");
+
+        juce::MemoryBlock kept;
+        ASSERT_TRUE(file.loadFileAsData(kept));
+        EXPECT_TRUE(kept == old);
+        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 1);
+    }
+
+    EXPECT_TRUE(holder.saveStateFile(file));
+    juce::MemoryBlock written;
+    ASSERT_TRUE(file.loadFileAsData(written));
+    EXPECT_TRUE(written == state);
     ravo::test::dispatchPendingMessages();
     EXPECT_EQ(openAlert(), nullptr);
     folder.deleteRecursively();

@@ -2,6 +2,7 @@
 // moved aside instead of stopping the program or being overwritten unseen, or left as it
 // is where it cannot be moved.
 #include "standalone/ImmutableFolder.h"
+#include "standalone/StandaloneSettings.h"
 #include "standalone/StandaloneSettingsFile.h"
 #include "support/HostileXml.h"
 #include "support/StandaloneXmlReader.h"
@@ -19,7 +20,7 @@ using vortel::StandaloneSettingsFile;
 
 TEST(StandaloneSettingsFile, LivesInTheMakersFolderOfTheConfigurationFolder)
 {
-    const auto file = StandaloneSettingsFile::options("RAVO").getDefaultFile();
+    const auto file = StandaloneSettingsFile::defaultFile("RAVO");
     EXPECT_EQ(file, juce::File(ravo::test::testHome() + "/config/Quenlor/RAVO.settings"));
 }
 
@@ -37,6 +38,10 @@ void PrintTo(const SettingsFileCase& c, std::ostream* out)
     *out << c.what;
 }
 } // namespace
+
+// More before the root than the framework's loader looks at (8 kB), which then read nothing.
+const std::string longCommentBeforeTheRoot =
+    "<!--" + std::string(9000, 'c') + "-->\n<PROPERTIES><VALUE name=\"windowX\" val=\"5\"/></PROPERTIES>";
 
 class StandaloneSettingsFileCheck : public ::testing::TestWithParam<SettingsFileCase>
 {
@@ -70,17 +75,17 @@ TEST_P(StandaloneSettingsFileCheck, SetsAsideOnlyWhatCannotBeUsed)
                 << "the old file is kept as it was";
         }
 
-        juce::PropertiesFile reopened(file, StandaloneSettingsFile::options("RAVO"));
-        EXPECT_TRUE(reopened.isValidFile());
+        vortel::StandaloneSettings reopened(file);
+        EXPECT_TRUE(reopened.savesToFile());
         EXPECT_TRUE(reopened.getAllProperties().size() == 0) << "the program starts on defaults";
     }
     else
     {
         EXPECT_EQ(aside, juce::File()) << c.what;
         EXPECT_TRUE(file.existsAsFile()) << c.what;
-        // What is kept must open through the framework's loader as the program opens it.
-        juce::PropertiesFile opened(file, StandaloneSettingsFile::options("RAVO"));
-        EXPECT_TRUE(opened.isValidFile()) << c.what;
+        // What is kept opens as the program opens it.
+        vortel::StandaloneSettings opened(file);
+        EXPECT_TRUE(opened.savesToFile()) << c.what;
         EXPECT_GT(opened.getAllProperties().size(), 0) << c.what;
     }
 }
@@ -98,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "<PROPERTIES><VALUE name=\"audioSetup\"><DEVICESETUP deviceType=\"JACK\">"
                          "<MIDIINPUT name=\"a\"/></DEVICESETUP></VALUE></PROPERTIES>",
                          false},
+        SettingsFileCase{"a long comment before the root", longCommentBeforeTheRoot.c_str(), false},
         SettingsFileCase{"truncated", "<PROPERTIES><VALUE name=\"windowX\" val=\"5\"/><VAL", true},
         SettingsFileCase{"binary junk", "\x01\x02PROP\xff\xfe", true},
         SettingsFileCase{"another product's root", "<SETTINGS/>", true},
@@ -140,7 +146,7 @@ TEST(StandaloneSettingsFile, RefusesShapesBeyondOurFilesAndUsesTheLargestOfOurs)
     const auto largest = folder.getChildFile("largest.settings");
     ravo::test::writeLargestStandaloneSettings(processor, largest);
     EXPECT_TRUE(reader.prepare(largest.loadFileAsString())());
-    const juce::PropertiesFile opened(largest, StandaloneSettingsFile::options("RAVO"));
+    const vortel::StandaloneSettings opened(largest);
     EXPECT_EQ(opened.getValue("lastStateFile"), ravo::test::longestPath());
 }
 

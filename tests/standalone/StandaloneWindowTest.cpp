@@ -2,7 +2,7 @@
 // is seen and opens the menu whose items act, and the window stays inside the display's
 // user area however large the editor is made.
 #include "core/GlobalSettings.h"
-#include "standalone/StandaloneSettingsFile.h"
+#include "standalone/StandaloneSettings.h"
 #include "standalone/VortelStandaloneFilterWindow.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestEnvironment.h"
@@ -28,8 +28,7 @@ struct WindowFixture
         const auto file = folder.getChildFile("RAVO.settings");
         if (settingsXml.isNotEmpty())
             file.replaceWithText(settingsXml);
-        settings =
-            std::make_unique<juce::PropertiesFile>(file, vortel::StandaloneSettingsFile::options("RAVO"));
+        settings = std::make_unique<vortel::StandaloneSettings>(file);
         window = std::make_unique<VortelStandaloneFilterWindow>(
             "RAVO",
             juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
@@ -95,7 +94,7 @@ struct WindowFixture
         return found;
     }
 
-    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<vortel::StandaloneSettings> settings;
     std::unique_ptr<VortelStandaloneFilterWindow> window;
     ravo::test::SyntheticMouse mouse;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "standalone/StandaloneSettings.h"
 #include "standalone/StandaloneSettingsFile.h"
 #include "tests/support/XmlReaders.h"
 
@@ -8,9 +9,7 @@
 namespace ravo::test
 {
 // The program's check of its settings file written into the folder, then, for a usable
-// file, its opening through the framework as the program does next. Taken: usable. (The
-// framework reads an element's start tag from the file's first 8 kB only, and so opens
-// none whose root carries more, which no file of the program's does.)
+// file, its opening as the program does next. Taken: usable.
 inline XmlReader standaloneXmlReader(const juce::File& folder)
 {
     return {"standalone settings file", "PROPERTIES", "", maximumXmlBytes,
@@ -23,21 +22,19 @@ inline XmlReader standaloneXmlReader(const juce::File& folder)
                 {
                     if (!vortel::StandaloneSettingsFile::isUsable(file))
                         return false;
-                    const juce::PropertiesFile settings(file,
-                                                        vortel::StandaloneSettingsFile::options("RAVO"));
-                    return true;
+                    const vortel::StandaloneSettings settings(file);
+                    return settings.savesToFile();
                 };
             }};
 }
 
-// Writes the largest settings file of the program's, through the framework as the program
-// writes it: the processor's largest state, the longest path and a device setup with
-// sixteen MIDI inputs.
+// Writes the largest settings file of the program's, as the program writes it: the processor's largest state,
+// the longest path and a device setup with sixteen MIDI inputs.
 inline void writeLargestStandaloneSettings(RavoProcessor& processor, const juce::File& file)
 {
     file.deleteFile();
     file.getParentDirectory().createDirectory();
-    juce::PropertiesFile settings(file, vortel::StandaloneSettingsFile::options("RAVO"));
+    vortel::StandaloneSettings settings(file);
     settings.setValue("filterState", largestState(processor).toBase64Encoding());
     settings.setValue("lastStateFile", longestPath());
     juce::XmlElement setup("DEVICESETUP");
