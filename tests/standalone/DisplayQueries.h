@@ -13,20 +13,29 @@
 
 namespace ravo::test
 {
-// Whether a window manager has announced itself on the display.
-inline bool hasWindowManager(Display* display)
+// The window a window manager announces itself with (_NET_SUPPORTING_WM_CHECK), or 0
+// while none has. Some managers map that window themselves, at a time of their choosing.
+inline Window windowManagerCheckWindow(Display* display)
 {
     const auto check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    const auto ok = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
-                                       &type, &format, &count, &after, &data) == Success &&
-                    count == 1;
+    Window window = 0;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
+                           &count, &after, &data) == Success &&
+        count == 1 && format == 32 && data != nullptr)
+        window = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
     if (data != nullptr)
         XFree(data);
-    return ok;
+    return window;
+}
+
+// Whether a window manager has announced itself on the display.
+inline bool hasWindowManager(Display* display)
+{
+    return windowManagerCheckWindow(display) != 0;
 }
 
 // The viewable window with this title below the parent, inside a window manager's frame

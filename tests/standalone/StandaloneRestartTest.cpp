@@ -54,15 +54,19 @@ public:
 
     bool hasWindowManager() { return ravo::test::hasWindowManager(display); }
 
-    // The sizes of the windows mapped since the last call.
+    // The sizes of the windows mapped since the last call, but for the window manager's own
+    // check window: openbox maps it (1 by 1, off the screen) when it pleases, which on a busy
+    // machine can be after it has announced itself.
     std::vector<juce::Rectangle<int>> takeMappedWindows()
     {
+        const auto managersWindow = ravo::test::windowManagerCheckWindow(display);
         while (XPending(display) > 0)
         {
             XEvent event;
             XNextEvent(display, &event);
             XWindowAttributes attributes{};
-            if (event.type == MapNotify && XGetWindowAttributes(display, event.xmap.window, &attributes) != 0)
+            if (event.type == MapNotify && event.xmap.window != managersWindow &&
+                XGetWindowAttributes(display, event.xmap.window, &attributes) != 0)
                 mapped.push_back({attributes.x, attributes.y, attributes.width, attributes.height});
         }
         return std::exchange(mapped, {});
