@@ -132,18 +132,19 @@ void appendUtf8(std::string& text, juce::uint32 c)
 // One pass over well-formed UTF-8 bytes that builds the element as it reads, and refuses
 // at the first byte that is not XML as our programs write it, or that goes past a limit.
 // What it takes is what it built: nothing is read twice or by another parser. Every
-// limit is counted on what is built, never on its spelling: the written size is that of
-// the framework's writer for the element in the widest of our formats (indented, lines
-// wrapped, line ends of two bytes), so that whatever is taken can be written and taken
-// again. The element is built the way the framework's parser builds it, with these
-// differences, none of which any document of ours holds: a document type declaration, an
-// entity of its own, a reference to no Unicode character, a "<" inside a value, a missing
-// blank between attributes, a closing tag that does not match, anything but comments and
-// processing instructions around the element, and an element after text inside the same
-// element (the framework's one-line writer fails on it) are refused; a processing
-// instruction inside the element is skipped like a comment, and the text on both sides of
-// one, of a comment or of character data is one text element; a carriage return from a
-// reference in text is refused, since the writer writes it as a line end.
+// limit is counted on what is built, never on its spelling: the size counted is the most
+// that the framework's writer writes for the element in any of our formats (indented,
+// lines wrapped, line ends of two bytes, a header), so that whatever is taken can be
+// written and taken again. The element is built the way the framework's parser builds it,
+// with these differences, none of which any document of ours holds. Refused: a document
+// type declaration, an entity of its own, a reference to no Unicode character, a name that
+// is not XML's, a "<" inside a value, a missing blank between attributes, a closing tag
+// that does not match, anything but comments and processing instructions around the
+// element, a processing instruction inside it (the framework's parser never returns from
+// one followed by text), an element after text inside the same element (the framework's
+// one-line writer fails on it), and a carriage return from a reference in text (the
+// writer writes it bare, which reads back as a line end). Text on both sides of a comment
+// or of character data is one text element, as the writer writes it.
 class Reader final
 {
 public:
@@ -183,6 +184,7 @@ private:
     std::unique_ptr<juce::XmlElement> root;
     std::vector<Open> open;
     std::string text, value;
+    std::string_view valueText;
     bool textHasNonBlank = false;
     size_t textWrittenBytes = 0;
     int elements = 0, attributes = 0;
@@ -258,14 +260,21 @@ private:
     {
         while (q != stop)
         {
-            auto c = characterAt(q);
-            if (c == '\r')
+            const auto* start = q;
+            while (q != stop && *q != '\r')
             {
-                c = '\n';
+                const auto c = characterAt(q);
+                textHasNonBlank = textHasNonBlank || c > 127 || !isBlank(static_cast<juce::uint8>(c));
+                textWrittenBytes += WrittenLength::of(c, false);
+            }
+            text.append(reinterpret_cast<const char*>(start), static_cast<size_t>(q - start));
+            if (q != stop)
+            {
+                ++q;
                 if (q != stop && *q == '\n')
                     ++q;
+                addToText('\n');
             }
-            addToText(c);
         }
     }
 
@@ -391,7 +400,7 @@ private:
             auto* node = new AttributeNode(
                 charPointer(reinterpret_cast<const juce::uint8*>(name.data())),
                 charPointer(reinterpret_cast<const juce::uint8*>(name.data() + name.size())));
-            node->value = juce::String::fromUTF8(value.data(), static_cast<int>(value.size()));
+            node->value = juce::String::fromUTF8(valueText.data(), static_cast<int>(valueText.size()));
             appender.append(node);
         }
     }
@@ -402,28 +411,28 @@ private:
             return false;
         const auto quote = *p++;
         value.clear();
-        for (;;)
+        valueText = {};
+        for (bool first = true;; first = false)
         {
+            const auto* start = p;
+            while (p != end && *p != quote && *p != '&' && *p != '<')
+                valueWrittenBytes += WrittenLength::of(nextCharacter(), true);
+            const std::string_view run(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+
             if (p == end || *p == '<')
                 return false;
             if (*p == quote)
             {
                 ++p;
+                // A value without references is its bytes as they came, copied once.
+                valueText = first ? run : std::string_view(value.append(run));
                 return true;
             }
+            value.append(run);
             juce::uint32 c = 0;
-            if (*p == '&')
-            {
-                if (!readReference(c))
-                    return false;
-                appendUtf8(value, c);
-            }
-            else
-            {
-                const auto* start = p;
-                c = nextCharacter();
-                value.append(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
-            }
+            if (!readReference(c))
+                return false;
+            appendUtf8(value, c);
             valueWrittenBytes += WrittenLength::of(c, true);
         }
     }
@@ -481,11 +490,6 @@ private:
         {
             p += 4;
             return skipPast("-->");
-        }
-        if (startsWith("<?"))
-        {
-            p += 2;
-            return skipPast("?>");
         }
         if (startsWith("<![CDATA["))
         {

@@ -1,5 +1,9 @@
 #include "tests/fuzz/FuzzSupport.h"
 
+#include "core/GlobalSettings.h"
+#include "core/RavoState.h"
+#include "core/SafeXml.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cmath>
@@ -53,6 +57,30 @@ RavoProcessor& processor()
 {
     static auto* instance = new RavoProcessor();
     return *instance;
+}
+
+void checkXmlReadAgainOnceWritten(const void* data, size_t size, bool isStateBlock)
+{
+    const auto element = isStateBlock
+                             ? xmlFromStateBinary(data, static_cast<int>(juce::jmin(size, size_t{1} << 24)))
+                             : parseXmlBytesSafely(data, size);
+    if (element == nullptr)
+        return;
+
+    const auto same = [&element](std::unique_ptr<juce::XmlElement> again)
+    { return again != nullptr && again->isEquivalentTo(element.get(), false); };
+    for (const auto& format : {state::presetFormat(), GlobalSettings::fileFormat(),
+                               juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine()})
+    {
+        juce::MemoryOutputStream out;
+        element->writeTo(out, format);
+        if (!same(parseXmlBytesSafely(out.getData(), out.getDataSize())))
+            __builtin_trap();
+    }
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(*element, block);
+    if (!same(xmlFromStateBinary(block.getData(), static_cast<int>(block.getSize()))))
+        __builtin_trap();
 }
 
 void checkProcessor(RavoProcessor& p)

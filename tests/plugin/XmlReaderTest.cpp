@@ -190,7 +190,7 @@ TEST_F(XmlReader, WhatIsTakenAtEachLimitIsTakenAgainOnceSaved)
         {"a plain value", [](size_t n) { return "<R Preset=\"" + std::string(n, 'v') + "\"/>"; }, 0},
         {"text of references", [](size_t n) { return "<R><e/>" + repeated("&amp;", n) + "</R>"; }, 0},
         {"text of line ends, comments and character data",
-         [](size_t n) { return "<R>" + repeated("\r\nx<!-- c --><![CDATA[<\r]]><?p?>", n) + "</R>"; }, 0},
+         [](size_t n) { return "<R>" + repeated("\r\nx<!-- c --><![CDATA[<\r]]>", n) + "</R>"; }, 0},
     };
 
     for (const auto& c : cases)
