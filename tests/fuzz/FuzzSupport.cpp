@@ -6,10 +6,12 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ravo::fuzz
 {
@@ -69,8 +71,26 @@ void checkXmlReadAgainOnceWritten(const void* data, size_t size, bool isStateBlo
 
     const auto same = [&element](std::unique_ptr<juce::XmlElement> again)
     { return again != nullptr && again->isEquivalentTo(element.get(), false); };
-    for (const auto& format : {state::presetFormat(), GlobalSettings::fileFormat(),
-                               juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine()})
+
+    // Each of our formats that writes another text than those before it (presets and
+    // settings files are written as the framework's default is); one line is what the
+    // host state block below holds.
+    std::vector<juce::XmlElement::TextFormat> formats;
+    for (const auto& format :
+         {juce::XmlElement::TextFormat(), state::presetFormat(), GlobalSettings::fileFormat()})
+    {
+        const auto isSame = [&format](const juce::XmlElement::TextFormat& other)
+        {
+            return juce::String(format.newLineChars) == juce::String(other.newLineChars) &&
+                   format.lineWrapLength == other.lineWrapLength &&
+                   format.addDefaultHeader == other.addDefaultHeader &&
+                   format.customHeader == other.customHeader &&
+                   format.customEncoding == other.customEncoding && format.dtd == other.dtd;
+        };
+        if (std::none_of(formats.begin(), formats.end(), isSame))
+            formats.push_back(format);
+    }
+    for (const auto& format : formats)
     {
         juce::MemoryOutputStream out;
         element->writeTo(out, format);
