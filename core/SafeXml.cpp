@@ -1,7 +1,13 @@
 #include "core/SafeXml.h"
 
+#include "core/CheckedFileReader.h"
+
+#include <array>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <type_traits>
 
 namespace ravo
 {
@@ -10,238 +16,521 @@ namespace
 // The framework's marker at the start of a state block: "VC2!" read little-endian.
 constexpr juce::uint32 stateBinaryMagic = 0x21324356;
 
-// A character the framework's parser takes into a tag or attribute name: the same test.
-bool isNameCharacter(juce::juce_wchar c)
+// The element's own lists of attributes and children. The framework's parser appends to
+// their ends as it reads; the public setter looks for the attribute's name among those
+// before it, and adding a child walks to the last, so that building an element through
+// them costs time in proportion to the square of its size. The lists are private: an
+// explicit instantiation may name a private member (the language's one exemption from
+// access checks), which gives these functions that reach them. A change of the
+// framework's layout stops the build here rather than misbehaving.
+struct AttributesTag
 {
-    if (c < 160)
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-               c == '-' || c == ':' || c == '.';
-    return juce::CharacterFunctions::isLetterOrDigit(c);
+};
+struct ChildrenTag
+{
+};
+
+template <auto member, typename Tag> struct ListAccess
+{
+    friend auto& listOf(juce::XmlElement& element, Tag) { return element.*member; }
+};
+template struct ListAccess<&juce::XmlElement::attributes, AttributesTag>;
+template struct ListAccess<&juce::XmlElement::firstChildElement, ChildrenTag>;
+auto& listOf(juce::XmlElement& element, AttributesTag);
+auto& listOf(juce::XmlElement& element, ChildrenTag);
+
+using AttributeList =
+    std::remove_reference_t<decltype(listOf(std::declval<juce::XmlElement&>(), AttributesTag{}))>;
+using AttributeNode = std::remove_pointer_t<decltype(std::declval<AttributeList&>().get())>;
+using ChildList = std::remove_reference_t<decltype(listOf(std::declval<juce::XmlElement&>(), ChildrenTag{}))>;
+
+juce::String::CharPointerType charPointer(const juce::uint8* p)
+{
+    return juce::String::CharPointerType(reinterpret_cast<const char*>(p));
 }
 
-// Whether the framework's writer writes the character of an attribute value as a
-// reference: anything but letters, digits, space and some punctuation.
-bool isWrittenAsReference(juce::juce_wchar c)
-{
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-        return false;
-    return c >= 128 || c == 0 || std::strchr(" .,;:-()_+=?!$#@[]/|*%~{}'\\", static_cast<int>(c)) == nullptr;
-}
-
-// Reads a document the way the framework's parser does, building nothing, and tells
-// whether its attributes, names and references stay within what ours hold. Where the
-// parser would carry on past a fault (an unquoted value, an unknown reference, which it
-// skips up to the next ";" anywhere in the text), this check refuses, so that what it
-// passes the parser reads exactly as it was counted here.
-class ShapeCheck final
+// The bytes the framework's writer writes for one character of a value or of text: the
+// character, or a reference for it (in a value, also for a line end).
+class WrittenLength final
 {
 public:
-    explicit ShapeCheck(const juce::String& text) : p(text.getCharPointer()) {}
-
-    bool passes()
+    static size_t of(juce::uint32 c, bool inValue)
     {
-        while (!p.isEmpty())
+        if (c < 128)
         {
-            if (*p == '<')
+            static const auto table = makeTable();
+            const auto length = table[c];
+            if (length != 0)
+                return length;
+            if (c == '\n' || c == '\r')
+                return inValue ? 5 : 1;
+        }
+        return 3 + decimalDigits(c);
+    }
+
+private:
+    static std::array<juce::uint8, 128> makeTable()
+    {
+        std::array<juce::uint8, 128> table{};
+        for (int c = 1; c < 128; ++c)
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                std::strchr(" .,;:-()_+=?!$#@[]/|*%~{}'\\", c) != nullptr)
+                table[static_cast<size_t>(c)] = 1;
+        table['&'] = 5; // &amp;
+        table['"'] = 6; // &quot;
+        table['<'] = 4; // &lt;
+        table['>'] = 4; // &gt;
+        return table;
+    }
+
+    static size_t decimalDigits(juce::uint32 c)
+    {
+        size_t digits = 1;
+        for (; c >= 10; c /= 10)
+            ++digits;
+        return digits;
+    }
+};
+
+// Whether a character may start (or continue) a name, as XML defines names: the
+// framework's own test of a name it is given.
+bool isNameStart(juce::uint32 c)
+{
+    return c == ':' || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           (c >= 0xc0 && c <= 0xd6) || (c >= 0xd8 && c <= 0xf6) || (c >= 0xf8 && c <= 0x2ff) ||
+           (c >= 0x370 && c <= 0x37d) || (c >= 0x37f && c <= 0x1fff) || (c >= 0x200c && c <= 0x200d) ||
+           (c >= 0x2070 && c <= 0x218f) || (c >= 0x2c00 && c <= 0x2fef) || (c >= 0x3001 && c <= 0xd7ff) ||
+           (c >= 0xf900 && c <= 0xfdcf) || (c >= 0xfdf0 && c <= 0xfffd) || (c >= 0x10000 && c <= 0xeffff);
+}
+
+bool isNameCharacter(juce::uint32 c)
+{
+    return isNameStart(c) || c == '-' || c == '.' || c == 0xb7 || (c >= '0' && c <= '9') ||
+           (c >= 0x300 && c <= 0x36f) || (c >= 0x203f && c <= 0x2040);
+}
+
+bool isBlank(juce::uint8 c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+void appendUtf8(std::string& text, juce::uint32 c)
+{
+    if (c < 0x80)
+    {
+        text += static_cast<char>(c);
+        return;
+    }
+    char bytes[4];
+    int length = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    for (int i = length - 1; i > 0; --i, c >>= 6)
+        bytes[i] = static_cast<char>(0x80 | (c & 0x3f));
+    bytes[0] = static_cast<char>((length == 2 ? 0xc0 : length == 3 ? 0xe0 : 0xf0) | c);
+    text.append(bytes, static_cast<size_t>(length));
+}
+
+// One pass over well-formed UTF-8 bytes that builds the element as it reads, and refuses
+// at the first byte that is not XML as our programs write it, or that goes past a limit.
+// What it takes is what it built: nothing is read twice or by another parser. Every
+// limit is counted on what is built, never on its spelling: the size counted is the most
+// that the framework's writer writes for the element in any of our formats (indented,
+// lines wrapped, line ends of two bytes, a header), so that whatever is taken can be
+// written and taken again. The element is built the way the framework's parser builds it,
+// with these differences, none of which any document of ours holds. Refused: a document
+// type declaration, an entity of its own, a reference to no Unicode character, a name that
+// is not XML's, a "<" inside a value, a missing blank between attributes, a closing tag
+// that does not match, anything but comments and processing instructions around the
+// element, a processing instruction inside it (the framework's parser never returns from
+// one followed by text), an element after text inside the same element (the framework's
+// one-line writer fails on it), and a carriage return from a reference in text (the
+// writer writes it bare, which reads back as a line end). Text on both sides of a comment
+// or of character data is one text element, as the writer writes it.
+class Reader final
+{
+public:
+    Reader(const juce::uint8* begin, const juce::uint8* endOfBytes) : p(begin), end(endOfBytes) {}
+
+    std::unique_ptr<juce::XmlElement> read()
+    {
+        static constexpr juce::uint8 byteOrderMark[] = {0xef, 0xbb, 0xbf};
+        if (end - p >= 3 && std::memcmp(p, byteOrderMark, 3) == 0)
+            p += 3;
+
+        if (!skipOutsideElement() || !startsWith("<") || !readStartTag())
+            return nullptr;
+        while (!open.empty())
+            if (!readContent())
+                return nullptr;
+        if (!skipOutsideElement() || p != end)
+            return nullptr;
+        return std::move(root);
+    }
+
+private:
+    // An element whose end tag is still to come.
+    struct Open
+    {
+        juce::XmlElement* element;
+        std::string_view tagName;
+        std::unique_ptr<ChildList::Appender> children;
+        bool hasText = false;
+    };
+
+    // The header, its line ends and the last line end, in any of our formats.
+    static constexpr size_t headerBytes = 64;
+
+    const juce::uint8* p;
+    const juce::uint8* const end;
+    std::unique_ptr<juce::XmlElement> root;
+    std::vector<Open> open;
+    std::string text, value;
+    std::string_view valueText;
+    bool textHasNonBlank = false;
+    size_t textWrittenBytes = 0;
+    int elements = 0, attributes = 0;
+    size_t writtenBytes = headerBytes;
+
+    bool startsWith(std::string_view marker) const
+    {
+        return static_cast<size_t>(end - p) >= marker.size() &&
+               std::memcmp(p, marker.data(), marker.size()) == 0;
+    }
+
+    bool skipBlanks()
+    {
+        const auto* start = p;
+        while (p != end && isBlank(*p))
+            ++p;
+        return p != start;
+    }
+
+    // Moves past the marker that ends a comment, instruction or character data.
+    bool skipPast(std::string_view marker)
+    {
+        const std::string_view rest(reinterpret_cast<const char*>(p), static_cast<size_t>(end - p));
+        const auto found = rest.find(marker);
+        if (found == std::string_view::npos)
+            return false;
+        p += found + marker.size();
+        return true;
+    }
+
+    // Blanks, comments and processing instructions (the XML declaration among them).
+    bool skipOutsideElement()
+    {
+        for (;;)
+        {
+            skipBlanks();
+            if (startsWith("<!--"))
             {
-                if (!readMarkup())
+                p += 4;
+                if (!skipPast("-->"))
                     return false;
             }
-            else if (*p == '&')
+            else if (startsWith("<?"))
             {
-                // The parser reads a reference in text into a string of its own.
-                if (!readReference())
+                p += 2;
+                if (!skipPast("?>"))
                     return false;
             }
             else
             {
-                ++p;
+                return true;
             }
         }
-        return true;
     }
 
-private:
-    juce::CharPointer_UTF8 p;
-    int attributes = 0;
-    size_t referenceCopyBytes = 0;
-
-    bool startsWith(const char* text) const
+    // The character at q (the bytes are well-formed), q moved past it.
+    static juce::uint32 characterAt(const juce::uint8*& q)
     {
-        return p.compareUpTo(juce::CharPointer_ASCII(text), static_cast<int>(std::strlen(text))) == 0;
+        const juce::uint32 lead = *q++;
+        if (lead < 0x80)
+            return lead;
+        const int continuations = lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : 1;
+        auto c = lead & (0x3fu >> continuations);
+        for (int i = 0; i < continuations; ++i)
+            c = (c << 6) | (*q++ & 0x3fu);
+        return c;
     }
 
-    // Moves past the end marker, as the parser looks for it; false when there is none.
-    bool skipPast(int startLength, const char* end)
+    juce::uint32 nextCharacter() { return characterAt(p); }
+
+    // Text as the framework's parser reads it: each line end, "\r\n" or "\r", becomes "\n".
+    void addTextUpTo(const juce::uint8*& q, const juce::uint8* stop)
     {
-        p += startLength;
-        const auto found = p.indexOf(juce::CharPointer_ASCII(end));
-        if (found < 0)
-            return false;
-        p += found + static_cast<int>(std::strlen(end));
-        return true;
+        while (q != stop)
+        {
+            const auto* start = q;
+            while (q != stop && *q != '\r')
+            {
+                const auto c = characterAt(q);
+                textHasNonBlank = textHasNonBlank || c > 127 || !isBlank(static_cast<juce::uint8>(c));
+                textWrittenBytes += WrittenLength::of(c, false);
+            }
+            text.append(reinterpret_cast<const char*>(start), static_cast<size_t>(q - start));
+            if (q != stop)
+            {
+                ++q;
+                if (q != stop && *q == '\n')
+                    ++q;
+                addToText('\n');
+            }
+        }
     }
 
-    bool readMarkup()
+    bool readName(std::string_view& name)
     {
-        if (startsWith("<!--"))
-            return skipPast(4, "-->");
-        if (startsWith("<![CDATA["))
-            return skipPast(9, "]]>");
-        if (startsWith("<?"))
-            return skipPast(2, "?>");
-        if (startsWith("</"))
-            return skipPast(2, ">");
-        ++p;
-        return readStartTag();
-    }
-
-    // The length of the name at p, which is left after it.
-    int readName()
-    {
+        const auto* start = p;
         int length = 0;
-        for (; isNameCharacter(*p); ++p)
+        for (const auto* here = p; p != end; here = p)
+        {
+            const auto c = nextCharacter();
+            if (!(length == 0 ? isNameStart(c) : isNameCharacter(c)))
+            {
+                p = here;
+                break;
+            }
             if (++length > maximumXmlNameLength)
-                return length;
-        return length;
+                return false;
+        }
+        name = std::string_view(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+        return length > 0;
     }
 
-    static bool isValidName(int length) { return length > 0 && length <= maximumXmlNameLength; }
+    bool count(size_t bytes)
+    {
+        writtenBytes += bytes;
+        return writtenBytes <= maximumXmlBytes;
+    }
+
+    // A reference after its "&": one of the five XML names, or a number that is a Unicode
+    // character other than zero.
+    bool readReference(juce::uint32& c)
+    {
+        ++p;
+        static constexpr std::pair<std::string_view, char> named[] = {
+            {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
+        for (const auto& [name, character] : named)
+        {
+            if (startsWith(name))
+            {
+                p += name.size();
+                c = static_cast<juce::uint32>(character);
+                return true;
+            }
+        }
+
+        if (!startsWith("#"))
+            return false;
+        ++p;
+        const bool hex = p != end && (*p == 'x' || *p == 'X');
+        if (hex)
+            ++p;
+        c = 0;
+        int digits = 0;
+        for (; p != end && *p != ';'; ++p, ++digits)
+        {
+            const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue(*p)
+                                   : (*p >= '0' && *p <= '9' ? *p - '0' : -1);
+            if (digit < 0)
+                return false;
+            c = c * (hex ? 16u : 10u) + static_cast<juce::uint32>(digit);
+            if (c > 0x10ffff)
+                return false;
+        }
+        if (p == end || digits == 0 || c == 0 || (c >= 0xd800 && c <= 0xdfff))
+            return false;
+        ++p;
+        return true;
+    }
 
     bool readStartTag()
     {
-        if (!isValidName(readName()))
+        ++p;
+        std::string_view tagName;
+        if (!readName(tagName) || ++elements > maximumXmlTags ||
+            static_cast<int>(open.size()) >= maximumXmlDepth)
             return false;
 
-        for (int here = 0;;)
+        auto element = std::make_unique<juce::XmlElement>(
+            charPointer(reinterpret_cast<const juce::uint8*>(tagName.data())),
+            charPointer(reinterpret_cast<const juce::uint8*>(tagName.data() + tagName.size())));
+        auto* built = element.get();
+        if (open.empty())
+            root = std::move(element);
+        else
+            open.back().children->append(element.release());
+
+        const auto indent = 2 * open.size();
+        if (!count(2 * indent + 2 * tagName.size() + 8))
+            return false;
+
+        AttributeList::Appender appender(listOf(*built, AttributesTag{}));
+        int here = 0;
+        for (;;)
         {
-            p.incrementToEndOfWhitespace();
-            if (*p == '/' && p[1] == '>')
+            const bool blank = skipBlanks();
+            if (startsWith("/>"))
             {
                 p += 2;
                 return true;
             }
-            if (*p == '>')
+            if (startsWith(">"))
             {
                 ++p;
+                open.push_back(
+                    {built, tagName, std::make_unique<ChildList::Appender>(listOf(*built, ChildrenTag{}))});
                 return true;
             }
-            if (!isValidName(readName()) || ++here > maximumXmlAttributesPerElement ||
+
+            std::string_view name;
+            if (!blank || !readName(name) || ++here > maximumXmlAttributesPerElement ||
                 ++attributes > maximumXmlAttributes)
                 return false;
-
-            p.incrementToEndOfWhitespace();
-            if (*p != '=')
+            skipBlanks();
+            if (!startsWith("="))
                 return false;
             ++p;
-            p.incrementToEndOfWhitespace();
-            if (!readValue())
+            skipBlanks();
+            size_t valueWrittenBytes = 0;
+            if (!readValue(valueWrittenBytes) ||
+                !count(7 + indent + tagName.size() + name.size() + valueWrittenBytes))
                 return false;
+
+            auto* node = new AttributeNode(
+                charPointer(reinterpret_cast<const juce::uint8*>(name.data())),
+                charPointer(reinterpret_cast<const juce::uint8*>(name.data() + name.size())));
+            node->value = juce::String::fromUTF8(valueText.data(), static_cast<int>(valueText.size()));
+            appender.append(node);
         }
     }
 
-    // The parser builds a value by appending each reference, and each run of plain text
-    // after one, to what it has read so far, measuring and copying that each time. The
-    // same is counted for each character that the framework's writer writes as a
-    // reference, so that whatever is read here can be written and read again.
-    bool readValue()
+    bool readValue(size_t& valueWrittenBytes)
     {
-        const auto quote = *p;
-        if (quote != '"' && quote != '\'')
+        if (p == end || (*p != '"' && *p != '\''))
             return false;
-        ++p;
-
-        size_t valueBytes = 0;
-        bool afterReference = false;
-        for (;;)
+        const auto quote = *p++;
+        value.clear();
+        valueText = {};
+        for (bool first = true;; first = false)
         {
-            const auto c = *p;
-            if (c == 0)
+            const auto* start = p;
+            while (p != end && *p != quote && *p != '&' && *p != '<')
+                valueWrittenBytes += WrittenLength::of(nextCharacter(), true);
+            const std::string_view run(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+
+            if (p == end || *p == '<')
                 return false;
-            if (c == quote)
+            if (*p == quote)
             {
                 ++p;
-                return referenceCopyBytes <= maximumXmlReferenceCopyBytes;
+                // A value without references is its bytes as they came, copied once.
+                valueText = first ? run : std::string_view(value.append(run));
+                return true;
             }
-            if (c == '&')
-            {
-                referenceCopyBytes += valueBytes;
-                valueBytes += 4; // the longest character a reference gives
-                afterReference = true;
-                if (!readReference() || referenceCopyBytes > maximumXmlReferenceCopyBytes)
-                    return false;
-                continue;
-            }
-            if (afterReference || isWrittenAsReference(c))
-                referenceCopyBytes += valueBytes;
-            afterReference = false;
-            const auto start = p.getAddress();
-            ++p;
-            valueBytes += static_cast<size_t>(p.getAddress() - start);
+            value.append(run);
+            juce::uint32 c = 0;
+            if (!readReference(c))
+                return false;
+            appendUtf8(value, c);
+            valueWrittenBytes += WrittenLength::of(c, true);
         }
     }
 
-    // A reference as XML defines it, which the parser reads whole and nothing beyond.
-    bool readReference()
+    void addToText(juce::uint32 c)
     {
-        ++p;
-        for (const auto* name : {"amp;", "quot;", "apos;", "lt;", "gt;"})
+        appendUtf8(text, c);
+        textHasNonBlank = textHasNonBlank || c > 127 || !isBlank(static_cast<juce::uint8>(c));
+        textWrittenBytes += WrittenLength::of(c, false);
+    }
+
+    // Ends the text read since the last tag: text that is more than blanks becomes a text
+    // element, as the framework's parser makes one.
+    bool endText()
+    {
+        if (textHasNonBlank)
         {
-            const auto length = static_cast<int>(std::strlen(name));
-            if (p.compareIgnoreCaseUpTo(juce::CharPointer_ASCII(name), length) == 0)
-            {
-                p += length;
-                return true;
-            }
+            if (!count(textWrittenBytes))
+                return false;
+            open.back().children->append(juce::XmlElement::createTextElement(
+                juce::String::fromUTF8(text.data(), static_cast<int>(text.size()))));
+            open.back().hasText = true;
+        }
+        text.clear();
+        textHasNonBlank = false;
+        textWrittenBytes = 0;
+        return true;
+    }
+
+    // Reads the next tag, reference, comment, instruction, character data or character
+    // inside the innermost open element.
+    bool readContent()
+    {
+        if (p == end)
+            return false;
+
+        if (*p == '&')
+        {
+            juce::uint32 c = 0;
+            if (!readReference(c) || c == '\r')
+                return false;
+            addToText(c);
+            return true;
+        }
+        if (*p != '<')
+        {
+            const auto* stop = p;
+            while (stop != end && *stop != '<' && *stop != '&')
+                ++stop;
+            addTextUpTo(p, stop);
+            return true;
         }
 
-        if (*p != '#')
-            return false;
-        ++p;
-        const bool hex = *p == 'x' || *p == 'X';
-        if (hex)
+        if (startsWith("<!--"))
+        {
+            p += 4;
+            return skipPast("-->");
+        }
+        if (startsWith("<![CDATA["))
+        {
+            p += 9;
+            const auto* start = p;
+            if (!skipPast("]]>"))
+                return false;
+            addTextUpTo(start, p - 3);
+            return true;
+        }
+        if (startsWith("</"))
+        {
+            if (!endText())
+                return false;
+            p += 2;
+            std::string_view name;
+            if (!readName(name) || name != open.back().tagName)
+                return false;
+            skipBlanks();
+            if (!startsWith(">"))
+                return false;
             ++p;
-        int digits = 0;
-        for (; hex ? juce::CharacterFunctions::getHexDigitValue(*p) >= 0 : (*p >= '0' && *p <= '9'); ++p)
-            ++digits;
-        // The parser reads at most 8 hexadecimal or 12 decimal digits as one reference.
-        if (digits == 0 || digits > (hex ? 8 : 12) || *p != ';')
+            open.pop_back();
+            return true;
+        }
+        if (startsWith("<!"))
             return false;
-        ++p;
-        return true;
+
+        return endText() && !open.back().hasText && readStartTag();
     }
 };
 
-bool looksSafe(const juce::String& text)
+std::unique_ptr<juce::XmlElement> readDocument(const void* data, size_t sizeInBytes)
 {
-    if (!isWellFormedUtf8(text.toRawUTF8(), text.getNumBytesAsUTF8()))
-        return false;
-
-    // Every document of ours ends with its element's closing bracket; the parser would
-    // otherwise hand back a cut-off element with whatever attributes it got to.
-    if (!text.trimEnd().endsWithChar('>'))
-        return false;
-
-    int tags = 0;
-    bool inElement = false;
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
-    {
-        if (p.getAndAdvance() != '<')
-            continue;
-        if (++tags > maximumXmlTags)
-            return false;
-        // "<!" followed by a letter opens a declaration such as DOCTYPE or ENTITY;
-        // comments ("<!--") and character data ("<![CDATA[") are harmless.
-        if (*p == '!' && juce::CharacterFunctions::isLetter(*(p + 1)))
-            return false;
-        // A processing instruction ("<?...?>") belongs before the element: inside it, with
-        // text after it, the parser goes round the same place for ever.
-        if (*p == '?' && inElement)
-            return false;
-        if (*p != '?' && *p != '!')
-            inElement = true;
-    }
-    return ShapeCheck(text).passes();
+    if (data == nullptr || sizeInBytes == 0 || sizeInBytes > maximumXmlBytes)
+        return nullptr;
+    // A zero byte is no character of XML, and the bytes must be text before they are read.
+    if (std::memchr(data, 0, sizeInBytes) != nullptr || !isWellFormedUtf8(data, sizeInBytes))
+        return nullptr;
+    const auto* bytes = static_cast<const juce::uint8*>(data);
+    return Reader(bytes, bytes + sizeInBytes).read();
 }
 
 // Text from bytes that may stop in the middle of a character: the copy ends with a zero
@@ -289,28 +578,22 @@ bool isWellFormedUtf8(const void* data, size_t sizeInBytes)
 
 std::unique_ptr<juce::XmlElement> parseXmlSafely(const juce::String& text)
 {
-    if (text.getNumBytesAsUTF8() > maximumXmlBytes || !looksSafe(text))
-        return nullptr;
-    return juce::XmlDocument::parse(text);
+    // The text's own bytes up to its end, not up to its first ill-formed character.
+    const auto* bytes = text.toRawUTF8();
+    return readDocument(bytes, std::strlen(bytes));
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlBytesSafely(const void* data, size_t sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes == 0 || sizeInBytes > maximumXmlBytes)
-        return nullptr;
-    return parseXmlSafely(textFromBytes(data, sizeInBytes));
+    return readDocument(data, sizeInBytes);
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlFileSafely(const juce::File& file)
 {
-    const auto size = file.getSize();
-    if (!file.existsAsFile() || size <= 0 || size > static_cast<juce::int64>(maximumXmlBytes))
-        return nullptr;
-
     juce::MemoryBlock bytes;
-    if (!file.loadFileAsData(bytes) || bytes.getSize() > maximumXmlBytes)
+    if (CheckedFileReader::read(file, maximumXmlBytes, bytes).failed())
         return nullptr;
-    return parseXmlBytesSafely(bytes.getData(), bytes.getSize());
+    return readDocument(bytes.getData(), bytes.getSize());
 }
 
 std::unique_ptr<juce::XmlElement> xmlFromStateBinary(const void* data, int sizeInBytes)
@@ -325,20 +608,16 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBinary(const void* data, int sizeI
     if (textLength <= 0 || sizeInBytes - stateBinaryHeaderBytes < textLength)
         return nullptr;
 
-    return parseXmlBytesSafely(juce::addBytesToPointer(data, stateBinaryHeaderBytes),
-                               static_cast<size_t>(textLength));
+    return readDocument(juce::addBytesToPointer(data, stateBinaryHeaderBytes),
+                        static_cast<size_t>(textLength));
 }
 
 std::vector<std::pair<juce::String, juce::String>> attributesOf(const juce::XmlElement& element)
 {
-    // The first attribute is reached at once, and removing it finds it first.
     std::vector<std::pair<juce::String, juce::String>> attributes;
-    juce::XmlElement remaining(element);
-    for (auto name = remaining.getAttributeName(0); name.isNotEmpty(); name = remaining.getAttributeName(0))
-    {
-        attributes.emplace_back(name, remaining.getAttributeValue(0));
-        remaining.removeAttribute(name);
-    }
+    for (const auto* node = listOf(const_cast<juce::XmlElement&>(element), AttributesTag{}).get();
+         node != nullptr; node = node->nextListItem)
+        attributes.emplace_back(node->name.toString(), node->value);
     return attributes;
 }
 
@@ -346,53 +625,11 @@ std::unique_ptr<juce::XmlElement>
 elementWithAttributes(const juce::String& tagName,
                       const std::vector<std::pair<juce::String, juce::String>>& attributes)
 {
-    // Written as text and read back, since the parser adds each attribute at the end of
-    // those it has read. Only "&" and the quote around a value need a reference; of the
-    // two quotes, each value takes the one whose references cost the parser less, which
-    // is never more than the references the value had in the document it came from.
-    const auto referenceCost = [](const juce::String& value, juce::juce_wchar quote)
-    {
-        size_t cost = 0, valueBytes = 0;
-        for (auto c = value.getCharPointer(); !c.isEmpty();)
-        {
-            const auto character = c.getAndAdvance();
-            if (character == '&' || character == quote)
-                cost += valueBytes;
-            valueBytes += juce::CharPointer_UTF8::getBytesRequiredFor(character);
-        }
-        return cost;
-    };
-
-    juce::MemoryOutputStream text;
-    text << "<" << tagName;
+    auto element = std::make_unique<juce::XmlElement>(tagName);
+    AttributeList::Appender appender(listOf(*element, AttributesTag{}));
     for (const auto& [name, value] : attributes)
-    {
-        if (!value.containsChar('&') && !value.containsChar('"'))
-        {
-            text << " " << name << "=\"" << value << "\"";
-            continue;
-        }
-        const bool single = referenceCost(value, '\'') < referenceCost(value, '"');
-        const juce::juce_wchar quote = single ? '\'' : '"';
-        const auto* quoteText = single ? "'" : "\"";
-        text << " " << name << "=" << quoteText;
-        for (auto c = value.getCharPointer(); !c.isEmpty();)
-        {
-            const auto character = c.getAndAdvance();
-            if (character == '&')
-                text << "&amp;";
-            else if (character == quote)
-                text << (single ? "&apos;" : "&quot;");
-            else
-                text.appendUTF8Char(character);
-        }
-        text << quoteText;
-    }
-    text << "/>";
-
-    auto element = juce::XmlDocument::parse(text.toUTF8());
-    jassert(element != nullptr && element->getNumAttributes() == static_cast<int>(attributes.size()));
-    return element != nullptr ? std::move(element) : std::make_unique<juce::XmlElement>(tagName);
+        appender.append(new AttributeNode(juce::Identifier(name), value));
+    return element;
 }
 
 int intAttribute(const juce::XmlElement& element, juce::StringRef name, int defaultValue)

@@ -9,33 +9,30 @@
 namespace ravo
 {
 // Readers of the XML that reaches the program from outside: host state blocks, preset
-// files, clipboard text and settings files. Each refuses, by returning nullptr, what no
-// program of ours writes and what could make the framework's parser misbehave: a document
-// above maximumXmlBytes, one that does not end with ">" (cut off: the parser would hand
-// back the part it read), a document type declaration (its entities expand without limit),
-// more than maximumXmlTags tags (the parser recurses once per nesting level), a processing
-// instruction after the element has begun (the parser loops for ever on one followed by
-// text), and text that is not well-formed UTF-8 (isWellFormedUtf8). Any thread.
+// files, clipboard text and settings files. Each reads the document in one pass of its
+// own that builds the element as it goes (the framework's parser reads no outside text),
+// and refuses it, by returning nullptr, at the first thing that is not XML as our programs
+// write it or that goes past a limit below: bytes that are not well-formed UTF-8
+// (isWellFormedUtf8) or hold a zero, a document type declaration or entity of its own, a
+// reference to no Unicode character, a document cut short or with anything but comments
+// and processing instructions around its element. A UTF-8 byte-order mark at the start is
+// taken, as text editors write one. Any thread.
+//
+// The limits are counted on what is built, never on how it was spelt: whatever a reader
+// takes, written again by the framework's writer in any of our formats, is taken again and
+// equal. The document read, and the same element as the framework's writer would write it
+// (indented, with its lines wrapped and a header), each hold at most maximumXmlBytes.
 constexpr size_t maximumXmlBytes = 1024 * 1024;
+// Elements in all (text between them apart), and elements inside one another: the
+// framework walks an element's children by recursion. The standalone program's settings
+// file has the most elements, a few dozen, and none of ours nests deeper than four.
 constexpr int maximumXmlTags = 256;
-
-// Nor do they parse a document that holds more attributes or longer names than any of
-// ours, nor one whose character references would cost the parser more than ours could:
-// the parser enters every name into the framework's one shared pool of names, at a cost
-// that grows with the pool, and copies an attribute's value read so far at each
-// reference in it. Our largest element, a host state with every parameter learned, has
-// about 180 attributes; the standalone program's settings file has the most elements.
-// The document is read as the parser would read it, and must be well-formed where the
-// parser would carry on past an error: values in quotes, references that XML defines
-// (&amp; &lt; &gt; &quot; &apos; and numeric ones), no markup inside a tag.
+constexpr int maximumXmlDepth = 32;
+// Our largest element, a host state with every parameter learned, has about 180
+// attributes.
 constexpr int maximumXmlAttributesPerElement = 1024;
 constexpr int maximumXmlAttributes = 4096;
 constexpr int maximumXmlNameLength = 256;
-// The bytes the parser copies for references in all, counting also the characters that
-// the framework's writer would write as references (any outside ASCII, "&" and "<" among
-// others), so that whatever is read can be saved and read again: a path of 4096 such
-// characters costs about 32 MB.
-constexpr size_t maximumXmlReferenceCopyBytes = size_t{64} * 1024 * 1024;
 
 // Whether the bytes are well-formed UTF-8: no byte that cannot start a character, no
 // character cut short, longer than needed, a surrogate or above U+10FFFF. Checked on the
@@ -49,7 +46,8 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely(const juce::String& text);
 // Parses UTF-8 bytes.
 std::unique_ptr<juce::XmlElement> parseXmlBytesSafely(const void* data, size_t sizeInBytes);
 
-// Reads and parses a whole file; a missing, unreadable or oversized file gives nullptr.
+// Reads and parses a whole file through CheckedFileReader; a missing, unreadable or
+// oversized file, or one that is not a regular file, gives nullptr.
 std::unique_ptr<juce::XmlElement> parseXmlFileSafely(const juce::File& file);
 
 // The element of a host state block written with juce::AudioProcessor::copyXmlToBinary:
@@ -68,7 +66,7 @@ constexpr size_t maximumStateBinaryBytes = static_cast<size_t>(stateBinaryHeader
 std::vector<std::pair<juce::String, juce::String>> attributesOf(const juce::XmlElement& element);
 
 // An element with these attributes in this order, none repeated. Building it costs time
-// in proportion to their size, where adding them one by one with the framework's setter
+// in proportion to their number, where adding them one by one with the framework's setter
 // looks for each name among those added before.
 std::unique_ptr<juce::XmlElement>
 elementWithAttributes(const juce::String& tagName,

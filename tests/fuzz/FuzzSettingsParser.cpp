@@ -1,6 +1,7 @@
 // Settings files: both files hold the input, then the store and the processor's settings
 // load read them, and a save writes a file that parses again.
 #include "core/GlobalSettings.h"
+#include "core/SafeXml.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/support/RavoProcessorTestAccess.h"
 
@@ -18,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static GlobalSettings store;
     auto& processor = ravo::fuzz::processor();
 
+    ravo::fuzz::checkXmlReadAgainOnceWritten(data, size);
     if (!store.getProductSettingsFile().replaceWithData(data, size) ||
         !store.getGlobalSettingsFile().replaceWithData(data, size))
         return 0;
@@ -38,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
 
     if (!processor.saveWindowSettings() ||
-        juce::XmlDocument::parse(store.getProductSettingsFile()) == nullptr)
+        ravo::parseXmlFileSafely(store.getProductSettingsFile()) == nullptr)
         __builtin_trap();
     return 0;
 }

@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using vortel::StandaloneSettingsFile;
+    ravo::fuzz::checkXmlReadAgainOnceWritten(data, size);
     const auto folder = ravo::fuzz::dataFolder().getChildFile("config/Quenlor");
     const auto file = folder.getChildFile("RAVO.settings");
     if (!folder.createDirectory() || !file.deleteFile())

@@ -1,11 +1,17 @@
 #include "tests/fuzz/FuzzSupport.h"
 
+#include "core/GlobalSettings.h"
+#include "core/RavoState.h"
+#include "core/SafeXml.h"
+
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ravo::fuzz
 {
@@ -53,6 +59,48 @@ RavoProcessor& processor()
 {
     static auto* instance = new RavoProcessor();
     return *instance;
+}
+
+void checkXmlReadAgainOnceWritten(const void* data, size_t size, bool isStateBlock)
+{
+    const auto element = isStateBlock
+                             ? xmlFromStateBinary(data, static_cast<int>(juce::jmin(size, size_t{1} << 24)))
+                             : parseXmlBytesSafely(data, size);
+    if (element == nullptr)
+        return;
+
+    const auto same = [&element](std::unique_ptr<juce::XmlElement> again)
+    { return again != nullptr && again->isEquivalentTo(element.get(), false); };
+
+    // Each of our formats that writes another text than those before it (presets and
+    // settings files are written as the framework's default is); one line is what the
+    // host state block below holds.
+    std::vector<juce::XmlElement::TextFormat> formats;
+    for (const auto& format :
+         {juce::XmlElement::TextFormat(), state::presetFormat(), GlobalSettings::fileFormat()})
+    {
+        const auto isSame = [&format](const juce::XmlElement::TextFormat& other)
+        {
+            return juce::String(format.newLineChars) == juce::String(other.newLineChars) &&
+                   format.lineWrapLength == other.lineWrapLength &&
+                   format.addDefaultHeader == other.addDefaultHeader &&
+                   format.customHeader == other.customHeader &&
+                   format.customEncoding == other.customEncoding && format.dtd == other.dtd;
+        };
+        if (std::none_of(formats.begin(), formats.end(), isSame))
+            formats.push_back(format);
+    }
+    for (const auto& format : formats)
+    {
+        juce::MemoryOutputStream out;
+        element->writeTo(out, format);
+        if (!same(parseXmlBytesSafely(out.getData(), out.getDataSize())))
+            __builtin_trap();
+    }
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(*element, block);
+    if (!same(xmlFromStateBinary(block.getData(), static_cast<int>(block.getSize()))))
+        __builtin_trap();
 }
 
 void checkProcessor(RavoProcessor& p)

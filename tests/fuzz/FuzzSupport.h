@@ -20,6 +20,12 @@ RavoProcessor& processor();
 // when processing was left suspended.
 void checkProcessor(RavoProcessor& processor);
 
+// Stops the run when the shared XML reader takes the bytes (a document, or a host state
+// block when isStateBlock) but, written again by any of our writers (presets, settings
+// files, the standalone program's properties, host state blocks), refuses them or reads
+// another element: whatever a reader takes must survive being saved.
+void checkXmlReadAgainOnceWritten(const void* data, size_t size, bool isStateBlock = false);
+
 // The run's temporary data folder.
 juce::File dataFolder();
 } // namespace ravo::fuzz

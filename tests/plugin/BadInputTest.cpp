@@ -262,9 +262,9 @@ TEST_F(BadInput, UnreadableSettingsFilesGiveEveryDefault)
         EXPECT_NE(juce::XmlDocument::parse(store.getProductSettingsFile()), nullptr);
     }
 }
-// Each reader refuses, before parsing, the shapes that hold more than any document of
-// ours (attributes, names, tags, references), at the largest size it takes, and reads
-// those that are only large.
+// Each reader refuses the shapes that hold more than any document of ours (attributes,
+// names, elements, depth), at the largest size it takes, and reads those that are only
+// large, references spelt long among them.
 TEST_F(BadInput, EveryReaderRefusesShapesBeyondOurDocuments)
 {
     for (const auto& reader : ravo::test::pluginXmlReaders(processor, data.folder))

@@ -21,13 +21,15 @@ struct XmlShape
 
 // One document of each shape, at most sizeCap bytes long, whose element has the reader's
 // root tag and carries the given attributes first (the text between the tag and the
-// rest, such as ` Volume="0.25"`), so that a test can tell whether it was read.
+// rest, such as ` Volume="0.25"`), so that a test can tell whether it was read. Those that
+// are read leave room for what the framework's writer adds when it saves them (a header,
+// line ends and indents), so that they are read again once saved.
 inline std::vector<XmlShape> hostileXmlShapes(const std::string& rootTag, const std::string& marker,
                                               size_t sizeCap)
 {
     const auto open = "<" + rootTag + marker;
     const auto close = "</" + rootTag + ">";
-    const auto room = sizeCap - open.size() - close.size() - 16;
+    const auto room = sizeCap - open.size() - close.size() - 256;
 
     // Repeats the piece (given its index) until the room is used.
     const auto fill = [room](auto piece)
@@ -66,7 +68,7 @@ inline std::vector<XmlShape> hostileXmlShapes(const std::string& rootTag, const 
          true},
         {"deep nesting", document(open + ">" + nesting + close), true},
         {"long name", document(open + " " + std::string(room, 'n') + "=\"1\"/>"), true},
-        {"references after a long value", document(open + " x=\"" + half + references + "\"/>"), true},
+        {"references after a long value", document(open + " x=\"" + half + references + "\"/>"), false},
         {"long value", document(open + " x=\"" + std::string(room, 'v') + "\"/>"), false},
         {"long text", document(open + ">" + std::string(room, 't') + close), false},
     };

@@ -17,7 +17,7 @@ inline XmlReader standaloneXmlReader(const juce::File& folder)
             {
                 const auto file = folder.getChildFile("hostile.settings");
                 file.getParentDirectory().createDirectory();
-                file.replaceWithData(document.toRawUTF8(), document.getNumBytesAsUTF8());
+                file.replaceWithData(document.toRawUTF8(), byteCountOf(document));
                 return [file]
                 {
                     if (!vortel::StandaloneSettingsFile::isUsable(file))

@@ -7,6 +7,7 @@
 #include "core/SafeXml.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,14 +32,21 @@ struct XmlReader
     std::function<XmlRead(const juce::String&)> prepare;
 };
 
+// The text's bytes as they are, up to its end: the framework's count of them stops at the
+// first character that is not well-formed, which a test may hold on purpose.
+inline size_t byteCountOf(const juce::String& text)
+{
+    return std::strlen(text.toRawUTF8());
+}
+
 // The bytes of a host state block holding this text.
 inline juce::MemoryBlock stateBlockOf(const juce::String& text)
 {
     juce::MemoryBlock block;
     juce::MemoryOutputStream out(block, false);
     out.writeInt(0x21324356);
-    out.writeInt(static_cast<int>(text.getNumBytesAsUTF8()));
-    out.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeInt(static_cast<int>(byteCountOf(text)));
+    out.write(text.toRawUTF8(), byteCountOf(text));
     return block;
 }
 
@@ -78,7 +86,7 @@ inline std::vector<XmlReader> pluginXmlReaders(RavoProcessor& processor, const j
     const auto write = [](const juce::File& file, const juce::String& text)
     {
         return file.getParentDirectory().createDirectory() &&
-               file.replaceWithData(text.toRawUTF8(), text.getNumBytesAsUTF8());
+               file.replaceWithData(text.toRawUTF8(), byteCountOf(text));
     };
     // The processor's marker sets "Volume" to 0.25.
     auto* volume = processor.getRavoParameters().volume;
@@ -152,8 +160,7 @@ inline std::vector<XmlReader> pluginXmlReaders(RavoProcessor& processor, const j
          {
              // Never started: nothing is fetched, the reply is handled as a fetched one.
              auto notifications = std::make_shared<vortel::PluginNotifications>("RAVO");
-             auto bytes =
-                 std::make_shared<juce::MemoryBlock>(document.toRawUTF8(), document.getNumBytesAsUTF8());
+             auto bytes = std::make_shared<juce::MemoryBlock>(document.toRawUTF8(), byteCountOf(document));
              return [notifications, bytes]
              {
                  notifications->acceptReply(bytes->getData(), bytes->getSize());

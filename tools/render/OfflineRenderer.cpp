@@ -90,11 +90,9 @@ juce::String OfflineRenderer::loadStateFile(const juce::File& file)
 
     if (looksLikeXml(data))
     {
-        // The same reader as the processor's own presets and states: it refuses what could
-        // hang or crash the framework's parser, and a document cut short.
-        const auto skipped = byteOrderMarkLength(data);
-        const auto xml =
-            parseXmlBytesSafely(juce::addBytesToPointer(data.getData(), skipped), data.getSize() - skipped);
+        // The same reader as the processor's own presets and states, which takes a
+        // byte-order mark as they do.
+        const auto xml = parseXmlBytesSafely(data.getData(), data.getSize());
         if (xml == nullptr)
             return "malformed XML in the state file " + name;
         if (const auto error = loadStateXml(*xml); error.isNotEmpty())
