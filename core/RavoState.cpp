@@ -177,17 +177,21 @@ juce::Result presetRefusal(const juce::File& file, const juce::String& why)
     return juce::Result::fail("\"" + file.getFullPathName() + "\" " + why);
 }
 
-// Whether the first presetCheckBytes hold the preset marker, in any letter case. The
-// marker is ASCII, so the bytes are searched as they are, before anything reads them as
+// Whether the first presetCheckBytes hold the text, in any letter case when asked. Our
+// texts are ASCII, so the bytes are searched as they are, before anything reads them as
 // text.
-bool startHoldsMarker(const juce::MemoryBlock& bytes)
+bool startHolds(const juce::MemoryBlock& bytes, const juce::String& text, bool ignoringCase)
 {
-    const auto marker = presetMarker().toStdString();
+    const auto wanted = text.toStdString();
     const auto* const start = static_cast<const char*>(bytes.getData());
     const auto* const end = start + std::min(bytes.getSize(), static_cast<size_t>(presetCheckBytes));
-    const auto sameLetter = [](char a, char b)
-    { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); };
-    return std::search(start, end, marker.begin(), marker.end(), sameLetter) != end;
+    const auto same = [ignoringCase](char a, char b)
+    {
+        if (!ignoringCase)
+            return a == b;
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    };
+    return std::search(start, end, wanted.begin(), wanted.end(), same) != end;
 }
 
 bool startsAsUtf16(const juce::MemoryBlock& bytes)
@@ -216,7 +220,7 @@ juce::Result applyPresetFile(RavoProcessor& processor, const juce::File& file)
         return presetRefusal(file, "is empty.");
     if (startsAsUtf16(bytes))
         return presetRefusal(file, "is saved as UTF-16; presets are read only in UTF-8.");
-    if (!startHoldsMarker(bytes))
+    if (!startHolds(bytes, presetMarker(), true))
         return presetRefusal(file, "is not a preset of this program.");
 
     const auto element = parseXmlBytesSafely(bytes.getData(), bytes.getSize());
@@ -345,8 +349,10 @@ juce::String savePreset(RavoProcessor& processor, const juce::File& file)
 
     // The file on disk may be an older preset at the same path, so the check below means
     // something only after a write that succeeded.
-    const bool written = writePresetFile(*element, file) && file.existsAsFile() && file.getSize() > 0 &&
-                         readFileStart(file, presetCheckBytes).contains(saveCheckText());
+    juce::MemoryBlock bytes;
+    const bool written = writePresetFile(*element, file) &&
+                         CheckedFileReader::read(file, maximumXmlBytes, bytes).wasOk() && !bytes.isEmpty() &&
+                         startHolds(bytes, saveCheckText(), false);
     if (written)
         return {};
     return "The preset could not be written to " + file.getFullPathName() +
