@@ -140,9 +140,9 @@ juce::String RavoProcessor::savePreset(const juce::File& file)
     return ravo::state::savePreset(*this, file);
 }
 
-void RavoProcessor::loadPreset(const juce::File& file)
+juce::Result RavoProcessor::loadPreset(const juce::File& file)
 {
-    ravo::state::loadPreset(*this, file);
+    return ravo::state::loadPreset(*this, file);
 }
 
 void RavoProcessor::loadInitPreset()
@@ -155,9 +155,9 @@ void RavoProcessor::copyPresetToClipboard()
     ravo::state::copyPresetToClipboard(*this);
 }
 
-void RavoProcessor::pastePresetFromClipboard()
+bool RavoProcessor::pastePresetFromClipboard()
 {
-    ravo::state::pastePresetFromClipboard(*this);
+    return ravo::state::pastePresetFromClipboard(*this);
 }
 
 void RavoProcessor::loadGlobalSettings()

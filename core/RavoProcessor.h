@@ -63,10 +63,10 @@ public:
     std::unique_ptr<juce::XmlElement> createStateXml();
     void loadStateXml(const juce::XmlElement* element, bool isPreset);
     juce::String savePreset(const juce::File& file);
-    void loadPreset(const juce::File& file);
+    juce::Result loadPreset(const juce::File& file);
     void loadInitPreset();
     void copyPresetToClipboard();
-    void pastePresetFromClipboard();
+    bool pastePresetFromClipboard();
 
     // Message thread: writes the window settings to the settings file; the save's result.
     bool saveWindowSettings();

@@ -1,9 +1,12 @@
 #include "core/RavoState.h"
 
+#include "core/CheckedFileReader.h"
 #include "core/FileKind.h"
 #include "core/RavoProcessor.h"
 #include "core/SafeXml.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace ravo::state
@@ -169,19 +172,63 @@ bool writePresetFile(const juce::XmlElement& element, const juce::File& file)
            temporary.overwriteTargetFileWithTemporary();
 }
 
-// loadPreset, telling whether the file was applied.
-bool applyPresetFile(RavoProcessor& processor, const juce::File& file)
+juce::Result presetRefusal(const juce::File& file, const juce::String& why)
 {
+    return juce::Result::fail("\"" + file.getFullPathName() + "\" " + why);
+}
+
+// Whether the first presetCheckBytes hold the text, in any letter case when asked. Our
+// texts are ASCII, so the bytes are searched as they are, before anything reads them as
+// text.
+bool startHolds(const juce::MemoryBlock& bytes, const juce::String& text, bool ignoringCase)
+{
+    const auto wanted = text.toStdString();
+    const auto* const start = static_cast<const char*>(bytes.getData());
+    const auto* const end = start + std::min(bytes.getSize(), static_cast<size_t>(presetCheckBytes));
+    const auto same = [ignoringCase](char a, char b)
+    {
+        if (!ignoringCase)
+            return a == b;
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    };
+    return std::search(start, end, wanted.begin(), wanted.end(), same) != end;
+}
+
+bool startsAsUtf16(const juce::MemoryBlock& bytes)
+{
+    return bytes.getSize() >= 2 &&
+           ((bytes[0] == '\xff' && bytes[1] == '\xfe') || (bytes[0] == '\xfe' && bytes[1] == '\xff'));
+}
+
+// loadPreset. The file is read once, through the checked reader, so that a FIFO, a
+// device or a huge file is refused at once instead of holding the message thread; the
+// preset path changes only when the file was applied, so that the state, the preset box
+// and the next save name the preset that is sounding.
+juce::Result applyPresetFile(RavoProcessor& processor, const juce::File& file)
+{
+    if (file == juce::File())
+    {
+        // No file chosen (the box just after a delete): no preset is current any more.
+        processor.setCurrentPreset({});
+        return juce::Result::fail("No preset file was chosen.");
+    }
+
+    juce::MemoryBlock bytes;
+    if (const auto read = CheckedFileReader::read(file, maximumXmlBytes, bytes); read.failed())
+        return read;
+    if (bytes.isEmpty())
+        return presetRefusal(file, "is empty.");
+    if (startsAsUtf16(bytes))
+        return presetRefusal(file, "is saved as UTF-16; presets are read only in UTF-8.");
+    if (!startHolds(bytes, presetMarker(), true))
+        return presetRefusal(file, "is not a preset of this program.");
+
+    const auto element = parseXmlBytesSafely(bytes.getData(), bytes.getSize());
+    if (!applyStateXml(processor, element.get(), true))
+        return presetRefusal(file, "holds no preset that can be read: it is cut short, damaged or not "
+                                   "in UTF-8.");
     processor.setCurrentPreset(file.getFullPathName());
-
-    if (!file.existsAsFile() || file.getSize() <= 0)
-        return false;
-    const auto start = readFileStart(file, presetCheckBytes);
-    if (start.isEmpty() || !start.containsIgnoreCase(presetMarker()))
-        return false;
-
-    const auto element = parseXmlFileSafely(file);
-    return applyStateXml(processor, element.get(), true);
+    return juce::Result::ok();
 }
 } // namespace
 
@@ -302,17 +349,19 @@ juce::String savePreset(RavoProcessor& processor, const juce::File& file)
 
     // The file on disk may be an older preset at the same path, so the check below means
     // something only after a write that succeeded.
-    const bool written = writePresetFile(*element, file) && file.existsAsFile() && file.getSize() > 0 &&
-                         readFileStart(file, presetCheckBytes).contains(saveCheckText());
+    juce::MemoryBlock bytes;
+    const bool written = writePresetFile(*element, file) &&
+                         CheckedFileReader::read(file, maximumXmlBytes, bytes).wasOk() && !bytes.isEmpty() &&
+                         startHolds(bytes, saveCheckText(), false);
     if (written)
         return {};
     return "The preset could not be written to " + file.getFullPathName() +
            ". Check that the folder exists and that you may write to it.";
 }
 
-void loadPreset(RavoProcessor& processor, const juce::File& file)
+juce::Result loadPreset(RavoProcessor& processor, const juce::File& file)
 {
-    applyPresetFile(processor, file);
+    return applyPresetFile(processor, file);
 }
 
 void loadInitPreset(RavoProcessor& processor)
@@ -321,7 +370,7 @@ void loadInitPreset(RavoProcessor& processor)
 
     // A refused "Init" file falls back to the coded defaults, so that every change callback
     // still runs once and the engine starts with the parameters' values.
-    if (file.existsAsFile() && applyPresetFile(processor, file))
+    if (file.existsAsFile() && applyPresetFile(processor, file).wasOk())
     {
         for (auto* parameter : processor.getRavoParameters().all)
             if (parameter != nullptr)
@@ -339,10 +388,15 @@ juce::String createPresetText(RavoProcessor& processor)
     return createStateXml(processor)->toString(presetFormat());
 }
 
-void loadPresetText(RavoProcessor& processor, const juce::String& text)
+bool loadPresetText(RavoProcessor& processor, const juce::String& text)
 {
     const auto element = parseXmlSafely(text);
-    applyStateXml(processor, element.get(), false);
+    if (!applyStateXml(processor, element.get(), false))
+        return false;
+    // The text names the preset it came from only when it is a whole state; a copied
+    // sound names none, and then no preset file is current.
+    processor.setCurrentPreset(element->getStringAttribute("Preset"));
+    return true;
 }
 
 void copyPresetToClipboard(RavoProcessor& processor)
@@ -350,8 +404,8 @@ void copyPresetToClipboard(RavoProcessor& processor)
     juce::SystemClipboard::copyTextToClipboard(createPresetText(processor));
 }
 
-void pastePresetFromClipboard(RavoProcessor& processor)
+bool pastePresetFromClipboard(RavoProcessor& processor)
 {
-    loadPresetText(processor, juce::SystemClipboard::getTextFromClipboard());
+    return loadPresetText(processor, juce::SystemClipboard::getTextFromClipboard());
 }
 } // namespace ravo::state

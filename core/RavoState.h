@@ -48,19 +48,24 @@ juce::String savePreset(RavoProcessor& processor, const juce::File& file);
 // regular file is, which the save replaces. Anything else at that name (a folder, a
 // link, a device) is kept and the save refused.
 juce::String presetSaveRefusal(const juce::File& file);
-// Message thread. A missing, empty, oversized or unmarked file is refused silently; the
-// path becomes the current preset in every case.
-void loadPreset(RavoProcessor& processor, const juce::File& file);
+// Message thread. Reads the file through the checked reader, within maximumXmlBytes. A
+// file that is missing, not a regular file, empty, oversized, unmarked or unreadable is
+// refused, with the reason in words fit to show the person, and changes nothing; the
+// path becomes the current preset only when the file was applied. An empty file name
+// (none chosen) is refused too, and leaves no preset current.
+juce::Result loadPreset(RavoProcessor& processor, const juce::File& file);
 // Construction: "Init.qnp" in the presets folder becomes both the values and the defaults
 // of every parameter; without it every parameter is set to its coded default.
 void loadInitPreset(RavoProcessor& processor);
 
 // The text a clipboard copy holds, and its reader (which, unlike a preset load, changes
-// "Bypass" and the locked parameters too).
+// "Bypass" and the locked parameters too). The reader tells whether the text was a state
+// element and was applied; then the current preset becomes the one it names ("Preset",
+// empty in a copied sound); otherwise nothing changes.
 juce::String createPresetText(RavoProcessor& processor);
-void loadPresetText(RavoProcessor& processor, const juce::String& text);
+bool loadPresetText(RavoProcessor& processor, const juce::String& text);
 
-// Message thread: the system clipboard.
+// Message thread: the system clipboard. The paste tells whether it was applied.
 void copyPresetToClipboard(RavoProcessor& processor);
-void pastePresetFromClipboard(RavoProcessor& processor);
+bool pastePresetFromClipboard(RavoProcessor& processor);
 } // namespace ravo::state

@@ -27,7 +27,7 @@ PresetBarActions::PresetBarActions(RavoProcessor& p, vortel::ComboboxSubmenu& bo
                                    juce::Component& ownerComponent, FolderSource folder,
                                    std::function<void()> onLoaded)
     : processor(p), presetBox(box), owner(ownerComponent), presetsFolder(std::move(folder)),
-      afterLoad(std::move(onLoaded))
+      afterLoad(std::move(onLoaded)), followedPreset(p.getCurrentPreset())
 {
 }
 
@@ -36,9 +36,29 @@ PresetBarActions::~PresetBarActions() = default;
 void PresetBarActions::loadChosenPreset()
 {
     const auto path = presetBox.getCurrentPresetPath();
-    processor.loadPreset(juce::File::isAbsolutePath(path) ? juce::File(path) : juce::File());
+    const auto result =
+        processor.loadPreset(juce::File::isAbsolutePath(path) ? juce::File(path) : juce::File());
+    followedPreset = processor.getCurrentPreset();
+    // An empty path is the box with no preset chosen (just after a delete): nothing to tell.
+    if (result.failed() && path.isNotEmpty())
+    {
+        presetBox.keepPresetAfterRefusal(followedPreset);
+        showMessage(ravo::presetTexts::notLoadedTitle, "The preset could not be read. " +
+                                                           result.getErrorMessage() +
+                                                           " The sound was not changed.");
+    }
     if (afterLoad != nullptr)
         afterLoad();
+}
+
+void PresetBarActions::followProcessorPreset()
+{
+    const auto path = processor.getCurrentPreset();
+    if (path == followedPreset)
+        return;
+    followedPreset = path;
+    if (path.isEmpty() || presetBox.getCurrentPresetPath() != path)
+        presetBox.followPreset(path);
 }
 
 void PresetBarActions::selectPreviousPreset()
@@ -127,6 +147,7 @@ juce::String PresetBarActions::saveTo(const juce::File& file)
     // it; a second one moves the tick to the preset just saved.
     presetBox.rebuildPresetMenu(false);
     processor.setCurrentPreset(path);
+    followedPreset = path;
     return {};
 }
 
@@ -139,6 +160,11 @@ juce::String PresetBarActions::currentPresetName() const
 juce::File PresetBarActions::currentPresetsFolder() const
 {
     return presetsFolder != nullptr ? presetsFolder() : juce::File();
+}
+
+void PresetBarActions::showMessage(const char* title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::NoIcon, title, message, {}, &owner);
 }
 
 void PresetBarActions::showNotDeleted(const juce::String& reason)
@@ -226,7 +252,13 @@ void PresetBarActions::copyPreset()
 
 void PresetBarActions::pastePreset()
 {
-    processor.pastePresetFromClipboard();
+    if (!processor.pastePresetFromClipboard())
+    {
+        showMessage(ravo::presetTexts::notPastedTitle,
+                    "The clipboard holds no sound of this synthesizer, so nothing was pasted.");
+        return;
+    }
+    followProcessorPreset();
     if (afterLoad != nullptr)
         afterLoad();
 }

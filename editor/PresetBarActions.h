@@ -23,6 +23,8 @@ inline constexpr const char* presetExtension = ".qnp";
 inline constexpr const char* replaceTitle = "Replace Preset";
 inline constexpr const char* replaceButton = "Replace";
 inline constexpr const char* notDeletedTitle = "Preset Not Deleted";
+inline constexpr const char* notLoadedTitle = "Preset Not Loaded";
+inline constexpr const char* notPastedTitle = "Preset Not Pasted";
 } // namespace ravo::presetTexts
 
 // What the preset bar's buttons do: load the preset the box reports, step to the previous
@@ -43,8 +45,15 @@ public:
     ~PresetBarActions();
 
     // The preset box reported a choice: the processor loads the box's current path (an
-    // empty path is passed on and refused there), then the controls follow.
+    // empty path is passed on and refused there), then the controls follow. A file the
+    // processor refuses is reported in a message, and the box goes back to the preset
+    // that is sounding, so that Save and Delete never aim at the file that was not read.
     void loadChosenPreset();
+
+    // Puts the box on the preset the processor names when that changed by another route
+    // than the box: a state loaded by the host or the standalone program, or a paste.
+    // The window calls it on each refresh.
+    void followProcessorPreset();
 
     // The previous preset, wrapping to the last; the box's change message loads it.
     void selectPreviousPreset();
@@ -86,7 +95,9 @@ public:
         return deleteRefusal(path, presetsFolder).isEmpty();
     }
 
-    // The current sound to and from the system clipboard; a paste re-reads the controls.
+    // The current sound to and from the system clipboard; a paste re-reads the controls
+    // and puts the box on the preset the pasted text names (none for a copied sound); a
+    // paste the processor refuses is reported in a message and changes nothing.
     void copyPreset();
     void pastePreset();
 
@@ -100,6 +111,7 @@ private:
     juce::String currentPresetName() const;
     juce::File currentPresetsFolder() const;
     void showNotDeleted(const juce::String& reason);
+    void showMessage(const char* title, const juce::String& message);
 
     RavoProcessor& processor;
     vortel::ComboboxSubmenu& presetBox;
@@ -108,6 +120,8 @@ private:
     std::function<void()> afterLoad;
     std::unique_ptr<juce::FileChooser> fileChooser;
     bool useNativeDialogs = true;
+    // The processor's preset path when the box last followed it.
+    juce::String followedPreset;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(PresetBarActions)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetBarActions)

@@ -1,8 +1,8 @@
 // The window's refresh cycle: nothing is pushed from the processor to the editor, the
 // window polls. Timer 0 (every editor refresh period) brings every control, label set
 // and indicator in line with the parameters, the engine's bend and wheel and the
-// processor's pages; timer 1 applies the stored parameter locks once. Each step writes
-// only what changed. Message thread only.
+// processor's pages, and the preset box with the processor's preset; timer 1 applies the stored parameter
+// locks once. Each step writes only what changed. Message thread only.
 #include "base/VortelParameterChoice.h"
 #include "core/RavoProcessor.h"
 #include "editor/RavoPluginWindow.h"
@@ -38,6 +38,9 @@ void RavoPluginWindow::timerCallback(int timerId)
         refreshEffectModules();
         refreshTexture();
         notificationsButton.setToggleState(notificationWindow.isVisible(), juce::dontSendNotification);
+        // A state loaded by the host or the standalone program names its preset.
+        if (presetActions != nullptr)
+            presetActions->followProcessorPreset();
     }
     else if (timerId == lockTimer)
     {

@@ -5,9 +5,12 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <strings.h>
+#include <tuple>
 
 namespace vortel
 {
@@ -15,7 +18,7 @@ namespace
 {
 const char* const presetExtension = ".qnp";
 const char* const openFolderText = "Open presets folder";
-const char* const cutShortText = "Presets folder too large: list cut short";
+const char* const cutShortLead = "Presets folder too large: list cut short";
 const char* const initPresetName = "Init";
 constexpr float nameHeight = 14.0f;
 constexpr juce::uint32 nameColour = 0xffd2d2d2;
@@ -51,18 +54,18 @@ ComboboxSubmenu::~ComboboxSubmenu()
     presetMenu.setLookAndFeel(nullptr);
 }
 
-ComboboxSubmenu::FolderContents ComboboxSubmenu::readFolder(const juce::File& folder)
+void ComboboxSubmenu::readFolder(FolderNode& node)
 {
-    FolderContents contents;
     --scan.foldersLeft;
-    const std::unique_ptr<DIR, FolderCloser> dir(::opendir(folder.getFullPathName().toRawUTF8()));
+    node.listed = true;
+    const std::unique_ptr<DIR, FolderCloser> dir(::opendir(node.path.toRawUTF8()));
     if (dir == nullptr)
-        return contents;
+        return;
 
     // Every entry counts, hidden or not, preset or not: reading it is the cost. The
     // entry's type comes with its name, so only links (and entries of a file system that
     // gives no type) cost a look at what they are.
-    const auto parent = folder.getFullPathName() + "/";
+    const auto parent = node.path + "/";
     while (const auto* entry = ::readdir(dir.get()))
     {
         const char* name = entry->d_name;
@@ -70,35 +73,49 @@ ComboboxSubmenu::FolderContents ComboboxSubmenu::readFolder(const juce::File& fo
             continue;
         if (scan.entriesLeft <= 0)
         {
-            scan.cutShort = true;
+            noteCut(node);
             break;
         }
         --scan.entriesLeft;
         if (name[0] == '.')
             continue;
 
+        const auto childPath = parent + juce::String::fromUTF8(name);
         bool isFolder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+        bool isLink = entry->d_type == DT_LNK;
+        if (entry->d_type == DT_UNKNOWN)
+        {
+            struct stat own
+            {
+            };
+            isLink = ::lstat(childPath.toRawUTF8(), &own) == 0 && S_ISLNK(own.st_mode);
+        }
+        if (isLink || entry->d_type == DT_UNKNOWN)
         {
             struct stat info
             {
             };
-            isFolder = ::stat((parent + juce::String::fromUTF8(name)).toRawUTF8(), &info) == 0 &&
-                       S_ISDIR(info.st_mode);
+            isFolder = ::stat(childPath.toRawUTF8(), &info) == 0 && S_ISDIR(info.st_mode);
         }
 
         if (isFolder)
         {
-            // A link is replaced by the folder it leads to, whose name the submenu shows.
-            const juce::File child(parent + juce::String::fromUTF8(name));
-            contents.folders.add(entry->d_type == DT_LNK ? child.getLinkedTarget() : child);
+            auto child = std::make_unique<FolderNode>();
+            child->name = juce::String::fromUTF8(name);
+            child->path = childPath;
+            child->top = node.depth == 0 ? child->name : node.top;
+            child->depth = node.depth + 1;
+            child->behindLink = node.behindLink || isLink;
+            node.folders.push_back(std::move(child));
         }
         else if (hasPresetExtension(name))
         {
-            contents.presets.add(juce::File(parent + juce::String::fromUTF8(name)));
+            node.presets.add(juce::File(childPath));
         }
     }
 
+    std::sort(node.folders.begin(), node.folders.end(),
+              [](const auto& a, const auto& b) { return a->name.compareNatural(b->name, false) < 0; });
     struct ByNaturalName
     {
         static int compareElements(const juce::File& a, const juce::File& b)
@@ -106,9 +123,56 @@ ComboboxSubmenu::FolderContents ComboboxSubmenu::readFolder(const juce::File& fo
             return a.getFileName().compareNatural(b.getFileName(), false);
         }
     } order;
-    contents.folders.sort(order, true);
-    contents.presets.sort(order, true);
-    return contents;
+    node.presets.sort(order, true);
+}
+
+void ComboboxSubmenu::noteCut(const FolderNode& node)
+{
+    scan.cutShort = true;
+    if (node.depth > 0)
+        scan.cutUnder.addIfNotAlreadyThere(node.top);
+}
+
+void ComboboxSubmenu::scanTree(FolderNode& root)
+{
+    // Folders wait in the order they are read in: those reached without a link first,
+    // then those behind one; within each, the shallower first, then in the order found.
+    std::map<std::tuple<bool, int, int>, FolderNode*> waiting;
+    int found = 0;
+    const auto enqueueChildren = [&waiting, &found](FolderNode& node)
+    {
+        for (auto& child : node.folders)
+            waiting.emplace(std::make_tuple(child->behindLink, child->depth, found++), child.get());
+    };
+
+    enterOnce(root.path);
+    readFolder(root);
+    enqueueChildren(root);
+    while (!waiting.empty())
+    {
+        auto* node = waiting.begin()->second;
+        waiting.erase(waiting.begin());
+        // A folder already in the tree (a link back to an ancestor, or a second route to
+        // one) is left out, so the scan ends and no preset is listed twice; one too deep
+        // is left out too, and the menu says so.
+        if (node->depth > maximumFolderDepth)
+        {
+            if (enterOnce(node->path))
+                scan.depthLimited = true;
+            continue;
+        }
+        if (scan.foldersLeft <= 0 || scan.entriesLeft <= 0)
+        {
+            noteCut(*node);
+            continue;
+        }
+        if (!enterOnce(node->path))
+            continue;
+        readFolder(*node);
+        enqueueChildren(*node);
+    }
+
+    scan.cutUnder.sortNatural();
 }
 
 void ComboboxSubmenu::rebuildPresetMenu(bool deferred)
@@ -129,7 +193,12 @@ void ComboboxSubmenu::rebuildPresetMenu(bool deferred)
     if (root != juce::File())
         addPresetItems(presetMenu, addPresetFolder(presetMenu, root));
     if (scan.cutShort)
-        presetMenu.addItem(cutShortItemId, cutShortText, false, false);
+        presetMenu.addItem(cutShortItemId, cutShortText(), false, false);
+    if (scan.depthLimited)
+        presetMenu.addItem(depthLimitItemId,
+                           "Folders more than " + juce::String(maximumFolderDepth) +
+                               " levels deep are not listed",
+                           false, false);
     // Added as an item, so it is there even when no preset precedes it (which the
     // framework's addSeparator would drop).
     juce::PopupMenu::Item separator;
@@ -139,48 +208,58 @@ void ComboboxSubmenu::rebuildPresetMenu(bool deferred)
     menuBuilt = true;
 }
 
+juce::String ComboboxSubmenu::cutShortText() const
+{
+    juce::String text(cutShortLead);
+    if (scan.cutUnder.isEmpty())
+        return text + " in the folder itself";
+
+    constexpr int namedAtMost = 3;
+    juce::StringArray named;
+    for (int i = 0; i < juce::jmin(namedAtMost, scan.cutUnder.size()); ++i)
+        named.add("\"" + scan.cutUnder[i] + "\"");
+    const auto more = scan.cutUnder.size() - named.size();
+    if (more > 0)
+        return text + " under " + named.joinIntoString(", ") + " and " + juce::String(more) + " more";
+    if (named.size() == 1)
+        return text + " under " + named[0];
+    const auto last = named.strings.getLast();
+    named.remove(named.size() - 1);
+    return text + " under " + named.joinIntoString(", ") + " and " + last;
+}
+
 juce::Array<juce::File> ComboboxSubmenu::addPresetFolder(juce::PopupMenu& menu, const juce::File& folder)
 {
     scan = {};
     visitedFolders.clear();
-    enterOnce(folder);
-    // The folder's own presets are read before anything below it, so a huge linked
-    // folder cannot crowd them out.
-    auto contents = readFolder(folder);
-    addFolderTree(menu, contents.folders, 1);
-    return contents.presets;
+    FolderNode root;
+    root.path = folder.getFullPathName();
+    scanTree(root);
+    addFolderTree(menu, root);
+    return root.presets;
 }
 
-void ComboboxSubmenu::addFolderTree(juce::PopupMenu& menu, const juce::Array<juce::File>& folders, int depth)
+void ComboboxSubmenu::addFolderTree(juce::PopupMenu& menu, const FolderNode& node)
 {
-    for (const auto& entry : folders)
+    for (const auto& child : node.folders)
     {
-        // A folder already in the tree (a link back to an ancestor, or a second route to
-        // one) is left out, so the scan ends and no preset is listed twice.
-        if (!enterOnce(entry))
+        if (!child->listed)
             continue;
-        if (depth > maximumFolderDepth || scan.foldersLeft <= 0)
-        {
-            scan.cutShort = true;
-            return;
-        }
-
-        const auto contents = readFolder(entry);
         juce::PopupMenu submenu;
-        addFolderTree(submenu, contents.folders, depth + 1);
-        addPresetItems(submenu, contents.presets);
-        menu.addSubMenu(entry.getFileName(), submenu, true);
+        addFolderTree(submenu, *child);
+        addPresetItems(submenu, child->presets);
+        menu.addSubMenu(child->name, submenu, true);
     }
 }
 
-bool ComboboxSubmenu::enterOnce(const juce::File& folder)
+bool ComboboxSubmenu::enterOnce(const juce::String& path)
 {
     // The folder's identity on disk, however it was reached; a folder that has gone
     // since it was listed is not entered.
     struct stat info
     {
     };
-    if (::stat(folder.getFullPathName().toRawUTF8(), &info) != 0)
+    if (::stat(path.toRawUTF8(), &info) != 0)
         return false;
     return visitedFolders
         .insert({static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)})
@@ -215,6 +294,7 @@ juce::String ComboboxSubmenu::normalisedPath(const juce::String& path)
 
 void ComboboxSubmenu::setCurrentPreset(const juce::String& path, bool showAsIs, bool rebuildFirst)
 {
+    stepOrigin = 0;
     if (rebuildFirst)
         rebuildPresetMenu(false);
 
@@ -245,6 +325,31 @@ void ComboboxSubmenu::setCurrentPreset(const juce::String& path, bool showAsIs, 
         rebuildPresetMenu(false);
 }
 
+void ComboboxSubmenu::followPreset(const juce::String& path)
+{
+    rebuildPresetMenu(false);
+    currentIndex = 0;
+    setCurrentPreset(path, false, false);
+    tickCurrentItem();
+}
+
+void ComboboxSubmenu::keepPresetAfterRefusal(const juce::String& soundingPath)
+{
+    const auto refused = currentIndex;
+    followPreset(soundingPath);
+    stepOrigin = refused > 0 ? refused : 0;
+}
+
+void ComboboxSubmenu::tickCurrentItem()
+{
+    for (juce::PopupMenu::MenuItemIterator it(presetMenu, true); it.next();)
+    {
+        auto& item = it.getItem();
+        if (item.subMenu == nullptr && item.itemID > 0 && item.itemID < nextItemId)
+            item.isTicked = item.itemID == currentIndex;
+    }
+}
+
 void ComboboxSubmenu::presetMenuItemChosen(int itemId)
 {
     if (itemId == openFolderItemId)
@@ -261,8 +366,9 @@ void ComboboxSubmenu::presetMenuItemChosen(int itemId)
 
 void ComboboxSubmenu::selectNextPreset()
 {
-    const bool forgotten = currentIndex < 0;
-    currentIndex = currentIndex + 1;
+    const auto from = stepOrigin > 0 ? stepOrigin : currentIndex;
+    const bool forgotten = from < 0;
+    currentIndex = from + 1;
     if (currentIndex >= nextItemId)
         currentIndex = 1;
 
@@ -273,7 +379,7 @@ void ComboboxSubmenu::selectNextPreset()
 
 void ComboboxSubmenu::selectPreviousPreset()
 {
-    auto index = currentIndex - 1;
+    auto index = (stepOrigin > 0 ? stepOrigin : currentIndex) - 1;
     if (index < 1)
         index = nextItemId - 1;
     presetMenuItemChosen(index);

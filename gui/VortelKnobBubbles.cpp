@@ -186,15 +186,23 @@ void VortelKnob::VortelBubbleEditValueKnob::setText(const juce::String& newText)
 
 // Under the knob, centred on it: the knob's width (at least 50) or the width asked for,
 // widened when the text would not show whole in it. The typeface is the platform's, so
-// the text's width is known only here.
+// the text's width is known only here. It never leaves the component that holds it: a
+// bubble that would cross an edge moves in, and one wider than the holder (a long text
+// typed or pasted) is as wide as the holder, its editor scrolling the text.
 void VortelKnob::VortelBubbleEditValueKnob::placeFor(const juce::String& text)
 {
     const int knobWidth = owner.getWidth();
     const int fixedWidth =
         owner.editBubbleWidth > 0 ? owner.editBubbleWidth : juce::jmax(knobWidth, entryMinimumWidth);
-    const int w = juce::jmax(fixedWidth, textWidth(editor.getFont(), text) + entryTextRoom);
-    setBounds(owner.getX() + static_cast<int>(owner.bubbleOffsetX) - (w - knobWidth) / 2,
-              owner.getY() + static_cast<int>(owner.bubbleOffsetY) + owner.getHeight() + 5, w, entryHeight);
+    int w = juce::jmax(fixedWidth, textWidth(editor.getFont(), text) + entryTextRoom);
+    int x = owner.getX() + static_cast<int>(owner.bubbleOffsetX) - (w - knobWidth) / 2;
+    if (const auto* holder = getParentComponent())
+    {
+        w = juce::jmin(w, holder->getWidth());
+        x = juce::jlimit(0, holder->getWidth() - w, x);
+    }
+    setBounds(x, owner.getY() + static_cast<int>(owner.bubbleOffsetY) + owner.getHeight() + 5, w,
+              entryHeight);
     editor.setBounds(0, -2, w, entryHeight);
 
     // A fade-in still running would put back the bounds the bubble had when it began, and

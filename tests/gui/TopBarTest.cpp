@@ -9,6 +9,9 @@
 
 #include <functional>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -344,6 +347,147 @@ TEST(TopBar, DeleteAsksThenRemovesOnlyTheFileItAskedAbout)
         ravo::test::dispatchMessagesUntil([] { return modalOfType<juce::AlertWindow>() != nullptr; }));
     ASSERT_TRUE(pressDialogButton(*modalOfType<juce::AlertWindow>(), "Cancel"));
     EXPECT_TRUE(bar.preset("A.qnp").existsAsFile());
+}
+
+// Waits for the dialog on top and answers it; the dialog's title and text, empty when
+// none came.
+std::pair<juce::String, juce::String> answerAlert(const juce::String& button)
+{
+    if (!ravo::test::dispatchMessagesUntil([] { return modalOfType<juce::AlertWindow>() != nullptr; }, 30000))
+        return {};
+    auto* alert = modalOfType<juce::AlertWindow>();
+    const std::pair<juce::String, juce::String> shown{alert->getName(), alert->getDescription()};
+    EXPECT_TRUE(pressDialogButton(*alert, button)) << button;
+    return shown;
+}
+
+// Every way a state reaches the processor puts the box, its tick, the arrows and the bin
+// on the preset the state names, not on the one chosen before: the host's restore, the
+// standalone program's "Load a saved state..." (the same call with the file's bytes),
+// and a paste (whose copied sound names no preset file).
+TEST(TopBar, ALoadedStatePutsTheBoxArrowsAndBinOnThePresetItNames)
+{
+    Bar bar({"Arpeggios/Bar Pulse.qnp", "Basses/Fat Unison.qnp", "Keys/Third.qnp"});
+    const auto barPulse = bar.preset("Arpeggios/Bar Pulse.qnp");
+    const auto fatUnison = bar.preset("Basses/Fat Unison.qnp");
+    bar.choose(barPulse);
+    juce::MemoryBlock state;
+    bar.processor().getStateInformation(state);
+
+    const std::pair<const char*, std::function<void()>> loads[] = {
+        {"host restore",
+         [&] { bar.processor().setStateInformation(state.getData(), static_cast<int>(state.getSize())); }},
+        {"saved state file",
+         [&] {
+             ASSERT_TRUE(
+                 bar.processor().loadStateInformation(state.getData(), static_cast<int>(state.getSize())));
+         }},
+    };
+    for (const auto& [route, load] : loads)
+    {
+        SCOPED_TRACE(route);
+        bar.choose(fatUnison);
+        ASSERT_EQ(bar.box().getShownName(), "Fat Unison");
+        load();
+        EXPECT_TRUE(ravo::test::dispatchMessagesUntil([&] { return bar.box().getShownName() == "Bar Pulse"; },
+                                                      30000));
+        EXPECT_EQ(bar.box().getCurrentPresetPath(), barPulse.getFullPathName());
+        EXPECT_EQ(tickedPresets(bar.box()), juce::StringArray("Bar Pulse"));
+
+        bar.click("Delete Preset");
+        const auto [title, question] = answerAlert("Cancel");
+        EXPECT_EQ(title, "Delete Preset");
+        EXPECT_TRUE(question.endsWith("preset Bar Pulse?")) << question;
+        EXPECT_TRUE(fatUnison.existsAsFile());
+
+        // The arrows step from the preset the state named.
+        bar.click("Next Preset");
+        ravo::test::dispatchPendingMessages();
+        EXPECT_EQ(bar.box().getShownName(), "Fat Unison");
+    }
+
+    // A pasted sound names no preset file: the box shows none and the bin deletes nothing.
+    bar.choose(barPulse);
+    bar.window().getPresetActions().copyPreset();
+    bar.choose(fatUnison);
+    bar.window().getPresetActions().pastePreset();
+    EXPECT_EQ(bar.box().getShownName(), "");
+    EXPECT_EQ(bar.box().getCurrentPresetPath(), "");
+    EXPECT_TRUE(tickedPresets(bar.box()).isEmpty());
+    EXPECT_EQ(bar.processor().getCurrentPreset(), "");
+    bar.click("Delete Preset");
+    EXPECT_EQ(answerAlert("OK").first, "Preset Not Deleted");
+    EXPECT_TRUE(fatUnison.existsAsFile());
+}
+
+// A preset that cannot be read is reported, and the box stays on the preset that is
+// sounding, so Save and Delete never aim at the file that was not read; the arrows step
+// on past it.
+TEST(TopBar, AnUnreadablePresetIsReportedAndTheBoxStaysOnTheSoundingOne)
+{
+    Bar bar({"A.qnp", "B.qnp", "C.qnp"});
+    const auto a = bar.preset("A.qnp");
+    const auto b = bar.preset("B.qnp");
+    juce::MemoryBlock good;
+    ASSERT_TRUE(b.loadFileAsData(good));
+
+    const std::pair<const char*, std::function<void()>> shapes[] = {
+        {"cut short", [&] { ASSERT_TRUE(b.replaceWithData(good.getData(), good.getSize() / 2)); }},
+        {"UTF-16", [&] { ASSERT_TRUE(b.replaceWithText(b.loadFileAsString(), true, true, "\r\n")); }},
+        {"FIFO",
+         [&]
+         {
+             ASSERT_TRUE(b.deleteFile());
+             ASSERT_EQ(::mkfifo(b.getFullPathName().toRawUTF8(), 0600), 0);
+         }},
+        {"too large",
+         [&]
+         {
+             ASSERT_TRUE(b.replaceWithData(good.getData(), good.getSize()));
+             ASSERT_EQ(::truncate(b.getFullPathName().toRawUTF8(), off_t{1} << 30), 0);
+         }},
+    };
+    for (const auto& [shape, make] : shapes)
+    {
+        SCOPED_TRACE(shape);
+        ASSERT_TRUE(b.deleteFile());
+        ASSERT_TRUE(bar.processor().savePreset(b).isEmpty());
+        make();
+        bar.choose(a);
+        bar.processor().getRavoParameters().vcfFrequency->setValueNotifyingHost(0.123f);
+        const auto sounding = ravo::test::valuesOf(bar.processor());
+
+        bar.box().rebuildPresetMenu(false);
+        bar.choose(b);
+        const auto [title, message] = answerAlert("OK");
+        EXPECT_EQ(title, "Preset Not Loaded");
+        EXPECT_TRUE(message.contains("could not be read")) << message;
+        EXPECT_TRUE(message.contains(b.getFullPathName())) << message;
+        EXPECT_EQ(ravo::test::valuesOf(bar.processor()), sounding);
+        EXPECT_EQ(bar.box().getShownName(), "A");
+        EXPECT_EQ(bar.box().getCurrentPresetPath(), a.getFullPathName());
+        EXPECT_EQ(tickedPresets(bar.box()), juce::StringArray("A"));
+        EXPECT_EQ(bar.processor().getCurrentPreset(), a.getFullPathName());
+
+        bar.click("Next Preset");
+        ravo::test::dispatchPendingMessages();
+        EXPECT_EQ(bar.box().getShownName(), "C");
+    }
+}
+
+TEST(TopBar, ARefusedPasteIsReportedAndChangesNothing)
+{
+    Bar bar({"A.qnp"});
+    bar.choose(bar.preset("A.qnp"));
+    const auto before = ravo::test::valuesOf(bar.processor());
+    juce::SystemClipboard::copyTextToClipboard("some text that is no sound");
+    bar.window().getPresetActions().pastePreset();
+    const auto [title, message] = answerAlert("OK");
+    EXPECT_EQ(title, "Preset Not Pasted");
+    EXPECT_TRUE(message.contains("nothing was pasted")) << message;
+    EXPECT_EQ(ravo::test::valuesOf(bar.processor()), before);
+    EXPECT_EQ(bar.box().getShownName(), "A");
+    EXPECT_EQ(bar.processor().getCurrentPreset(), bar.preset("A.qnp").getFullPathName());
 }
 
 TEST(TopBar, CopyThenPasteRestoresEveryParameterAndTheControls)

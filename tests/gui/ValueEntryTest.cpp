@@ -174,4 +174,45 @@ TEST(ValueEntry, EveryParametersWidestTextShowsWholeTypedOrShownAtEveryWindowSiz
         }
     }
 }
+
+// However long a text is typed or pasted into it, the entry stays inside the component
+// that holds it, near an edge or not: at most as wide as that component, its editor
+// scrolling the text, and moved in from the edge it would cross.
+TEST(ValueEntry, ALongPastedOrTypedTextKeepsTheEntryInsideItsHolder)
+{
+    ravo::test::OpenEditor open;
+    ravo::test::showOnDesktop(open.view());
+    const auto longText = juce::String::repeatedString("1234567890", 40);
+    juce::SystemClipboard::copyTextToClipboard(longText);
+
+    int tried = 0;
+    for (auto* knob : open.window().getKnobList())
+    {
+        if (knob->getParameter() == nullptr || !knob->editValueEnabled || !knob->isShowing())
+            continue;
+        SCOPED_TRACE(knob->getParameter()->getName(50).toStdString());
+        knob->handleKnobMenuResult(vortel::VortelKnob::editValueItem);
+        ASSERT_NE(knob->editBubble, nullptr);
+        auto& entry = *knob->editBubble;
+        const auto inside = [&entry]
+        { return entry.getParentComponent()->getLocalBounds().contains(entry.getBounds()); };
+
+        // A paste, then a few more characters typed after it.
+        entry.editor.paste();
+        typeText(entry.editor, "55");
+        ASSERT_TRUE(entry.editor.getText().startsWith(longText));
+        // The editor tells of a change by a message of its own; the entry widens then.
+        EXPECT_TRUE(ravo::test::dispatchMessagesUntil(
+            [&] { return entry.getWidth() >= entry.getParentComponent()->getWidth() / 2; }, 30000));
+        EXPECT_TRUE(inside()) << entry.getBounds().toString();
+        EXPECT_EQ(entry.editor.getWidth(), entry.getWidth());
+
+        // A text that fits is shown whole again, still inside.
+        entry.setText("0.5");
+        EXPECT_TRUE(inside()) << entry.getBounds().toString();
+        EXPECT_TRUE(showsWhole(entry));
+        ++tried;
+    }
+    EXPECT_GT(tried, 20);
+}
 } // namespace

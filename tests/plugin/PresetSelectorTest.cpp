@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <unistd.h>
 #include <utility>
 
@@ -196,7 +197,12 @@ TEST_F(PresetSelector, FolderChainsDeeperThanTheLimitAreCutOff)
     Box b(root);
     b.box.rebuildPresetMenu(false);
     EXPECT_EQ(b.box.getPresetPaths().size(), ComboboxSubmenu::maximumFolderDepth);
-    EXPECT_TRUE(b.box.wasScanCutShort());
+    // The size limits were not reached: the menu says what was left out instead.
+    EXPECT_FALSE(b.box.wasScanCutShort());
+    EXPECT_TRUE(b.box.wasDepthLimited());
+    EXPECT_TRUE(describe(b.box.getPresetMenu())
+                    .endsWith(" 99997:Folders more than 12 levels deep are not listed (off) - 99999:Open "
+                              "presets folder"));
 }
 
 // Every submenu in the menu, however deep.
@@ -258,10 +264,9 @@ TEST_F(PresetSelector, ALinkToAHugeTreeIsReadOnlyInPartAndTheMenuSaysSo)
         EXPECT_LE(b.box.getScannedEntries(), ComboboxSubmenu::maximumScannedEntries);
         EXPECT_LT(countSubmenus(b.box.getPresetMenu()), ComboboxSubmenu::maximumScannedFolders);
         EXPECT_LT(b.box.getNextItemId(), ComboboxSubmenu::cutShortItemId);
-        EXPECT_TRUE(
-            describe(b.box.getPresetMenu())
-                .endsWith(
-                    " 99998:Presets folder too large: list cut short (off) - 99999:Open presets folder"));
+        EXPECT_TRUE(describe(b.box.getPresetMenu())
+                        .endsWith(" 99998:Presets folder too large: list cut short under \"Huge\" (off) - "
+                                  "99999:Open presets folder"));
         EXPECT_TRUE(b.box.getPresetPaths().contains(root.getChildFile("own.qnp").getFullPathName()));
 
         ASSERT_TRUE(root.getChildFile("Huge").deleteFile());
@@ -273,5 +278,94 @@ TEST_F(PresetSelector, ALinkToAHugeTreeIsReadOnlyInPartAndTheMenuSaysSo)
     b.box.rebuildPresetMenu(false);
     EXPECT_FALSE(b.box.wasScanCutShort());
     EXPECT_EQ(describe(b.box.getPresetMenu()), "1:own - 99999:Open presets folder");
+}
+
+// Huge trees made once for the tests below: one past the folder limit, one past the entry
+// limit, each with links back to its own top and to the presets folder.
+class HugeTrees : public PresetSelector
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        const auto base = juce::File(juce::String(ravo::test::testHome())).getChildFile("huge-trees");
+        manyFolders = base.getChildFile("many folders");
+        manyFiles = base.getChildFile("many files");
+        if (manyFolders.isDirectory() && manyFiles.isDirectory())
+            return;
+        juce::Array<juce::File> level{manyFolders};
+        for (int depth = 0; depth < 3; ++depth)
+        {
+            juce::Array<juce::File> next;
+            for (const auto& parent : level)
+                for (int i = 0; i < 11; ++i)
+                    next.add(parent.getChildFile("f" + juce::String(i)));
+            for (const auto& folder : next)
+                ASSERT_TRUE(folder.createDirectory());
+            level = next;
+        }
+        ASSERT_TRUE(manyFolders.createSymbolicLink(level.getLast().getChildFile("Top"), true));
+        ASSERT_TRUE(manyFiles.createDirectory());
+        for (int i = 0; i < ComboboxSubmenu::maximumScannedEntries + 500; ++i)
+            ASSERT_TRUE(manyFiles.getChildFile("p" + juce::String(i) + ".qnp").create());
+    }
+
+    static juce::File manyFolders, manyFiles;
+};
+juce::File HugeTrees::manyFolders, HugeTrees::manyFiles;
+
+// The presets folder's own entries, and the folders in it with all their presets, are
+// read before any link is followed: a link to a huge library, whatever its name sorts
+// before or after, shows under its own name, is read only in part, and the menu says
+// under which entry the list was cut. The factory bank stays whole.
+TEST_F(HugeTrees, ALinkedLibraryNeverHidesTheFoldersOfThePresetsFolder)
+{
+    const char* const bank[] = {"Arpeggios", "Basses", "Effects", "Keys", "Leads", "Pads"};
+    juce::StringArray expected;
+    for (const auto* folder : bank)
+        for (const auto* name : {"one", "two", "three"})
+            expected.add(preset(juce::String(folder) + "/" + name + ".qnp").getFullPathName());
+    expected.add(preset("Init.qnp").getFullPathName());
+
+    const struct
+    {
+        const char* link;
+        const juce::File* target;
+    } cases[] = {
+        {"A Library", &manyFolders}, {"A Library", &manyFiles}, {"Headers", &manyFolders},
+        {"Headers", &manyFiles},     {"Root Link", &manyFiles}, {"Zz Library", &manyFolders},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.link) + " to " + c.target->getFileName());
+        const auto link = root.getChildFile(c.link);
+        ASSERT_TRUE(c.target->createSymbolicLink(link, true));
+
+        Box b(root);
+        b.box.rebuildPresetMenu(false);
+        for (const auto& path : expected)
+            EXPECT_TRUE(b.box.getPresetPaths().contains(path)) << path;
+        const auto menu = describe(b.box.getPresetMenu());
+        for (const auto* folder : bank)
+            EXPECT_TRUE(menu.contains(juce::String(folder) + "[")) << folder;
+        EXPECT_TRUE(menu.contains(juce::String(c.link) + "[")) << "the link shows under its own name";
+        EXPECT_FALSE(menu.contains(c.target->getFileName() + "["));
+        EXPECT_TRUE(b.box.wasScanCutShort());
+        EXPECT_TRUE(menu.contains("99998:Presets folder too large: list cut short under \"" +
+                                  juce::String(c.link) + "\" (off)"))
+            << menu;
+        EXPECT_LE(b.box.getScannedEntries(), ComboboxSubmenu::maximumScannedEntries);
+
+        ASSERT_TRUE(link.deleteFile());
+    }
+
+    // Two huge links, before and after the bank: both are named, in menu order.
+    ASSERT_TRUE(manyFiles.createSymbolicLink(root.getChildFile("Zz Library"), true));
+    ASSERT_TRUE(manyFolders.createSymbolicLink(root.getChildFile("A Library"), true));
+    Box b(root);
+    b.box.rebuildPresetMenu(false);
+    for (const auto& path : expected)
+        EXPECT_TRUE(b.box.getPresetPaths().contains(path)) << path;
+    EXPECT_TRUE(describe(b.box.getPresetMenu())
+                    .contains("list cut short under \"A Library\" and \"Zz Library\" (off)"));
 }
 } // namespace

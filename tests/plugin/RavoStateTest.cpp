@@ -11,6 +11,7 @@
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -329,32 +330,101 @@ TEST_F(PresetOverwrite, InAFolderThatCannotBeWrittenFailsAndKeepsTheOldPreset)
     expectSaveSucceedsAgain();
 }
 
-TEST_F(PresetFiles, RefusedFilesChangeNothingButThePresetPath)
+// A preset that cannot be read, whatever the reason, is refused at once with a reason fit
+// to show the person, and changes nothing: not the sound, not the effect order, not the
+// preset the state names (which stays the one sounding). Every file is read through the
+// checked reader, so a FIFO, a device or a huge file costs nothing.
+TEST_F(PresetFiles, RefusedFilesChangeNothingAndSayWhy)
 {
-    const char* const contents[] = {
-        "",                                                   // empty
-        "<OTHER_SETTINGS Volume=\"0.9\"/>",                   // unmarked
-        "RAVO_SETTINGS is mentioned, but this is no XML <<<", // marked, not XML
-        "<RAVO_PRESET Volume=\"0.9\"/> RAVO_SETTINGS",        // marked, wrong tag
+    RavoProcessor source;
+    source.getRavoParameters().volume->setValueNotifyingHost(0.9f);
+    ASSERT_EQ(source.savePreset(presetFile()), "");
+    juce::MemoryBlock good;
+    ASSERT_TRUE(presetFile().loadFileAsData(good));
+
+    const auto folder = data.presetsFolder();
+    const auto file = [&folder](const char* name) { return folder.getChildFile(name); };
+    const auto text = [](const juce::File& f, const juce::String& content)
+    { return f.replaceWithText(content); };
+    ASSERT_TRUE(text(file("empty.qnp"), ""));
+    ASSERT_TRUE(text(file("unmarked.qnp"), "<OTHER_SETTINGS Volume=\"0.9\"/>"));
+    ASSERT_TRUE(text(file("not xml.qnp"), "RAVO_SETTINGS is mentioned, but this is no XML <<<"));
+    ASSERT_TRUE(text(file("wrong tag.qnp"), "<RAVO_PRESET Volume=\"0.9\"/> RAVO_SETTINGS"));
+    ASSERT_TRUE(file("cut short.qnp").replaceWithData(good.getData(), good.getSize() - 20));
+    ASSERT_TRUE(file("utf16.qnp")
+                    .replaceWithText(juce::String::fromUTF8(static_cast<const char*>(good.getData()),
+                                                            static_cast<int>(good.getSize())),
+                                     true, true, "\r\n"));
+    ASSERT_EQ(::mkfifo(file("fifo.qnp").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(file("zero.qnp"), true));
+    ASSERT_TRUE(file("huge.qnp").replaceWithData(good.getData(), good.getSize()));
+    ASSERT_EQ(::truncate(file("huge.qnp").getFullPathName().toRawUTF8(), off_t{10} * 1024 * 1024 * 1024), 0);
+    ASSERT_TRUE(file("folder.qnp").createDirectory());
+
+    const struct
+    {
+        const char* name;
+        const char* why;
+    } cases[] = {
+        {"empty.qnp", "is empty."},
+        {"unmarked.qnp", "is not a preset of this program."},
+        {"not xml.qnp", "holds no preset that can be read"},
+        {"wrong tag.qnp", "holds no preset that can be read"},
+        {"cut short.qnp", "holds no preset that can be read"},
+        {"utf16.qnp", "is saved as UTF-16"},
+        {"fifo.qnp", "is not a regular file."},
+        {"zero.qnp", "is not a regular file."},
+        {"huge.qnp", "is larger than"},
+        {"folder.qnp", "is a folder, not a file."},
+        {"missing.qnp", "cannot be opened"},
     };
+
     RavoProcessor processor;
     processor.getModuleOrder().setAll(1, 0, 3, 2);
+    processor.setCurrentPreset("/presets/Sounding.qnp");
     const auto before = valuesOf(processor);
-
-    for (const auto* content : contents)
+    for (const auto& c : cases)
     {
-        const auto file = data.folder.getChildFile("refused.qnp");
-        ASSERT_TRUE(file.replaceWithText(content));
-        processor.loadPreset(file);
-        EXPECT_EQ(valuesOf(processor), before) << content;
+        SCOPED_TRACE(c.name);
+        const auto result = processor.loadPreset(file(c.name));
+        EXPECT_TRUE(result.failed());
+        EXPECT_TRUE(result.getErrorMessage().contains(c.why)) << result.getErrorMessage();
+        EXPECT_TRUE(result.getErrorMessage().contains(file(c.name).getFullPathName()))
+            << result.getErrorMessage();
+        EXPECT_EQ(valuesOf(processor), before);
         EXPECT_EQ(processor.getModuleOrder().load(), (std::array<int, 4>{1, 0, 3, 2}));
-        EXPECT_EQ(processor.getCurrentPreset(), file.getFullPathName());
+        EXPECT_EQ(processor.getCurrentPreset(), "/presets/Sounding.qnp");
+        EXPECT_FALSE(processor.isSuspended());
     }
 
-    processor.loadPreset(data.folder.getChildFile("missing.qnp"));
-    EXPECT_EQ(processor.getCurrentPreset(), data.folder.getChildFile("missing.qnp").getFullPathName());
-    EXPECT_EQ(valuesOf(processor), before);
-    EXPECT_FALSE(processor.isSuspended());
+    // The same file whole is taken, and becomes the preset the state names. No file at
+    // all (the box with nothing chosen) leaves no preset named.
+    EXPECT_TRUE(processor.loadPreset(presetFile()).wasOk());
+    EXPECT_FLOAT_EQ(processor.getRavoParameters().volume->getValue(), 0.9f);
+    EXPECT_EQ(processor.getCurrentPreset(), presetFile().getFullPathName());
+    EXPECT_TRUE(processor.loadPreset(juce::File()).failed());
+    EXPECT_EQ(processor.getCurrentPreset(), "");
+}
+
+// A paste tells whether it was taken; taken, it names the preset the text names (none
+// for a copied sound), so the box and the state follow it; refused, nothing changes.
+TEST(RavoState, APasteTellsWhetherItWasTakenAndNamesThePresetTheTextNames)
+{
+    RavoProcessor source, target;
+    source.getRavoParameters().volume->setValueNotifyingHost(0.9f);
+    target.setCurrentPreset("/presets/Before.qnp");
+
+    EXPECT_FALSE(ravo::state::loadPresetText(target, "no sound of ours"));
+    EXPECT_FALSE(ravo::state::loadPresetText(target, "<OTHER_SETTINGS Volume=\"0.9\"/>"));
+    EXPECT_EQ(target.getCurrentPreset(), "/presets/Before.qnp");
+    EXPECT_NE(target.getRavoParameters().volume->getValue(), 0.9f);
+
+    EXPECT_TRUE(ravo::state::loadPresetText(target, ravo::state::createPresetText(source)));
+    EXPECT_FLOAT_EQ(target.getRavoParameters().volume->getValue(), 0.9f);
+    EXPECT_EQ(target.getCurrentPreset(), "");
+
+    EXPECT_TRUE(ravo::state::loadPresetText(target, R"(<RAVO_SETTINGS Preset="/presets/Named.qnp"/>)"));
+    EXPECT_EQ(target.getCurrentPreset(), "/presets/Named.qnp");
 }
 
 struct PastedCase

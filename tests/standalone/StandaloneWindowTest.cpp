@@ -2,6 +2,9 @@
 // is seen and opens the menu whose items act, and the window stays inside the display's
 // user area however large the editor is made.
 #include "core/GlobalSettings.h"
+#include "editor/RavoEditor.h"
+#include "editor/RavoPluginWindow.h"
+#include "plugin/StateTestSupport.h"
 #include "standalone/StandaloneSettings.h"
 #include "standalone/VortelStandaloneFilterWindow.h"
 #include "support/GuiTestSupport.h"
@@ -211,4 +214,61 @@ TEST(StandaloneWindow, ARestoredLargeWindowIsPlacedInsideTheUserArea)
     EXPECT_TRUE(fixture.userArea().contains(bounds)) << bounds.toString();
     EXPECT_NEAR(fixture.editor()->getWidth() / static_cast<double>(fixture.editor()->getHeight()),
                 1200.0 / 625.0, 0.01);
+}
+
+// "Load a saved state..." (the holder's load of the chosen file) moves the editor's preset
+// box, and so its bin, to the preset the state names, away from the one chosen since.
+TEST(StandaloneWindow, LoadingASavedStatePutsThePresetBoxOnThePresetItNames)
+{
+    ravo::test::ScopedDataFolder data;
+    const auto barPulse = data.presetsFolder().getChildFile("Arpeggios/Bar Pulse.qnp");
+    const auto fatUnison = data.presetsFolder().getChildFile("Basses/Fat Unison.qnp");
+    {
+        RavoProcessor maker;
+        ASSERT_EQ(maker.savePreset(barPulse), "");
+        ASSERT_EQ(maker.savePreset(fatUnison), "");
+    }
+    WindowFixture fixture;
+    auto* editor = dynamic_cast<RavoEditor*>(fixture.editor());
+    ASSERT_NE(editor, nullptr);
+    auto& window = editor->getPluginWindow();
+    auto& box = window.getPresetBox();
+    box.rebuildPresetMenu(false);
+    const auto choose = [&box](const juce::File& preset)
+    {
+        box.presetMenuItemChosen(box.getPresetPaths().indexOf(preset.getFullPathName()) + 1);
+        ravo::test::dispatchPendingMessages();
+    };
+
+    choose(barPulse);
+    auto* holder = fixture.window->getPluginHolder();
+    juce::MemoryBlock state;
+    holder->processor->getStateInformation(state);
+    const auto stateFile = data.folder.getChildFile("saved state");
+    ASSERT_TRUE(stateFile.replaceWithData(state.getData(), state.getSize()));
+    choose(fatUnison);
+    ASSERT_EQ(box.getShownName(), "Fat Unison");
+
+    ASSERT_TRUE(holder->loadStateFile(stateFile));
+    EXPECT_TRUE(
+        ravo::test::dispatchMessagesUntil([&box] { return box.getShownName() == "Bar Pulse"; }, generousMs));
+    EXPECT_EQ(box.getCurrentPresetPath(), barPulse.getFullPathName());
+
+    juce::Component* bin = nullptr;
+    for (auto* child : window.getChildren())
+        if (auto* client = dynamic_cast<juce::SettableTooltipClient*>(child);
+            client != nullptr && client->getTooltip() == "Delete Preset")
+            bin = child;
+    ASSERT_NE(bin, nullptr);
+    fixture.mouse.down(*bin, bin->getLocalBounds().getCentre().toFloat());
+    fixture.mouse.up(*bin, bin->getLocalBounds().getCentre().toFloat());
+    juce::AlertWindow* question = nullptr;
+    ASSERT_TRUE(ravo::test::dispatchMessagesUntil(
+        [&question]
+        {
+            question = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+            return question != nullptr;
+        },
+        generousMs));
+    EXPECT_TRUE(question->getDescription().endsWith("preset Bar Pulse?")) << question->getDescription();
 }
