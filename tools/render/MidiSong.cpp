@@ -181,6 +181,7 @@ juce::String MidiSong::load(const juce::File& file, double tempoOverrideBpm, Mid
         for (int t = 0; t < midi.getNumTracks(); ++t)
         {
             std::vector<juce::MidiMessage> timed;
+            timed.reserve(static_cast<size_t>(midi.getTrack(t)->getNumEvents()));
             for (const auto* holder : *midi.getTrack(t))
             {
                 lengthSeconds = std::max(lengthSeconds, toSeconds(holder->message.getTimeStamp()));
