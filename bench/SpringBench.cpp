@@ -1,12 +1,15 @@
 // Audio-thread cost of the spring reverb per block, next to the framework's own
 // non-uniform convolution loaded with the same response, and the real FFT on its own
-// (against FFTW when the program is built with RAVO_BENCH_FFTW and linked to fftw3).
+// (against FFTW when the program is built with RAVO_BENCH_FFTW and linked to fftw3); and
+// what a host's prepare costs when only the block size changed.
 // Counters: mean_us, p999_us (99.9th percentile) and worst_us per block, and the same as
 // fractions of the block's duration. On a busy machine the worst block mostly measures
 // the scheduler; the percentile, and worst_cpu (the thread's own CPU time in its worst
 // block, which leaves out preemption but also any wait), show the code's own spread.
+#include "BenchEnvironment.h"
 #include "base/VortelParameterBool.h"
 #include "base/VortelParameterFloat.h"
+#include "core/RavoProcessor.h"
 #include "effects/SpringReverb.h"
 #include "effects/convolution/OouraFFT.h"
 #include "effects/dsp/EffectRamp.h"
@@ -198,6 +201,36 @@ void BM_OouraRealFFT(benchmark::State& state)
     }
 }
 
+// What a host's prepare costs the spring when only the block size changed, as hosts do on
+// activation and on bypass: the block size alternates between 512 and 1024 at one rate.
+void BM_SpringPrepareOnBlockSizeChange(benchmark::State& state)
+{
+    SpringReverb spring;
+    spring.prepare(benchRate, 512);
+    int block = 512;
+    for (auto _ : state)
+    {
+        block = block == 512 ? 1024 : 512;
+        spring.prepare(benchRate, block);
+    }
+}
+
+// The same through the whole processor's prepareToPlay, as a CLAP activate calls it.
+void BM_ProcessorPrepareOnBlockSizeChange(benchmark::State& state)
+{
+    ravo::bench::initialiseFramework();
+    RavoProcessor processor;
+    processor.prepareToPlay(benchRate, 512);
+    int block = 512;
+    for (auto _ : state)
+    {
+        block = block == 512 ? 1024 : 512;
+        processor.prepareToPlay(benchRate, block);
+    }
+}
+
+BENCHMARK(BM_SpringPrepareOnBlockSizeChange)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessorPrepareOnBlockSizeChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SpringReverb)->Arg(64)->Arg(256)->Arg(1024)->Iterations(20000)->UseRealTime();
 BENCHMARK(BM_SpringReverbPacedInRealTime)->Arg(64)->Iterations(6000)->UseRealTime();
 BENCHMARK(BM_SpringReverbPreparedFor4096CalledWith64)->Iterations(20000)->UseRealTime();

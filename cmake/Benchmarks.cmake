@@ -13,6 +13,11 @@ if(RAVO_BENCH_SOURCES)
     target_link_libraries(ravo_bench PRIVATE ravo_plugin ravo_standalone benchmark::benchmark_main)
     # The processor benchmark counts sounding voices through the tests' access point.
     ravo_expose_folder(ravo_bench tests)
+    # The render tool's reading and block set-up, where the tool is built.
+    if(TARGET ravo_render_lib)
+        target_sources(ravo_bench PRIVATE ${PROJECT_SOURCE_DIR}/bench/RenderBench.cpp)
+        target_link_libraries(ravo_bench PRIVATE ravo_render_lib)
+    endif()
 
     # FFTW is only a yardstick for the real FFT's speed; nothing else links it.
     pkg_check_modules(RAVO_FFTW IMPORTED_TARGET fftw3)

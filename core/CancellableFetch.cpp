@@ -3,11 +3,15 @@
 // The protocol mask that libraries before 7.85 need is marked deprecated in newer headers;
 // it is used only where the library at hand reports the newer form unknown.
 #define CURL_DISABLE_DEPRECATION
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <type_traits>
 
@@ -120,10 +124,106 @@ bool allowWebProtocolsOnly(const Curl& curl, CURL* easy, bool namesKnown)
            curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS, allowedMask) == CURLE_OK;
 }
 
+bool isPublicIPv4(const unsigned char* bytes)
+{
+    const auto address = (static_cast<juce::uint32>(bytes[0]) << 24) |
+                         (static_cast<juce::uint32>(bytes[1]) << 16) |
+                         (static_cast<juce::uint32>(bytes[2]) << 8) | static_cast<juce::uint32>(bytes[3]);
+    struct Block
+    {
+        juce::uint32 base;
+        int bits;
+    };
+    static constexpr Block notPublic[] = {
+        {0x00000000u, 8},  // "this network", the unspecified address among them
+        {0x0a000000u, 8},  // private
+        {0x64400000u, 10}, // shared by carrier-grade NAT
+        {0x7f000000u, 8},  // loopback
+        {0xa9fe0000u, 16}, // link-local
+        {0xac100000u, 12}, // private
+        {0xc0a80000u, 16}, // private
+        {0xe0000000u, 4},  // multicast
+        {0xf0000000u, 4},  // reserved, and the broadcast address
+    };
+    return std::none_of(std::begin(notPublic), std::end(notPublic),
+                        [address](const Block& block)
+                        { return (address >> (32 - block.bits)) == (block.base >> (32 - block.bits)); });
+}
+
+bool isPublicIPv6(const unsigned char* bytes)
+{
+    static constexpr unsigned char mappedIPv4[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    if (std::memcmp(bytes, mappedIPv4, sizeof(mappedIPv4)) == 0)
+        return isPublicIPv4(bytes + 12);
+
+    const bool zeroUpToLast = std::all_of(bytes, bytes + 15, [](unsigned char b) { return b == 0; });
+    if (zeroUpToLast && bytes[15] <= 1) // the unspecified address and loopback
+        return false;
+    if (bytes[0] == 0xfe && (bytes[1] & 0x80) == 0x80) // link-local, and the old site-local
+        return false;
+    if ((bytes[0] & 0xfe) == 0xfc) // unique local: private
+        return false;
+    return bytes[0] != 0xff; // multicast
+}
+
+// The address as text, as the address rule's test switch names it.
+juce::String numericTextOf(const sockaddr& address)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* bytes =
+        address.sa_family == AF_INET6
+            ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6&>(address).sin6_addr)
+            : static_cast<const void*>(&reinterpret_cast<const sockaddr_in&>(address).sin_addr);
+    return inet_ntop(address.sa_family, bytes, text, sizeof(text)) != nullptr ? juce::String(text)
+                                                                              : juce::String();
+}
+
+// What the fetch has connected to so far: a fetch that began at a public address opens no
+// connection to one that is not, whether a redirect leads there or a name resolves there.
+// The fetching thread, inside the library.
+struct AddressRule
+{
+    juce::String countedAsPublic; // tests only
+    std::optional<bool> startedPublic;
+
+    bool isPublic(const sockaddr& address) const
+    {
+        if (countedAsPublic.isNotEmpty() && numericTextOf(address) == countedAsPublic)
+            return true;
+        if (address.sa_family == AF_INET)
+            return isPublicIPv4(reinterpret_cast<const unsigned char*>(
+                &reinterpret_cast<const sockaddr_in&>(address).sin_addr));
+        if (address.sa_family == AF_INET6)
+            return isPublicIPv6(reinterpret_cast<const sockaddr_in6&>(address).sin6_addr.s6_addr);
+        return false;
+    }
+};
+
+// The library asks for every socket it connects through; refusing one fails that
+// connection before anything is sent.
+curl_socket_t openSocket(void* user, curlsocktype purpose, curl_sockaddr* address)
+{
+    auto& rule = *static_cast<AddressRule*>(user);
+    if (purpose == CURLSOCKTYPE_IPCXN)
+    {
+        const bool isPublic = rule.isPublic(address->addr);
+        if (!rule.startedPublic.has_value())
+            rule.startedPublic = isPublic;
+        else if (*rule.startedPublic && !isPublic)
+            return CURL_SOCKET_BAD;
+    }
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 bool configure(const Curl& curl, CURL* easy, const std::string& url, bool post,
                const CancellableFetch::Limits& limits, ReplyBytes& reply, const std::string& userAgent,
-               bool protocolNamesKnown)
+               bool protocolNamesKnown, AddressRule& rule)
 {
+    // A lookup still running when the transfer ends (cancelled, or past a limit) is left to
+    // end by itself instead of being waited for; libraries before 7.87 do not know the
+    // option and wait.
+    curl.easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+
     bool ok =
         curl.easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK &&
         allowWebProtocolsOnly(curl, easy, protocolNamesKnown) &&
@@ -136,7 +236,9 @@ bool configure(const Curl& curl, CURL* easy, const std::string& url, bool post,
         curl.easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maximumBytes)) ==
             CURLE_OK &&
         curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &keepBytes) == CURLE_OK &&
-        curl.easy_setopt(easy, CURLOPT_WRITEDATA, &reply) == CURLE_OK;
+        curl.easy_setopt(easy, CURLOPT_WRITEDATA, &reply) == CURLE_OK &&
+        curl.easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &openSocket) == CURLE_OK &&
+        curl.easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &rule) == CURLE_OK;
 
     if (ok && limits.lowSpeedSeconds > 0)
         ok = curl.easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, lowSpeedBytesPerSecond) == CURLE_OK &&
@@ -169,11 +271,13 @@ CancellableFetch::Outcome CancellableFetch::fetch(const juce::String& address, b
     const auto* version = curl->version_info(CURLVERSION_NOW);
     const auto userAgent = std::string("curl/") + (version != nullptr ? version->version : "");
 
+    AddressRule rule;
+    rule.countedAsPublic = countedAsPublic;
     CURL* easy = curl->easy_init();
     CURLM* multi = curl->multi_init();
     bool started = false;
     if (easy != nullptr && multi != nullptr &&
-        configure(*curl, easy, url, post, limits, reply, userAgent, protocolNamesKnown))
+        configure(*curl, easy, url, post, limits, reply, userAgent, protocolNamesKnown, rule))
     {
         const std::lock_guard<std::mutex> guard(lock);
         if (!cancelled && curl->multi_add_handle(multi, easy) == CURLM_OK)
@@ -264,6 +368,17 @@ void CancellableFetch::cancel()
     cancelled = true;
     if (runningTransfer != nullptr) // set only by a fetch that found the library
         curlLibrary()->multi_wakeup(runningTransfer);
+}
+
+bool CancellableFetch::isPublicAddress(const juce::String& numericAddress)
+{
+    const auto text = numericAddress.toStdString();
+    unsigned char bytes[16] = {};
+    if (inet_pton(AF_INET, text.c_str(), bytes) == 1)
+        return isPublicIPv4(bytes);
+    if (inet_pton(AF_INET6, text.c_str(), bytes) == 1)
+        return isPublicIPv6(bytes);
+    return false;
 }
 
 bool CancellableFetch::isCancelled() const

@@ -42,13 +42,22 @@ public:
 
     // Sends an empty POST (or a GET) to an http or https address and keeps the reply's
     // body, which stays empty unless the outcome is fetched. Redirects, too, are followed
-    // only to http and https. Blocks; one fetch at a time, on the fetching thread, which
-    // holds nothing of the network library's once it returns.
+    // only to http and https, and a fetch that began at a public address connects to no
+    // address that is not public (a redirect, or a name that resolves there). Blocks; one
+    // fetch at a time, on the fetching thread, which holds nothing of the network
+    // library's once it returns.
     Outcome fetch(const juce::String& address, bool post, const Limits& limits, juce::MemoryBlock& body);
 
     // Any thread: ends a running fetch at its next wake-up, which this call causes, and
-    // makes every later fetch return cancelled at once. Does not wait for the fetch.
+    // makes every later fetch return cancelled at once. Does not wait for the fetch. A
+    // name lookup still running is left to end by itself (libcurl 7.87 and later), so the
+    // fetch returns without waiting for the name server.
     void cancel();
+
+    // Whether a numeric IPv4 or IPv6 address is one of the public internet's: not
+    // loopback, link-local, private, shared (carrier-grade NAT), unspecified, multicast or
+    // broadcast. An IPv4 address mapped into IPv6 counts as itself. Any thread.
+    static bool isPublicAddress(const juce::String& numericAddress);
 
     // Whether cancel() was called. Any thread.
     bool isCancelled() const;
@@ -57,12 +66,17 @@ public:
     // before 7.85 do, and take the older form. Before a fetch, on the fetching thread.
     void actAsLibraryWithoutProtocolNames() { protocolNamesKnown = false; }
 
+    // Tests only: later fetches count this numeric address as public, so that a server on
+    // the loopback can stand for one on the internet. Before a fetch, on the fetching thread.
+    void forTestsCountAsPublic(const juce::String& numericAddress) { countedAsPublic = numericAddress; }
+
 private:
     // Guards the running transfer's handle, so that cancel() never wakes a freed one.
     mutable std::mutex lock;
     void* runningTransfer = nullptr;
     bool cancelled = false;
     bool protocolNamesKnown = true;
+    juce::String countedAsPublic;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CancellableFetch)
 };

@@ -3,6 +3,7 @@
 #include "core/SafeXml.h"
 #include "core/SettingsKeys.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace vortel
@@ -27,7 +28,14 @@ bool startsWithScheme(const juce::String& address, const char* scheme)
 {
     return address.startsWithIgnoreCase(scheme) && address.length() > static_cast<int>(std::strlen(scheme));
 }
+
+std::atomic<bool> switchedOffInThisProcess{false};
 } // namespace
+
+void PluginNotifications::switchOffInThisProcess() noexcept
+{
+    switchedOffInThisProcess.store(true);
+}
 
 PluginNotifications::PluginNotifications(const juce::String& remote)
     : juce::Thread("QuenlorPN"), remoteName(remote)
@@ -40,7 +48,8 @@ PluginNotifications::~PluginNotifications()
     fetcher.cancel();
 
     // The cancelled fetch returns as soon as it wakes, which the cancel makes happen at
-    // once; what may remain is writing and parsing a reply that had fully arrived.
+    // once, without waiting for a name lookup; what may remain is writing and parsing a
+    // reply that had fully arrived.
     waitForThreadToExit(-1);
 }
 
@@ -65,6 +74,8 @@ void PluginNotifications::startNotifications()
         entries.clear();
     }
 
+    if (switchedOffInThisProcess.load())
+        return;
     globalSettings.loadGlobal();
     if (!globalSettings.getGlobalBool(ravo::settingsKeys::notifications, true))
         return;

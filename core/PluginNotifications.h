@@ -24,8 +24,14 @@ class PluginNotifications final : public juce::Thread
 public:
     // remoteName: the notifications file's name on the server, without extension.
     explicit PluginNotifications(const juce::String& remoteName);
-    // Cancels a running fetch, which wakes and ends at once, and waits for the thread.
+    // Cancels a running fetch, which wakes and ends at once (leaving a name lookup that is
+    // still running to end by itself), and waits for the thread.
     ~PluginNotifications() override;
+
+    // Switches notifications off for every fetcher of this process, before the first is
+    // started, whatever the settings and the environment say: the offline tools fetch
+    // nothing and write no cache. Any thread.
+    static void switchOffInThisProcess() noexcept;
 
     // Message thread, once at the end of the processor's construction: reads a fresh
     // cache at once and starts the fetch.

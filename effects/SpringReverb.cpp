@@ -23,14 +23,20 @@ SpringReverb::SpringReverb()
 
 void SpringReverb::prepare(double newSampleRate, int newBlockSize)
 {
-    if (newSampleRate != sampleRate || static_cast<double>(newBlockSize) != blockSize)
+    // Only a new rate makes a new response. Its partitions follow the block size it was
+    // made for, but any block size plays through them; making them again costs a tenth of
+    // a second or more, and hosts prepare again on every change of block size or bypass.
+    if (newSampleRate != sampleRate)
     {
         sampleRate = newSampleRate;
         blockSize = static_cast<double>(newBlockSize);
         engine.loadEmbeddedImpulseResponse(newSampleRate, newBlockSize, automaticGain);
         engine.wetGain.setTarget(engineWetGain);
     }
-    engine.finishPendingLoad();
+    else if (engine.finishPendingLoad(newBlockSize))
+    {
+        blockSize = static_cast<double>(newBlockSize);
+    }
 
     preDelay.sampleRate = newSampleRate;
     preDelay.delay.reset(newSampleRate, static_cast<double>(preDelay.rampSeconds));

@@ -15,13 +15,13 @@
 class SpringReverb final
 {
 public:
-    // Sets up for 44.1 kHz and blocks of 512; the response for them is made by the first
-    // prepare, and only when that prepare keeps them.
+    // Sets up for 44.1 kHz and blocks of 512; the response for that rate is made by the
+    // first prepare, and only when that prepare keeps it.
     SpringReverb();
 
-    // prepareToPlay thread: reloads the response only when the rate or block size changed
-    // (or makes the one that construction put off); always re-times the pre-delay glide
-    // and the tone filters and sizes the scratch buffer.
+    // prepareToPlay thread: reloads the response only when the rate changed (or makes the
+    // one that construction put off, for this block size); always re-times the pre-delay
+    // glide and the tone filters and sizes the scratch buffer.
     void prepare(double newSampleRate, int newBlockSize);
 
     // Clears the tone filters; the pre-delay ring and the convolution keep their tail.

@@ -11,7 +11,7 @@ ConvolverBackgroundThread::~ConvolverBackgroundThread()
 {
     signalThreadShouldExit();
     notify();
-    stopThread(stopTimeoutMs);
+    stopThread(-1);
 }
 
 void ConvolverBackgroundThread::run()

@@ -17,16 +17,15 @@ class ConvolverBackgroundThread final : public juce::Thread
 {
 public:
     explicit ConvolverBackgroundThread(Convolver& convolverToServe);
-    // Signals the thread to exit, wakes it and waits up to stopTimeoutMs for it.
+    // Signals the thread to exit, wakes it and waits, without a time limit, until it has
+    // left its loop. A job in hand is short and always finishes; a limit would only turn a
+    // worker starved of CPU into a thread killed by force, which aborts the host.
     ~ConvolverBackgroundThread() override;
 
-    // Background thread: the job loop.
+    // Background thread: the job loop; ends by itself at its next wake-up once told to.
     void run() override;
 
     Convolver* owner;
-
-    // How long destruction waits for a running job before killing the thread.
-    static constexpr int stopTimeoutMs = 1000;
 };
 
 // The convolver the engine uses: a DoubleConvolver whose tail jobs run on its own
@@ -37,7 +36,7 @@ class Convolver final : public DoubleConvolver
 public:
     // Starts the background thread, which then waits for work.
     Convolver();
-    // Stops the background thread (up to 1000 ms) before the buffers go.
+    // Stops the background thread, waiting for it to end, before the buffers go.
     ~Convolver() override;
 
     // Audio thread: hands the tail job to the background thread.

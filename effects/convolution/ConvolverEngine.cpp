@@ -33,8 +33,9 @@ ConvolverEngine::ConvolverEngine() : juce::Thread("ConvolverEngineParameters")
 
 ConvolverEngine::~ConvolverEngine()
 {
+    // Nothing starts this thread; were it running, its stop would wait for it to end.
     if (isThreadRunning())
-        stopThread(threadStopTimeoutMs);
+        stopThread(-1);
 
     right.reset();
     left.reset();
@@ -203,15 +204,16 @@ void ConvolverEngine::loadEmbeddedImpulseResponseLater(double newHostSampleRate,
     pendingLoad = PendingLoad{newHostSampleRate, blockSize, gain};
 }
 
-void ConvolverEngine::finishPendingLoad()
+bool ConvolverEngine::finishPendingLoad(int blockSize)
 {
     if (!pendingLoad.has_value())
-        return;
+        return false;
 
     const auto pending = *pendingLoad;
     pendingLoad.reset();
     loading = true;
-    use(embeddedResponse(pending.hostSampleRate, pending.blockSize, pending.gain), pending.blockSize, false);
+    use(embeddedResponse(pending.hostSampleRate, blockSize, pending.gain), blockSize, false);
+    return true;
 }
 
 void ConvolverEngine::loadImpulseResponse(const juce::AudioBuffer<float>& buffer, double newFileSampleRate,

@@ -42,7 +42,7 @@ struct EmbeddedRecording
 // run synchronously on the calling thread (processor construction or prepareToPlay),
 // never while process runs.
 // The timer, thread and broadcaster bases belong to a re-processing cycle that nothing in
-// this product starts; the thread is only stopped on destruction.
+// this product starts; the thread is only stopped on destruction, without a time limit.
 class ConvolverEngine final : public juce::Timer, public juce::Thread, public juce::ChangeBroadcaster
 {
 public:
@@ -61,9 +61,9 @@ public:
     void loadEmbeddedImpulseResponseLater(double newHostSampleRate, int blockSize, float gain);
 
     // Loading thread: makes and takes the response put off by
-    // loadEmbeddedImpulseResponseLater, without touching the wet gain; nothing when none is
-    // pending.
-    void finishPendingLoad();
+    // loadEmbeddedImpulseResponseLater, for blocks of blockSize, without touching the wet
+    // gain. False, doing nothing, when none is pending.
+    bool finishPendingLoad(int blockSize);
 
     // Any thread: the embedded recording's response for these inputs, made on first use
     // and shared while anyone holds it; none when the recording cannot be read.
@@ -129,8 +129,6 @@ private:
     // How long a load waits for another one: this many waits of waitStepMs each.
     static constexpr int loadWaitCount = 15;
     static constexpr int loadWaitStepMs = 110;
-    // Thread stop limit on destruction.
-    static constexpr int threadStopTimeoutMs = 3000;
     // Ramp time of the wet gain.
     static constexpr double wetGainRampSeconds = 0.01;
 

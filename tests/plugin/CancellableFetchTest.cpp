@@ -182,6 +182,82 @@ TEST(CancellableFetchThreads, FetchesAndFollowsOnlyWebAddressesWithEitherFormOfT
     }
 }
 
+TEST(CancellableFetch, TellsPublicAddressesFromLoopbackLinkLocalAndPrivateOnes)
+{
+    struct Case
+    {
+        const char* address;
+        bool isPublic;
+    };
+    const Case cases[] = {
+        {"8.8.8.8", true},
+        {"172.32.0.1", true},
+        {"100.128.0.1", true},
+        {"2001:db8::8", true},
+        {"::ffff:8.8.8.8", true},
+        {"127.0.0.1", false},
+        {"127.255.0.9", false},
+        {"10.1.2.3", false},
+        {"172.16.0.1", false},
+        {"172.31.255.255", false},
+        {"192.168.1.1", false},
+        {"169.254.169.254", false},
+        {"100.64.0.1", false},
+        {"0.0.0.0", false},
+        {"224.0.0.1", false},
+        {"255.255.255.255", false},
+        {"::1", false},
+        {"::", false},
+        {"fe80::1", false},
+        {"fec0::1", false},
+        {"fd12:3456::1", false},
+        {"ff02::1", false},
+        {"::ffff:127.0.0.1", false},
+        {"::ffff:192.168.0.1", false},
+        {"localhost", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CancellableFetch::isPublicAddress(c.address), c.isPublic) << c.address;
+}
+
+// A fetch that began at a public address connects to no address that is not public: a 307
+// to the loopback (which would be followed as a POST) is refused before anything reaches
+// it, while a redirect to another public address is followed. The servers on 127.0.0.2
+// stand for public ones.
+TEST(CancellableFetchThreads, FromAPublicAddressNoRedirectLeadsToAPrivateOne)
+{
+    const std::string reply = "<QN_NEWS latest=\"2.0.0\" id=\"x\"/>";
+    const std::string standInForPublic = "127.0.0.2";
+    struct Case
+    {
+        const char* name;
+        const char* targetHost;
+        bool followed;
+    };
+    for (const auto& c :
+         {Case{"to the loopback", "127.0.0.1", false}, Case{"to a public address", "127.0.0.2", true}})
+    {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpServer target(reply, LoopbackHttpServer::Mode::answer, c.targetHost);
+        LoopbackHttpServer redirecting(target.address() + "ravo.qnn", LoopbackHttpServer::Mode::redirectAsIs,
+                                       standInForPublic);
+
+        CancellableFetch fetch;
+        fetch.forTestsCountAsPublic(standInForPublic);
+        juce::MemoryBlock body;
+        const auto outcome = fetch.fetch(juce::String(redirecting.address()) + "ravo.qnn", true, {}, body);
+
+        EXPECT_EQ(outcome,
+                  c.followed ? CancellableFetch::Outcome::fetched : CancellableFetch::Outcome::failed);
+        EXPECT_EQ(body.toString().toStdString(), c.followed ? reply : "");
+        EXPECT_EQ(redirecting.connections(), 1);
+        EXPECT_EQ(target.connections(), c.followed ? 1 : 0);
+        if (c.followed)
+            EXPECT_EQ(juce::String(target.lastRequest()).upToFirstOccurrenceOf(" ", false, false), "POST");
+    }
+}
+
 // OpenSSL frees what it keeps for a thread when the thread ends, and cleans itself up when
 // the program exits; a thread that ends after that clean-up loses its state for good
 // (LeakSanitizer reports it). A program meets this when it ends just after its wait for a

@@ -199,7 +199,7 @@ TEST(Convolver, RunsTheTailJobItselfWhenTheBackgroundThreadIsNotRunning)
     const auto x = randomSignal(1000, 9u);
 
     vortel::Convolver convolver;
-    convolver.backgroundThread->stopThread(1000);
+    convolver.backgroundThread->stopThread(-1);
     ASSERT_FALSE(convolver.isBackgroundThreadRunning());
     convolver.init(16, 64, h.data(), static_cast<int>(h.size()));
 
@@ -456,4 +456,95 @@ TEST(ConvolverThreads, DestructionStopsAnIdleOrBusyBackgroundThread)
             juce::Thread::sleep(1);
         EXPECT_FALSE(threadExists(worker)) << "thread " << worker << " still exists";
     }
+}
+
+namespace
+{
+// Holds the worker inside its job, after the job's work and before its end is signalled,
+// for as long as the test wants: no clock ends the hold, only release().
+class HeldWorker
+{
+public:
+    void attachTo(vortel::Convolver& convolver)
+    {
+        convolver.jobDoneHookContext = this;
+        convolver.jobDoneHook.store(&HeldWorker::hold);
+    }
+
+    bool waitUntilHeld()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(60), [this] { return held; });
+    }
+
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    }
+
+private:
+    static void hold(void* context)
+    {
+        auto& worker = *static_cast<HeldWorker*>(context);
+        std::unique_lock<std::mutex> lock(worker.mutex);
+        worker.held = true;
+        worker.changed.notify_all();
+        worker.changed.wait(lock, [&worker] { return worker.released; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool released = false;
+};
+} // namespace
+
+// A worker that gets no CPU, or is held in a job, for longer than a stop would wait: the
+// stop must keep waiting. Stopped with a limit, the framework kills such a thread, and the
+// unwinding of a thread killed inside its job ends the whole process. Here the worker is
+// held in its job until the destruction has waited longer than any stop limit a thread of
+// this program ever had (3 s, the convolution engine's); the destruction still waits, and
+// returns once the worker is let go.
+TEST(ConvolverThreads, DestructionWaitsForAWorkerHeldPastAnyStopLimit)
+{
+    constexpr auto longerThanAnyStopLimit = std::chrono::milliseconds(3500);
+    const auto h = decayingResponse(400, 41u);
+    const auto x = randomSignal(64, 42u);
+    std::vector<float> y(x.size());
+
+    RecordingLogger log;
+    HeldWorker worker; // outlives the convolver, whose worker is held inside it
+    auto convolver = std::make_unique<vortel::Convolver>();
+    convolver->init(16, 64, h.data(), static_cast<int>(h.size()));
+    worker.attachTo(*convolver);
+    convolver->process(x.data(), y.data(), 64); // one tail block: begins a job
+    ASSERT_TRUE(worker.waitUntilHeld()) << "the worker never took the job";
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool destroyed = false;
+    std::thread destroying(
+        [&]
+        {
+            convolver.reset();
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                destroyed = true;
+            }
+            changed.notify_all();
+        });
+
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        EXPECT_FALSE(changed.wait_for(lock, longerThanAnyStopLimit, [&] { return destroyed; }))
+            << "the destruction returned while its worker was still held";
+    }
+    worker.release();
+    destroying.join();
+    EXPECT_TRUE(destroyed);
+    EXPECT_FALSE(log.text().containsIgnoreCase("kill")) << log.text();
 }

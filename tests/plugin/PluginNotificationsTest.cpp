@@ -4,11 +4,16 @@
 #include "core/PluginNotifications.h"
 #include "core/RavoProcessor.h"
 #include "plugin/StateTestSupport.h"
+#include "support/HeldNameLookup.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -276,6 +281,43 @@ TEST_F(PluginNotificationsThreads, ProcessorIsDestroyedWithoutWaitingForItsFetch
     processor.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start,
               std::chrono::milliseconds(PluginNotifications::fetchDeadlineMs / 2));
+}
+
+// A name server that never answers holds the lookup of the server's name, on the network
+// library's own thread. Destroying the processor must not wait for it: a host deletes
+// plug-ins on its own thread, once per instance. The lookup is held until the test lets it
+// go, long after the destruction has to be over.
+TEST_F(PluginNotificationsThreads, ProcessorIsDestroyedWhileItsNameLookupIsStillHeld)
+{
+    ravo::test::HeldNameLookup lookup;
+    store.loadGlobal();
+    store.setNotificationsServer(juce::String("http://") + ravo::test::HeldNameLookup::name + "/");
+    store.saveGlobal();
+
+    auto processor = std::make_unique<RavoProcessor>();
+    ASSERT_TRUE(lookup.waitUntilHeld(std::chrono::seconds(60)));
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool destroyed = false;
+    std::thread destroying(
+        [&]
+        {
+            processor.reset();
+            {
+                const std::lock_guard<std::mutex> guard(mutex);
+                destroyed = true;
+            }
+            changed.notify_all();
+        });
+    {
+        std::unique_lock<std::mutex> guard(mutex);
+        EXPECT_TRUE(changed.wait_for(guard, std::chrono::milliseconds(patienceMs), [&] { return destroyed; }))
+            << "the destruction waited for the name lookup";
+    }
+    EXPECT_TRUE(lookup.isHolding()) << "the lookup was let go before the destruction ended";
+    lookup.release();
+    destroying.join();
 }
 
 TEST_F(PluginNotificationsThreads, SwitchedOffFetchesAndCreatesNothing)

@@ -3,8 +3,10 @@
 // would run it. Compiled only when the tool is built (RAVO_RENDER_EXE names it).
 #ifdef RAVO_RENDER_EXE
 
+#include "core/GlobalSettings.h"
 #include "core/RavoProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"
 #include "tools/render/DemoPhrase.h"
 #include "tools/render/MidiSong.h"
@@ -220,6 +222,76 @@ TEST(RenderMidiSong, FollowsTheFilesTempoChangesUnlessATempoIsGiven)
     EXPECT_NEAR(song.getLengthSeconds(), 1.2, 1.0e-9);
 }
 
+// The song is what the framework's own reading gives when every track's events are added
+// to one sequence, sorted and their notes matched: the same events in the same order, the
+// same note-offs inserted where a key is struck again before its release, and every note
+// matched with the same note-off. Three tracks of events on few keys and ticks, so that
+// tracks interleave and collide at every tick.
+TEST(RenderMidiSong, MergesTracksAndMatchesNotesAsTheFrameworkDoes)
+{
+    juce::Random random(47);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote(96);
+    for (int track = 0; track < 3; ++track)
+    {
+        juce::MidiMessageSequence sequence;
+        for (int i = 0; i < 300; ++i)
+        {
+            const int channel = 1 + random.nextInt(2);
+            const int key = 60 + random.nextInt(3);
+            const int kind = random.nextInt(10);
+            auto message = kind < 5
+                               ? juce::MidiMessage::noteOn(channel, key, static_cast<juce::uint8>(1 + kind))
+                           : kind < 8 ? juce::MidiMessage::noteOff(channel, key)
+                           : kind < 9 ? juce::MidiMessage::noteOn(channel, key, static_cast<juce::uint8>(0))
+                                      : juce::MidiMessage::controllerEvent(channel, key, 5);
+            sequence.addEvent(message, static_cast<double>(random.nextInt(40)));
+        }
+        sequence.sort();
+        midi.addTrack(sequence);
+    }
+    const auto file = scratchFolder().getChildFile("interleaved.mid");
+    file.deleteFile();
+    {
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(midi.writeTo(out));
+    }
+
+    juce::MidiMessageSequence expected;
+    {
+        juce::FileInputStream in(file);
+        juce::MidiFile read;
+        ASSERT_TRUE(read.readFrom(in, true));
+        const TempoMap tempo(120.0);
+        for (int t = 0; t < read.getNumTracks(); ++t)
+            for (const auto* holder : *read.getTrack(t))
+                if (!holder->message.isMetaEvent())
+                {
+                    auto message = holder->message;
+                    message.setTimeStamp(tempo.secondsAt(message.getTimeStamp() / 96.0));
+                    expected.addEvent(message);
+                }
+        expected.sort();
+        expected.updateMatchedPairs();
+    }
+
+    MidiSong song;
+    ASSERT_EQ(MidiSong::load(file, 120.0, song), "");
+    const auto& events = song.getEvents();
+    ASSERT_EQ(events.getNumEvents(), expected.getNumEvents());
+    ASSERT_GT(expected.getNumEvents(), 900) << "some note-offs are inserted";
+    for (int i = 0; i < events.getNumEvents(); ++i)
+    {
+        const auto* actual = events.getEventPointer(i);
+        const auto* wanted = expected.getEventPointer(i);
+        ASSERT_EQ(actual->message.getTimeStamp(), wanted->message.getTimeStamp()) << i;
+        ASSERT_EQ(actual->message.getDescription(), wanted->message.getDescription()) << i;
+        const auto matched = [](const juce::MidiMessageSequence& sequence, int index)
+        { return sequence.getIndexOf(sequence.getEventPointer(index)->noteOffObject); };
+        ASSERT_EQ(matched(events, i), matched(expected, i)) << i;
+    }
+}
+
 TEST(RenderMidiSong, RejectsMissingAndMalformedFilesNamingThem)
 {
     const auto folder = scratchFolder();
@@ -322,6 +394,30 @@ TEST(OfflineRendererProbe, HandsEachEventToTheBlockHoldingItsSample)
         ASSERT_EQ(buffer.getSample(0, at), probeValue(i)) << i;
         ASSERT_EQ(buffer.getSample(1, at), -probeValue(i)) << i;
     }
+}
+
+// Many events at one sample, of every size (a system exclusive message among them), reach
+// the block in the order of the sequence.
+TEST(OfflineRendererProbe, DenseBlockKeepsItsEventsInOrder)
+{
+    ProbeRig rig;
+    juce::MidiMessageSequence events;
+    std::vector<std::pair<juce::int64, int>> expected;
+    const juce::uint8 sysex[] = {0x7d, 0x01, 0x02};
+    for (int i = 0; i < 3000; ++i)
+    {
+        const int value = i % 100;
+        const auto message = i % 7 == 0   ? juce::MidiMessage::programChange(1, value)
+                             : i % 5 == 0 ? juce::MidiMessage::controllerEvent(2, value, 64)
+                             : i == 1234  ? juce::MidiMessage::createSysExMessage(sysex, 3)
+                                          : juce::MidiMessage::noteOn(1, value, static_cast<juce::uint8>(90));
+        events.addEvent(message, i < 2000 ? 0.01 : 0.02);
+        expected.push_back({i < 2000 ? 10 : 20, message.getNoteNumber()});
+    }
+    rig.renderer.prepare({1000.0, 64}, TempoMap(120.0), events);
+    juce::AudioBuffer<float> block(2, 64);
+    rig.renderer.render(events, block);
+    EXPECT_EQ(rig.probe->events, expected);
 }
 
 TEST(OfflineRendererProbe, PlayHeadFollowsTheTempoMapFromBlockToBlock)
@@ -690,6 +786,30 @@ TEST(RenderToolProgram, WritesA24BitStereoWavOfTheRequestedLength)
         EXPECT_EQ(header.sampleRate, c.rate);
         EXPECT_EQ(header.frames, c.frames);
     }
+}
+
+// An offline tool fetches nothing and writes no notifications cache, even where the
+// maker-wide settings name a server (the tests' environment names another).
+TEST(RenderToolProgram, FetchesNoNotificationsWhateverTheSettingsName)
+{
+    ravo::test::LoopbackHttpServer server("<QN_NEWS latest=\"2.0.0\" id=\"ravo-update-20\"/>");
+    GlobalSettings store;
+    store.loadGlobal();
+    store.setNotificationsServer(server.address());
+    store.saveGlobal();
+    const auto cache = store.getNotificationsCacheFile();
+    cache.deleteFile();
+
+    const auto out = scratchFolder().getChildFile("offline.wav");
+    const auto run = runTool({"--seconds", "0.1", "--out", out.getFullPathName()});
+
+    store.loadGlobal();
+    store.setNotificationsServer({});
+    store.saveGlobal();
+
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(server.connections(), 0);
+    EXPECT_FALSE(cache.exists());
 }
 
 TEST(RenderToolProgram, FailsWithExitCode2AndAMessageOnBadInput)

@@ -137,21 +137,62 @@ TEST(SpringReverb, PreDelayDelaysByFractionalSamples)
     }
 }
 
-TEST(SpringReverb, PrepareReloadsOnlyWhenRateOrBlockSizeChanges)
+// Hosts prepare again on every change of rate, block size or bypass; only a new rate makes
+// the response again. A block size the response was not made for still plays it, with
+// the sound of a response made for that size.
+TEST(SpringReverb, PrepareRemakesTheResponseOnlyWhenTheRateChanges)
 {
     SpringReverb spring;
     spring.prepare(48000.0, 512);
     const auto* loaded = spring.engine.left.get();
     EXPECT_EQ(spring.engine.response->processedBuffer.getNumSamples(), 288000);
 
-    spring.prepare(48000.0, 512);
-    EXPECT_EQ(spring.engine.left.get(), loaded);
+    for (const int block : {512, 256, 2048, 64, 2048})
+    {
+        SCOPED_TRACE(block);
+        spring.prepare(48000.0, block);
+        EXPECT_EQ(spring.engine.left.get(), loaded);
+        EXPECT_EQ(spring.engine.headBlockSize, 512);
+        EXPECT_EQ(spring.scratch.getNumSamples(), block);
+    }
 
-    spring.prepare(48000.0, 256);
+    SpringReverb madeFor2048;
+    madeFor2048.prepare(48000.0, 2048);
+    constexpr int length = 3 * 8192;
+    StereoBuffer kept(ravo::test::whiteNoise(0.5f, length, 14)), made(kept);
+    for (auto* reverb : {&spring, &madeFor2048})
+    {
+        reverb->setTone(0.5f);
+        settle(*reverb);
+    }
+    EffectControls keptControls(1.0f), madeControls(1.0f);
+    ravo::test::renderBlocks(spring, kept, keptControls, 2048);
+    ravo::test::renderBlocks(madeFor2048, made, madeControls, 2048);
+    const double level = ravo::test::rms(made.left, 0, length);
+    ASSERT_GT(level, 1e-3);
+    for (size_t i = 0; i < length; ++i)
+    {
+        ASSERT_NEAR(kept.left[i], made.left[i], 1e-4 * level) << i;
+        ASSERT_NEAR(kept.right[i], made.right[i], 1e-4 * level) << i;
+    }
+
+    spring.prepare(44100.0, 256);
     EXPECT_NE(spring.engine.left.get(), loaded);
     EXPECT_EQ(spring.engine.headBlockSize, 256);
+    EXPECT_EQ(spring.engine.response->processedBuffer.getNumSamples(), 264600);
     EXPECT_EQ(spring.engine.wetGain.peek(), SpringReverb::engineWetGain); // a reload jumps
-    EXPECT_EQ(spring.scratch.getNumSamples(), 256);
+}
+
+// The response construction put off is made by the first prepare at its rate, for that
+// prepare's block size.
+TEST(SpringReverb, FirstPrepareAtTheConstructionRateMakesTheResponseForItsBlockSize)
+{
+    SpringReverb spring;
+    spring.prepare(44100.0, 128);
+    ASSERT_NE(spring.engine.response, nullptr);
+    EXPECT_TRUE(spring.engine.ready);
+    EXPECT_EQ(spring.engine.headBlockSize, 128);
+    EXPECT_EQ(spring.blockSize, 128.0);
 }
 
 TEST(SpringReverb, WetPathCarriesTheSpringAndSurvivesReset)

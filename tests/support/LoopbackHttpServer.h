@@ -31,6 +31,7 @@ public:
         drip,          // status 200 with the body's length, then the body at 120 bytes a
                        // second: just above the fetch's low-speed rule
         redirect,      // status 302 to the address given as the body
+        redirectAsIs,  // status 307 (the method and body stay) to the address given
         trickle        // sends an unsized body of spaces slowly: 320 bytes a second, for
                        // two and a half minutes (above the fetch's speed limit, below its
                        // size limit), or until the server goes
@@ -39,8 +40,10 @@ public:
     static constexpr size_t dripBytes = 12;
     static constexpr std::chrono::milliseconds dripInterval{100};
 
-    explicit LoopbackHttpServer(std::string replyBody, Mode replyMode = Mode::answer)
-        : body(std::move(replyBody)), mode(replyMode)
+    // host: the loopback address to listen on; all of 127.0.0.0/8 is the loopback.
+    explicit LoopbackHttpServer(std::string replyBody, Mode replyMode = Mode::answer,
+                                std::string host = "127.0.0.1")
+        : body(std::move(replyBody)), mode(replyMode), listenHost(std::move(host))
     {
         listener = ::socket(AF_INET, SOCK_STREAM, 0);
         if (listener < 0)
@@ -50,7 +53,8 @@ public:
 
         sockaddr_in where{};
         where.sin_family = AF_INET;
-        where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::inet_pton(AF_INET, listenHost.c_str(), &where.sin_addr) != 1)
+            throw std::runtime_error("not an IPv4 address: " + listenHost);
         where.sin_port = 0;
         socklen_t length = sizeof(where);
         if (::bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof(where)) != 0 ||
@@ -76,7 +80,7 @@ public:
     }
 
     // The server address with a trailing slash, for the notifications setting.
-    std::string address() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
+    std::string address() const { return "http://" + listenHost + ":" + std::to_string(port) + "/"; }
 
     // Replies wait until release (set before the first request).
     void holdReplies()
@@ -154,9 +158,10 @@ private:
             return;
         lock.unlock();
 
-        if (mode == Mode::redirect)
+        if (mode == Mode::redirect || mode == Mode::redirectAsIs)
         {
-            if (sendAll(connection, "HTTP/1.1 302 Found\r\nLocation: " + body +
+            const std::string status = mode == Mode::redirect ? "302 Found" : "307 Temporary Redirect";
+            if (sendAll(connection, "HTTP/1.1 " + status + "\r\nLocation: " + body +
                                         "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"))
                 ++completed;
             ::shutdown(connection, SHUT_WR);
@@ -226,6 +231,7 @@ private:
 
     const std::string body;
     const Mode mode;
+    const std::string listenHost;
     int listener = -1;
     int port = 0;
     std::atomic<int> accepted{0};

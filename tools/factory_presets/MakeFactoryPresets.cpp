@@ -3,6 +3,7 @@
 // files have exactly the preset format.
 // Usage: ravo-make-factory-presets <Init.qnp> <output folder>
 #include "FactorySounds.h"
+#include "core/PluginNotifications.h"
 #include "core/RavoProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -53,6 +54,8 @@ int main(int argc, char** argv)
     const juce::TemporaryFile scratch;
     setenv("XDG_DATA_HOME", scratch.getFile().getFullPathName().toRawUTF8(), 1);
 
+    // A tool fetches no notifications, whatever the settings name as server.
+    vortel::PluginNotifications::switchOffInThisProcess();
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto here = juce::File::getCurrentWorkingDirectory();
     const auto init = here.getChildFile(argv[1]);

@@ -1,5 +1,6 @@
 // Writes the factory "Init" preset: the starting sound a new instance loads from the
 // presets folder. Usage: ravo-make-init-preset <output .qnp file>
+#include "core/PluginNotifications.h"
 #include "core/RavoProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -57,7 +58,7 @@ int main(int argc, char** argv)
     // at an empty one, so the new file owes nothing to what this machine holds.
     const juce::TemporaryFile scratch;
     setenv("XDG_DATA_HOME", scratch.getFile().getFullPathName().toRawUTF8(), 1);
-    setenv("RAVO_NEWS_SERVER", "off", 1);
+    vortel::PluginNotifications::switchOffInThisProcess();
 
     const juce::ScopedJuceInitialiser_GUI juce;
     int result = 0;

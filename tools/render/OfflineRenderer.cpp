@@ -36,6 +36,28 @@ bool looksLikeXml(const juce::MemoryBlock& data)
     return i < size && bytes[i] == '<';
 }
 
+// Adds an event at the end of a buffer whose events all come at or before its sample: the
+// place the framework's addEvent finds for it, which it finds by walking the buffer from
+// its start, so that a block of many events took time growing with their square. The
+// bytes are the ones addEvent writes there (the sample, the size, the message); any message
+// whose size addEvent measures otherwise (system exclusive, meta, no status) goes through it.
+void appendEvent(juce::MidiBuffer& buffer, const juce::MidiMessage& message, int sample)
+{
+    const auto* bytes = message.getRawData();
+    const int size = message.getRawDataSize();
+    if (size <= 0 || bytes[0] < 0x80 || bytes[0] == 0xf0 || bytes[0] == 0xf7 ||
+        size != juce::MidiMessage::getMessageLengthFromFirstByte(bytes[0]))
+    {
+        buffer.addEvent(message, sample);
+        return;
+    }
+    const auto time = static_cast<juce::int32>(sample);
+    const auto length = static_cast<juce::uint16>(size);
+    buffer.data.addArray(reinterpret_cast<const juce::uint8*>(&time), static_cast<int>(sizeof(time)));
+    buffer.data.addArray(reinterpret_cast<const juce::uint8*>(&length), static_cast<int>(sizeof(length)));
+    buffer.data.addArray(bytes, size);
+}
+
 // Opens a 24-bit stereo WAV writer on a new file, replacing any file there.
 juce::String openWavWriter(const juce::File& file, double sampleRate,
                            std::unique_ptr<juce::AudioFormatWriter>& writer)
@@ -195,7 +217,8 @@ void OfflineRenderer::render(const juce::MidiMessageSequence& events, juce::Audi
             const auto sample = sampleOf(message.getTimeStamp());
             if (sample >= blockEnd)
                 break;
-            blockMidi.addEvent(message, static_cast<int>(std::max<juce::int64>(0, sample - blockStart)));
+            // The events are in time order, so each belongs at the end of the block's.
+            appendEvent(blockMidi, message, static_cast<int>(std::max<juce::int64>(0, sample - blockStart)));
         }
 
         float* channels[2] = {destination.getWritePointer(0, offset), destination.getWritePointer(1, offset)};

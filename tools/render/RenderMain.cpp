@@ -1,5 +1,6 @@
 // ravo-render: plays a MIDI file, or the built-in demo phrase, through Ravo's processor
 // offline and writes a 24-bit stereo WAV file.
+#include "core/PluginNotifications.h"
 #include "tools/render/DemoPhrase.h"
 #include "tools/render/MidiSong.h"
 #include "tools/render/OfflineRenderer.h"
@@ -91,8 +92,8 @@ int run(const juce::StringArray& arguments)
 
 int main(int argc, char* argv[])
 {
-    // An offline render fetches no notifications (unless the caller asks for a server).
-    setenv("RAVO_NEWS_SERVER", "off", 0);
+    // An offline render fetches no notifications, whatever the settings name as server.
+    vortel::PluginNotifications::switchOffInThisProcess();
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     juce::StringArray arguments;

@@ -1,6 +1,7 @@
 // ravo-snapshot --out DIR [--page N] [--envelope N]: opens the editor of a fresh
 // processor and writes it at scale 1 (1200 x 625) and scale 2 (2400 x 1250) to
 // DIR/editor-scale1.png and DIR/editor-scale2.png.
+#include "core/PluginNotifications.h"
 #include "core/RavoProcessor.h"
 #include "editor/RavoEditor.h"
 
@@ -71,6 +72,8 @@ int run(const juce::StringArray& args)
 
 int main(int argc, char** argv)
 {
+    // A tool fetches no notifications, whatever the settings name as server.
+    vortel::PluginNotifications::switchOffInThisProcess();
     juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
