@@ -66,6 +66,33 @@ foreach(_file IN LISTS _patched_files)
 endforeach()
 file(REMOVE_RECURSE "${_patching}")
 
+# The core module compiles as one file that includes its parts by paths relative to itself.
+# A copy of that file in build/framework includes every part by its full path, the patched
+# copy where a patch changed the part, and takes the module file's place in every target
+# that compiles the module.
+set(_core_parts)
+foreach(_file IN LISTS _patched_files)
+    if(_file MATCHES "^juce_core/(.+)$")
+        list(APPEND _core_parts "${CMAKE_MATCH_1}")
+    endif()
+endforeach()
+if(_core_parts)
+    set(RAVO_PATCHED_CORE_MODULE "${RAVO_PATCHED_FRAMEWORK}/juce_core/juce_core.cpp")
+    file(READ "${JUCE_MODULES_DIR}/juce_core/juce_core.cpp" _text)
+    string(REGEX REPLACE "#([ \t]*)include \"([^\"]+)\"" "#\\1include \"${JUCE_MODULES_DIR}/juce_core/\\2\""
+        _text "${_text}")
+    foreach(_part IN LISTS _core_parts)
+        string(REPLACE "\"${JUCE_MODULES_DIR}/juce_core/${_part}\"" "\"${RAVO_PATCHED_FRAMEWORK}/juce_core/${_part}\""
+            _text "${_text}")
+    endforeach()
+    file(WRITE "${RAVO_PATCHED_CORE_MODULE}.new" "${_text}")
+    file(COPY_FILE "${RAVO_PATCHED_CORE_MODULE}.new" "${RAVO_PATCHED_CORE_MODULE}" ONLY_IF_DIFFERENT)
+    file(REMOVE "${RAVO_PATCHED_CORE_MODULE}.new")
+    get_target_property(_sources juce_core INTERFACE_SOURCES)
+    list(TRANSFORM _sources REPLACE ".*/juce_core/juce_core\\.cpp$" "${RAVO_PATCHED_CORE_MODULE}")
+    set_target_properties(juce_core PROPERTIES INTERFACE_SOURCES "${_sources}")
+endif()
+
 # The VST3 and VST2 modules compile the patched VST3 wrapper in place of the framework's:
 # through a file of ours that includes it, in the place of the framework's own such file.
 # The copy keeps the wrapper's own includes: those relative to its folder are found through
