@@ -1,5 +1,6 @@
 #include "core/RavoState.h"
 
+#include "core/CheckedFileWriter.h"
 #include "core/FileKind.h"
 #include "core/RavoProcessor.h"
 #include "core/SafeXml.h"
@@ -147,28 +148,6 @@ bool applyStateXml(RavoProcessor& processor, const juce::XmlElement* element, bo
     return true;
 }
 
-// Writes the element beside the file and moves it into place only when every byte has
-// reached the disk, so a failed save (a folder that cannot be written, a full disk)
-// leaves any older preset at that path as it was. The framework's stream does not report
-// a short write as a failure, hence the size comparison.
-bool writePresetFile(const juce::XmlElement& element, const juce::File& file)
-{
-    const juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
-    juce::int64 length = 0;
-    {
-        juce::FileOutputStream out(temporary.getFile());
-        if (!out.openedOk())
-            return false;
-        element.writeTo(out, presetFormat());
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-        length = out.getPosition();
-    }
-    return length > 0 && temporary.getFile().getSize() == length &&
-           temporary.overwriteTargetFileWithTemporary();
-}
-
 // loadPreset, telling whether the file was applied.
 bool applyPresetFile(RavoProcessor& processor, const juce::File& file)
 {
@@ -300,14 +279,17 @@ juce::String savePreset(RavoProcessor& processor, const juce::File& file)
     const auto element = createStateXml(processor);
     file.getParentDirectory().createDirectory();
 
-    // The file on disk may be an older preset at the same path, so the check below means
-    // something only after a write that succeeded.
-    const bool written = writePresetFile(*element, file) && file.existsAsFile() && file.getSize() > 0 &&
-                         readFileStart(file, presetCheckBytes).contains(saveCheckText());
-    if (written)
+    // A failed write leaves any older preset at that path as it was, so the check of what
+    // is there means something only after a write that succeeded.
+    const auto written = CheckedFileWriter::write(file, *element, presetFormat());
+    if (written.wasOk() && readFileStart(file, presetCheckBytes).contains(saveCheckText()))
         return {};
-    return "The preset could not be written to " + file.getFullPathName() +
-           ". Check that the folder exists and that you may write to it.";
+    const auto why =
+        written.failed()
+            ? written.getErrorMessage().fromFirstOccurrenceOf(": ", false, false).trimCharactersAtEnd(".")
+            : juce::String("what was written does not read back");
+    return "The preset could not be written to " + file.getFullPathName() + " (" + why +
+           "). Check that the folder exists, that you may write to it and that the disk has room.";
 }
 
 void loadPreset(RavoProcessor& processor, const juce::File& file)
