@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,14 +16,144 @@ namespace
 std::atomic<juce::int64> faultAfterBytes{-1};
 std::atomic<CheckedFileWriter::Fault> faultKind{CheckedFileWriter::Fault::noSpace};
 
+// The longest name a folder entry may have on the file systems we write to.
+constexpr size_t longestName = 255;
+constexpr int temporaryNameAttempts = 100;
+
 juce::String describe(int error)
 {
-    return juce::String(std::strerror(error));
+    return juce::String(std::strerror(error)) + ".";
 }
 
 juce::Result saveFailure(const juce::File& target, const juce::String& why)
 {
     return juce::Result::fail("\"" + target.getFullPathName() + "\" could not be written: " + why);
+}
+
+const char* pathOf(const juce::File& file)
+{
+    return file.getFullPathName().toRawUTF8();
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the name still holds the file open at fd: another writer's clean-up may have
+// removed it between its creation and its lock.
+bool stillNamed(const char* path, int fd)
+{
+    struct stat named
+    {
+    }, open{};
+    return ::lstat(path, &named) == 0 && ::fstat(fd, &open) == 0 && sameFile(named, open);
+}
+
+// What may be written at `requested`: the file a link leads to, or the name itself. The
+// error is empty when a regular file or nothing is there.
+struct Destination
+{
+    juce::File file;
+    bool exists = false;
+    struct stat old
+    {
+    };
+    juce::String refusal;
+};
+
+Destination destinationOf(const juce::File& requested)
+{
+    Destination destination;
+    destination.file = requested;
+
+    struct stat info
+    {
+    };
+    if (::lstat(pathOf(requested), &info) != 0)
+    {
+        if (errno != ENOENT)
+            destination.refusal = describe(errno);
+        return destination;
+    }
+
+    if (S_ISLNK(info.st_mode))
+    {
+        // A link stays, and the file it names is updated.
+        char* real = ::realpath(pathOf(requested), nullptr);
+        if (real == nullptr)
+        {
+            destination.refusal = "it is a link to nothing that exists.";
+            return destination;
+        }
+        destination.file = juce::File(juce::CharPointer_UTF8(real));
+        std::free(real);
+        if (::lstat(pathOf(destination.file), &info) != 0)
+        {
+            destination.refusal = describe(errno);
+            return destination;
+        }
+    }
+
+    destination.exists = true;
+    destination.old = info;
+    if (S_ISDIR(info.st_mode))
+        destination.refusal = "it is a folder.";
+    else if (!S_ISREG(info.st_mode))
+        destination.refusal = "it is not a regular file (a device, a FIFO or a socket).";
+    // Replacing by rename needs only the folder's permission; the file's own is honoured
+    // as a write in place would honour it.
+    else if ((info.st_mode & 0222) == 0 || ::access(pathOf(destination.file), W_OK) != 0)
+        destination.refusal = "it is read-only.";
+    return destination;
+}
+
+// ".<name><marker>", the name cut short where the whole would be too long for a folder
+// entry. Every temporary file of one target starts with it.
+juce::String temporaryPrefixFor(const juce::File& target)
+{
+    constexpr size_t randomPart = 16;
+    auto name = target.getFileName();
+    const auto fixed = std::strlen(CheckedFileWriter::temporaryMarker) + 1 + randomPart;
+    while (name.isNotEmpty() && name.getNumBytesAsUTF8() + fixed > longestName)
+        name = name.dropLastCharacters(1);
+    return "." + name + CheckedFileWriter::temporaryMarker;
+}
+
+// Removes temporary files of this target that no live writer holds: each writer keeps an
+// exclusive lock on its temporary file from before it writes until it is renamed or
+// removed, and the lock goes with the process that held it.
+void removeLeftTemporaries(const juce::File& folder, const juce::String& prefix)
+{
+    DIR* listing = ::opendir(pathOf(folder));
+    if (listing == nullptr)
+        return;
+
+    const auto prefixBytes = prefix.toStdString();
+    juce::StringArray left;
+    while (const auto* entry = ::readdir(listing))
+        if (std::strncmp(entry->d_name, prefixBytes.c_str(), prefixBytes.size()) == 0)
+            left.add(juce::CharPointer_UTF8(entry->d_name));
+    ::closedir(listing);
+
+    for (const auto& name : left)
+    {
+        const auto path = folder.getChildFile(name).getFullPathName();
+        int fd = ::open(path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+        if (fd < 0 && errno == EACCES)
+            fd = ::open(path.toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        struct stat info
+        {
+        };
+        // The name is checked again under the lock: the writer that held it may have
+        // renamed it over its target, and the lock then came with the target.
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            stillNamed(path.toRawUTF8(), fd))
+            ::unlink(path.toRawUTF8());
+        ::close(fd);
+    }
 }
 
 // write(), or the fault a test asked for once `written` bytes are in the file.
@@ -33,34 +164,139 @@ ssize_t writeSome(int fd, const char* data, size_t size, juce::int64 written)
     {
         const auto room = failAfter - written;
         const auto kind = faultKind.load();
-        if (kind != CheckedFileWriter::Fault::syncError && room <= 0)
+        // A short write stores what fits and fails at the next call; the other faults fail
+        // the call that would cross the byte, storing nothing of it.
+        const bool shortWrite = kind == CheckedFileWriter::Fault::shortWrite;
+        if (kind != CheckedFileWriter::Fault::syncError &&
+            (room <= 0 || (!shortWrite && static_cast<juce::int64>(size) > room)))
         {
             errno = kind == CheckedFileWriter::Fault::ioError ? EIO : ENOSPC;
             return -1;
         }
-        if (kind == CheckedFileWriter::Fault::shortWrite && static_cast<juce::int64>(size) > room)
+        if (shortWrite && static_cast<juce::int64>(size) > room)
             size = static_cast<size_t>(room);
     }
     return ::write(fd, data, size);
 }
 
-// Removes temporary files of this target that no live writer holds: each writer keeps an
-// exclusive lock on its temporary file until it is renamed or removed, and the lock goes
-// with the process that held it.
-void removeLeftTemporaries(const juce::File& folder, const juce::String& prefix)
+// The temporary file as a stream: every write goes to the disk at once and is checked to
+// its last byte; the first failure is kept, and every later write fails.
+class TemporaryStream final : public juce::OutputStream
 {
-    for (const auto& entry :
-         juce::RangedDirectoryIterator(folder, false, prefix + "*", juce::File::findFiles))
+public:
+    explicit TemporaryStream(int fileDescriptor) : fd(fileDescriptor) {}
+
+    void flush() override {}
+
+    bool setPosition(juce::int64 newPosition) override
     {
-        const auto path = entry.getFile().getFullPathName();
-        const int fd = ::open(path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
-            continue;
-        struct stat info
+        if (error.isNotEmpty())
+            return false;
+        if (::lseek(fd, static_cast<off_t>(newPosition), SEEK_SET) < 0)
         {
-        };
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(path.toRawUTF8());
+            error = describe(errno);
+            return false;
+        }
+        position = newPosition;
+        return true;
+    }
+
+    juce::int64 getPosition() override { return position; }
+
+    bool write(const void* data, size_t size) override
+    {
+        if (error.isNotEmpty())
+            return false;
+        const auto* bytes = static_cast<const char*>(data);
+        for (size_t done = 0; done < size;)
+        {
+            const auto got = writeSome(fd, bytes + done, size - done, written);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+            {
+                error = describe(errno);
+                return false;
+            }
+            if (got == 0)
+            {
+                error = "the disk took no more bytes.";
+                return false;
+            }
+            done += static_cast<size_t>(got);
+            written += got;
+            position += got;
+        }
+        return true;
+    }
+
+    // Why the file is not whole, or empty.
+    juce::String error;
+    juce::int64 written = 0;
+
+private:
+    const int fd;
+    juce::int64 position = 0;
+};
+
+// A new, locked temporary file beside the target, or why there is none.
+struct Temporary
+{
+    juce::File file;
+    int fd = -1;
+    juce::String error;
+};
+
+Temporary createTemporary(const Destination& destination, const juce::String& prefix)
+{
+    const auto folder = destination.file.getParentDirectory();
+    Temporary temporary;
+    for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt)
+    {
+        temporary.file = folder.getChildFile(
+            prefix +
+            juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()).paddedLeft('0', 16));
+        // Only the owner may read it while it is being written; it gets the old file's
+        // permissions before it takes its place.
+        const int fd = ::open(pathOf(temporary.file), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                              destination.exists ? 0600 : 0666);
+        if (fd < 0)
+        {
+            if (errno == EEXIST || errno == EINTR)
+                continue;
+            temporary.error = describe(errno);
+            return temporary;
+        }
+        // Another save's clean-up may take the file between its creation and this lock:
+        // then it is no longer ours to write, and another name is tried.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(pathOf(temporary.file), fd))
+        {
+            temporary.fd = fd;
+            return temporary;
+        }
+        if (stillNamed(pathOf(temporary.file), fd))
+            ::unlink(pathOf(temporary.file));
+        ::close(fd);
+    }
+    temporary.error = "no temporary name was free.";
+    return temporary;
+}
+
+// The old file's owner and permissions, as far as this process may give them; set-user
+// and set-group bits are not carried over to what this program wrote.
+void keepPermissions(int fd, const struct stat& old)
+{
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    ::fchmod(fd, old.st_mode & 0777);
+}
+
+void syncFolder(const juce::File& folder)
+{
+    const int fd = ::open(pathOf(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+    {
+        ::fsync(fd);
         ::close(fd);
     }
 }
@@ -72,90 +308,68 @@ void CheckedFileWriter::forTestsFailAfter(juce::int64 bytes, Fault fault) noexce
     faultAfterBytes = bytes;
 }
 
-juce::Result CheckedFileWriter::write(const juce::File& requested, const void* data, size_t sizeInBytes)
+juce::Result CheckedFileWriter::write(const juce::File& requested, const Producer& produce)
 {
     if (requested == juce::File())
         return juce::Result::fail("No file was named.");
 
-    // A link is followed to what it names, so that the link stays and its file is updated.
-    auto target = requested;
-    if (char* real = ::realpath(requested.getFullPathName().toRawUTF8(), nullptr))
-    {
-        target = juce::File(juce::CharPointer_UTF8(real));
-        std::free(real);
-    }
+    const auto destination = destinationOf(requested);
+    const auto& target = destination.file;
+    if (destination.refusal.isNotEmpty())
+        return saveFailure(requested, destination.refusal);
 
-    struct stat old
-    {
-    };
-    const bool exists = ::stat(target.getFullPathName().toRawUTF8(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode))
-        return saveFailure(target, S_ISDIR(old.st_mode) ? "it is a folder." : "it is not a regular file.");
+    const auto prefix = temporaryPrefixFor(target);
+    removeLeftTemporaries(target.getParentDirectory(), prefix);
 
-    const auto folder = target.getParentDirectory();
-    const auto prefix = "." + target.getFileName() + temporaryMarker;
-    removeLeftTemporaries(folder, prefix);
-
-    juce::File temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt)
-    {
-        temporary = folder.getChildFile(
-            prefix + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
-        fd = ::open(temporary.getFullPathName().toRawUTF8(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                    exists ? (old.st_mode & 07777) : 0666);
-        if (fd < 0 && errno != EEXIST)
-            return saveFailure(target, describe(errno) + ".");
-    }
-    if (fd < 0)
-        return saveFailure(target, "no temporary name was free.");
+    const auto temporary = createTemporary(destination, prefix);
+    if (temporary.fd < 0)
+        return saveFailure(target, temporary.error);
 
     const auto abandon = [&](const juce::String& why)
     {
-        ::unlink(temporary.getFullPathName().toRawUTF8());
-        ::close(fd);
+        ::unlink(pathOf(temporary.file));
+        ::close(temporary.fd);
         return saveFailure(target, why);
     };
 
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return abandon(describe(errno) + ".");
-    if (exists)
-        ::fchmod(fd, old.st_mode & 07777);
+    if (destination.exists)
+        keepPermissions(temporary.fd, destination.old);
 
-    const auto* bytes = static_cast<const char*>(data);
-    size_t written = 0;
-    while (written < sizeInBytes)
-    {
-        const auto got =
-            writeSome(fd, bytes + written, sizeInBytes - written, static_cast<juce::int64>(written));
-        if (got < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return abandon(describe(errno) + ".");
-        }
-        if (got == 0)
-            return abandon("the disk took no more bytes.");
-        written += static_cast<size_t>(got);
-    }
+    TemporaryStream stream(temporary.fd);
+    const auto produced = produce(stream);
+    if (stream.error.isNotEmpty())
+        return abandon(stream.error);
+    if (produced.failed())
+        return abandon(produced.getErrorMessage());
 
-    const bool syncFault = faultAfterBytes.load() >= 0 && faultKind.load() == Fault::syncError;
-    if (syncFault || ::fsync(fd) != 0)
-        return abandon(describe(syncFault ? EIO : errno) + ".");
+    const auto failAfter = faultAfterBytes.load();
+    if (failAfter >= 0 && faultKind.load() == Fault::syncError && stream.written >= failAfter)
+        return abandon(describe(EIO));
+    if (::fsync(temporary.fd) != 0)
+        return abandon(describe(errno));
 
-    if (::rename(temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-        return abandon(describe(errno) + ".");
-    ::close(fd);
+    // What is at the name may have changed while the file was written: the rename must
+    // still replace only a regular file or a free name.
+    if (const auto now = destinationOf(target); now.refusal.isNotEmpty())
+        return abandon(now.refusal);
+
+    if (::rename(pathOf(temporary.file), pathOf(target)) != 0)
+        return abandon(describe(errno));
+    ::close(temporary.fd);
 
     // The rename itself reaches the disk with the folder.
-    const int folderFd = ::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0)
-    {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
+    syncFolder(target.getParentDirectory());
     return juce::Result::ok();
+}
+
+juce::Result CheckedFileWriter::write(const juce::File& target, const void* data, size_t sizeInBytes)
+{
+    return write(target,
+                 [&](juce::OutputStream& out)
+                 {
+                     out.write(data, sizeInBytes);
+                     return juce::Result::ok();
+                 });
 }
 
 juce::Result CheckedFileWriter::write(const juce::File& target, const juce::MemoryBlock& bytes)

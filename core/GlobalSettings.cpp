@@ -1,10 +1,17 @@
 #include "core/GlobalSettings.h"
 
+#include "core/CheckedFileReader.h"
+#include "core/CheckedFileWriter.h"
 #include "core/SafeXml.h"
 #include "core/SettingsKeys.h"
 #include "core/UserFolders.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <iostream>
+#include <sys/stat.h>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -17,7 +24,9 @@ const char* const settingsExtension = ".qns";
 const char* const notificationsExtension = ".qnn";
 const char* const rootTagSuffix = "_GLOBAL_SETTINGS";
 const char* const notificationsServerVariable = "RAVO_NEWS_SERVER";
+const char* const setAsideExtension = ".damaged";
 constexpr int settingsLineWrap = 60;
+constexpr int setAsideNames = 1000;
 
 // The element rebuilt with its attributes sorted by name, compared without regard to
 // case; children and text are dropped. A name given twice keeps its first place and its
@@ -38,6 +47,42 @@ std::unique_ptr<juce::XmlElement> sortedCopy(const juce::XmlElement& source)
     std::stable_sort(attributes.begin(), attributes.end(),
                      [](const auto& a, const auto& b) { return a.first.compareIgnoreCase(b.first) < 0; });
     return ravo::elementWithAttributes(source.getTagName(), attributes);
+}
+
+struct stat statusOf(const juce::File& file, bool& exists)
+{
+    struct stat info
+    {
+    };
+    exists = ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 || errno != ENOENT;
+    return info;
+}
+
+// Moves a refused file to the first free name of "<name>.damaged", "<name>2.damaged" and
+// on, never over another file: the maker's other products may be setting the same file
+// aside at the same time. The name it took, or none.
+juce::File setAside(const juce::File& file)
+{
+    const auto first = file.getSiblingFile(file.getFileName() + setAsideExtension);
+    for (int number = 1; number <= setAsideNames; ++number)
+    {
+        const auto aside = number == 1 ? first
+                                       : first.getSiblingFile(first.getFileNameWithoutExtension() +
+                                                              juce::String(number) + setAsideExtension);
+        const auto* from = file.getFullPathName().toRawUTF8();
+        const auto* to = aside.getFullPathName().toRawUTF8();
+        if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno == EEXIST)
+            continue;
+        // A file system without the exclusive rename: the name is taken when it is free.
+        if (errno != EINVAL && errno != ENOSYS)
+            return {};
+        if (aside.exists())
+            continue;
+        return ::rename(from, to) == 0 ? aside : juce::File();
+    }
+    return {};
 }
 } // namespace
 
@@ -139,32 +184,86 @@ juce::String GlobalSettings::productTag() const
 }
 
 std::unique_ptr<juce::XmlElement> GlobalSettings::loadFile(const juce::File& file,
-                                                           const juce::String& rootTag)
+                                                           const juce::String& rootTag, bool& writable) const
 {
     // The first load on a machine leaves an empty file; its content comes with the first save.
-    if (!file.existsAsFile())
+    if (!file.exists())
         file.create();
 
-    auto parsed = ravo::parseXmlFileSafely(file);
-    if (parsed == nullptr)
-        return std::make_unique<juce::XmlElement>(rootTag);
-    return sortedCopy(*parsed);
+    // The file is shared with the maker's other products: what is not read is not replaced.
+    writable = false;
+    juce::MemoryBlock bytes;
+    const auto read = ravo::CheckedFileReader::read(file, ravo::maximumXmlBytes, bytes);
+    if (read.wasOk())
+    {
+        writable = true;
+        if (bytes.isEmpty())
+            return std::make_unique<juce::XmlElement>(rootTag);
+        if (auto parsed = ravo::parseXmlBytesSafely(bytes.getData(), bytes.getSize()))
+            return sortedCopy(*parsed);
+        writable = false;
+    }
+
+    bool exists = false;
+    const auto info = statusOf(file, exists);
+    const auto name = file.getFullPathName().toStdString();
+    if (!exists)
+    {
+        // Gone since it was created: nothing is there to lose.
+        writable = true;
+    }
+    else if (read.wasOk() ||
+             (S_ISREG(info.st_mode) && info.st_size > static_cast<off_t>(ravo::maximumXmlBytes)))
+    {
+        // Damaged, or larger than any settings file: moved aside, its values not used.
+        const auto aside = setAside(file);
+        if (aside != juce::File())
+        {
+            std::cerr << productName << ": the settings file " << name
+                      << " could not be used; it was moved to " << aside.getFullPathName().toStdString()
+                      << "; these settings start from their defaults\n";
+            file.create();
+            writable = true;
+        }
+        else
+        {
+            std::cerr << productName << ": the settings file " << name
+                      << " could not be used, nor moved aside; it is kept as it is, and these settings start "
+                         "from their defaults and are not saved\n";
+        }
+    }
+    else
+    {
+        std::cerr << productName << ": " << read.getErrorMessage()
+                  << " These settings start from their defaults "
+                  << "and are not saved there.\n";
+    }
+    return std::make_unique<juce::XmlElement>(rootTag);
 }
 
-bool GlobalSettings::saveFile(const juce::XmlElement& element, const juce::File& file)
+bool GlobalSettings::saveFile(const juce::XmlElement& element, const juce::File& file, bool writable) const
 {
-    return element.writeTo(file, fileFormat());
+    if (!writable)
+    {
+        std::cerr << productName << ": the settings were not saved: " << file.getFullPathName()
+                  << " was not read, and is not written over\n";
+        return false;
+    }
+    const auto result = ravo::CheckedFileWriter::write(file, element, fileFormat());
+    if (result.failed())
+        std::cerr << productName << ": the settings were not saved: " << result.getErrorMessage() << "\n";
+    return result.wasOk();
 }
 
 juce::XmlElement* GlobalSettings::loadGlobal()
 {
-    globalXml = loadFile(getGlobalSettingsFile(), globalTag());
+    globalXml = loadFile(getGlobalSettingsFile(), globalTag(), globalWritable);
     return globalXml.get();
 }
 
 juce::XmlElement* GlobalSettings::loadProduct()
 {
-    productXml = loadFile(getProductSettingsFile(), productTag());
+    productXml = loadFile(getProductSettingsFile(), productTag(), productWritable);
     return productXml.get();
 }
 
@@ -194,7 +293,8 @@ void GlobalSettings::setGlobalInt(const juce::String& key, int value)
 
 void GlobalSettings::saveGlobal()
 {
-    saveFile(global(), getGlobalSettingsFile());
+    const auto& element = global();
+    saveFile(element, getGlobalSettingsFile(), globalWritable);
 }
 
 bool GlobalSettings::getProductBool(const juce::String& key)
@@ -224,5 +324,6 @@ void GlobalSettings::setProductDouble(const juce::String& key, double value)
 
 bool GlobalSettings::saveProduct()
 {
-    return saveFile(product(), getProductSettingsFile());
+    const auto& element = product();
+    return saveFile(element, getProductSettingsFile(), productWritable);
 }

@@ -8,7 +8,10 @@
 // two XML settings files in the maker folder's "Settings" folder: one shared by all of
 // the maker's products and one for this product. Every owner of settings holds its own
 // store; each load reads the disk anew and each save writes the whole file, so the last
-// save wins. No lock: use a store on one thread at a time.
+// save wins. A file the reader refuses (damaged, or of a shape we do not take) is moved
+// aside as "<name>.damaged" before anything is written at its name, and said so on
+// standard error; a file that was not read is never written over. Every failed save is
+// said on standard error too. No lock: use a store on one thread at a time.
 class GlobalSettings final
 {
 public:
@@ -23,7 +26,7 @@ public:
     bool getGlobalBool(const juce::String& key, bool defaultValue);
     // Held in memory until saveGlobal.
     void setGlobalInt(const juce::String& key, int value);
-    // Writes the held maker-wide element; the outcome is not reported.
+    // Writes the held maker-wide element; a failure is told on standard error only.
     void saveGlobal();
 
     // False when absent.
@@ -33,7 +36,8 @@ public:
     // Held in memory until saveProduct.
     void setProductInt(const juce::String& key, int value);
     void setProductDouble(const juce::String& key, double value);
-    // Writes the held product element; true on success.
+    // Writes the held product element; true on success, a failure also told on standard
+    // error.
     bool saveProduct();
 
     // Folders of the layout; each exists afterwards when it can be created.
@@ -72,14 +76,19 @@ private:
     juce::String makerName;
     std::unique_ptr<juce::XmlElement> productXml;
     std::unique_ptr<juce::XmlElement> globalXml;
+    // Whether what lies at each file's name was read (or set aside) at the last load, and
+    // may therefore be replaced.
+    bool productWritable = false;
+    bool globalWritable = false;
 
     juce::String globalTag() const;
     juce::String productTag() const;
     juce::XmlElement& global();
     juce::XmlElement& product();
 
-    static std::unique_ptr<juce::XmlElement> loadFile(const juce::File& file, const juce::String& rootTag);
-    static bool saveFile(const juce::XmlElement& element, const juce::File& file);
+    std::unique_ptr<juce::XmlElement> loadFile(const juce::File& file, const juce::String& rootTag,
+                                               bool& writable) const;
+    bool saveFile(const juce::XmlElement& element, const juce::File& file, bool writable) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GlobalSettings)
 };

@@ -1,10 +1,12 @@
 #include "core/PluginNotifications.h"
 
+#include "core/CheckedFileWriter.h"
 #include "core/SafeXml.h"
 #include "core/SettingsKeys.h"
 
 #include <atomic>
 #include <cstring>
+#include <iostream>
 
 namespace vortel
 {
@@ -152,18 +154,14 @@ bool PluginNotifications::fetchReply(juce::MemoryBlock& reply)
 
 void PluginNotifications::writeCache(const juce::String& reply) const
 {
-    // Written beside the cache and then moved over it, so that a failed write leaves the
-    // previous cache whole.
-    juce::TemporaryFile temporary(cacheFile);
-    {
-        juce::FileOutputStream out(temporary.getFile());
-        if (!out.openedOk() || !out.writeText(reply, false, false, "\r\n"))
-            return;
-        out.flush();
-        if (out.getStatus().failed())
-            return;
-    }
-    temporary.overwriteTargetFileWithTemporary();
+    // A failed write leaves the previous cache whole; nobody asked for this save, so the
+    // failure is told on standard error.
+    juce::MemoryOutputStream text;
+    text.writeText(reply, false, false, "\r\n");
+    if (const auto written = ravo::CheckedFileWriter::write(cacheFile, text.getData(), text.getDataSize());
+        written.failed())
+        std::cerr << globalSettings.getProductName()
+                  << ": the notifications were not cached: " << written.getErrorMessage() << "\n";
 }
 
 void PluginNotifications::parseNotificationsCache()

@@ -1,6 +1,7 @@
 #include "core/RavoState.h"
 
 #include "core/CheckedFileReader.h"
+#include "core/CheckedFileWriter.h"
 #include "core/FileKind.h"
 #include "core/RavoProcessor.h"
 #include "core/SafeXml.h"
@@ -148,28 +149,6 @@ bool applyStateXml(RavoProcessor& processor, const juce::XmlElement* element, bo
     // the next delay time taken without a glide.
     StateAccess::restartEcho(processor);
     return true;
-}
-
-// Writes the element beside the file and moves it into place only when every byte has
-// reached the disk, so a failed save (a folder that cannot be written, a full disk)
-// leaves any older preset at that path as it was. The framework's stream does not report
-// a short write as a failure, hence the size comparison.
-bool writePresetFile(const juce::XmlElement& element, const juce::File& file)
-{
-    const juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
-    juce::int64 length = 0;
-    {
-        juce::FileOutputStream out(temporary.getFile());
-        if (!out.openedOk())
-            return false;
-        element.writeTo(out, presetFormat());
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-        length = out.getPosition();
-    }
-    return length > 0 && temporary.getFile().getSize() == length &&
-           temporary.overwriteTargetFileWithTemporary();
 }
 
 juce::Result presetRefusal(const juce::File& file, const juce::String& why)
@@ -347,16 +326,19 @@ juce::String savePreset(RavoProcessor& processor, const juce::File& file)
     const auto element = createStateXml(processor);
     file.getParentDirectory().createDirectory();
 
-    // The file on disk may be an older preset at the same path, so the check below means
-    // something only after a write that succeeded.
+    // A failed write leaves any older preset at that path as it was, so the check of what
+    // is there means something only after a write that succeeded.
+    const auto written = CheckedFileWriter::write(file, *element, presetFormat());
     juce::MemoryBlock bytes;
-    const bool written = writePresetFile(*element, file) &&
-                         CheckedFileReader::read(file, maximumXmlBytes, bytes).wasOk() && !bytes.isEmpty() &&
-                         startHolds(bytes, saveCheckText(), false);
-    if (written)
+    if (written.wasOk() && CheckedFileReader::read(file, maximumXmlBytes, bytes).wasOk() &&
+        !bytes.isEmpty() && startHolds(bytes, saveCheckText(), false))
         return {};
-    return "The preset could not be written to " + file.getFullPathName() +
-           ". Check that the folder exists and that you may write to it.";
+    const auto why =
+        written.failed()
+            ? written.getErrorMessage().fromFirstOccurrenceOf(": ", false, false).trimCharactersAtEnd(".")
+            : juce::String("what was written does not read back");
+    return "The preset could not be written to " + file.getFullPathName() + " (" + why +
+           "). Check that the folder exists, that you may write to it and that the disk has room.";
 }
 
 juce::Result loadPreset(RavoProcessor& processor, const juce::File& file)

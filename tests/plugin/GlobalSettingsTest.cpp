@@ -2,10 +2,14 @@
 // attributes and the folder rule.
 #include "core/GlobalSettings.h"
 #include "core/RavoProcessor.h"
+#include "core/SafeXml.h"
 #include "plugin/StateTestSupport.h"
+#include "support/FileWriteFaults.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -224,5 +228,96 @@ TEST(GlobalSettings, UnwritableFileKeepsTheValueInMemoryAndReportsFailure)
     EXPECT_FALSE(store.saveProduct());
     EXPECT_EQ(store.getProductInt("GainBoost", 0), 5);
     store.saveGlobal(); // reports nothing, must not fail
+}
+
+// A settings file the reader refuses is shared with the maker's other products: before
+// anything is written at its name it is moved aside, whole, to "<name>.damaged" (then
+// "<name>2.damaged" and on), and standard error says where. The store starts from its
+// defaults, and the next save writes a new file at the name.
+TEST(GlobalSettings, RefusedFileIsMovedAsideBeforeAnythingIsWrittenAtItsName)
+{
+    const auto oversized =
+        "<QUENLOR_GLOBAL_SETTINGS QN-LHMouse=\"1\" Pad=\"" + std::string(ravo::maximumXmlBytes, 'p') + "\"/>";
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } contents[] = {
+        {"cut short", "<?xml version=\"1.0\"?>\r\n<QUENLOR_GLOBAL_SETTINGS QN-LHMouse=\"1\" WindowSize=\"2"},
+        {"entities", "<!DOCTYPE a [<!ENTITY e \"x\">]><QUENLOR_GLOBAL_SETTINGS QN-LHMouse=\"&e;\"/>"},
+        // As an editor that saves Latin-1 would have left it.
+        {"not UTF-8", "<RAVO_GLOBAL_SETTINGS WindowSize=\"2\" Name=\"\xe9\"/>"},
+        {"oversized", oversized},
+    };
+
+    for (const bool makerWide : {true, false})
+        for (const auto& c : contents)
+        {
+            SCOPED_TRACE(juce::String(makerWide ? "maker-wide, " : "product, ") + c.name);
+            ScopedDataFolder data;
+            const auto file = makerWide ? data.globalFile() : data.productFile();
+            file.getParentDirectory().createDirectory();
+            const juce::MemoryBlock damaged(c.bytes.data(), c.bytes.size());
+            ASSERT_TRUE(file.replaceWithData(damaged.getData(), damaged.getSize()));
+            const auto aside = file.getSiblingFile(file.getFileName() + ".damaged");
+            const auto secondAside = file.getSiblingFile(file.getFileName() + "2.damaged");
+
+            for (const auto& expectedAside : {aside, secondAside})
+            {
+                ravo::test::CapturedStandardError captured;
+                RavoProcessor processor;
+                const auto said = captured.text();
+
+                juce::MemoryBlock kept;
+                ASSERT_TRUE(expectedAside.loadFileAsData(kept)) << said;
+                EXPECT_EQ(kept, damaged) << "moved aside whole";
+                EXPECT_TRUE(said.contains(file.getFullPathName()) &&
+                            said.contains(expectedAside.getFullPathName()))
+                    << said;
+                if (makerWide)
+                    EXPECT_FALSE(processor.isLeftHandedMouse());
+                else
+                    EXPECT_EQ(processor.getWindowSize(), 1.0);
+
+                GlobalSettings store;
+                store.setGlobalInt("QN-LHMouse", 1);
+                store.setProductInt("GainBoost", 2);
+                store.saveGlobal();
+                ASSERT_TRUE(store.saveProduct());
+                EXPECT_TRUE(
+                    file.loadFileAsString().contains(makerWide ? "QN-LHMouse=\"1\"" : "GainBoost=\"2\""));
+
+                // The same damage again goes to the next free name.
+                ASSERT_TRUE(file.replaceWithData(damaged.getData(), damaged.getSize()));
+            }
+            juce::MemoryBlock first;
+            ASSERT_TRUE(aside.loadFileAsData(first));
+            EXPECT_EQ(first, damaged) << "the first file set aside is kept";
+        }
+}
+
+// What cannot be read is never written over: a FIFO at the product file's name stays a
+// FIFO, the save fails, and standard error says why.
+TEST(GlobalSettings, FileThatWasNotReadIsNotWrittenOver)
+{
+    ScopedDataFolder data;
+    ASSERT_TRUE(data.settingsFolder().createDirectory());
+    ASSERT_EQ(::mkfifo(data.productFile().getFullPathName().toRawUTF8(), 0600), 0);
+
+    GlobalSettings store;
+    ravo::test::CapturedStandardError captured;
+    store.loadProduct();
+    store.setProductInt("GainBoost", 5);
+    EXPECT_FALSE(store.saveProduct());
+    const auto said = captured.text();
+
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::lstat(data.productFile().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(said.contains("not a regular file")) << said;
+    EXPECT_TRUE(said.contains("not saved")) << said;
+    EXPECT_EQ(store.getProductInt("GainBoost", 0), 5);
 }
 } // namespace

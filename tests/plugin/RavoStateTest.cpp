@@ -4,18 +4,18 @@
 #include "core/FileKind.h"
 #include "core/RavoProcessor.h"
 #include "plugin/StateTestSupport.h"
+#include "support/FileWriteFaults.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
 using ravo::test::ScopedDataFolder;
+using ravo::test::ScopedFileSizeLimit;
 using ravo::test::valuesOf;
 
 // Moves every parameter away from its default: the next label, the other state, or a
@@ -277,33 +277,6 @@ protected:
 
     RavoProcessor processor;
     juce::MemoryBlock oldBytes;
-};
-
-// Lowers this process's file size limit, with the signal that a write past it raises
-// ignored, so that writes stop part-way as on a full disk; root is held to it too.
-class ScopedFileSizeLimit final
-{
-public:
-    explicit ScopedFileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        applied = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-
-    ~ScopedFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-
-    bool applied = false;
-
-private:
-    rlimit previous{};
-    void (*previousHandler)(int) = nullptr;
 };
 
 TEST_F(PresetOverwrite, OnAFullDiskFailsAndKeepsTheOldPreset)

@@ -20,9 +20,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace
 {
@@ -852,6 +856,80 @@ TEST(RenderToolProgram, FailsWithExitCode2AndAMessageOnBadInput)
     const auto help = runTool({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.output.startsWith("Usage: ravo-render")) << help.output;
+}
+
+// --out writes only at a free name or over a regular file. A folder, a FIFO, a device node
+// of its own and a link to the system's null device are refused with a message and exit
+// code 1, and stay as they were; a regular file is replaced by the new WAV file.
+TEST(RenderToolProgram, OutReplacesOnlyARegularFileAndRefusesAnythingElse)
+{
+    const auto folder = scratchFolder().getChildFile("out-" + juce::Uuid().toDashedString());
+    ASSERT_TRUE(folder.createDirectory());
+    const auto path = [](const juce::File& f) { return f.getFullPathName().toRawUTF8(); };
+
+    struct Case
+    {
+        const char* name;
+        std::function<bool(const juce::File&)> make;
+        mode_t kind;
+        const char* refusal; // empty when the file is written
+    };
+    const Case cases[] = {
+        {"old.wav", [](const juce::File& f) { return f.replaceWithText("an old take"); }, S_IFREG, ""},
+        {"folder.wav", [](const juce::File& f) { return f.createDirectory().wasOk(); }, S_IFDIR,
+         "it is a folder"},
+        {"fifo.wav", [&](const juce::File& f) { return ::mkfifo(path(f), 0600) == 0; }, S_IFIFO,
+         "not a regular file"},
+        {"device.wav",
+         [&](const juce::File& f) { return ::mknod(path(f), S_IFCHR | 0666, makedev(1, 3)) == 0; }, S_IFCHR,
+         "not a regular file"},
+        {"null.wav", [&](const juce::File& f) { return ::symlink("/dev/null", path(f)) == 0; }, S_IFLNK,
+         "not a regular file"},
+    };
+    int made = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto out = folder.getChildFile(c.name);
+        if (!c.make(out))
+        {
+            // Only root makes device nodes.
+            EXPECT_EQ(c.kind, static_cast<mode_t>(S_IFCHR)) << "could not make " << c.name;
+            continue;
+        }
+        ++made;
+        struct stat before
+        {
+        };
+        ASSERT_EQ(::lstat(path(out), &before), 0);
+
+        const auto run = runTool({"--seconds", "0.1", "--out", out.getFullPathName()});
+
+        struct stat after
+        {
+        };
+        ASSERT_EQ(::lstat(path(out), &after), 0);
+        EXPECT_EQ(after.st_mode & S_IFMT, c.kind);
+        if (juce::String(c.refusal).isEmpty())
+        {
+            EXPECT_EQ(run.exitCode, 0) << run.output;
+            EXPECT_TRUE(readWavHeader(out).riffWave);
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_TRUE(run.output.contains("ravo-render: ")) << run.output;
+        EXPECT_TRUE(run.output.contains(c.refusal)) << run.output;
+        EXPECT_FALSE(run.output.contains("wrote")) << run.output;
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the same " << c.name << " is still there";
+    }
+    struct stat null
+    {
+    };
+    ASSERT_EQ(::stat("/dev/null", &null), 0);
+    EXPECT_TRUE(S_ISCHR(null.st_mode));
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), made)
+        << "nothing is left beside them";
+    folder.deleteRecursively();
 }
 } // namespace
 

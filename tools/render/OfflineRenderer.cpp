@@ -1,5 +1,6 @@
 #include "tools/render/OfflineRenderer.h"
 
+#include "core/CheckedFileWriter.h"
 #include "core/RavoProcessor.h"
 #include "core/RavoState.h"
 #include "core/SafeXml.h"
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace ravo::render
 {
@@ -58,26 +61,51 @@ void appendEvent(juce::MidiBuffer& buffer, const juce::MidiMessage& message, int
     buffer.data.addArray(bytes, size);
 }
 
-// Opens a 24-bit stereo WAV writer on a new file, replacing any file there.
-juce::String openWavWriter(const juce::File& file, double sampleRate,
-                           std::unique_ptr<juce::AudioFormatWriter>& writer)
+// The stream the WAV writer is given: it owns and deletes what it writes to, and the
+// checked writer's stream is not its to delete.
+class ForwardingStream final : public juce::OutputStream
 {
-    const auto name = file.getFullPathName();
+public:
+    explicit ForwardingStream(juce::OutputStream& destinationToUse) : destination(destinationToUse) {}
+
+    void flush() override { destination.flush(); }
+    bool setPosition(juce::int64 newPosition) override { return destination.setPosition(newPosition); }
+    juce::int64 getPosition() override { return destination.getPosition(); }
+    bool write(const void* data, size_t size) override { return destination.write(data, size); }
+
+private:
+    juce::OutputStream& destination;
+};
+
+using WavFiller = std::function<juce::String(juce::AudioFormatWriter&)>;
+
+// Writes a 24-bit stereo WAV file through the one checked writer: at a free name or over a
+// regular file only, whole or not at all, so a failed or refused write leaves what was at
+// the name as it was. `fill` writes the audio and returns an error text, empty on success.
+juce::String writeWavFile(const juce::File& file, double sampleRate, const WavFiller& fill)
+{
     if (!file.getParentDirectory().createDirectory())
-        return "cannot create the folder for " + name;
-    if (file.exists() && !file.deleteFile())
-        return "cannot replace " + name;
+        return "cannot create the folder for " + file.getFullPathName();
 
-    auto stream = file.createOutputStream();
-    if (stream == nullptr || stream->failedToOpen())
-        return "cannot write " + name;
+    const auto written =
+        CheckedFileWriter::write(file,
+                                 [&](juce::OutputStream& out)
+                                 {
+                                     auto forwarding = std::make_unique<ForwardingStream>(out);
+                                     juce::WavAudioFormat wav;
+                                     std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+                                         forwarding.get(), sampleRate, wavChannels, wavBitsPerSample, {}, 0));
+                                     if (writer == nullptr)
+                                         return juce::Result::fail("a WAV file cannot be written at " +
+                                                                   juce::String(sampleRate) + " Hz.");
+                                     forwarding.release(); // the writer owns it now
 
-    juce::WavAudioFormat wav;
-    writer.reset(wav.createWriterFor(stream.get(), sampleRate, wavChannels, wavBitsPerSample, {}, 0));
-    if (writer == nullptr)
-        return "cannot write a WAV file at " + juce::String(sampleRate) + " Hz: " + name;
-    stream.release(); // the writer owns it now
-    return {};
+                                     const auto error = fill(*writer);
+                                     // The writer completes the header as it goes.
+                                     writer.reset();
+                                     return error.isEmpty() ? juce::Result::ok() : juce::Result::fail(error);
+                                 });
+    return written.getErrorMessage();
 }
 } // namespace
 
@@ -239,41 +267,41 @@ void OfflineRenderer::render(const juce::MidiMessageSequence& events, juce::Audi
 juce::String OfflineRenderer::renderToWav(const juce::MidiMessageSequence& events, juce::int64 totalFrames,
                                           const juce::File& file, const Progress& progress)
 {
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    if (const auto error = openWavWriter(file, settings.sampleRate, writer); error.isNotEmpty())
-        return error;
+    return writeWavFile(
+        file, settings.sampleRate,
+        [&](juce::AudioFormatWriter& writer) -> juce::String
+        {
+            // Whole blocks per stretch, so that the processor sees the same
+            // blocks as in one run.
+            const int blocksPerSecond = static_cast<int>(std::ceil(settings.sampleRate / settings.blockSize));
+            const int stretchFrames = blocksPerSecond * settings.blockSize;
+            juce::AudioBuffer<float> stretch(wavChannels, stretchFrames);
 
-    // Whole blocks per stretch, so that the processor sees the same blocks as in one run.
-    const int blocksPerSecond = static_cast<int>(std::ceil(settings.sampleRate / settings.blockSize));
-    const int stretchFrames = blocksPerSecond * settings.blockSize;
-    juce::AudioBuffer<float> stretch(wavChannels, stretchFrames);
-
-    for (juce::int64 done = 0; done < totalFrames;)
-    {
-        const int frames = static_cast<int>(std::min<juce::int64>(stretchFrames, totalFrames - done));
-        stretch.setSize(wavChannels, frames, false, false, true);
-        render(events, stretch);
-        if (!writer->writeFromAudioSampleBuffer(stretch, 0, frames))
-            return "writing failed (disk full?): " + file.getFullPathName();
-        done += frames;
-        if (progress)
-            progress(done, totalFrames);
-    }
-
-    if (!writer->flush())
-        return "writing failed (disk full?): " + file.getFullPathName();
-    return {};
+            for (juce::int64 done = 0; done < totalFrames;)
+            {
+                const int frames = static_cast<int>(std::min<juce::int64>(stretchFrames, totalFrames - done));
+                stretch.setSize(wavChannels, frames, false, false, true);
+                render(events, stretch);
+                if (!writer.writeFromAudioSampleBuffer(stretch, 0, frames))
+                    return "the audio could not be written.";
+                done += frames;
+                if (progress)
+                    progress(done, totalFrames);
+            }
+            return writer.flush() ? juce::String() : "the audio could not be written.";
+        });
 }
 
 juce::String OfflineRenderer::writeWav(const juce::AudioBuffer<float>& audio, double sampleRate,
                                        const juce::File& file)
 {
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    if (const auto error = openWavWriter(file, sampleRate, writer); error.isNotEmpty())
-        return error;
-
-    if (!writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()) || !writer->flush())
-        return "writing failed (disk full?): " + file.getFullPathName();
-    return {};
+    return writeWavFile(file, sampleRate,
+                        [&](juce::AudioFormatWriter& writer) -> juce::String
+                        {
+                            return writer.writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()) &&
+                                           writer.flush()
+                                       ? juce::String()
+                                       : "the audio could not be written.";
+                        });
 }
 } // namespace ravo::render

@@ -63,12 +63,14 @@ public:
     void render(const juce::MidiMessageSequence& events, juce::AudioBuffer<float>& destination);
 
     // Renders totalFrames frames of `events` in stretches of about a second and writes
-    // them to a 24-bit stereo WAV file at the prepared rate, replacing any file there.
+    // them to a 24-bit stereo WAV file at the prepared rate, through a temporary file that
+    // replaces the target only when whole. The target must be a free name or a regular file
+    // (anything else is refused before rendering), and a failed write leaves it as it was.
     // Returns an error text, empty on success.
     juce::String renderToWav(const juce::MidiMessageSequence& events, juce::int64 totalFrames,
                              const juce::File& file, const Progress& progress = {});
 
-    // Writes a whole buffer (two channels) to a 24-bit stereo WAV file.
+    // Writes a whole buffer (two channels) to a 24-bit stereo WAV file, as renderToWav does.
     static juce::String writeWav(const juce::AudioBuffer<float>& audio, double sampleRate,
                                  const juce::File& file);
 

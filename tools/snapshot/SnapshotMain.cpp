@@ -1,6 +1,7 @@
 // ravo-snapshot --out DIR [--page N] [--envelope N]: opens the editor of a fresh
 // processor and writes it at scale 1 (1200 x 625) and scale 2 (2400 x 1250) to
 // DIR/editor-scale1.png and DIR/editor-scale2.png.
+#include "core/CheckedFileWriter.h"
 #include "core/PluginNotifications.h"
 #include "core/RavoProcessor.h"
 #include "editor/RavoEditor.h"
@@ -10,11 +11,13 @@
 
 namespace
 {
-bool writePng(const juce::Image& image, const juce::File& file)
+// Empty on success, else why the picture was not written (what was there is kept).
+juce::String writePng(const juce::Image& image, const juce::File& file)
 {
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
+    juce::MemoryOutputStream png;
+    if (!juce::PNGImageFormat().writeImageToStream(image, png))
+        return "cannot encode " + file.getFullPathName();
+    return ravo::CheckedFileWriter::write(file, png.getData(), png.getDataSize()).getErrorMessage();
 }
 
 int run(const juce::StringArray& args)
@@ -59,9 +62,9 @@ int run(const juce::StringArray& args)
         editor->setSize(RavoEditor::designWidth * scale, RavoEditor::designHeight * scale);
         const auto picture = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
         const auto file = folder.getChildFile("editor-scale" + juce::String(scale) + ".png");
-        if (!writePng(picture, file))
+        if (const auto error = writePng(picture, file); error.isNotEmpty())
         {
-            std::cerr << "ravo-snapshot: cannot write " << file.getFullPathName() << "\n";
+            std::cerr << "ravo-snapshot: " << error << "\n";
             return 1;
         }
         std::cout << file.getFullPathName() << "\n";

@@ -1,0 +1,316 @@
+// The one checked writer: a failure at any byte keeps the old file and says why, only a
+// regular file or a free name is replaced, the old file's permissions and owner carry over,
+// and temporary files left by a killed save are cleared without touching a live one.
+#include "core/CheckedFileWriter.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+using ravo::CheckedFileWriter;
+using Fault = CheckedFileWriter::Fault;
+
+// Makes the checked writer fail from a chosen byte for the life of the object.
+class ScopedWriteFault final
+{
+public:
+    ScopedWriteFault(juce::int64 bytes, Fault fault) { CheckedFileWriter::forTestsFailAfter(bytes, fault); }
+    ~ScopedWriteFault() { CheckedFileWriter::forTestsFailAfter(-1); }
+};
+
+class CheckedFileWriterFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::StringArray namesInFolder() const
+    {
+        juce::StringArray names;
+        for (const auto& entry :
+             juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories))
+            names.add(entry.getFile().getFileName());
+        names.sort(false);
+        return names;
+    }
+
+    // A regular file's bytes; nothing for anything else (reading a FIFO would wait).
+    static juce::MemoryBlock bytesOf(const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        struct stat info
+        {
+        };
+        if (::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode))
+            file.loadFileAsData(bytes);
+        return bytes;
+    }
+
+    static juce::MemoryBlock text(const juce::String& value)
+    {
+        return {value.toRawUTF8(), value.getNumBytesAsUTF8()};
+    }
+
+    static struct stat statusOf(const juce::File& file)
+    {
+        struct stat info
+        {
+        };
+        ::lstat(file.getFullPathName().toRawUTF8(), &info);
+        return info;
+    }
+
+    const juce::File folder{
+        juce::File(ravo::test::testHome()).getChildFile("writer-" + juce::Uuid().toDashedString())};
+    const juce::MemoryBlock newBytes = text(juce::String::repeatedString("new bytes, ", 500));
+};
+
+struct FaultCase
+{
+    const char* name;
+    Fault fault;
+    juce::int64 afterBytes;
+    bool oldFileThere;
+    const char* reason;
+
+    friend void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class CheckedFileWriterFaults : public CheckedFileWriterFiles, public ::testing::WithParamInterface<FaultCase>
+{
+};
+
+// The write fails part-way in each way a disk fails; the old file (or the free name) is
+// as it was, nothing is left beside it, the result names the file and the cause, and the
+// same write goes through once the disk takes bytes again.
+TEST_P(CheckedFileWriterFaults, KeepTheOldFileByteForByteAndSayWhy)
+{
+    const auto& c = GetParam();
+    const auto target = folder.getChildFile("settings.xml");
+    const auto oldBytes = text("old contents\r\n");
+    if (c.oldFileThere)
+        ASSERT_TRUE(target.replaceWithData(oldBytes.getData(), oldBytes.getSize()));
+    const auto before = namesInFolder();
+
+    juce::Result result = juce::Result::ok();
+    {
+        const ScopedWriteFault fault(c.afterBytes, c.fault);
+        result = CheckedFileWriter::write(target, newBytes);
+    }
+
+    ASSERT_TRUE(result.failed());
+    EXPECT_TRUE(result.getErrorMessage().contains(target.getFullPathName())) << result.getErrorMessage();
+    EXPECT_TRUE(result.getErrorMessage().contains(c.reason)) << result.getErrorMessage();
+    EXPECT_EQ(namesInFolder(), before);
+    if (c.oldFileThere)
+        EXPECT_EQ(bytesOf(target), oldBytes);
+    else
+        EXPECT_FALSE(target.exists());
+
+    ASSERT_TRUE(CheckedFileWriter::write(target, newBytes).wasOk());
+    EXPECT_EQ(bytesOf(target), newBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CheckedFileWriter, CheckedFileWriterFaults,
+    ::testing::Values(FaultCase{"ShortWriteOverAFile", Fault::shortWrite, 100, true, "No space left"},
+                      FaultCase{"ShortWriteAtAFreeName", Fault::shortWrite, 4097, false, "No space left"},
+                      FaultCase{"NoSpaceAtTheFirstByte", Fault::noSpace, 0, true, "No space left"},
+                      FaultCase{"NoSpaceNearTheEnd", Fault::noSpace, 5000, true, "No space left"},
+                      FaultCase{"IoErrorOverAFile", Fault::ioError, 100, true, "Input/output error"},
+                      FaultCase{"IoErrorAtAFreeName", Fault::ioError, 0, false, "Input/output error"},
+                      FaultCase{"SyncErrorAfterEveryByte", Fault::syncError, 0, true, "Input/output error"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Only a regular file that may be written, or a free name, is replaced; a link is followed
+// to the file it names and stays a link. Anything else is refused at once (a FIFO without
+// waiting for a reader), stays as it was, and nothing is left beside it.
+TEST_F(CheckedFileWriterFiles, ReplacesOnlyAWritableRegularFileOrAFreeName)
+{
+    const auto elsewhere = folder.getChildFile("elsewhere.txt");
+    ASSERT_TRUE(elsewhere.replaceWithText("elsewhere"));
+    const auto link = [](const juce::String& target, const juce::File& at)
+    { return ::symlink(target.toRawUTF8(), at.getFullPathName().toRawUTF8()) == 0; };
+
+    const struct
+    {
+        const char* name;
+        std::function<bool(const juce::File&)> make;
+        const char* refusal; // empty when the write goes through
+    } cases[] = {
+        {"free", [](const juce::File&) { return true; }, ""},
+        {"regular", [](const juce::File& f) { return f.replaceWithText("old"); }, ""},
+        {"linkToAFile", [&](const juce::File& f) { return link(elsewhere.getFullPathName(), f); }, ""},
+        {"folder", [](const juce::File& f) { return f.createDirectory().wasOk(); }, "it is a folder"},
+        {"fifo", [](const juce::File& f) { return ::mkfifo(f.getFullPathName().toRawUTF8(), 0600) == 0; },
+         "not a regular file"},
+        {"linkToADevice", [&](const juce::File& f) { return link("/dev/null", f); }, "not a regular file"},
+        {"linkToNothing",
+         [&](const juce::File& f) { return link(folder.getChildFile("gone").getFullPathName(), f); },
+         "link to nothing"},
+        {"readOnly",
+         [](const juce::File& f)
+         { return f.replaceWithText("old") && ::chmod(f.getFullPathName().toRawUTF8(), 0444) == 0; },
+         "read-only"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto target = folder.getChildFile(c.name);
+        ASSERT_TRUE(c.make(target));
+        const auto before = statusOf(target);
+        const auto oldBytes = bytesOf(target);
+        const auto namesBefore = namesInFolder();
+
+        const auto result = CheckedFileWriter::write(target, newBytes);
+
+        if (juce::String(c.refusal).isEmpty())
+        {
+            ASSERT_TRUE(result.wasOk()) << result.getErrorMessage();
+            EXPECT_EQ(bytesOf(target), newBytes);
+            if (S_ISLNK(before.st_mode))
+                EXPECT_TRUE(S_ISLNK(statusOf(target).st_mode)) << "the link stays a link";
+            continue;
+        }
+        EXPECT_TRUE(result.getErrorMessage().contains(c.refusal)) << result.getErrorMessage();
+        const auto after = statusOf(target);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(bytesOf(target), oldBytes);
+        EXPECT_EQ(namesInFolder(), namesBefore);
+    }
+    EXPECT_EQ(bytesOf(elsewhere), newBytes) << "the linked file took the new bytes";
+    struct stat device
+    {
+    };
+    ASSERT_EQ(::stat("/dev/null", &device), 0);
+    EXPECT_TRUE(S_ISCHR(device.st_mode));
+}
+
+// What lies at the name may change while the bytes are written: the rename is checked
+// again, and a FIFO put there meanwhile is kept.
+TEST_F(CheckedFileWriterFiles, ChecksTheNameAgainBeforeTheRename)
+{
+    const auto target = folder.getChildFile("state.bin");
+    ASSERT_TRUE(target.replaceWithText("old"));
+
+    const auto result = CheckedFileWriter::write(target,
+                                                 [&](juce::OutputStream& out)
+                                                 {
+                                                     out.write(newBytes.getData(), newBytes.getSize());
+                                                     target.deleteFile();
+                                                     ::mkfifo(target.getFullPathName().toRawUTF8(), 0600);
+                                                     return juce::Result::ok();
+                                                 });
+
+    EXPECT_TRUE(result.getErrorMessage().contains("not a regular file")) << result.getErrorMessage();
+    EXPECT_TRUE(S_ISFIFO(statusOf(target).st_mode));
+    EXPECT_EQ(namesInFolder(), juce::StringArray("state.bin"));
+}
+
+// The replaced file keeps its mode and owner; a new one gets the usual mode for new files.
+TEST_F(CheckedFileWriterFiles, KeepsTheOldFilesPermissionsAndOwner)
+{
+    const auto target = folder.getChildFile("shared.qns");
+    ASSERT_TRUE(target.replaceWithText("old"));
+    ASSERT_EQ(::chmod(target.getFullPathName().toRawUTF8(), 0640), 0);
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot)
+        ASSERT_EQ(::chown(target.getFullPathName().toRawUTF8(), 4321, 4322), 0);
+
+    ASSERT_TRUE(CheckedFileWriter::write(target, newBytes).wasOk());
+    const auto after = statusOf(target);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    if (asRoot)
+    {
+        EXPECT_EQ(after.st_uid, 4321u);
+        EXPECT_EQ(after.st_gid, 4322u);
+    }
+
+    // The process's mask, read without changing it.
+    const auto status = juce::File("/proc/self/status").loadFileAsString();
+    const auto maskText =
+        status.fromFirstOccurrenceOf("Umask:", false, false).trim().upToFirstOccurrenceOf("\n", false, false);
+    const auto mask = static_cast<unsigned>(std::stoul(maskText.toStdString(), nullptr, 8));
+    const auto fresh = folder.getChildFile("fresh.qns");
+    ASSERT_TRUE(CheckedFileWriter::write(fresh, newBytes).wasOk());
+    EXPECT_EQ(statusOf(fresh).st_mode & 07777, 0666u & ~mask);
+}
+
+// A save killed part-way leaves its temporary file, with no lock on it; the next save of
+// the same file removes it. One that a writer still holds locked, and those of another
+// file, are left alone.
+TEST_F(CheckedFileWriterFiles, ClearsTemporariesLeftBehindButNotALiveWritersOne)
+{
+    const auto target = folder.getChildFile("RAVO.settings");
+    const juce::String prefix = ".RAVO.settings" + juce::String(CheckedFileWriter::temporaryMarker);
+    const auto left = folder.getChildFile(prefix + "0123456789abcdef");
+    const auto live = folder.getChildFile(prefix + "fedcba9876543210");
+    const auto otherFiles =
+        folder.getChildFile(".RAVO.settingsX" + juce::String(CheckedFileWriter::temporaryMarker) + "00");
+    for (const auto& file : {left, live, otherFiles})
+        ASSERT_TRUE(file.replaceWithText("part of a save"));
+
+    // Another writer at work: it holds the lock on its temporary file.
+    const int liveFd = ::open(live.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(liveFd, 0);
+    ASSERT_EQ(::flock(liveFd, LOCK_EX | LOCK_NB), 0);
+
+    ASSERT_TRUE(CheckedFileWriter::write(target, newBytes).wasOk());
+    ::close(liveFd);
+
+    EXPECT_FALSE(left.exists());
+    EXPECT_TRUE(live.existsAsFile());
+    EXPECT_TRUE(otherFiles.existsAsFile());
+    EXPECT_EQ(bytesOf(target), newBytes);
+}
+
+// The longest name a folder may hold still gets a temporary name beside it.
+TEST_F(CheckedFileWriterFiles, WritesAFileWithTheLongestNameAllowed)
+{
+    const auto target = folder.getChildFile(juce::String::repeatedString("n", 251) + ".qnp");
+    const auto result = CheckedFileWriter::write(target, newBytes);
+    ASSERT_TRUE(result.wasOk()) << result.getErrorMessage();
+    EXPECT_EQ(bytesOf(target), newBytes);
+    EXPECT_EQ(namesInFolder().size(), 1);
+}
+
+// Output written as a stream may seek back to complete a header; a failure the producer
+// returns fails the save with its words and keeps the old file.
+TEST_F(CheckedFileWriterFiles, StreamedOutputSeeksBackAndItsOwnFailureKeepsTheOldFile)
+{
+    const auto target = folder.getChildFile("take.wav");
+    ASSERT_TRUE(CheckedFileWriter::write(target,
+                                         [](juce::OutputStream& out)
+                                         {
+                                             out.writeString("HEAD");
+                                             out.write("body", 4);
+                                             out.setPosition(0);
+                                             out.write("head", 4);
+                                             return juce::Result::ok();
+                                         })
+                    .wasOk());
+    EXPECT_EQ(bytesOf(target), juce::MemoryBlock("head\0body", 9));
+    const auto oldBytes = bytesOf(target);
+
+    const auto result = CheckedFileWriter::write(target,
+                                                 [](juce::OutputStream& out)
+                                                 {
+                                                     out.write("half", 4);
+                                                     return juce::Result::fail("the audio ran out.");
+                                                 });
+    EXPECT_TRUE(result.getErrorMessage().endsWith("could not be written: the audio ran out."))
+        << result.getErrorMessage();
+    EXPECT_EQ(bytesOf(target), oldBytes);
+    EXPECT_EQ(namesInFolder(), juce::StringArray("take.wav"));
+}
+} // namespace

@@ -1,0 +1,236 @@
+// Every save of the product and its tools, made to fail: the checked writer failing at a
+// chosen byte in each way a disk fails, and a real full file system. Each time the old
+// file stays byte for byte as it was, nothing is left beside it, and the person is told:
+// by the save's own message where they asked for it (a preset, a render), on standard
+// error where nobody did (the settings files, the notifications cache).
+#include "core/CheckedFileWriter.h"
+#include "core/GlobalSettings.h"
+#include "core/PluginNotifications.h"
+#include "core/RavoProcessor.h"
+#include "plugin/StateTestSupport.h"
+#include "support/FileWriteFaults.h"
+#include "tools/render/OfflineRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace
+{
+using ravo::CheckedFileWriter;
+using ravo::test::CapturedStandardError;
+using ravo::test::ScopedSmallFileSystem;
+using Fault = CheckedFileWriter::Fault;
+
+// The settings saves below write more than a page, so that a full disk with one page left
+// cuts them short rather than refusing them at the first byte; a preset is smaller.
+constexpr int paddingKeys = 200;
+constexpr size_t pageBytes = 4096;
+
+// Points XDG_DATA_HOME at a folder for its lifetime, where the maker folder is made.
+class ScopedDataHome final
+{
+public:
+    explicit ScopedDataHome(const juce::File& folderToUse) : folder(folderToUse)
+    {
+        if (const auto* current = std::getenv("XDG_DATA_HOME"))
+            previous = current;
+        setenv("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~ScopedDataHome() { setenv("XDG_DATA_HOME", previous.toRawUTF8(), 1); }
+
+    const juce::File folder;
+
+private:
+    juce::String previous;
+};
+
+// One way the product saves a file: `save` writes the file with contents that differ by
+// `variant`, and returns what the person is told (empty when the save went through).
+struct SavePath
+{
+    const char* name;
+    bool largerThanAPage;
+    std::function<juce::File()> file;
+    std::function<juce::String(int variant)> save;
+};
+
+juce::String stderrOf(const std::function<void()>& action)
+{
+    CapturedStandardError captured;
+    action();
+    return captured.text();
+}
+
+void padSettings(const std::function<void(const juce::String&, int)>& set, int variant)
+{
+    for (int i = 0; i < paddingKeys; ++i)
+        set("SavedSetting" + juce::String(i), variant * 100000 + i);
+}
+
+std::vector<SavePath> savePaths()
+{
+    return {
+        {"MakerWideSettings", true, [] { return GlobalSettings().getGlobalSettingsFile(); },
+         [](int variant)
+         {
+             GlobalSettings store;
+             store.loadGlobal();
+             padSettings([&](const juce::String& key, int value) { store.setGlobalInt(key, value); },
+                         variant);
+             store.setGlobalInt("QN-LHMouse", variant % 2);
+             return stderrOf([&] { store.saveGlobal(); });
+         }},
+        {"ProductSettings", true, [] { return GlobalSettings().getProductSettingsFile(); },
+         [](int variant)
+         {
+             GlobalSettings store;
+             store.loadProduct();
+             padSettings([&](const juce::String& key, int value) { store.setProductInt(key, value); },
+                         variant);
+             bool saved = false;
+             auto said = stderrOf([&] { saved = store.saveProduct(); });
+             return saved == said.isEmpty()
+                        ? said
+                        : "saveProduct returned " + juce::String(saved ? "true" : "false");
+         }},
+        {"Preset", false, [] { return GlobalSettings().getPresetsFolder().getChildFile("Lead.qnp"); },
+         [](int variant)
+         {
+             RavoProcessor processor;
+             processor.getRavoParameters().volume->setValueNotifyingHost(0.1f * static_cast<float>(variant));
+             return processor.savePreset(GlobalSettings().getPresetsFolder().getChildFile("Lead.qnp"));
+         }},
+        {"NotificationsCache", true, [] { return GlobalSettings().getNotificationsCacheFile(); },
+         [](int variant)
+         {
+             const auto reply = "<?xml version=\"1.0\"?>\n<QN_NEWS latest=\"1.0." + juce::String(variant) +
+                                "\" id=\"news\" notes=\"" + juce::String::repeatedString("n", 5000) +
+                                "\">\n</QN_NEWS>\n";
+             vortel::PluginNotifications notifications("ravo");
+             return stderrOf([&]
+                             { notifications.acceptReply(reply.toRawUTF8(), reply.getNumBytesAsUTF8()); });
+         }},
+        {"RenderOutput", true, [] { return GlobalSettings().getBaseFolder().getChildFile("take.wav"); },
+         [](int variant)
+         {
+             juce::AudioBuffer<float> audio(2, 1000);
+             for (int channel = 0; channel < 2; ++channel)
+                 for (int i = 0; i < audio.getNumSamples(); ++i)
+                     audio.setSample(channel, i, 0.001f * static_cast<float>((i * variant) % 700));
+             return ravo::render::OfflineRenderer::writeWav(
+                 audio, 48000.0, GlobalSettings().getBaseFolder().getChildFile("take.wav"));
+         }},
+    };
+}
+
+juce::MemoryBlock bytesOf(const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData(bytes);
+    return bytes;
+}
+
+juce::StringArray namesIn(const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add(entry.getFile().getFileName());
+    names.sort(false);
+    return names;
+}
+
+// Saves once, makes the second save fail, and checks what the failure left and said; then
+// the same save goes through once the disk takes bytes again.
+void expectFailedSaveKeepsTheOldFile(const SavePath& path, size_t leastBytes,
+                                     const std::function<void()>& breakTheDisk,
+                                     const std::function<void()>& mendTheDisk, const char* reason)
+{
+    ASSERT_EQ(path.save(1), "") << "the first save";
+    const auto file = path.file();
+    const auto oldBytes = bytesOf(file);
+    ASSERT_GT(oldBytes.getSize(), leastBytes) << "too small for the fault to reach";
+    const auto namesBefore = namesIn(file.getParentDirectory());
+
+    breakTheDisk();
+    const auto told = path.save(2);
+    mendTheDisk();
+
+    EXPECT_TRUE(told.contains(file.getFullPathName())) << told;
+    EXPECT_TRUE(told.contains(reason)) << told;
+    EXPECT_EQ(bytesOf(file), oldBytes);
+    EXPECT_EQ(namesIn(file.getParentDirectory()), namesBefore) << "nothing is left beside it";
+
+    ASSERT_EQ(path.save(2), "") << "the save once the disk takes bytes";
+    EXPECT_NE(bytesOf(file), oldBytes);
+}
+
+struct FaultCase
+{
+    const char* name;
+    Fault fault;
+    juce::int64 afterBytes;
+    const char* reason;
+};
+
+const FaultCase faultCases[] = {
+    {"ShortWrite", Fault::shortWrite, 100, "No space left on device"},
+    {"NoSpace", Fault::noSpace, 0, "No space left on device"},
+    {"IoError", Fault::ioError, 1000, "Input/output error"},
+    {"SyncError", Fault::syncError, 0, "Input/output error"},
+};
+
+class SaveFailures : public ::testing::TestWithParam<std::tuple<int, int>>
+{
+};
+
+TEST_P(SaveFailures, KeepTheOldFileAndTellThePerson)
+{
+    const auto paths = savePaths();
+    const auto& path = paths[static_cast<size_t>(std::get<0>(GetParam()))];
+    const auto& fault = faultCases[std::get<1>(GetParam())];
+    ravo::test::ScopedDataFolder data;
+    expectFailedSaveKeepsTheOldFile(
+        path, static_cast<size_t>(fault.afterBytes),
+        [&] { CheckedFileWriter::forTestsFailAfter(fault.afterBytes, fault.fault); },
+        [] { CheckedFileWriter::forTestsFailAfter(-1); }, fault.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, SaveFailures,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(savePaths().size())),
+                                            ::testing::Range(0, static_cast<int>(std::size(faultCases)))),
+                         [](const auto& info)
+                         {
+                             return std::string(
+                                        savePaths()[static_cast<size_t>(std::get<0>(info.param))].name) +
+                                    "_" + faultCases[std::get<1>(info.param)].name;
+                         });
+
+// The same on a real file system that fills up: a small tmpfs holding the maker folder,
+// filled to its last page (the save is cut short) or to its last byte (the save fails at
+// its first). Mounting one needs root; elsewhere the test is skipped, saying why.
+TEST(SaveFailuresOnAFullDisk, EveryPathKeepsItsOldFile)
+{
+    for (const auto& path : savePaths())
+    {
+        for (const size_t left : {pageBytes, size_t{0}})
+        {
+            // A file that fits in the page left is not cut short by it.
+            if (left > 0 && !path.largerThanAPage)
+                continue;
+            SCOPED_TRACE(std::string(path.name) + (left > 0 ? " with a page left" : " with nothing left"));
+            ScopedSmallFileSystem disk(juce::File(ravo::test::testHome()), 64);
+            if (!disk.mounted)
+                GTEST_SKIP() << "no small file system to fill: " << disk.why;
+            const ScopedDataHome home(disk.folder);
+            const auto filler = disk.folder.getChildFile("filler");
+
+            expectFailedSaveKeepsTheOldFile(
+                path, left, [&] { ASSERT_TRUE(disk.fillLeaving(left)) << "the disk did not fill"; },
+                [&] { filler.deleteFile(); }, "No space left on device");
+        }
+    }
+}
+} // namespace
