@@ -827,6 +827,15 @@ TEST(RenderToolProgram, FailsWithExitCode2AndAMessageOnBadInput)
     junk.replaceWithText("VC2!junk that is no state block");
     const auto foreign = scratchFolder().getChildFile("foreign.qnp");
     foreign.replaceWithText("<OTHER_SYNTH Volume=\"0.5\"/>");
+    // Paths that are no regular file, or one larger than any state or song: read like a file,
+    // a FIFO would hold the tool for ever and the others would fill the memory.
+    const auto fifo = scratchFolder().getChildFile("fifo-" + juce::Uuid().toDashedString());
+    ASSERT_EQ(::mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto zero = scratchFolder().getChildFile("zero-" + juce::Uuid().toDashedString());
+    ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(zero, true));
+    const auto huge = scratchFolder().getChildFile("huge-" + juce::Uuid().toDashedString());
+    ASSERT_TRUE(huge.create().wasOk());
+    ASSERT_EQ(::truncate(huge.getFullPathName().toRawUTF8(), off_t{100} * 1024 * 1024 * 1024), 0);
 
     struct Case
     {
@@ -841,6 +850,12 @@ TEST(RenderToolProgram, FailsWithExitCode2AndAMessageOnBadInput)
         { { "--state", scratchFolder().getChildFile("absent.qnp").getFullPathName(), outArgument }, "state file not found" },
         { { "--state", junk.getFullPathName(), outArgument }, "no Ravo state in the state file" },
         { { "--state", foreign.getFullPathName(), outArgument }, "no Ravo state: " },
+        { { "--state", fifo.getFullPathName(), outArgument }, "is not a regular file" },
+        { { "--state", zero.getFullPathName(), outArgument }, "is not a regular file" },
+        { { "--state", huge.getFullPathName(), outArgument }, "is larger than" },
+        { { "--midi", fifo.getFullPathName(), outArgument }, "is not a regular file" },
+        { { "--midi", zero.getFullPathName(), outArgument }, "is not a regular file" },
+        { { "--midi", huge.getFullPathName(), outArgument }, "is larger than" },
         // clang-format on
     };
     for (const auto& c : cases)
@@ -856,6 +871,8 @@ TEST(RenderToolProgram, FailsWithExitCode2AndAMessageOnBadInput)
     const auto help = runTool({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.output.startsWith("Usage: ravo-render")) << help.output;
+    for (const auto& file : {fifo, zero, huge})
+        file.deleteFile();
 }
 
 // --out writes only at a free name or over a regular file. A folder, a FIFO, a device node

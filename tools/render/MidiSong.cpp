@@ -1,5 +1,7 @@
 #include "tools/render/MidiSong.h"
 
+#include "core/CheckedFileReader.h"
+
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -145,12 +147,14 @@ MidiSong::MidiSong(juce::MidiMessageSequence eventsInSeconds, TempoMap tempoMap,
 juce::String MidiSong::load(const juce::File& file, double tempoOverrideBpm, MidiSong& song)
 {
     const auto name = file.getFullPathName();
-    if (!file.existsAsFile())
+    if (!file.exists())
         return "MIDI file not found: " + name;
 
-    juce::FileInputStream stream(file);
-    if (!stream.openedOk())
-        return "cannot open the MIDI file " + name + ": " + stream.getStatus().getErrorMessage();
+    // A FIFO, a device or a file larger than any song is refused at once, unread.
+    juce::MemoryBlock bytes;
+    if (const auto read = ravo::CheckedFileReader::read(file, maximumFileBytes, bytes); read.failed())
+        return "cannot read the MIDI file: " + read.getErrorMessage();
+    juce::MemoryInputStream stream(bytes, false);
 
     // Notes are matched here, in one pass, after the tracks are merged: the framework's
     // matching as it reads each track takes time that grows with the square of its notes.

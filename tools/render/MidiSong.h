@@ -22,6 +22,9 @@ public:
     // naming the file, empty on success.
     static juce::String load(const juce::File& file, double tempoOverrideBpm, MidiSong& song);
 
+    // The largest MIDI file read: far above a song's, small enough to hold in memory.
+    static constexpr size_t maximumFileBytes = size_t{32} * 1024 * 1024;
+
     const juce::MidiMessageSequence& getEvents() const noexcept { return events; }
     const TempoMap& getTempo() const noexcept { return tempo; }
     // Time of the file's last event (its end-of-track marker included), in seconds.

@@ -1,5 +1,6 @@
 #include "tools/render/OfflineRenderer.h"
 
+#include "core/CheckedFileReader.h"
 #include "core/CheckedFileWriter.h"
 #include "core/RavoProcessor.h"
 #include "core/RavoState.h"
@@ -129,12 +130,13 @@ OfflineRenderer::~OfflineRenderer()
 juce::String OfflineRenderer::loadStateFile(const juce::File& file)
 {
     const auto name = file.getFullPathName();
-    if (!file.existsAsFile())
+    if (!file.exists())
         return "state file not found: " + name;
 
+    // A FIFO, a device or a file larger than any state is refused at once, unread.
     juce::MemoryBlock data;
-    if (!file.loadFileAsData(data))
-        return "cannot read the state file " + name;
+    if (const auto read = CheckedFileReader::read(file, maximumStateBinaryBytes, data); read.failed())
+        return "cannot read the state file: " + read.getErrorMessage();
     if (data.isEmpty())
         return "the state file is empty: " + name;
 
