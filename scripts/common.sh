@@ -17,8 +17,8 @@ package_installed() {
 }
 
 # On a fresh machine another package manager (automatic updates, a software centre) is
-# often running, holding the package system's locks: the set-up waits for it this long
-# before apt gives up with "Could not get lock".
+# often running, holding the package system's locks. The set-up waits for it while it
+# works, and gives up once it has done nothing for this long (a prompt no one answers).
 APT_LOCK_WAIT_SECONDS=300
 
 # The package system's locks. apt and dpkg take them as POSIX record locks, which
@@ -36,13 +36,30 @@ package_locks_held() {
     return 1
 }
 
-# wait_for_package_managers DEADLINE: returns once no other package manager holds a lock,
-# or at DEADLINE (in $SECONDS), saying once that it waits.
+# package_activity: the time of the package system's latest change: a download growing,
+# a package unpacked or set up, a line of dpkg's output logged.
+package_activity() {
+    find /var/lib/dpkg/status /var/lib/dpkg/updates /var/cache/apt/archives /var/lib/apt/lists \
+        /var/log/apt/term.log /var/log/dpkg.log -maxdepth 2 -printf '%T@\n' 2>/dev/null | sort -n | tail -n 1
+}
+
+# wait_for_package_managers: returns once no other package manager holds a lock, saying
+# once that it waits; fails when the one holding it has done nothing for
+# APT_LOCK_WAIT_SECONDS.
 package_wait_said=""
 wait_for_package_managers() {
-    while package_locks_held && [ "$SECONDS" -lt "$1" ]; do
+    local activity="" latest changed=$SECONDS
+    while package_locks_held; do
+        latest=$(package_activity)
+        if [ "$latest" != "$activity" ]; then
+            activity=$latest
+            changed=$SECONDS
+        elif [ $((SECONDS - changed)) -ge "$APT_LOCK_WAIT_SECONDS" ]; then
+            echo "Another package manager has held the package system's locks for $((APT_LOCK_WAIT_SECONDS / 60)) minutes without doing anything: let it finish (or end it), then run this command again." >&2
+            return 1
+        fi
         if [ -z "$package_wait_said" ]; then
-            echo "Another package manager is running: waiting up to $((APT_LOCK_WAIT_SECONDS / 60)) minutes for it to finish"
+            echo "Another package manager is running: waiting for it to finish"
             package_wait_said=1
         fi
         sleep 1
@@ -50,18 +67,17 @@ wait_for_package_managers() {
 }
 
 # apt_get ARGUMENTS...: apt-get as root, after another package manager has finished.
-# apt's own timeout waits for the package database's locks, but "apt-get update" gives up
-# at once on the package lists' lock, so the wait for all of them is here, and a command
-# that failed while another package manager took a lock runs again once it is done.
+# "apt-get update" gives up at once on the package lists' lock, so the wait for all the
+# locks is here, and a command that failed because another package manager took a lock
+# just before it runs again once that one is done.
 apt_get() {
-    local sudo="" deadline=$((SECONDS + APT_LOCK_WAIT_SECONDS)) status
+    local sudo="" status
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
     while true; do
-        wait_for_package_managers "$deadline"
+        wait_for_package_managers || return 100
         status=0
-        $sudo env DEBIAN_FRONTEND=noninteractive \
-            apt-get -o DPkg::Lock::Timeout="$((deadline > SECONDS ? deadline - SECONDS : 0))" "$@" || status=$?
-        if [ "$status" -eq 0 ] || ! package_locks_held || [ "$SECONDS" -ge "$deadline" ]; then
+        $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=10 "$@" || status=$?
+        if [ "$status" -eq 0 ] || ! package_locks_held; then
             return "$status"
         fi
     done
@@ -121,11 +137,11 @@ explain_refusal() {
 # wanted "a|b" is either, see missing_packages). What is missing is decided only once no
 # other package manager runs, and decided again when one ran while apt failed: what it
 # installed meanwhile (another flavour of a package) counts. Nothing the machine has is
-# removed: apt stops instead, and the line before its error says what conflicts.
+# removed: apt stops instead, and a line after its error says what conflicts.
 install_packages() {
-    local deadline=$((SECONDS + APT_LOCK_WAIT_SECONDS)) missing=() tried status updated=""
+    local missing=() tried status updated=""
     while true; do
-        wait_for_package_managers "$deadline"
+        wait_for_package_managers || return 100
         mapfile -t missing < <(missing_packages "$@")
         [ ${#missing[@]} -gt 0 ] || return 0
         if [ -z "$updated" ]; then
@@ -140,7 +156,7 @@ install_packages() {
         [ "$status" -eq 0 ] && return 0
         tried="${missing[*]}"
         mapfile -t missing < <(missing_packages "$@")
-        if [ "${missing[*]}" = "$tried" ] || [ "$SECONDS" -ge "$deadline" ]; then
+        if [ "${missing[*]}" = "$tried" ]; then
             explain_refusal "${missing[@]}"
             return "$status"
         fi
