@@ -20,7 +20,7 @@ juce::String describe(int error)
     return juce::String(std::strerror(error));
 }
 
-juce::Result failure(const juce::File& target, const juce::String& why)
+juce::Result writeFailure(const juce::File& target, const juce::String& why)
 {
     return juce::Result::fail("\"" + target.getFullPathName() + "\" could not be written: " + why);
 }
@@ -90,7 +90,7 @@ juce::Result CheckedFileWriter::write(const juce::File& requested, const void* d
     };
     const bool exists = ::stat(target.getFullPathName().toRawUTF8(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode))
-        return failure(target, S_ISDIR(old.st_mode) ? "it is a folder." : "it is not a regular file.");
+        return writeFailure(target, S_ISDIR(old.st_mode) ? "it is a folder." : "it is not a regular file.");
 
     const auto folder = target.getParentDirectory();
     const auto prefix = "." + target.getFileName() + temporaryMarker;
@@ -106,16 +106,16 @@ juce::Result CheckedFileWriter::write(const juce::File& requested, const void* d
                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                     exists ? (old.st_mode & 07777) : 0666);
         if (fd < 0 && errno != EEXIST)
-            return failure(target, describe(errno) + ".");
+            return writeFailure(target, describe(errno) + ".");
     }
     if (fd < 0)
-        return failure(target, "no temporary name was free.");
+        return writeFailure(target, "no temporary name was free.");
 
     const auto abandon = [&](const juce::String& why)
     {
         ::unlink(temporary.getFullPathName().toRawUTF8());
         ::close(fd);
-        return failure(target, why);
+        return writeFailure(target, why);
     };
 
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
