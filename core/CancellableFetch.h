@@ -62,9 +62,9 @@ public:
     // Whether cancel() was called. Any thread.
     bool isCancelled() const;
 
-    // Tests: later fetches find the protocol options by name unknown, as network libraries
-    // before 7.85 do, and take the older form. Before a fetch, on the fetching thread.
-    void actAsLibraryWithoutProtocolNames() { protocolNamesKnown = false; }
+    // Tests only: later fetches find the protocol options by name unknown, as network
+    // libraries before 7.85 do, and take the older form. Before a fetch, on the fetching thread.
+    void forTestsActAsLibraryWithoutProtocolNames() { protocolNamesKnown = false; }
 
     // Tests only: later fetches count this numeric address as public, so that a server on
     // the loopback can stand for one on the internet. Before a fetch, on the fetching thread.

@@ -85,8 +85,8 @@ SharedData::~SharedData()
     // The image thread reads the pending request and publishes into the members below:
     // it must be gone before any of them is freed.
     signalThreadShouldExit();
-    if (destructorWaitHook)
-        destructorWaitHook();
+    if (forTestsDestructorWaitHook)
+        forTestsDestructorWaitHook();
     waitForThreadToExit(-1);
 }
 

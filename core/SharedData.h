@@ -108,10 +108,10 @@ public:
     // A source for one set of the embedded pictures, unpacked into one block of memory.
     static ImageSource embeddedSetSource();
 
-    // Test seam, empty in the product: called by the destructor once it has told the image
+    // Tests only: empty in the product; called by the destructor once it has told the image
     // thread to stop and before it waits for that thread, so that a test can let a held
     // thread go on in exactly that moment.
-    std::function<void()> destructorWaitHook;
+    std::function<void()> forTestsDestructorWaitHook;
 
 private:
     struct Delivery

@@ -84,7 +84,7 @@ bool Downsampler::wideRowsAvailable() noexcept
     return wideRowsPresent;
 }
 
-void Downsampler::useWideRows(bool use) noexcept
+void Downsampler::forTestsUseWideRows(bool use) noexcept
 {
     wideRowsInUse.store(use && wideRowsPresent, std::memory_order_relaxed);
 }
@@ -99,7 +99,7 @@ bool Downsampler::wideRowsAvailable() noexcept
     return false;
 }
 
-void Downsampler::useWideRows(bool) noexcept {}
+void Downsampler::forTestsUseWideRows(bool) noexcept {}
 
 bool Downsampler::usesWideRows() noexcept
 {

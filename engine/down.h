@@ -74,10 +74,12 @@ public:
     bool hasState(const State& s) const noexcept;
 
     // Whether the rows are added on eight-lane vectors: on by default where the processor
-    // has them. Both forms compute the same values, bit for bit; tests switch it to compare.
+    // has them. Both forms compute the same values, bit for bit.
     static bool wideRowsAvailable() noexcept;
-    static void useWideRows(bool use) noexcept;
     static bool usesWideRows() noexcept;
+    // Tests only: switches the eight-lane rows off, or back on where the processor has them,
+    // for every downsampler, to compare both forms.
+    static void forTestsUseWideRows(bool use) noexcept;
 
     int getFactor() const noexcept { return factor; }
     int getStride() const noexcept { return stride; }

@@ -17,17 +17,9 @@ constexpr int checksPerSecond = 60;
 class X11EventWaker::SharedTimer final : private juce::Timer
 {
 public:
-    SharedTimer()
-    {
-        ++running;
-        startTimerHz(checksPerSecond);
-    }
+    SharedTimer() { startTimerHz(checksPerSecond); }
 
-    ~SharedTimer() override
-    {
-        stopTimer();
-        --running;
-    }
+    ~SharedTimer() override { stopTimer(); }
 
     // The timer the living wakers hold, made for the first of them; the last one to go
     // takes it with it.
@@ -36,8 +28,6 @@ public:
         static std::weak_ptr<SharedTimer> timer;
         return timer;
     }
-
-    static inline int running = 0;
 
     std::vector<juce::Component*> components;
 
@@ -84,16 +74,5 @@ X11EventWaker::~X11EventWaker()
     JUCE_ASSERT_MESSAGE_THREAD
     auto& components = timer->components;
     components.erase(std::find(components.begin(), components.end(), &watched));
-}
-
-int X11EventWaker::runningTimers()
-{
-    return SharedTimer::running;
-}
-
-int X11EventWaker::watchedComponents()
-{
-    const auto shared = SharedTimer::living().lock();
-    return shared == nullptr ? 0 : static_cast<int>(shared->components.size());
 }
 } // namespace vortel

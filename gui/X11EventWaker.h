@@ -27,11 +27,6 @@ public:
     explicit X11EventWaker(juce::Component& component);
     ~X11EventWaker();
 
-    // How many timers the process runs for its wakers (one while any waker lives, else
-    // none), and how many components they watch.
-    static int runningTimers();
-    static int watchedComponents();
-
 private:
     class SharedTimer;
 

@@ -8,9 +8,11 @@ bash "$ROOT/scripts/setup.sh"
 
 # No precompiled headers here: a sanitizer build compiled no faster with them (ccache's
 # preprocessing pass reads the whole header anyway), and they cost disk and time on hits.
+# The tools are built here too: the render tool reads MIDI files, states and presets from
+# outside, and its tests and the picture generator's run only where the tools are built.
 ASAN_BUILD="$ROOT/build/asan"
 configure_build "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-    -DRAVO_SANITIZE="address,undefined" -DRAVO_BUILD_BENCHMARKS=OFF -DRAVO_BUILD_TOOLS=OFF -DRAVO_PCH=OFF
+    -DRAVO_SANITIZE="address,undefined" -DRAVO_BUILD_BENCHMARKS=OFF -DRAVO_PCH=OFF
 cmake --build "$ASAN_BUILD" -j "$JOBS"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_odr_violation=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \

@@ -4,14 +4,10 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # The network library's headers: the library itself is opened when the program runs, so
-# every flavour's development package serves, and the one the machine has is kept (they
-# exclude each other). A machine with none gets the OpenSSL flavour.
-curl_headers=libcurl4-openssl-dev
-for flavour in libcurl4-gnutls-dev libcurl4-nss-dev; do
-    if package_installed "$flavour"; then
-        curl_headers="$flavour"
-    fi
-done
+# every flavour's development package serves. They exclude each other: the one the machine
+# has when the other package managers are done is kept, and a machine with none gets the
+# OpenSSL flavour (install_packages decides, after waiting for them).
+curl_headers="libcurl4-openssl-dev|libcurl4-gnutls-dev|libcurl4-nss-dev"
 
 packages=(
     build-essential cmake ninja-build ccache pkg-config git patch

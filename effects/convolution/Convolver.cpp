@@ -70,8 +70,8 @@ void Convolver::runBackgroundJob() noexcept
 {
     runTailJob();
     tailDone.exchange(1);
-    if (auto* hook = jobDoneHook.load(std::memory_order_acquire))
-        hook(jobDoneHookContext);
+    if (auto* hook = forTestsJobDoneHook.load(std::memory_order_acquire))
+        hook(forTestsJobDoneHookContext);
     tailDoneEvent.signal();
 }
 } // namespace vortel

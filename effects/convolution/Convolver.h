@@ -59,11 +59,11 @@ public:
     std::atomic<int> tailDone{1};            // 1 when no tail job is outstanding
     juce::WaitableEvent tailDoneEvent{true}; // manual reset; signalled between jobs
 
-    // Test seam, null in the product: called on the thread that ran a job, after tailDone
+    // Tests only: null in the product; called on the thread that ran a job, after tailDone
     // is set and before tailDoneEvent is signalled, so a test can hold that thread in the
     // gap between the two. Set it (context first) while no job is outstanding.
     using JobDoneHook = void (*)(void* context);
-    std::atomic<JobDoneHook> jobDoneHook{nullptr};
-    void* jobDoneHookContext = nullptr;
+    std::atomic<JobDoneHook> forTestsJobDoneHook{nullptr};
+    void* forTestsJobDoneHookContext = nullptr;
 };
 } // namespace vortel

@@ -252,7 +252,7 @@ int BbdLine::widestControlLanes() noexcept
     return widestLanes;
 }
 
-void BbdLine::useControlLanes(int lanes) noexcept
+void BbdLine::forTestsUseControlLanes(int lanes) noexcept
 {
     lanesInUse.store(std::min(lanes >= 4 ? 4 : lanes >= 2 ? 2 : 1, widestLanes), std::memory_order_relaxed);
 }

@@ -104,11 +104,12 @@ public:
     };
     void laneControlsFor(int channel, const double* clocks, int count, LaneChunk& chunk) noexcept;
     // How many clocks laneControlsFor works out at once: 4 on a processor with AVX2, else 2
-    // (1 where the build has no vectors). Every width computes the same values, bit for bit;
-    // tests choose each in turn to compare them. A width above the widest gives the widest.
+    // (1 where the build has no vectors). Every width computes the same values, bit for bit.
     static int widestControlLanes() noexcept;
-    static void useControlLanes(int lanes) noexcept;
     static int controlLanes() noexcept;
+    // Tests only: sets the width laneControlsFor uses for every line, to compare each width
+    // with the others. A width above the widest gives the widest.
+    static void forTestsUseControlLanes(int lanes) noexcept;
     // What a sample of a chunk sets for the getters, as process would have.
     void noteControl(const LaneChunk& chunk, int entry) noexcept
     {

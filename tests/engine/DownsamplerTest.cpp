@@ -53,7 +53,7 @@ std::vector<bool> rowForms()
 struct ScopedRowForm
 {
     const bool wide = Downsampler::usesWideRows();
-    ~ScopedRowForm() { Downsampler::useWideRows(wide); }
+    ~ScopedRowForm() { Downsampler::forTestsUseWideRows(wide); }
 };
 } // namespace
 
@@ -157,7 +157,7 @@ TEST(DownsamplerTest, OutputIsThePolyphaseSumBitForBit)
     for (const bool wide : rowForms())
         for (const int factor : {1, 2, 4, 8, 16, 32})
         {
-            Downsampler::useWideRows(wide);
+            Downsampler::forTestsUseWideRows(wide);
             ASSERT_EQ(Downsampler::usesWideRows(), wide);
             SCOPED_TRACE(testing::Message()
                          << "factor " << factor << (wide ? ", eight-lane rows" : ", plain rows"));
@@ -200,7 +200,7 @@ TEST(DownsamplerTest, StepwiseInputGivesWhatProcessGivesBitForBit)
     for (const bool wide : rowForms())
         for (const int factor : {2, 4, 8})
         {
-            Downsampler::useWideRows(wide);
+            Downsampler::forTestsUseWideRows(wide);
             SCOPED_TRACE(testing::Message()
                          << "factor " << factor << (wide ? ", eight-lane rows" : ", plain rows"));
             Downsampler stepwise, whole;

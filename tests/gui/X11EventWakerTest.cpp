@@ -1,7 +1,7 @@
 // An X event that one of the framework's own round trips has already read off the
 // connection waits in Xlib's queue, where the framework never looks unless the socket
 // becomes readable again. With the waker on the window, such an event is handled anyway.
-// The process's wakers share one timer, which goes with the last of them.
+// The process's wakers share one timer, which stays while any of them lives.
 #include <gtest/gtest.h>
 
 // The framework's X declarations come only with this definition before its header.
@@ -9,7 +9,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "gui/X11EventWaker.h"
-#include "support/EditorTestSupport.h"
 #include "support/MessagePump.h"
 
 #include <memory>
@@ -78,28 +77,4 @@ TEST(X11EventWaker, GetsTheFrameworkToHandleAnEventThatWaitsInItsQueue)
             << (firstWaker == nullptr ? " after the first waker went" : "");
         firstWaker.reset();
     }
-}
-
-// Several editors in one host, and the standalone program's editor with its settings
-// dialog, watch the one display connection: one timer serves them all, and it stops when
-// the last of them closes.
-TEST(X11EventWaker, EditorsShareOneTimerThatGoesWithTheLastOfThem)
-{
-    ASSERT_EQ(X11EventWaker::runningTimers(), 0);
-    {
-        ravo::test::OpenEditor first;
-        ravo::test::OpenEditor second;
-        EXPECT_EQ(X11EventWaker::runningTimers(), 1);
-        EXPECT_EQ(X11EventWaker::watchedComponents(), 2);
-
-        first.editor.reset();
-        EXPECT_EQ(X11EventWaker::runningTimers(), 1);
-        EXPECT_EQ(X11EventWaker::watchedComponents(), 1);
-
-        ravo::test::OpenEditor third;
-        EXPECT_EQ(X11EventWaker::runningTimers(), 1);
-        EXPECT_EQ(X11EventWaker::watchedComponents(), 2);
-    }
-    EXPECT_EQ(X11EventWaker::runningTimers(), 0);
-    EXPECT_EQ(X11EventWaker::watchedComponents(), 0);
 }

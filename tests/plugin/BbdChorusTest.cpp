@@ -152,7 +152,7 @@ std::vector<int> controlWidths()
 struct ScopedControlWidth
 {
     const int lanes = BbdLine::controlLanes();
-    ~ScopedControlWidth() { BbdLine::useControlLanes(lanes); }
+    ~ScopedControlWidth() { BbdLine::forTestsUseControlLanes(lanes); }
 };
 
 std::uint32_t bitsOf(float v)
@@ -400,7 +400,7 @@ TEST(BbdChorus, LaneControlsAreTheSameAtEveryWidthBitForBit)
             {
                 SCOPED_TRACE(testing::Message()
                              << rate << " Hz, " << stages << " stages, " << lanes << " lanes");
-                BbdLine::useControlLanes(lanes);
+                BbdLine::forTestsUseControlLanes(lanes);
                 ASSERT_EQ(BbdLine::controlLanes(), lanes);
                 BbdLine line;
                 line.prepare(rate);
@@ -656,7 +656,7 @@ TEST(BbdChorus, FastFormulasKeepTheirRecordedOutputBitForBit)
     for (const int lanes : controlWidths())
         for (const auto& r : recorded)
         {
-            BbdLine::useControlLanes(lanes);
+            BbdLine::forTestsUseControlLanes(lanes);
             BbdChorus chorus;
             prepareForProduct(chorus, r.rate);
             PinkNoise hiss;

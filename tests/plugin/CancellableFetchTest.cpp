@@ -166,7 +166,7 @@ TEST(CancellableFetchThreads, FetchesAndFollowsOnlyWebAddressesWithEitherFormOfT
 
             CancellableFetch fetch;
             if (!protocolNamesKnown)
-                fetch.actAsLibraryWithoutProtocolNames();
+                fetch.forTestsActAsLibraryWithoutProtocolNames();
             juce::MemoryBlock body;
             const auto outcome = fetch.fetch(c.redirected ? juce::String(redirecting.address()) + "ravo.qnn"
                                                           : juce::String(targetAddress),

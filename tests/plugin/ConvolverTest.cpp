@@ -255,8 +255,8 @@ public:
 
     void attachTo(vortel::Convolver& convolver)
     {
-        convolver.jobDoneHookContext = this;
-        convolver.jobDoneHook.store(&JobDoneGate::hold);
+        convolver.forTestsJobDoneHookContext = this;
+        convolver.forTestsJobDoneHook.store(&JobDoneGate::hold);
     }
 
     // True once `job` (counted from 1) has reached the gap.
@@ -431,8 +431,8 @@ TEST(ConvolverThreads, DestructionStopsAnIdleOrBusyBackgroundThread)
         if (busy)
         {
             // The worker stays inside its job until the destructor asks it to exit.
-            convolver->jobDoneHookContext = &inJob;
-            convolver->jobDoneHook.store(
+            convolver->forTestsJobDoneHookContext = &inJob;
+            convolver->forTestsJobDoneHook.store(
                 [](void* context)
                 {
                     static_cast<std::atomic<bool>*>(context)->store(true);
@@ -467,8 +467,8 @@ class HeldWorker
 public:
     void attachTo(vortel::Convolver& convolver)
     {
-        convolver.jobDoneHookContext = this;
-        convolver.jobDoneHook.store(&HeldWorker::hold);
+        convolver.forTestsJobDoneHookContext = this;
+        convolver.forTestsJobDoneHook.store(&HeldWorker::hold);
     }
 
     bool waitUntilHeld()

@@ -3,6 +3,7 @@
 // without replacing the user's own files.
 #include "plugin/ProcessorTestSupport.h"
 #include "plugin/StateTestSupport.h"
+#include "support/PresetInstall.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 namespace
 {
+using ravo::test::runPresetInstall;
 using ravo::test::ScopedDataFolder;
 
 const juce::File factoryFolder{juce::String(RAVO_SOURCE_DIR) + "/resources/presets"};
@@ -65,17 +67,6 @@ TEST(FactoryPresets, EveryPresetLoadsAndPlaysAFiniteAudibleSound)
 
     folders.sort(true);
     EXPECT_EQ(folders.joinIntoString(","), "Arpeggios,Basses,Effects,Keys,Leads,Pads,presets");
-}
-
-// Runs the install step's preset script with the test's data folder.
-bool runPresetInstall()
-{
-    juce::ChildProcess cmake;
-    const auto script = juce::String(RAVO_SOURCE_DIR) + "/cmake/InstallPresets.cmake";
-    if (!cmake.start(juce::StringArray{"cmake", "-P", script}))
-        return false;
-    cmake.readAllProcessOutput();
-    return cmake.waitForProcessToFinish(60000) && cmake.getExitCode() == 0;
 }
 
 TEST(FactoryPresets, InstallCopiesTheFoldersAndKeepsTheUsersOwnFiles)

@@ -4,12 +4,14 @@
 #include "core/RavoProcessor.h"
 #include "core/RavoState.h"
 #include "plugin/StateTestSupport.h"
+#include "support/PresetInstall.h"
 #include "support/RavoProcessorTestAccess.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using ravo::test::runPresetInstall;
 using ravo::test::ScopedDataFolder;
 
 const juce::File factoryInit{juce::String(RAVO_SOURCE_DIR) + "/resources/presets/Init.qnp"};
@@ -69,17 +71,6 @@ TEST(InitPreset, FactoryInitBecomesTheStartingValuesAndTheDefaults)
     p.vcfFrequency->setValueNotifyingHost(0.1f);
     p.vcfFrequency->setValueNotifyingHost(p.vcfFrequency->getDefaultValue());
     EXPECT_EQ(p.vcfFrequency->getValue(), initFrequency);
-}
-
-// Runs the install step's preset script with the test's data folder.
-bool runPresetInstall()
-{
-    juce::ChildProcess cmake;
-    const auto script = juce::String(RAVO_SOURCE_DIR) + "/cmake/InstallPresets.cmake";
-    if (!cmake.start(juce::StringArray{"cmake", "-P", script}))
-        return false;
-    cmake.readAllProcessOutput();
-    return cmake.waitForProcessToFinish(60000) && cmake.getExitCode() == 0;
 }
 
 TEST(InitPreset, InstallPutsItWhereTheProcessorLooksAndKeepsTheUsersOwn)

@@ -131,7 +131,7 @@ TEST(SharedDataThreads, StoreGoingAwayDuringARegenerationWaitsForIt)
     // The last processor goes while the pictures are being made: the held picture is let
     // go once the destructor has told the thread to stop, as it starts waiting for it.
     int madeWhenLetGo = -1;
-    store->destructorWaitHook = [&]
+    store->forTestsDestructorWaitHook = [&]
     {
         madeWhenLetGo = pictures.pictures();
         pictures.release();
