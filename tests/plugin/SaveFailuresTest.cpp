@@ -9,7 +9,9 @@
 #include "core/RavoProcessor.h"
 #include "plugin/StateTestSupport.h"
 #include "support/FileWriteFaults.h"
+#ifdef RAVO_RENDER_EXE
 #include "tools/render/OfflineRenderer.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,7 @@ std::vector<SavePath> savePaths()
              return stderrOf([&]
                              { notifications.acceptReply(reply.toRawUTF8(), reply.getNumBytesAsUTF8()); });
          }},
+#ifdef RAVO_RENDER_EXE
         {"RenderOutput", true, [] { return GlobalSettings().getBaseFolder().getChildFile("take.wav"); },
          [](int variant)
          {
@@ -122,6 +125,7 @@ std::vector<SavePath> savePaths()
              return ravo::render::OfflineRenderer::writeWav(
                  audio, 48000.0, GlobalSettings().getBaseFolder().getChildFile("take.wav"));
          }},
+#endif
     };
 }
 
