@@ -189,6 +189,9 @@ void RavoProcessor::setRememberedEffectEnable(int index, bool on) noexcept
 
 void RavoProcessor::seedRandomGenerators(juce::int64 seed) noexcept
 {
+    // The voices' starting phases come from a generator that every engine built in the
+    // process moves on; the first engine's phases stand for every seed.
+    engine.engine.restartVoicesAsFirstBuilt();
     hissNoise.setSeed(seed);
     chorusNoise.setSeed(seed + 1);
     echo.setRandomSeed(seed + 2);

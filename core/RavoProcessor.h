@@ -55,8 +55,9 @@ public:
     bool loadStateInformation(const void* data, int sizeInBytes);
 
     // Restarts the hiss, the chorus noise and the effects' random generators from seeds
-    // derived from one number, so that an offline render can be repeated exactly. Call
-    // while no block runs.
+    // derived from one number, and the voices at the phases of a process's first engine,
+    // so that an offline render can be repeated exactly, whatever ran before in the
+    // process. Silences the voices. Call while no block runs.
     void seedRandomGenerators(juce::int64 seed) noexcept;
 
     // State, presets and clipboard (message thread unless noted; see core/RavoState.h).

@@ -11,17 +11,24 @@ namespace
 {
 // Process-wide source of the voices' starting phases. Voices are built on whatever thread
 // builds an engine, so the state is atomic.
-std::atomic<uint32_t> warmUpState{0x2545f491u};
+constexpr uint32_t firstWarmUpState = 0x2545f491u;
+constexpr uint32_t warmUpStep = 0x9e3779b9u;
+std::atomic<uint32_t> warmUpState{firstWarmUpState};
 
-int nextWarmUpChunks() noexcept
+// The warm-up drawn from the generator's state after a step.
+int warmUpChunksAt(uint32_t x) noexcept
 {
-    uint32_t x = warmUpState.fetch_add(0x9e3779b9u, std::memory_order_relaxed) + 0x9e3779b9u;
     x ^= x >> 16;
     x *= 0x7feb352du;
     x ^= x >> 15;
     x *= 0x846ca68bu;
     x ^= x >> 16;
     return static_cast<int>(x >> 29); // three random bits: 0..7 chunks
+}
+
+int nextWarmUpChunks() noexcept
+{
+    return warmUpChunksAt(warmUpState.fetch_add(warmUpStep, std::memory_order_relaxed) + warmUpStep);
 }
 
 constexpr float warmUpRateHz = 44100.0f;
@@ -37,12 +44,25 @@ void SynthVoice::seedWarmUp(uint32_t seed) noexcept
 
 SynthVoice::SynthVoice()
 {
+    warmUpOscillator(nextWarmUpChunks());
+}
+
+void SynthVoice::warmUpOscillator(int chunks) noexcept
+{
     oscillator.setSampleRate(warmUpRateHz);
     oscillator.setPitch(warmUpKey);
 
     // Run each voice's oscillator for its own number of chunks so that the voices do not
     // all start in phase.
-    oscillator.warmUp(nextWarmUpChunks());
+    oscillator.warmUp(chunks);
+}
+
+void SynthVoice::restartAsFirstBuilt(int index) noexcept
+{
+    const float rate = oscillator.getSampleRate();
+    oscillator = BlepOscillator();
+    warmUpOscillator(warmUpChunksAt(firstWarmUpState + warmUpStep * static_cast<uint32_t>(index + 1)));
+    oscillator.setSampleRate(rate);
 }
 
 int SynthVoice::isActive() noexcept

@@ -39,6 +39,11 @@ public:
     // that tests can build engines that start identically.
     static void seedWarmUp(uint32_t seed) noexcept;
 
+    // Puts the oscillator back at the phase that the voice at this index of the first
+    // engine built in a process starts at, whatever engines were built before, keeping
+    // its rate. For a silent voice: a sounding one would click.
+    void restartAsFirstBuilt(int index) noexcept;
+
     BlepOscillator oscillator;
     NoiseGenerator noise;
     LadderFilter filter;
@@ -58,5 +63,8 @@ public:
     int filterSnapCountdown = -1;
     int holdOff = 0;
     const float* params = nullptr;
+
+private:
+    void warmUpOscillator(int chunks) noexcept;
 };
 } // namespace ravo

@@ -115,6 +115,13 @@ void SynthEngine::prepare(float hostRate) noexcept
     gateRelease = static_cast<float>(std::exp2(-chunk / (gateReleaseSeconds * internalRate)));
 }
 
+void SynthEngine::restartVoicesAsFirstBuilt() noexcept
+{
+    reset(true);
+    for (int i = 0; i < maxVoices; ++i)
+        voices[i].restartAsFirstBuilt(i);
+}
+
 void SynthEngine::reset(bool hard) noexcept
 {
     heldNotes.clear();

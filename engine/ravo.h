@@ -37,6 +37,10 @@ public:
     void prepare(float hostRate) noexcept;
     // Hard: silences every voice at once. Soft: releases them (or lets the pedal hold them).
     void reset(bool hard) noexcept;
+    // Silences every voice and starts each at the phase it has in the first engine built
+    // in a process, so that what engines were built before changes nothing in what this
+    // one plays: how a seeded render repeats exactly.
+    void restartVoicesAsFirstBuilt() noexcept;
 
     // Clamps, stores and applies one engine parameter (index 0..65).
     void setParameter(int index, float value) noexcept;

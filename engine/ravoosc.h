@@ -54,6 +54,7 @@ public:
     void warmUp(int chunks);
 
     float getPhase() const noexcept { return phase; }
+    float getSampleRate() const noexcept { return sampleRate; }
     float getIncrement() const noexcept { return increment; }
     float getPulseWidth() const noexcept { return pulseWidth; }
     float getSubValue() const noexcept { return subValue; }

@@ -612,6 +612,13 @@ TEST(OfflineRendererRavo, ASeedMakesRendersRepeatExactly)
     };
 
     EXPECT_TRUE(same(renderWith(7), renderWith(7)));
+    // Whatever was built in the process before (here another instance, whose voices move
+    // the process-wide generator of starting phases on) changes nothing in a seeded render.
+    const auto first = renderWith(7);
+    {
+        RavoProcessor meanwhile;
+    }
+    EXPECT_TRUE(same(first, renderWith(7)));
     EXPECT_FALSE(same(renderWith(7), renderWith(8)));
     EXPECT_FALSE(same(renderWith(std::nullopt), renderWith(std::nullopt)));
 
