@@ -55,6 +55,8 @@ protected:
         action();
     }
 
+    // The items save what they set: none of it may reach the later tests.
+    ravo::test::NoStoredSettings noStoredSettings;
     OpenEditor open;
 };
 

@@ -43,6 +43,23 @@ inline void forgetStoredSettings()
     settings.getProductSettingsFile().deleteFile();
 }
 
+// Every test of one program shares one temporary home, and every processor reads the
+// settings files there when it is made: a brightness a test stored would brighten the
+// pictures of every later test. Declared before the processor it guards, this removes
+// both files before that processor is made and again after it is gone.
+struct NoStoredSettings
+{
+    NoStoredSettings() { forget(); }
+    ~NoStoredSettings() { forget(); }
+
+    static void forget()
+    {
+        GlobalSettings settings;
+        settings.getProductSettingsFile().deleteFile();
+        settings.getGlobalSettingsFile().deleteFile();
+    }
+};
+
 // Counts a processor's announcements of state changes that are no parameter, which the
 // format wrappers pass on to the host ("the project needs saving"). Listens while it lives.
 struct StateEditCounter final : juce::AudioProcessorListener
