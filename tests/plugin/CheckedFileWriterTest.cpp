@@ -42,8 +42,16 @@ protected:
         return names;
     }
 
+    // Bytes as a string, which compares empty ones safely: the framework's comparison of two
+    // empty blocks hands memcmp a null pointer.
+    static std::string stringOf(const juce::MemoryBlock& bytes)
+    {
+        return bytes.isEmpty() ? std::string()
+                               : std::string(static_cast<const char*>(bytes.getData()), bytes.getSize());
+    }
+
     // A regular file's bytes; nothing for anything else (reading a FIFO would wait).
-    static juce::MemoryBlock bytesOf(const juce::File& file)
+    static std::string bytesOf(const juce::File& file)
     {
         juce::MemoryBlock bytes;
         struct stat info
@@ -51,7 +59,7 @@ protected:
         };
         if (::stat(file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode))
             file.loadFileAsData(bytes);
-        return bytes;
+        return stringOf(bytes);
     }
 
     static juce::MemoryBlock text(const juce::String& value)
@@ -111,12 +119,12 @@ TEST_P(CheckedFileWriterFaults, KeepTheOldFileByteForByteAndSayWhy)
     EXPECT_TRUE(result.getErrorMessage().contains(c.reason)) << result.getErrorMessage();
     EXPECT_EQ(namesInFolder(), before);
     if (c.oldFileThere)
-        EXPECT_EQ(bytesOf(target), oldBytes);
+        EXPECT_EQ(bytesOf(target), stringOf(oldBytes));
     else
         EXPECT_FALSE(target.exists());
 
     ASSERT_TRUE(CheckedFileWriter::write(target, newBytes).wasOk());
-    EXPECT_EQ(bytesOf(target), newBytes);
+    EXPECT_EQ(bytesOf(target), stringOf(newBytes));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -176,7 +184,7 @@ TEST_F(CheckedFileWriterFiles, ReplacesOnlyAWritableRegularFileOrAFreeName)
         if (juce::String(c.refusal).isEmpty())
         {
             ASSERT_TRUE(result.wasOk()) << result.getErrorMessage();
-            EXPECT_EQ(bytesOf(target), newBytes);
+            EXPECT_EQ(bytesOf(target), stringOf(newBytes));
             if (S_ISLNK(before.st_mode))
                 EXPECT_TRUE(S_ISLNK(statusOf(target).st_mode)) << "the link stays a link";
             continue;
@@ -188,7 +196,7 @@ TEST_F(CheckedFileWriterFiles, ReplacesOnlyAWritableRegularFileOrAFreeName)
         EXPECT_EQ(bytesOf(target), oldBytes);
         EXPECT_EQ(namesInFolder(), namesBefore);
     }
-    EXPECT_EQ(bytesOf(elsewhere), newBytes) << "the linked file took the new bytes";
+    EXPECT_EQ(bytesOf(elsewhere), stringOf(newBytes)) << "the linked file took the new bytes";
     struct stat device
     {
     };
@@ -271,7 +279,7 @@ TEST_F(CheckedFileWriterFiles, ClearsTemporariesLeftBehindButNotALiveWritersOne)
     EXPECT_FALSE(left.exists());
     EXPECT_TRUE(live.existsAsFile());
     EXPECT_TRUE(otherFiles.existsAsFile());
-    EXPECT_EQ(bytesOf(target), newBytes);
+    EXPECT_EQ(bytesOf(target), stringOf(newBytes));
 }
 
 // The longest name a folder may hold still gets a temporary name beside it.
@@ -280,7 +288,7 @@ TEST_F(CheckedFileWriterFiles, WritesAFileWithTheLongestNameAllowed)
     const auto target = folder.getChildFile(juce::String::repeatedString("n", 251) + ".qnp");
     const auto result = CheckedFileWriter::write(target, newBytes);
     ASSERT_TRUE(result.wasOk()) << result.getErrorMessage();
-    EXPECT_EQ(bytesOf(target), newBytes);
+    EXPECT_EQ(bytesOf(target), stringOf(newBytes));
     EXPECT_EQ(namesInFolder().size(), 1);
 }
 
@@ -299,7 +307,7 @@ TEST_F(CheckedFileWriterFiles, StreamedOutputSeeksBackAndItsOwnFailureKeepsTheOl
                                              return juce::Result::ok();
                                          })
                     .wasOk());
-    EXPECT_EQ(bytesOf(target), juce::MemoryBlock("head\0body", 9));
+    EXPECT_EQ(bytesOf(target), std::string("head\0body", 9));
     const auto oldBytes = bytesOf(target);
 
     const auto result = CheckedFileWriter::write(target,
