@@ -532,15 +532,6 @@ std::unique_ptr<juce::XmlElement> readDocument(const void* data, size_t sizeInBy
     const auto* bytes = static_cast<const juce::uint8*>(data);
     return Reader(bytes, bytes + sizeInBytes).read();
 }
-
-// Text from bytes that may stop in the middle of a character: the copy ends with a zero
-// so that no decoder can read past it.
-juce::String textFromBytes(const void* data, size_t sizeInBytes)
-{
-    juce::MemoryBlock copy(sizeInBytes + 1, true);
-    copy.copyFrom(data, 0, sizeInBytes);
-    return juce::String::fromUTF8(static_cast<const char*>(copy.getData()), static_cast<int>(sizeInBytes));
-}
 } // namespace
 
 bool isWellFormedUtf8(const void* data, size_t sizeInBytes)
@@ -651,18 +642,5 @@ int intAttribute(const juce::XmlElement& element, juce::StringRef name, int defa
     const auto value = negative ? -magnitude : magnitude;
     return static_cast<int>(juce::jlimit(juce::int64{std::numeric_limits<int>::min()},
                                          juce::int64{std::numeric_limits<int>::max()}, value));
-}
-
-juce::String readFileStart(const juce::File& file, int maximumBytes)
-{
-    juce::FileInputStream stream(file);
-    if (!stream.openedOk() || maximumBytes <= 0)
-        return {};
-
-    juce::MemoryBlock bytes(static_cast<size_t>(maximumBytes));
-    const auto numRead = stream.read(bytes.getData(), maximumBytes);
-    if (numRead <= 0)
-        return {};
-    return textFromBytes(bytes.getData(), static_cast<size_t>(numRead));
 }
 } // namespace ravo

@@ -75,8 +75,4 @@ elementWithAttributes(const juce::String& tagName,
 // An integer attribute read like the framework's getter (blanks, a sign, the digits at
 // the start of the text), but held to the range of int instead of wrapping around.
 int intAttribute(const juce::XmlElement& element, juce::StringRef name, int defaultValue);
-
-// The first bytes of a file (at most maximumBytes) as text, for marker checks; empty when
-// the file cannot be read.
-juce::String readFileStart(const juce::File& file, int maximumBytes);
 } // namespace ravo
