@@ -20,6 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto& processor = ravo::fuzz::processor();
 
     ravo::fuzz::checkXmlReadAgainOnceWritten(data, size);
+
+    // Every input starts from a folder without the copies earlier inputs set aside: the
+    // store stops setting files aside once a thousand names are taken, and then rightly
+    // saves nothing over a file it did not read.
+    const auto folder = store.getGlobalSettingsFile().getParentDirectory();
+    for (const auto& aside : folder.findChildFiles(juce::File::findFiles, false, "*.damaged"))
+        aside.deleteFile();
+
     if (!store.getProductSettingsFile().replaceWithData(data, size) ||
         !store.getGlobalSettingsFile().replaceWithData(data, size))
         return 0;
