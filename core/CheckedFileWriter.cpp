@@ -1,5 +1,7 @@
 #include "core/CheckedFileWriter.h"
 
+#include "core/SafeXml.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -382,6 +384,11 @@ juce::Result CheckedFileWriter::write(const juce::File& target, const juce::XmlE
 {
     juce::MemoryOutputStream text;
     element.writeTo(text, format);
+    // Nothing is written that our reader would refuse: a settings file near the reader's
+    // limits that grew by a key would be set aside at the next start, with every key it
+    // held. (The reader's own pass decides: its limits are counted on what it builds.)
+    if (parseXmlBytesSafely(text.getData(), text.getDataSize()) == nullptr)
+        return saveFailure(target, "it would be larger than our programs read back.");
     return write(target, text.getData(), text.getDataSize());
 }
 } // namespace ravo

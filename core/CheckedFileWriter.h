@@ -21,6 +21,8 @@ struct CheckedFileWriter final
 {
     static juce::Result write(const juce::File& target, const void* data, size_t sizeInBytes);
     static juce::Result write(const juce::File& target, const juce::MemoryBlock& bytes);
+    // An element whose text our reader would refuse (parseXmlBytesSafely: too large, or
+    // past another of its limits) is refused, the old file kept.
     static juce::Result write(const juce::File& target, const juce::XmlElement& element,
                               const juce::XmlElement::TextFormat& format);
 

@@ -114,7 +114,16 @@ void PluginNotifications::acceptReply(const void* data, size_t size)
     // another encoding and cached and shown as such.
     if (data == nullptr || size == 0 || !ravo::isWellFormedUtf8(data, size))
         return;
-    const auto reply = juce::String::createStringFromData(data, static_cast<int>(size));
+    // A byte-order mark is taken, as the shared reader takes it, and not kept. (The
+    // framework's own conversion, which used to drop it, reads past a reply that holds
+    // nothing else.)
+    auto* bytes = static_cast<const char*>(data);
+    if (size >= 3 && std::memcmp(bytes, "\xef\xbb\xbf", 3) == 0)
+    {
+        bytes += 3;
+        size -= 3;
+    }
+    const auto reply = juce::String::fromUTF8(bytes, static_cast<int>(size));
     if (reply.isEmpty())
         return;
 

@@ -7,6 +7,10 @@
 
 #include <cmath>
 
+// A window save adds seven keys; room for seven of this size is more than they take.
+constexpr int windowKeys = 7;
+constexpr int windowKeyBytes = 600;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     ravo::fuzz::initialise();
@@ -47,8 +51,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (channel != -1 && (channel < 1 || channel > 16))
         __builtin_trap();
 
-    if (!processor.saveWindowSettings() ||
-        ravo::parseXmlFileSafely(store.getProductSettingsFile()) == nullptr)
+    if (processor.saveWindowSettings())
+    {
+        if (ravo::parseXmlFileSafely(store.getProductSettingsFile()) == nullptr)
+            __builtin_trap();
+        return 0;
+    }
+    // The one save that may fail: the file was taken, and with the window's keys the
+    // reader would refuse it (too large, or too many attributes). It is then kept as it was.
+    auto grown = ravo::parseXmlBytesSafely(data, size);
+    if (grown == nullptr)
+        __builtin_trap();
+    for (int key = 0; key < windowKeys; ++key)
+        grown->setAttribute("WindowKeyRoom" + juce::String(key),
+                            juce::String::repeatedString("w", windowKeyBytes));
+    juce::MemoryOutputStream written;
+    grown->writeTo(written, GlobalSettings::fileFormat());
+    juce::MemoryBlock kept;
+    if (ravo::parseXmlBytesSafely(written.getData(), written.getDataSize()) != nullptr ||
+        !store.getProductSettingsFile().loadFileAsData(kept) || kept != juce::MemoryBlock(data, size))
         __builtin_trap();
     return 0;
 }

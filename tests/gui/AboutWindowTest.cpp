@@ -83,7 +83,7 @@ TEST_F(AboutWindowTest, ClickBeforeTheFadeInStartsDoesNothing)
 {
     about.show(); // alpha 0 until the animator's first step
     ASSERT_EQ(about.getAlpha(), 0.0f);
-    mouse.click(about, {600.0f, 300.0f});
+    mouse.clickBeforeAnyMessage(about, {600.0f, 300.0f});
     EXPECT_TRUE(about.isVisible());
     ASSERT_TRUE(fadedIn());
 }

@@ -296,6 +296,66 @@ TEST(GlobalSettings, RefusedFileIsMovedAsideBeforeAnythingIsWrittenAtItsName)
         }
 }
 
+// A file our reader takes is never made into one it refuses: a maker-wide or product file
+// as large as the reader takes is kept byte for byte when a save would add a key, and the
+// person is told; it is read again, whole, next time.
+TEST(GlobalSettings, AFileASaveWouldTakeOverTheLimitIsKeptAsItWas)
+{
+    for (const bool makerWide : {true, false})
+    {
+        SCOPED_TRACE(makerWide ? "maker-wide" : "product");
+        ScopedDataFolder data;
+        const auto file = makerWide ? data.globalFile() : data.productFile();
+
+        // The longest value the reader takes in the file format, found by halving.
+        juce::XmlElement element(makerWide ? "QUENLOR_GLOBAL_SETTINGS" : "RAVO_GLOBAL_SETTINGS");
+        const auto textWithPad = [&element](int length)
+        {
+            element.setAttribute("Pad", juce::String::repeatedString("p", length));
+            juce::MemoryOutputStream text;
+            element.writeTo(text, GlobalSettings::fileFormat());
+            return text.getMemoryBlock();
+        };
+        const auto taken = [](const juce::MemoryBlock& text)
+        { return ravo::parseXmlBytesSafely(text.getData(), text.getSize()) != nullptr; };
+        int longest = static_cast<int>(ravo::maximumXmlBytes) - 1024,
+            tooLong = static_cast<int>(ravo::maximumXmlBytes);
+        ASSERT_TRUE(taken(textWithPad(longest)));
+        while (tooLong - longest > 1)
+        {
+            const auto middle = (longest + tooLong) / 2;
+            (taken(textWithPad(middle)) ? longest : tooLong) = middle;
+        }
+        const auto text = textWithPad(longest);
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE(file.replaceWithData(text.getData(), text.getSize()));
+
+        ravo::test::CapturedStandardError captured;
+        bool saved = false;
+        if (makerWide)
+        {
+            GlobalSettings store;
+            store.setGlobalInt("QN-LHMouse", 1);
+            store.saveGlobal();
+        }
+        else
+        {
+            RavoProcessor processor;
+            saved = processor.saveWindowSettings();
+        }
+        const auto said = captured.text();
+
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(said.contains("not saved") && said.contains("larger than")) << said;
+        juce::MemoryBlock kept;
+        ASSERT_TRUE(file.loadFileAsData(kept));
+        EXPECT_TRUE(kept == text);
+        const auto again = ravo::parseXmlFileSafely(file);
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(again->isEquivalentTo(&element, false));
+    }
+}
+
 // What cannot be read is never written over: a FIFO at the product file's name stays a
 // FIFO, the save fails, and standard error says why.
 TEST(GlobalSettings, FileThatWasNotReadIsNotWrittenOver)

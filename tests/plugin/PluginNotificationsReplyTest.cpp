@@ -40,6 +40,11 @@ TEST(PluginNotificationsReply, BytesThatAreNotUtf8AreNeitherCachedNorRecorded)
          {"ravo-update-\xc3\xa9", "ravo-update-\xe2\x82\xac", "ravo-update-\xf0\x9f\x8e\xb9"})
         EXPECT_TRUE(takes(notifications, id)) << id;
     EXPECT_TRUE(takes(notifications, "ravo-update-bom", "\xef\xbb\xbf"));
+    // A reply of the mark alone is nothing, and nothing past it is read.
+    const std::string markAlone = "\xef\xbb\xbf";
+    notifications.acceptReply(markAlone.data(), markAlone.size());
+    ASSERT_EQ(notifications.getEntries().size(), 1u);
+    EXPECT_EQ(notifications.getEntries().front().id, "ravo-update-bom");
     ASSERT_TRUE(takes(notifications, "ravo-update-20"));
     const auto cached = cache.loadFileAsString();
     ASSERT_TRUE(cached.contains("ravo-update-20"));

@@ -63,13 +63,15 @@ juce::int64 SyntheticMouse::stamp(int advanceMs)
     return clock;
 }
 
-void SyntheticMouse::send(juce::Component& target, juce::Point<float> where, juce::ModifierKeys mods)
+void SyntheticMouse::send(juce::Component& target, juce::Point<float> where, juce::ModifierKeys mods,
+                          bool dispatchAfter)
 {
     juce::ModifierKeys::currentModifiers = mods;
     peerOf(target).handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer(target, where),
                                     mods, juce::MouseInputSource::defaultPressure,
                                     juce::MouseInputSource::defaultOrientation, stamp(20));
-    dispatchPendingMessages();
+    if (dispatchAfter)
+        dispatchPendingMessages();
 }
 
 void SyntheticMouse::down(juce::Component& target, juce::Point<float> where, juce::ModifierKeys buttons)
@@ -100,6 +102,15 @@ void SyntheticMouse::click(juce::Component& target, juce::Point<float> where, ju
     down(target, where, buttons);
     up(target, where);
     // Keeps the next press from counting as the second click of a double-click.
+    stamp(1000);
+}
+
+void SyntheticMouse::clickBeforeAnyMessage(juce::Component& target, juce::Point<float> where)
+{
+    send(target, where, held.withoutMouseButtons(), false);
+    send(target, where, juce::ModifierKeys::leftButtonModifier, false);
+    held = {};
+    send(target, where, held);
     stamp(1000);
 }
 

@@ -29,12 +29,16 @@ public:
     void move(juce::Component& target, juce::Point<float> where);
     void click(juce::Component& target, juce::Point<float> where,
                juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
+    // A left click whose events all arrive before any waiting message (a timer's step) is
+    // handled, as a click does that lands before the next step of an animation.
+    void clickBeforeAnyMessage(juce::Component& target, juce::Point<float> where);
     void doubleClick(juce::Component& target, juce::Point<float> where);
     void wheel(juce::Component& target, juce::Point<float> where, float deltaY);
 
 private:
     static juce::int64 stamp(int advanceMs);
-    void send(juce::Component& target, juce::Point<float> where, juce::ModifierKeys mods);
+    void send(juce::Component& target, juce::Point<float> where, juce::ModifierKeys mods,
+              bool dispatchAfter = true);
     juce::ModifierKeys held;
 };
 
