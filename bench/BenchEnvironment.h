@@ -7,6 +7,13 @@
 
 namespace ravo::bench
 {
+// Whether initialiseFramework has started the framework; shutdownFramework ends it.
+inline bool& frameworkRunning()
+{
+    static bool running = false;
+    return running;
+}
+
 // The processor reads and writes settings in the user folders: keep them in a temporary
 // folder, and keep the framework initialised for the whole run.
 inline void initialiseFramework()
@@ -22,9 +29,21 @@ inline void initialiseFramework()
         }
         // Measure the sound, not a notifications fetch at each processor's construction.
         setenv("RAVO_NEWS_SERVER", "off", 1);
-        static juce::ScopedJuceInitialiser_GUI framework;
+        juce::initialiseJuce_GUI();
+        frameworkRunning() = true;
         return true;
     }();
     (void) done;
+}
+
+// Called by the program's main after the last benchmark, while every object the framework
+// deletes at shutdown (its timer thread, made by the first timer a benchmark starts) and
+// the framework's list of them still exist; at static destruction the list would already
+// be gone.
+inline void shutdownFramework()
+{
+    if (frameworkRunning())
+        juce::shutdownJuce_GUI();
+    frameworkRunning() = false;
 }
 } // namespace ravo::bench

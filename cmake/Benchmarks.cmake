@@ -2,6 +2,7 @@
 # shared code as the plug-ins. Figures are read as ratios within one run.
 find_package(benchmark REQUIRED)
 set(RAVO_BENCH_SOURCES
+    ${PROJECT_SOURCE_DIR}/bench/BenchMain.cpp
     ${PROJECT_SOURCE_DIR}/bench/ChorusBench.cpp
     ${PROJECT_SOURCE_DIR}/bench/PresetMenuBench.cpp
     ${PROJECT_SOURCE_DIR}/bench/SpringBench.cpp
@@ -10,7 +11,7 @@ set(RAVO_BENCH_SOURCES
 if(RAVO_BENCH_SOURCES)
     add_executable(ravo_bench ${RAVO_BENCH_SOURCES})
     # The readers of XML from outside include the standalone program's settings file.
-    target_link_libraries(ravo_bench PRIVATE ravo_plugin ravo_standalone benchmark::benchmark_main)
+    target_link_libraries(ravo_bench PRIVATE ravo_plugin ravo_standalone benchmark::benchmark)
     # The processor benchmark counts sounding voices through the tests' access point.
     ravo_expose_folder(ravo_bench tests)
     # The render tool's reading and block set-up, where the tool is built.
