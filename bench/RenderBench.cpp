@@ -48,9 +48,10 @@ public:
     juce::int64 events = 0;
 };
 
-// Two tracks of note-ons, all at tick 0 and cycling through the keys; the second track's
-// events fall between the first's once merged.
-juce::File denseFile(int noteOns)
+// Two tracks of note-ons cycling through the keys: all at tick 0 (one block holds them
+// all), or one to a tick with the second track's between the first's (the merge puts each
+// in place among the other track's).
+juce::File denseFile(int noteOns, bool interleaved)
 {
     juce::MidiFile midi;
     midi.setTicksPerQuarterNote(96);
@@ -58,7 +59,8 @@ juce::File denseFile(int noteOns)
     {
         juce::MidiMessageSequence sequence;
         for (int i = track; i < noteOns; i += 2)
-            sequence.addEvent(juce::MidiMessage::noteOn(1, 36 + i % 48, static_cast<juce::uint8>(100)), 0.0);
+            sequence.addEvent(juce::MidiMessage::noteOn(1, 36 + i % 48, static_cast<juce::uint8>(100)),
+                              interleaved ? static_cast<double>(i) : 0.0);
         midi.addTrack(sequence);
     }
     auto file = juce::File::createTempFile(".mid");
@@ -70,7 +72,7 @@ juce::File denseFile(int noteOns)
 void BM_RenderLoadDenseMidi(benchmark::State& state)
 {
     ravo::bench::initialiseFramework();
-    const auto file = denseFile(static_cast<int>(state.range(0)));
+    const auto file = denseFile(static_cast<int>(state.range(0)), state.range(1) != 0);
     for (auto _ : state)
     {
         MidiSong song;
@@ -99,10 +101,9 @@ void BM_RenderOneDenseBlock(benchmark::State& state)
     state.SetItemsProcessed(silent->events);
 }
 
+// Second argument: 0 for every note at tick 0, 1 for two tracks interleaved in time.
 BENCHMARK(BM_RenderLoadDenseMidi)
-    ->Arg(10000)
-    ->Arg(30000)
-    ->Arg(100000)
+    ->ArgsProduct({{10000, 30000, 100000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_RenderOneDenseBlock)

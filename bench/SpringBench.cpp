@@ -229,8 +229,37 @@ void BM_ProcessorPrepareOnBlockSizeChange(benchmark::State& state)
     }
 }
 
+// The reference for both: a prepare whose rate changed, which makes the response again, as
+// every prepare once did. The rate alternates between 48 and 44.1 kHz.
+void BM_SpringPrepareOnRateChange(benchmark::State& state)
+{
+    SpringReverb spring;
+    spring.prepare(benchRate, 512);
+    double rate = benchRate;
+    for (auto _ : state)
+    {
+        rate = rate == benchRate ? 44100.0 : benchRate;
+        spring.prepare(rate, 512);
+    }
+}
+
+void BM_ProcessorPrepareOnRateChange(benchmark::State& state)
+{
+    ravo::bench::initialiseFramework();
+    RavoProcessor processor;
+    processor.prepareToPlay(benchRate, 512);
+    double rate = benchRate;
+    for (auto _ : state)
+    {
+        rate = rate == benchRate ? 44100.0 : benchRate;
+        processor.prepareToPlay(rate, 512);
+    }
+}
+
 BENCHMARK(BM_SpringPrepareOnBlockSizeChange)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SpringPrepareOnRateChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessorPrepareOnBlockSizeChange)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessorPrepareOnRateChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SpringReverb)->Arg(64)->Arg(256)->Arg(1024)->Iterations(20000)->UseRealTime();
 BENCHMARK(BM_SpringReverbPacedInRealTime)->Arg(64)->Iterations(6000)->UseRealTime();
 BENCHMARK(BM_SpringReverbPreparedFor4096CalledWith64)->Iterations(20000)->UseRealTime();

@@ -388,7 +388,9 @@ juce::Result CheckedFileWriter::write(const juce::File& target, const juce::XmlE
     // limits that grew by a key would be set aside at the next start, with every key it
     // held. (The reader's own pass decides: its limits are counted on what it builds.)
     if (parseXmlBytesSafely(text.getData(), text.getDataSize()) == nullptr)
-        return saveFailure(target, "it would be larger than our programs read back.");
+        return saveFailure(
+            target,
+            "it would be more than our programs read back (too large, too deep or too many entries).");
     return write(target, text.getData(), text.getDataSize());
 }
 } // namespace ravo

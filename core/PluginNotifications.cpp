@@ -111,8 +111,10 @@ void PluginNotifications::run()
 void PluginNotifications::acceptReply(const void* data, size_t size)
 {
     // Checked as bytes: read as text first, a reply that is not UTF-8 would be taken as
-    // another encoding and cached and shown as such.
-    if (data == nullptr || size == 0 || !ravo::isWellFormedUtf8(data, size))
+    // another encoding and cached and shown as such, and one holding a zero byte would be
+    // taken and cached cut short at it.
+    if (data == nullptr || size == 0 || std::memchr(data, 0, size) != nullptr ||
+        !ravo::isWellFormedUtf8(data, size))
         return;
     // A byte-order mark is taken, as the shared reader takes it, and not kept. (The
     // framework's own conversion, which used to drop it, reads past a reply that holds

@@ -346,7 +346,7 @@ TEST(GlobalSettings, AFileASaveWouldTakeOverTheLimitIsKeptAsItWas)
         const auto said = captured.text();
 
         EXPECT_FALSE(saved);
-        EXPECT_TRUE(said.contains("not saved") && said.contains("larger than")) << said;
+        EXPECT_TRUE(said.contains("not saved") && said.contains("more than our programs read back")) << said;
         juce::MemoryBlock kept;
         ASSERT_TRUE(file.loadFileAsData(kept));
         EXPECT_TRUE(kept == text);

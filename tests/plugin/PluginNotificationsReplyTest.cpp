@@ -83,5 +83,13 @@ TEST(PluginNotificationsReply, BytesThatAreNotUtf8AreNeitherCachedNorRecorded)
         EXPECT_TRUE(notifications.getEntries().empty());
         ASSERT_TRUE(takes(notifications, "ravo-update-20"));
     }
+
+    // A whole reply with more after a zero byte is no text either: the text made of it would
+    // end at the zero, and be cached cut short.
+    const auto withZero = replyWithId("ravo-update-22") + std::string("\0<QN_NEWS/>", 11);
+    notifications.acceptReply(withZero.data(), withZero.size());
+    EXPECT_EQ(cache.loadFileAsString(), cached);
+    ASSERT_EQ(notifications.getEntries().size(), 1u);
+    EXPECT_EQ(notifications.getEntries().front().id, "ravo-update-20");
 }
 } // namespace
