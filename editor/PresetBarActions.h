@@ -104,8 +104,8 @@ public:
     // The save dialog while it is open (tests drive it).
     juce::FileChooser* getFileChooser() const noexcept { return fileChooser.get(); }
 
-    // Whether the save dialog uses the system's own dialog (tests switch it off).
-    void setUseNativeDialogs(bool shouldUseNative) noexcept { useNativeDialogs = shouldUseNative; }
+    // Tests only: whether the save dialog uses the system's own dialog (off in tests).
+    void forTestsUseNativeDialogs(bool shouldUseNative) noexcept { useNativeDialogs = shouldUseNative; }
 
 private:
     juce::String currentPresetName() const;

@@ -37,7 +37,7 @@ constexpr float gateAudibleLevel = 1.0f / 2048.0f; // 2^-11
 constexpr float vcaAudibleLevel = 0.001f;
 } // namespace
 
-void SynthVoice::seedWarmUp(uint32_t seed) noexcept
+void SynthVoice::forTestsSeedWarmUp(uint32_t seed) noexcept
 {
     warmUpState.store(seed, std::memory_order_relaxed);
 }

@@ -35,9 +35,9 @@ public:
     // Chunks for which a voice keeps rendering after its envelope or gate has ended.
     static constexpr int holdOffChunks = 100;
 
-    // Seeds the process-wide generator that spreads the voices' starting phases, so
-    // that tests can build engines that start identically.
-    static void seedWarmUp(uint32_t seed) noexcept;
+    // Tests only: seeds the process-wide generator that spreads the voices' starting
+    // phases, so that engines built one after another start identically.
+    static void forTestsSeedWarmUp(uint32_t seed) noexcept;
 
     // Puts the oscillator back at the phase that the voice at this index of the first
     // engine built in a process starts at, whatever engines were built before, keeping

@@ -36,6 +36,17 @@ fuzz_one() {
     local target="$1"
     local work="$FUZZ_BUILD/corpus/$target" log="$FUZZ_BUILD/logs/$target"
     mkdir -p "$work"
+    # One input exactly as long as the reader takes, whatever the mutations reach in the
+    # time given: the largest seed, padded with blanks after its end (or cut) to the cap.
+    local largest max="${MAX_LEN[$target]}"
+    largest=$(find "$ROOT/tests/fuzz/corpus/$target" -type f -printf '%s %p\n' | sort -n | tail -n 1 | cut -d' ' -f2-)
+    cp "$largest" "$work/at-the-cap"
+    local pad=$((max - $(stat -c %s "$largest")))
+    if [ "$pad" -gt 0 ]; then
+        head -c "$pad" /dev/zero | tr '\0' ' ' >> "$work/at-the-cap"
+    else
+        truncate -s "$max" "$work/at-the-cap"
+    fi
     if ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:detect_odr_violation=0" \
         "$FUZZ_BUILD/fuzz/ravo_fuzz_$target" "$work" "$ROOT/tests/fuzz/corpus/$target" \
         -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=4096 \

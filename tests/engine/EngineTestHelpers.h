@@ -17,7 +17,7 @@ namespace ravo::test
 // built by one test render identically.
 inline std::unique_ptr<SynthEngine> makeEngine(float hostRate = 44100.0f)
 {
-    SynthVoice::seedWarmUp(0x1234u);
+    SynthVoice::forTestsSeedWarmUp(0x1234u);
     auto engine = std::make_unique<SynthEngine>();
     engine->prepare(hostRate);
     return engine;

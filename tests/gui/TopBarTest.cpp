@@ -164,7 +164,7 @@ TEST(TopBar, APresetSavedFromTheDialogIsListedTickedAndLoadsBack)
     p.vcfFrequency->setValueNotifyingHost(0.31f);
     const auto saved = ravo::test::valuesOf(bar.processor());
 
-    bar.window().getPresetActions().setUseNativeDialogs(false);
+    bar.window().getPresetActions().forTestsUseNativeDialogs(false);
     bar.click("Save Preset");
     ASSERT_TRUE(ravo::test::dispatchMessagesUntil(
         [] { return modalOfType<juce::FileChooserDialogBox>() != nullptr; }));
@@ -196,7 +196,7 @@ TEST(TopBar, APresetSavedFromTheDialogIsListedTickedAndLoadsBack)
 // Opens the save dialog from the button, types a name and presses "Save".
 void saveFromDialog(Bar& bar, const juce::String& typedName)
 {
-    bar.window().getPresetActions().setUseNativeDialogs(false);
+    bar.window().getPresetActions().forTestsUseNativeDialogs(false);
     bar.click("Save Preset");
     ASSERT_TRUE(ravo::test::dispatchMessagesUntil(
         [] { return modalOfType<juce::FileChooserDialogBox>() != nullptr; }));

@@ -19,7 +19,7 @@ constexpr std::uint32_t warmUpSeed = 0x5eed1234u;
 // generator is seeded at random.
 std::unique_ptr<ProcessorRig> twinRig(double rate = 48000.0, int block = 256)
 {
-    ravo::SynthVoice::seedWarmUp(warmUpSeed);
+    ravo::SynthVoice::forTestsSeedWarmUp(warmUpSeed);
     auto rig = std::make_unique<ProcessorRig>(rate, block);
     rig->set("Chorus Noise", 0.0f);
     rig->proc().setSoftClip(false);

@@ -41,7 +41,7 @@ constexpr int totalSamples = 1200;
 
 std::unique_ptr<SynthEngineAdapter> makeAdapter()
 {
-    ravo::SynthVoice::seedWarmUp(0x5eedu);
+    ravo::SynthVoice::forTestsSeedWarmUp(0x5eedu);
     auto adapter = std::make_unique<SynthEngineAdapter>();
     adapter->engine.setParameter(ravo::EngineParam::envS, 8.0f);
     adapter->engine.setParameter(ravo::EngineParam::envR, 4.0f);
