@@ -216,23 +216,49 @@ TEST(StandaloneRun, PlaysThroughJackAndSavesItsStateOnSigterm)
     const std::vector<std::string> programEnvironment{
         "HOME=" + homePath, "XDG_CONFIG_HOME=" + homePath + "/config", "XDG_DATA_HOME=" + homePath + "/data",
         "JACK_DEFAULT_SERVER=" + serverName, "JACK_NO_AUDIO_RESERVATION=1"};
-    ChildProcess program({RAVO_STANDALONE_EXE}, programEnvironment, homePath + "/ravo.log");
+    const auto startProgram = [&]
+    {
+        return std::make_unique<ChildProcess>(std::vector<std::string>{RAVO_STANDALONE_EXE},
+                                              programEnvironment, homePath + "/ravo.log");
+    };
+    // The times the server has refused a client so far. Far past every core's share, the
+    // server can take so long to add a client that the client has given up before the
+    // server's first notice reaches it; the server then refuses it ("Cannot create new
+    // client"). The program opens its device only when it starts, so after such a refusal
+    // it is started again: the refusal is the server's, not the program's.
+    const auto clientsRefused = [&]
+    {
+        const auto log = readFile(homePath + "/jackd.log");
+        int refused = 0;
+        for (auto at = log.find("Cannot create new client"); at != std::string::npos;
+             at = log.find("Cannot create new client", at + 1))
+            ++refused;
+        return refused;
+    };
+    auto refusalsSeen = clientsRefused();
+    auto program = startProgram();
 
     std::vector<std::string> ports;
     ASSERT_TRUE(waitFor(
                     [&]
                     {
+                        if (const auto refused = clientsRefused(); refused > refusalsSeen)
+                        {
+                            refusalsSeen = refused;
+                            program.reset();
+                            program = startProgram();
+                        }
                         ports = recorder->outputPortsOf("RAVO");
-                        return ports.size() >= 2 || !program.isRunning();
+                        return ports.size() >= 2 || !program->isRunning();
                     },
-                    std::chrono::seconds(120)) &&
+                    std::chrono::seconds(240)) &&
                 ports.size() == 2)
         << "the program's JACK outputs did not appear:\n"
-        << readFile(homePath + "/ravo.log");
+        << readFile(homePath + "/ravo.log") << readFile(homePath + "/jackd.log");
 
-    ASSERT_TRUE(waitFor([&] { return recorder->connectFrom(ports) || !program.isRunning(); },
+    ASSERT_TRUE(waitFor([&] { return recorder->connectFrom(ports) || !program->isRunning(); },
                         std::chrono::seconds(120)) &&
-                program.isRunning())
+                program->isRunning())
         << "the program's outputs could not be connected:\n"
         << readFile(homePath + "/ravo.log") << readFile(homePath + "/jackd.log");
     // Well above the background hiss (about -70 dBFS), well below a played note.
@@ -280,9 +306,9 @@ TEST(StandaloneRun, PlaysThroughJackAndSavesItsStateOnSigterm)
         << "the key press played nothing: peak " << recorder->peak();
     input.key(XK_a, false);
 
-    ASSERT_TRUE(program.stop(SIGTERM, std::chrono::seconds(120))) << "SIGTERM did not end the program";
-    EXPECT_TRUE(program.exitedNormally()) << "status " << program.rawStatus() << "\n"
-                                          << readFile(homePath + "/ravo.log");
+    ASSERT_TRUE(program->stop(SIGTERM, std::chrono::seconds(120))) << "SIGTERM did not end the program";
+    EXPECT_TRUE(program->exitedNormally()) << "status " << program->rawStatus() << "\n"
+                                           << readFile(homePath + "/ravo.log");
     recorder = nullptr;
     EXPECT_TRUE(server->stop(SIGTERM, std::chrono::seconds(60)));
 
