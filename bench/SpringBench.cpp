@@ -201,65 +201,45 @@ void BM_OouraRealFFT(benchmark::State& state)
     }
 }
 
-// What a host's prepare costs the spring when only the block size changed, as hosts do on
-// activation and on bypass: the block size alternates between 512 and 1024 at one rate.
-void BM_SpringPrepareOnBlockSizeChange(benchmark::State& state)
+// What a host's prepare costs when only the block size changed, as hosts do on activation
+// and on bypass (512 and 1024 in turn, at one rate), beside its reference, a prepare whose
+// rate changed (48 and 44.1 kHz in turn), which makes the spring's response again, as
+// every prepare once did.
+template <typename Prepare> void prepareInTurn(benchmark::State& state, bool rateChanges, Prepare&& prepare)
 {
-    SpringReverb spring;
-    spring.prepare(benchRate, 512);
+    double rate = benchRate;
     int block = 512;
+    prepare(rate, block);
     for (auto _ : state)
     {
-        block = block == 512 ? 1024 : 512;
-        spring.prepare(benchRate, block);
+        if (rateChanges)
+            rate = rate == benchRate ? 44100.0 : benchRate;
+        else
+            block = block == 512 ? 1024 : 512;
+        prepare(rate, block);
     }
+}
+
+void BM_SpringPrepare(benchmark::State& state, bool rateChanges)
+{
+    SpringReverb spring;
+    prepareInTurn(state, rateChanges, [&](double rate, int block) { spring.prepare(rate, block); });
 }
 
 // The same through the whole processor's prepareToPlay, as a CLAP activate calls it.
-void BM_ProcessorPrepareOnBlockSizeChange(benchmark::State& state)
+void BM_ProcessorPrepare(benchmark::State& state, bool rateChanges)
 {
     ravo::bench::initialiseFramework();
     RavoProcessor processor;
-    processor.prepareToPlay(benchRate, 512);
-    int block = 512;
-    for (auto _ : state)
-    {
-        block = block == 512 ? 1024 : 512;
-        processor.prepareToPlay(benchRate, block);
-    }
+    prepareInTurn(state, rateChanges, [&](double rate, int block) { processor.prepareToPlay(rate, block); });
 }
 
-// The reference for both: a prepare whose rate changed, which makes the response again, as
-// every prepare once did. The rate alternates between 48 and 44.1 kHz.
-void BM_SpringPrepareOnRateChange(benchmark::State& state)
-{
-    SpringReverb spring;
-    spring.prepare(benchRate, 512);
-    double rate = benchRate;
-    for (auto _ : state)
-    {
-        rate = rate == benchRate ? 44100.0 : benchRate;
-        spring.prepare(rate, 512);
-    }
-}
-
-void BM_ProcessorPrepareOnRateChange(benchmark::State& state)
-{
-    ravo::bench::initialiseFramework();
-    RavoProcessor processor;
-    processor.prepareToPlay(benchRate, 512);
-    double rate = benchRate;
-    for (auto _ : state)
-    {
-        rate = rate == benchRate ? 44100.0 : benchRate;
-        processor.prepareToPlay(rate, 512);
-    }
-}
-
-BENCHMARK(BM_SpringPrepareOnBlockSizeChange)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SpringPrepareOnRateChange)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ProcessorPrepareOnBlockSizeChange)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ProcessorPrepareOnRateChange)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SpringPrepare, OnBlockSizeChange, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SpringPrepare, OnRateChange, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ProcessorPrepare, OnBlockSizeChange, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ProcessorPrepare, OnRateChange, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SpringReverb)->Arg(64)->Arg(256)->Arg(1024)->Iterations(20000)->UseRealTime();
 BENCHMARK(BM_SpringReverbPacedInRealTime)->Arg(64)->Iterations(6000)->UseRealTime();
 BENCHMARK(BM_SpringReverbPreparedFor4096CalledWith64)->Iterations(20000)->UseRealTime();

@@ -2,6 +2,7 @@
 // regular file or a free name is replaced, the old file's permissions and owner carry over,
 // and temporary files left by a killed save are cleared without touching a live one.
 #include "core/CheckedFileWriter.h"
+#include "support/FileWriteFaults.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -32,15 +33,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(folder.createDirectory()); }
     void TearDown() override { folder.deleteRecursively(); }
 
-    juce::StringArray namesInFolder() const
-    {
-        juce::StringArray names;
-        for (const auto& entry :
-             juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories))
-            names.add(entry.getFile().getFileName());
-        names.sort(false);
-        return names;
-    }
+    juce::StringArray namesInFolder() const { return ravo::test::namesIn(folder); }
 
     // Bytes as a string, which compares empty ones safely: the framework's comparison of two
     // empty blocks hands memcmp a null pointer.

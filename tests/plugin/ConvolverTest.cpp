@@ -3,6 +3,7 @@
 #include "effects/convolution/Convolver.h"
 #include "support/AllocationCounter.h"
 #include "support/BlockedCall.h"
+#include "support/CallOnItsOwnThread.h"
 
 #include <gtest/gtest.h>
 
@@ -524,27 +525,10 @@ TEST(ConvolverThreads, DestructionWaitsForAWorkerHeldPastAnyStopLimit)
     convolver->process(x.data(), y.data(), 64); // one tail block: begins a job
     ASSERT_TRUE(worker.waitUntilHeld()) << "the worker never took the job";
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool destroyed = false;
-    std::thread destroying(
-        [&]
-        {
-            convolver.reset();
-            {
-                const std::lock_guard<std::mutex> lock(mutex);
-                destroyed = true;
-            }
-            changed.notify_all();
-        });
-
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        EXPECT_FALSE(changed.wait_for(lock, longerThanAnyStopLimit, [&] { return destroyed; }))
-            << "the destruction returned while its worker was still held";
-    }
+    ravo::test::CallOnItsOwnThread destroying([&] { convolver.reset(); });
+    EXPECT_FALSE(destroying.endsWithin(longerThanAnyStopLimit))
+        << "the destruction returned while its worker was still held";
     worker.release();
-    destroying.join();
-    EXPECT_TRUE(destroyed);
+    destroying.waitForEnd();
     EXPECT_FALSE(log.text().containsIgnoreCase("kill")) << log.text();
 }

@@ -4,6 +4,7 @@
 #include "core/PluginNotifications.h"
 #include "core/RavoProcessor.h"
 #include "plugin/StateTestSupport.h"
+#include "support/CallOnItsOwnThread.h"
 #include "support/HeldNameLookup.h"
 #include "support/LoopbackHttpServer.h"
 
@@ -297,27 +298,12 @@ TEST_F(PluginNotificationsThreads, ProcessorIsDestroyedWhileItsNameLookupIsStill
     auto processor = std::make_unique<RavoProcessor>();
     ASSERT_TRUE(lookup.waitUntilHeld(std::chrono::seconds(60)));
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool destroyed = false;
-    std::thread destroying(
-        [&]
-        {
-            processor.reset();
-            {
-                const std::lock_guard<std::mutex> guard(mutex);
-                destroyed = true;
-            }
-            changed.notify_all();
-        });
-    {
-        std::unique_lock<std::mutex> guard(mutex);
-        EXPECT_TRUE(changed.wait_for(guard, std::chrono::milliseconds(patienceMs), [&] { return destroyed; }))
-            << "the destruction waited for the name lookup";
-    }
+    ravo::test::CallOnItsOwnThread destroying([&] { processor.reset(); });
+    EXPECT_TRUE(destroying.endsWithin(std::chrono::milliseconds(patienceMs)))
+        << "the destruction waited for the name lookup";
     EXPECT_TRUE(lookup.isHolding()) << "the lookup was let go before the destruction ended";
     lookup.release();
-    destroying.join();
+    destroying.waitForEnd();
 }
 
 TEST_F(PluginNotificationsThreads, SwitchedOffFetchesAndCreatesNothing)

@@ -22,6 +22,7 @@ namespace
 {
 using ravo::CheckedFileWriter;
 using ravo::test::CapturedStandardError;
+using ravo::test::namesIn;
 using ravo::test::ScopedSmallFileSystem;
 using Fault = CheckedFileWriter::Fault;
 
@@ -136,16 +137,6 @@ juce::MemoryBlock bytesOf(const juce::File& file)
     return bytes;
 }
 
-juce::StringArray namesIn(const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& entry :
-         juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories))
-        names.add(entry.getFile().getFileName());
-    names.sort(false);
-    return names;
-}
-
 // Saves once, makes the second save fail, and checks what the failure left and said; then
 // the same save goes through once the disk takes bytes again.
 void expectFailedSaveKeepsTheOldFile(const SavePath& path, size_t leastBytes,
@@ -225,7 +216,9 @@ TEST(SaveFailuresOnAFullDisk, EveryPathKeepsItsOldFile)
             if (left > 0 && !path.largerThanAPage)
                 continue;
             SCOPED_TRACE(std::string(path.name) + (left > 0 ? " with a page left" : " with nothing left"));
-            ScopedSmallFileSystem disk(juce::File(ravo::test::testHome()), 64);
+            ScopedSmallFileSystem disk(
+                juce::File(ravo::test::testHome()).getChildFile("tmpfs-" + juce::Uuid().toDashedString()),
+                64);
             if (!disk.mounted)
                 GTEST_SKIP() << "no small file system to fill: " << disk.why;
             const ScopedDataHome home(disk.folder);

@@ -4,9 +4,9 @@
 // writes its settings as a whole. Every process started here is stopped by its id, and
 // every wait is bounded.
 #include "standalone/ChildProcess.h"
-#include "standalone/SmallDisk.h"
 #include "standalone/StandaloneSettings.h"
 #include "standalone/StandaloneSettingsFile.h"
+#include "support/FileWriteFaults.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -129,9 +129,9 @@ TEST(StandaloneQuit, OnARealFullDiskKeepsTheOldSettingsAndSaysSo)
 {
     ProgramRun run("full-disk");
     const auto folder = run.settingsFile.getParentDirectory();
-    ravo::test::SmallDisk disk(folder.getFullPathName().toStdString(), 256 * 1024);
-    if (!disk.whyNot().empty())
-        GTEST_SKIP() << disk.whyNot();
+    ravo::test::ScopedSmallFileSystem disk(folder, 256);
+    if (!disk.mounted)
+        GTEST_SKIP() << "no small file system to fill: " << disk.why;
 
     ASSERT_TRUE(run.settingsFile.replaceWithText(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"settingsFormat\" val=\"1\"/>"
@@ -147,12 +147,7 @@ TEST(StandaloneQuit, OnARealFullDiskKeepsTheOldSettingsAndSaysSo)
     juce::MemoryBlock after;
     ASSERT_TRUE(run.settingsFile.loadFileAsData(after));
     EXPECT_TRUE(after == before) << run.settingsFile.loadFileAsString().substring(0, 400);
-    juce::StringArray names;
-    for (const auto& entry :
-         juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories))
-        names.add(entry.getFile().getFileName());
-    names.sort(false);
-    EXPECT_EQ(names.joinIntoString(" "), ".filler RAVO.settings");
+    EXPECT_EQ(ravo::test::namesIn(folder).joinIntoString(" "), "RAVO.settings filler");
     EXPECT_TRUE(run.log.loadFileAsString().contains("the settings could not be saved"))
         << run.log.loadFileAsString();
 }

@@ -94,13 +94,24 @@ private:
     int saved = -1;
 };
 
-// A small tmpfs of its own, mounted on a fresh folder, for a real full file system; only
-// root can mount one. Unmounted, and its folder removed, at the end.
+// The names in a folder, sorted: what a failed save must leave as it found it.
+inline juce::StringArray namesIn(const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add(entry.getFile().getFileName());
+    names.sort(false);
+    return names;
+}
+
+// A small tmpfs mounted on a folder (made when it is not there, and to be empty), for a
+// real full file system; only root can mount one. Unmounted, and the folder removed, at
+// the end.
 class ScopedSmallFileSystem final
 {
 public:
-    ScopedSmallFileSystem(const juce::File& parent, int kilobytes)
-        : folder(parent.getChildFile("tmpfs-" + juce::Uuid().toDashedString()))
+    ScopedSmallFileSystem(const juce::File& folderToMountOn, int kilobytes) : folder(folderToMountOn)
     {
         if (!folder.createDirectory())
         {
