@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <iostream>
 #include <sys/stat.h>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,21 +28,10 @@ constexpr int settingsLineWrap = 60;
 constexpr int setAsideNames = 1000;
 
 // The element rebuilt with its attributes sorted by name, compared without regard to
-// case; children and text are dropped. A name given twice keeps its first place and its
-// last value. Time grows as n log n in the number of attributes.
+// case; children and text are dropped. The reader takes no name twice.
 std::unique_ptr<juce::XmlElement> sortedCopy(const juce::XmlElement& source)
 {
-    std::vector<std::pair<juce::String, juce::String>> attributes;
-    std::unordered_map<juce::String, size_t> places;
-    for (auto& [name, value] : ravo::attributesOf(source))
-    {
-        const auto [place, isNew] = places.emplace(name, attributes.size());
-        if (isNew)
-            attributes.emplace_back(std::move(name), std::move(value));
-        else
-            attributes[place->second].second = std::move(value);
-    }
-
+    auto attributes = ravo::attributesOf(source);
     std::stable_sort(attributes.begin(), attributes.end(),
                      [](const auto& a, const auto& b) { return a.first.compareIgnoreCase(b.first) < 0; });
     return ravo::elementWithAttributes(source.getTagName(), attributes);

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
-#include <type_traits>
+#include <unordered_set>
 
 namespace ravo
 {
@@ -15,34 +15,6 @@ namespace
 {
 // The framework's marker at the start of a state block: "VC2!" read little-endian.
 constexpr juce::uint32 stateBinaryMagic = 0x21324356;
-
-// The element's own lists of attributes and children. The framework's parser appends to
-// their ends as it reads; the public setter looks for the attribute's name among those
-// before it, and adding a child walks to the last, so that building an element through
-// them costs time in proportion to the square of its size. The lists are private: an
-// explicit instantiation may name a private member (the language's one exemption from
-// access checks), which gives these functions that reach them. A change of the
-// framework's layout stops the build here rather than misbehaving.
-struct AttributesTag
-{
-};
-struct ChildrenTag
-{
-};
-
-template <auto member, typename Tag> struct ListAccess
-{
-    friend auto& listOf(juce::XmlElement& element, Tag) { return element.*member; }
-};
-template struct ListAccess<&juce::XmlElement::attributes, AttributesTag>;
-template struct ListAccess<&juce::XmlElement::firstChildElement, ChildrenTag>;
-auto& listOf(juce::XmlElement& element, AttributesTag);
-auto& listOf(juce::XmlElement& element, ChildrenTag);
-
-using AttributeList =
-    std::remove_reference_t<decltype(listOf(std::declval<juce::XmlElement&>(), AttributesTag{}))>;
-using AttributeNode = std::remove_pointer_t<decltype(std::declval<AttributeList&>().get())>;
-using ChildList = std::remove_reference_t<decltype(listOf(std::declval<juce::XmlElement&>(), ChildrenTag{}))>;
 
 juce::String::CharPointerType charPointer(const juce::uint8* p)
 {
@@ -135,16 +107,33 @@ void appendUtf8(std::string& text, juce::uint32 c)
 // limit is counted on what is built, never on its spelling: the size counted is the most
 // that the framework's writer writes for the element in any of our formats (indented,
 // lines wrapped, line ends of two bytes, a header), so that whatever is taken can be
-// written and taken again. The element is built the way the framework's parser builds it,
-// with these differences, none of which any document of ours holds. Refused: a document
-// type declaration, an entity of its own, a reference to no Unicode character, a name that
-// is not XML's, a "<" inside a value, a missing blank between attributes, a closing tag
-// that does not match, anything but comments and processing instructions around the
-// element, a processing instruction inside it (the framework's parser never returns from
-// one followed by text), an element after text inside the same element (the framework's
-// one-line writer fails on it), and a carriage return from a reference in text (the
-// writer writes it bare, which reads back as a line end). Text on both sides of a comment
-// or of character data is one text element, as the writer writes it.
+// written and taken again.
+//
+// The element is built through its public functions, as the framework's parser builds it
+// from the same text, but for the differences below, none of which a document of ours
+// holds. Every fuzzer compares the two on each document this reader takes, allowing these
+// and nothing else (tests/fuzz/FuzzSupport.cpp).
+// Refused here, taken there: a document type declaration, an entity of its own or a named
+// reference in another case ("&AMP;"), a reference to no Unicode character, a name that is
+// not XML's, a "<" inside a value, a missing blank between attributes, an attribute given
+// twice, a closing tag that does not match, anything but comments and processing
+// instructions around the element, a processing instruction inside it (the framework's
+// parser never returns from one followed by text), an element after text inside the same
+// element (the framework's one-line writer fails on it), and a carriage return from a
+// reference in text (the writer writes it bare, which reads back as a line end).
+// Read otherwise:
+// - Character data is text like any other: one text element with the text on both sides
+//   of it (as of a comment, as the writer writes it), its line ends turned into LF, and
+//   dropped with that text when all of it is blank or empty. The framework makes each
+//   section a text element of its own, as it is spelt, and drops blank text around it.
+// - Text made only of blanks and U+000B or U+000C is kept; the framework drops it.
+// - The framework's tests of blanks in text and of name characters beyond ASCII follow
+//   the C library's locale; ours are XML's in every locale. In the "C" locale no character
+//   beyond ASCII is a letter to the framework, which then refuses a name holding one.
+// - A reference spelt with more than 12 decimal or 8 hexadecimal digits (leading zeros) is
+//   read whole; the framework reads that many, drops the next and reads the rest as text.
+// - A UTF-8 byte-order mark at the start is taken; the framework's parser takes one only
+//   from a file.
 class Reader final
 {
 public:
@@ -172,7 +161,10 @@ private:
     {
         juce::XmlElement* element;
         std::string_view tagName;
-        std::unique_ptr<ChildList::Appender> children;
+        // Its children in order, held here until its end tag and then put in front of
+        // the element's list from the last: the framework adds a child at the front of
+        // the list in constant time, at the end only after walking it.
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
         bool hasText = false;
     };
 
@@ -185,6 +177,9 @@ private:
     std::vector<Open> open;
     std::string text, value;
     std::string_view valueText;
+    // The pooled names of the attributes of the element being read, to refuse one given
+    // twice in time that does not grow with those before it.
+    std::unordered_set<const char*> attributeNames;
     bool textHasNonBlank = false;
     size_t textWrittenBytes = 0;
     int elements = 0, attributes = 0;
@@ -359,13 +354,13 @@ private:
         if (open.empty())
             root = std::move(element);
         else
-            open.back().children->append(element.release());
+            open.back().children.push_back(std::move(element));
 
         const auto indent = 2 * open.size();
         if (!count(2 * indent + 2 * tagName.size() + 8))
             return false;
 
-        AttributeList::Appender appender(listOf(*built, AttributesTag{}));
+        attributeNames.clear();
         int here = 0;
         for (;;)
         {
@@ -378,8 +373,7 @@ private:
             if (startsWith(">"))
             {
                 ++p;
-                open.push_back(
-                    {built, tagName, std::make_unique<ChildList::Appender>(listOf(*built, ChildrenTag{}))});
+                open.push_back({built, tagName, {}});
                 return true;
             }
 
@@ -397,11 +391,16 @@ private:
                 !count(7 + indent + tagName.size() + name.size() + valueWrittenBytes))
                 return false;
 
-            auto* node = new AttributeNode(
+            // XML forbids a name given twice in one element.
+            const juce::Identifier pooled(
                 charPointer(reinterpret_cast<const juce::uint8*>(name.data())),
                 charPointer(reinterpret_cast<const juce::uint8*>(name.data() + name.size())));
-            node->value = juce::String::fromUTF8(valueText.data(), static_cast<int>(valueText.size()));
-            appender.append(node);
+            if (!attributeNames.insert(pooled.getCharPointer().getAddress()).second)
+                return false;
+            // The setter walks the element's list to its end before it adds: under the
+            // limit of attributes per element that costs a fraction of reading them.
+            built->setAttribute(pooled,
+                                juce::String::fromUTF8(valueText.data(), static_cast<int>(valueText.size())));
         }
     }
 
@@ -452,7 +451,7 @@ private:
         {
             if (!count(textWrittenBytes))
                 return false;
-            open.back().children->append(juce::XmlElement::createTextElement(
+            open.back().children.emplace_back(juce::XmlElement::createTextElement(
                 juce::String::fromUTF8(text.data(), static_cast<int>(text.size()))));
             open.back().hasText = true;
         }
@@ -512,6 +511,9 @@ private:
             if (!startsWith(">"))
                 return false;
             ++p;
+            auto& closed = open.back();
+            for (auto child = closed.children.rbegin(); child != closed.children.rend(); ++child)
+                closed.element->prependChildElement(child->release());
             open.pop_back();
             return true;
         }
@@ -605,10 +607,15 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBinary(const void* data, int sizeI
 
 std::vector<std::pair<juce::String, juce::String>> attributesOf(const juce::XmlElement& element)
 {
+    // The framework's indexed getters walk the list from its start for each attribute;
+    // taking the first of a copy and removing it costs the same for every one.
     std::vector<std::pair<juce::String, juce::String>> attributes;
-    for (const auto* node = listOf(const_cast<juce::XmlElement&>(element), AttributesTag{}).get();
-         node != nullptr; node = node->nextListItem)
-        attributes.emplace_back(node->name.toString(), node->value);
+    juce::XmlElement rest(element);
+    for (auto name = rest.getAttributeName(0); name.isNotEmpty(); name = rest.getAttributeName(0))
+    {
+        attributes.emplace_back(name, rest.getAttributeValue(0));
+        rest.removeAttribute(name);
+    }
     return attributes;
 }
 
@@ -617,9 +624,8 @@ elementWithAttributes(const juce::String& tagName,
                       const std::vector<std::pair<juce::String, juce::String>>& attributes)
 {
     auto element = std::make_unique<juce::XmlElement>(tagName);
-    AttributeList::Appender appender(listOf(*element, AttributesTag{}));
     for (const auto& [name, value] : attributes)
-        appender.append(new AttributeNode(juce::Identifier(name), value));
+        element->setAttribute(name, value);
     return element;
 }
 

@@ -14,9 +14,9 @@ namespace ravo
 // and refuses it, by returning nullptr, at the first thing that is not XML as our programs
 // write it or that goes past a limit below: bytes that are not well-formed UTF-8
 // (isWellFormedUtf8) or hold a zero, a document type declaration or entity of its own, a
-// reference to no Unicode character, a document cut short or with anything but comments
-// and processing instructions around its element. A UTF-8 byte-order mark at the start is
-// taken, as text editors write one. Any thread.
+// reference to no Unicode character, an attribute given twice in one element, a document
+// cut short or with anything but comments and processing instructions around its element. A UTF-8 byte-order
+// mark at the start is taken, as text editors write one. Any thread.
 //
 // The limits are counted on what is built, never on how it was spelt: whatever a reader
 // takes, written again by the framework's writer in any of our formats, is taken again and
@@ -65,9 +65,9 @@ constexpr size_t maximumStateBinaryBytes = static_cast<size_t>(stateBinaryHeader
 // the framework's indexed getters walk the list from its start for each one.
 std::vector<std::pair<juce::String, juce::String>> attributesOf(const juce::XmlElement& element);
 
-// An element with these attributes in this order, none repeated. Building it costs time
-// in proportion to their number, where adding them one by one with the framework's setter
-// looks for each name among those added before.
+// An element with these attributes in this order, none repeated. The framework's setter
+// walks the list to its end for each: for the most attributes the reader takes in one
+// element (maximumXmlAttributesPerElement), a small part of the time it took to read them.
 std::unique_ptr<juce::XmlElement>
 elementWithAttributes(const juce::String& tagName,
                       const std::vector<std::pair<juce::String, juce::String>>& attributes);

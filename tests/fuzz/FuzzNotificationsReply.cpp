@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Never started: no fetch runs, and the replies land in the run's own data folder.
     static auto* notifications = new PluginNotifications("RAVO");
-    ravo::fuzz::checkXmlReadAgainOnceWritten(data, size);
+    ravo::fuzz::checkXmlReader(data, size);
     notifications->acceptReply(data, size);
 
     const auto entries = notifications->getEntries();

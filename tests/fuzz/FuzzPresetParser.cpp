@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto volume = processor.getRavoParameters().volume->getValue();
     const auto bypass = processor.getRavoParameters().bypass->getValue();
 
-    ravo::fuzz::checkXmlReadAgainOnceWritten(data, size);
+    ravo::fuzz::checkXmlReader(data, size);
     if (!file.replaceWithData(data, size))
         return 0;
     processor.loadPreset(file);

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static GlobalSettings store;
     auto& processor = ravo::fuzz::processor();
 
-    ravo::fuzz::checkXmlReadAgainOnceWritten(data, size);
+    ravo::fuzz::checkXmlReader(data, size);
 
     // Every input starts from a folder without the copies earlier inputs set aside: the
     // store stops setting files aside once a thousand names are taken, and then rightly

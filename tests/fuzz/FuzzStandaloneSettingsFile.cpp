@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using vortel::StandaloneSettingsFile;
-    ravo::fuzz::checkXmlReadAgainOnceWritten(data, size);
+    ravo::fuzz::checkXmlReader(data, size);
     const auto folder = ravo::fuzz::dataFolder().getChildFile("config/Quenlor");
     const auto file = folder.getChildFile("RAVO.settings");
     if (!folder.createDirectory() || !file.deleteFile())
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // The folder is writable: an unusable file is always moved.
-    const auto found = StandaloneSettingsFile::setAsideIfUnusable(file);
+    auto found = StandaloneSettingsFile::setAsideIfUnusable(file);
     if (found.leftInPlace)
         __builtin_trap();
     if (const auto& aside = found.movedTo; aside != juce::File())
@@ -43,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Kept: the program opens it as its settings, marks the format it writes and saves
     // (a change to a key of its own makes sure that it does); what it saved opens again,
     // with the same values.
-    if (!file.existsAsFile())
+    if (!file.existsAsFile() || found.content == nullptr)
         __builtin_trap();
-    vortel::StandaloneSettings settings(file);
+    vortel::StandaloneSettings settings(file, std::move(found.content));
     settings.setValue(StandaloneSettingsFile::formatKey, StandaloneSettingsFile::formatVersion);
     settings.setValue("lastStateFile", settings.getValue("lastStateFile") + "/");
     if (!settings.savesToFile() || settings.saveIfNeeded().failed() ||

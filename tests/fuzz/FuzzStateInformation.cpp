@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto length = static_cast<int>(juce::jmin(size, size_t{1} << 24));
 
     processor.setStateInformation(data, length);
-    ravo::fuzz::checkXmlReadAgainOnceWritten(data, size, true);
-    ravo::fuzz::checkXmlReadAgainOnceWritten(data, size);
+    ravo::fuzz::checkXmlReader(data, size, true);
+    ravo::fuzz::checkXmlReader(data, size);
     ravo::fuzz::checkProcessor(processor);
 
     juce::MemoryBlock block;

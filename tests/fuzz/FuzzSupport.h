@@ -21,10 +21,12 @@ RavoProcessor& processor();
 void checkProcessor(RavoProcessor& processor);
 
 // Stops the run when the shared XML reader takes the bytes (a document, or a host state
-// block when isStateBlock) but, written again by any of our writers (presets, settings
-// files, the standalone program's properties, host state blocks), refuses them or reads
-// another element: whatever a reader takes must survive being saved.
-void checkXmlReadAgainOnceWritten(const void* data, size_t size, bool isStateBlock = false);
+// block when isStateBlock) but the framework's parser reads the same text as another
+// element, beyond the differences the reader lists, or when, written again by any of our
+// writers (presets, settings files, the standalone program's properties, host state
+// blocks), they are refused or read as another element: whatever a reader takes must
+// survive being saved.
+void checkXmlReader(const void* data, size_t size, bool isStateBlock = false);
 
 // The run's temporary data folder.
 juce::File dataFolder();

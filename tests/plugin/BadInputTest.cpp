@@ -289,13 +289,12 @@ TEST_F(BadInput, TheLargestDocumentsOfOursAreStillRead)
     EXPECT_EQ(restored.getLockedParameters().size(), MidiLearnTable::size);
     EXPECT_EQ(restored.getMidiLearnController(MidiLearnTable::size - 1), (MidiLearnTable::size - 1) % 128);
 
-    // A maker-wide file shared with other products, with many keys of theirs, one of them
-    // twice: it keeps its first place and its last value, as when the file was read with
-    // one setter call per attribute.
+    // A maker-wide file shared with other products, with many keys of theirs and one of
+    // ours in another case: every key is kept, sorted.
     juce::String wide("<QUENLOR_GLOBAL_SETTINGS QN-LHMouse=\"1\"");
     for (int i = 999; i >= 0; --i)
         wide << " Other-" << i << "=\"" << ravo::test::longestPath().substring(0, 40) << "&amp;" << i << "\"";
-    wide << " qn-lhmouse=\"2\" Other-5=\"last\"/>";
+    wide << " qn-lhmouse=\"2\"/>";
     ASSERT_TRUE(data.globalFile().getParentDirectory().createDirectory());
     ASSERT_TRUE(data.globalFile().replaceWithData(wide.toRawUTF8(), wide.getNumBytesAsUTF8()));
     GlobalSettings store;
@@ -304,7 +303,6 @@ TEST_F(BadInput, TheLargestDocumentsOfOursAreStillRead)
     EXPECT_EQ(global->getAttributeName(0), "Other-0");
     EXPECT_EQ(global->getAttributeName(1), "Other-1");
     EXPECT_EQ(global->getAttributeName(2), "Other-10");
-    EXPECT_EQ(global->getStringAttribute("Other-5"), "last");
     EXPECT_EQ(global->getStringAttribute("Other-7"), ravo::test::longestPath().substring(0, 40) + "&7");
     EXPECT_EQ(global->getAttributeName(1000), "QN-LHMouse");
     EXPECT_EQ(global->getAttributeName(1001), "qn-lhmouse");

@@ -89,9 +89,9 @@ protected:
 
 // The shapes each reader refused or took wrongly: bytes ending in a cut-short character
 // (the check read past them), a byte-order mark (refused, though editors write one and
-// the render tool took it), and references to no Unicode character (taken, giving text
-// that is not UTF-8).
-TEST_F(XmlReader, EveryReaderTakesAByteOrderMarkAndRefusesCutCharactersAndNonCharacters)
+// the render tool took it), references to no Unicode character (taken, giving text that
+// is not UTF-8), and an attribute given twice, which XML forbids (taken).
+TEST_F(XmlReader, EveryReaderTakesAByteOrderMarkAndRefusesWhatIsNotXml)
 {
     struct Case
     {
@@ -110,6 +110,8 @@ TEST_F(XmlReader, EveryReaderTakesAByteOrderMarkAndRefusesCutCharactersAndNonCha
         {"past the last character in Unicode", "", " Extra=\"&#x110000;\"", "", false},
         {"a reference past 32 bits", "", " Extra=\"&#xFFFFFFFF;\"", "", false},
         {"a reference to zero", "", " Extra=\"&#0;\"", "", false},
+        {"an attribute given twice", "", " Extra=\"1\" Other=\"\" Extra=\"1\"", "", false},
+        {"attributes whose names differ in case", "", " Extra=\"1\" extra=\"1\"", "", true},
     };
 
     for (const auto& reader : ravo::test::pluginXmlReaders(processor, data.folder))
@@ -256,7 +258,8 @@ TEST_F(XmlReader, AStateWithALongSpeltPathIsRestoredAfterASave)
 }
 
 // Every document the product has written reads as the framework's own parser reads it:
-// the factory bank, the test fixtures, states, presets and settings files written now.
+// the factory bank, states, presets and settings files written now. (The fuzzers compare
+// the two parsers on every document ours takes, their seeds among them.)
 TEST_F(XmlReader, ReadsEveryDocumentOfOursAsTheFrameworkDoes)
 {
     std::vector<std::pair<juce::String, juce::String>> documents;
@@ -266,12 +269,6 @@ TEST_F(XmlReader, ReadsEveryDocumentOfOursAsTheFrameworkDoes)
     for (const auto& file :
          source.getChildFile("resources/presets").findChildFiles(juce::File::findFiles, true, "*.qnp"))
         add(file.getFileName(), file.loadFileAsString());
-    for (const auto* name : {"preset/Init.qnp", "preset/small.qnp", "preset/largest-state-as-preset.qnp",
-                             "settings/global.qns", "settings/product.qns", "settings/shared-by-products.qns",
-                             "standalone-settings/current.settings", "standalone-settings/largest.settings",
-                             "standalone-settings/without-format.settings", "notifications/large-reply.qnn",
-                             "notifications/newer-unread.qnn", "notifications/same-version.qnn"})
-        add(name, source.getChildFile("tests/fuzz/corpus").getChildFile(name).loadFileAsString());
 
     // States and presets of many sounds, with the extras a host state carries.
     juce::Random random(7);
