@@ -13,19 +13,23 @@ constexpr const char* nameAttribute = "name";
 constexpr const char* valueAttribute = "val";
 } // namespace
 
-StandaloneSettings::StandaloneSettings(const juce::File& settingsFile) : file(settingsFile)
+StandaloneSettings::StandaloneSettings(const juce::File& settingsFile)
+    : StandaloneSettings(settingsFile, settingsFile == juce::File()
+                                           ? nullptr
+                                           : StandaloneSettingsFile::readUsable(settingsFile))
+{
+}
+
+StandaloneSettings::StandaloneSettings(const juce::File& settingsFile, std::unique_ptr<juce::XmlElement> root)
+    : file(settingsFile)
 {
     if (file == juce::File())
         return;
-    if (!file.exists())
+    if (root == nullptr)
     {
-        writesFile = true;
+        writesFile = !file.exists();
         return;
     }
-
-    const auto root = StandaloneSettingsFile::readUsable(file);
-    if (root == nullptr)
-        return;
     writesFile = true;
 
     // As the framework's loader reads them: a value held as an element is its text in one

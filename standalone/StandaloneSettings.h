@@ -3,6 +3,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include <memory>
+
 namespace vortel
 {
 // The standalone program's settings: a property set kept in the settings file
@@ -15,8 +17,8 @@ namespace vortel
 // every value that may be an element is read by the guarded reader, and the file is
 // written whole through the checked writer or not at all. No text of the file or of a
 // value reaches the framework's XML parser, which loops for ever or exhausts its stack on
-// some: read an element-valued setting with StandaloneSettingsFile::valueAsElement, not
-// getXmlValue.
+// some: read an element-valued setting with StandaloneSettingsFile::valueAsElement, never
+// getXmlValue (scripts/check-boundary.sh fails on a call of it).
 //
 // A change is saved saveDelayMs later, on the message thread. The owner saves what is
 // still unsaved when the program quits, and says so when that fails; destruction saves
@@ -31,6 +33,9 @@ public:
     // is never written over: the settings are then held in memory only, as they are without
     // a file (juce::File()).
     explicit StandaloneSettings(const juce::File& file);
+    // The same for a file already read: content is its root element as readUsable gave it,
+    // or none when the file is missing or unusable.
+    StandaloneSettings(const juce::File& file, std::unique_ptr<juce::XmlElement> content);
     ~StandaloneSettings() override;
 
     const juce::File& getFile() const noexcept { return file; }

@@ -11,27 +11,6 @@ namespace
 {
 constexpr const char* makerFolder = "Quenlor";
 
-// The framework's writer dereferences a null line ending when it writes, as one line, an
-// element that follows text inside the same element (it then indents, as if lines were
-// wanted), and a stored value's element is written as one line when it is read. No
-// program of ours writes text and elements side by side, so such a file is damaged, and
-// such a value is kept as text.
-bool hasElementAfterText(const juce::XmlElement& element)
-{
-    bool lastWasText = false;
-    for (const auto* child : element.getChildIterator())
-    {
-        if (child->isTextElement())
-        {
-            lastWasText = true;
-            continue;
-        }
-        if (lastWasText || hasElementAfterText(*child))
-            return true;
-        lastWasText = false;
-    }
-    return false;
-}
 } // namespace
 
 juce::File StandaloneSettingsFile::configFolder()
@@ -67,21 +46,12 @@ std::unique_ptr<juce::XmlElement> StandaloneSettingsFile::usableContent(const vo
         return nullptr;
 
     for (const auto* value : root->getChildWithTagNameIterator("VALUE"))
-        if (hasElementAfterText(*value))
-            return nullptr;
-
-    for (const auto* value : root->getChildWithTagNameIterator("VALUE"))
         if (value->getStringAttribute("name") == formatKey)
             return value->getStringAttribute("val").getIntValue() == formatVersion ? std::move(root)
                                                                                    : nullptr;
 
     // A file without the key predates it: its values are each checked where they are read.
     return root;
-}
-
-bool StandaloneSettingsFile::isUsableContent(const void* data, size_t sizeInBytes)
-{
-    return usableContent(data, sizeInBytes) != nullptr;
 }
 
 std::unique_ptr<juce::XmlElement> StandaloneSettingsFile::readUsable(const juce::File& settingsFile)
@@ -103,21 +73,20 @@ std::unique_ptr<juce::XmlElement> StandaloneSettingsFile::valueAsElement(const j
     // used to decide, reads nothing from other text either.
     if (!value.trimStart().startsWithChar('<'))
         return nullptr;
-    auto element = ravo::parseXmlSafely(value);
-    if (element == nullptr || hasElementAfterText(*element))
-        return nullptr;
-    return element;
+    return ravo::parseXmlSafely(value);
 }
 
 StandaloneSettingsFile::Outcome StandaloneSettingsFile::setAsideIfUnusable(const juce::File& settingsFile)
 {
-    if (!settingsFile.exists() || isUsable(settingsFile))
+    if (!settingsFile.exists())
         return {};
+    if (auto content = readUsable(settingsFile))
+        return {{}, false, std::move(content)};
 
     const auto aside =
         settingsFile.getSiblingFile(settingsFile.getFileName() + ".damaged").getNonexistentSibling(false);
     if (settingsFile.moveFileTo(aside))
-        return {aside, false};
-    return {{}, true};
+        return {aside, false, nullptr};
+    return {{}, true, nullptr};
 }
 } // namespace vortel

@@ -29,7 +29,6 @@ struct StandaloneSettingsFile
     // a properties file in XML that the guarded reader accepts whole, of this format or
     // older; else nullptr. Any thread; never blocks on its input.
     static std::unique_ptr<juce::XmlElement> usableContent(const void* data, size_t sizeInBytes);
-    static bool isUsableContent(const void* data, size_t sizeInBytes);
 
     // The same for a file on disk, read whole through the checked reader: a missing, empty
     // or oversized file, a folder, a FIFO or a device is not.
@@ -49,6 +48,9 @@ struct StandaloneSettingsFile
         // The file is unusable and could not be moved (a read-only folder). It must be
         // neither read nor written over: the program runs on settings held in memory only.
         bool leftInPlace = false;
+        // The file's root element when the file is usable (readUsable), so that the
+        // program opens its settings without reading the file again; else none.
+        std::unique_ptr<juce::XmlElement> content;
     };
 
     // When the file exists but is not a properties file in XML (damaged, truncated, too

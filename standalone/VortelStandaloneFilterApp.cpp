@@ -30,11 +30,11 @@ VortelStandaloneFilterWindow* VortelStandaloneFilterApp::createWindow()
 
 void VortelStandaloneFilterApp::initialise(const juce::String&)
 {
-    // A damaged settings file, or one from another version, is moved aside before it is
-    // read, so that the program starts on defaults. One that cannot be moved is neither
-    // read nor written over.
+    // A damaged settings file, or one from another version, is moved aside, so that the
+    // program starts on defaults; a usable one is read once, here. One that cannot be moved
+    // is neither read further nor written over.
     const auto settingsFile = StandaloneSettingsFile::defaultFile(getApplicationName());
-    const auto found = StandaloneSettingsFile::setAsideIfUnusable(settingsFile);
+    auto found = StandaloneSettingsFile::setAsideIfUnusable(settingsFile);
     if (found.movedTo != juce::File())
     {
         std::cerr << "RAVO: the settings file could not be used; it was moved to "
@@ -46,7 +46,8 @@ void VortelStandaloneFilterApp::initialise(const juce::String&)
                   << " could not be used, nor moved aside; starting with default settings, which are not "
                      "saved\n";
     }
-    settings = std::make_unique<StandaloneSettings>(found.leftInPlace ? juce::File() : settingsFile);
+    settings = std::make_unique<StandaloneSettings>(found.leftInPlace ? juce::File() : settingsFile,
+                                                    std::move(found.content));
     settings->setValue(StandaloneSettingsFile::formatKey, StandaloneSettingsFile::formatVersion);
 
     quitSignals = std::make_unique<QuitSignalRouter>(

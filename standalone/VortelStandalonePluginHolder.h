@@ -110,6 +110,9 @@ public:
     static juce::String encodeState(const juce::MemoryBlock& state);
     static bool decodeState(const juce::String& text, juce::MemoryBlock& state);
 
+    // The settings, whose values that are elements are read with
+    // StandaloneSettingsFile::valueAsElement: the set's own getXmlValue parses with the
+    // framework's parser, and scripts/check-boundary.sh fails on a call of it.
     juce::PropertySet* settings = nullptr;
     std::unique_ptr<juce::AudioProcessor> processor;
     juce::AudioDeviceManager deviceManager;
