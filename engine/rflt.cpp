@@ -691,7 +691,7 @@ bool LadderFilter::wideVectorsAvailable() noexcept
     return wideVectorsPresent;
 }
 
-void LadderFilter::useWideVectors(bool use) noexcept
+void LadderFilter::forTestsUseWideVectors(bool use) noexcept
 {
     wideVectorsInUse.store(use && wideVectorsPresent, std::memory_order_relaxed);
 }
@@ -895,7 +895,7 @@ bool LadderFilter::wideVectorsAvailable() noexcept
     return false;
 }
 
-void LadderFilter::useWideVectors(bool) noexcept {}
+void LadderFilter::forTestsUseWideVectors(bool) noexcept {}
 
 bool LadderFilter::usesWideVectors() noexcept
 {

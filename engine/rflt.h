@@ -218,10 +218,12 @@ public:
     static void applyRamp(OutputRamp& ramp, float rampSmoothing, float* buffer) noexcept;
 
     // Whether groups run on eight-lane vectors: on by default where the processor has
-    // them. Both widths compute the same values, bit for bit; tests switch it to compare.
+    // them. Both widths compute the same values, bit for bit.
     static bool wideVectorsAvailable() noexcept;
-    static void useWideVectors(bool use) noexcept;
     static bool usesWideVectors() noexcept;
+    // Tests only: switches the eight-lane vectors off, or back on where the processor has
+    // them, to compare both widths.
+    static void forTestsUseWideVectors(bool use) noexcept;
 
     float getFeedback() const noexcept { return feedback; }
     float getCoefficient() const noexcept { return coefficient; }

@@ -97,7 +97,8 @@ public:
 
     void setMenuLookAndFeel(juce::LookAndFeel* newLookAndFeel);
 
-    // Replaces how the folder is revealed (tests; the default asks the system).
+    // Injection point: replaces how the folder is revealed (the default asks the system's
+    // file manager; tests count the calls instead).
     void setFolderRevealer(FolderRevealer revealer) { revealFolder = std::move(revealer); }
 
     // What the menu holds, for the window and for tests.

@@ -52,7 +52,8 @@ public:
     int getNumEntries() const noexcept { return entries.size(); }
     NotificationEntry* getEntry(int index) const noexcept { return entries[index]; }
 
-    // Opens a row's link; the system's browser unless replaced (tests replace it).
+    // Injection point: opens a row's link; the system's browser unless replaced (tests
+    // record the link instead).
     std::function<void(const juce::URL&)> openLink = [](const juce::URL& url)
     { url.launchInDefaultBrowser(); };
 

@@ -144,7 +144,7 @@ std::vector<bool> vectorWidths()
 struct ScopedVectorWidth
 {
     const bool wide = LadderFilter::usesWideVectors();
-    ~ScopedVectorWidth() { LadderFilter::useWideVectors(wide); }
+    ~ScopedVectorWidth() { LadderFilter::forTestsUseWideVectors(wide); }
 };
 
 // renderNextChunk's work done plainly: each oversampled chunk rendered voice by voice and
@@ -181,7 +181,7 @@ template <size_t count, class Check> void forEveryScenario(const Scenario (&case
     for (const bool wide : vectorWidths())
         for (const auto& c : cases)
         {
-            LadderFilter::useWideVectors(wide);
+            LadderFilter::forTestsUseWideVectors(wide);
             SCOPED_TRACE(testing::Message()
                          << "poly " << c.poly << ", unison " << c.unison << ", mono " << c.mono << ", rate "
                          << c.hostRate << (wide ? ", eight-lane vectors" : ""));
@@ -324,7 +324,7 @@ TEST(GroupedRendering, FilterGroupsMatchSingleFiltersAtEveryGroupSize)
         for (const bool curvesAlways : {false, true})
             for (int count = 1; count <= LadderFilter::maxGroup; ++count)
             {
-                LadderFilter::useWideVectors(wide);
+                LadderFilter::forTestsUseWideVectors(wide);
                 LadderFilter grouped[LadderFilter::maxGroup], single[LadderFilter::maxGroup];
                 for (int j = 0; j < count; ++j)
                 {
