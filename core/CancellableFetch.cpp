@@ -25,6 +25,7 @@ namespace
 // which took a sixth of the module's loading time, for a fetch most sessions never make.
 // Each function is named once here, for both its pointer and its lookup.
 #define RAVO_CURL_FUNCTIONS(FUNCTION)                                                                        \
+    FUNCTION(global_init)                                                                                    \
     FUNCTION(version_info)                                                                                   \
     FUNCTION(easy_init)                                                                                      \
     FUNCTION(easy_setopt)                                                                                    \
@@ -49,10 +50,10 @@ struct Curl
     void (*releaseTlsThreadState)() = nullptr;
 };
 
-// The library's functions, or null when it cannot be opened (a fetch then fails). Opened
-// once and kept for the life of the process. Any thread. Debian and Ubuntu ship it in
-// flavours with the same interface under different names; a desktop often has only the
-// GnuTLS one, which git and many programs use.
+// The library's functions, or null when it cannot be opened or set up (a fetch then
+// fails). Opened and set up once and kept for the life of the process. Any thread. Debian and Ubuntu ship it
+// in flavours with the same interface under different names; a desktop often has only the GnuTLS one, which
+// git and many programs use.
 const Curl* curlLibrary()
 {
     static const Curl* const library = []() -> const Curl*
@@ -77,7 +78,12 @@ const Curl* curlLibrary()
 #undef RAVO_CURL_FUNCTIONS
         // Searched among the libraries the network library loaded, not the whole process.
         curl.releaseTlsThreadState = reinterpret_cast<void (*)()>(dlsym(handle, "OPENSSL_thread_stop"));
-        return complete ? &curl : nullptr;
+
+        // The library's global set-up, made here, once for the process (this block runs
+        // once, whichever threads get here together) and never undone. Left to the first
+        // easy_init, as the library otherwise does it, it is not thread-safe before 7.84,
+        // and two processors start their fetches at once.
+        return complete && curl.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK ? &curl : nullptr;
     }();
     return library;
 }
