@@ -98,6 +98,30 @@ void readXml(benchmark::State& state)
     state.SetLabel(std::string(reader.name) + ": " + (real ? "real document" : shapes[index].name));
 }
 
+// The most attributes the reader takes, in the fewest elements: the framework's setter,
+// through which the reader adds each, walks the element's list to its end first.
+void readXmlAttributesAtTheLimits(benchmark::State& state)
+{
+    const auto attributes = [](int from, int count)
+    {
+        std::string text;
+        for (int i = from; i < from + count; ++i)
+            text += " a" + std::to_string(i) + "=\"v\"";
+        return text;
+    };
+    const auto perElement = ravo::maximumXmlAttributesPerElement;
+    std::string document = "<R" + attributes(0, perElement) + ">";
+    for (int element = 1; (element + 1) * perElement <= ravo::maximumXmlAttributes; ++element)
+        document += "<e" + attributes(element * perElement, perElement) + "/>";
+    document += "</R>";
+
+    bool taken = false;
+    for (auto _ : state)
+        taken = ravo::parseXmlBytesSafely(document.data(), document.size()) != nullptr;
+    state.counters["taken"] = taken ? 1.0 : 0.0;
+    state.counters["kB"] = static_cast<double>(document.size()) / 1024.0;
+}
+
 void readXmlArguments(benchmark::internal::Benchmark* benchmark)
 {
     // Seven readers; each shape, then the real document.
@@ -109,3 +133,4 @@ void readXmlArguments(benchmark::internal::Benchmark* benchmark)
 } // namespace
 
 BENCHMARK(readXml)->ArgNames({"reader", "shape"})->Apply(readXmlArguments)->Unit(benchmark::kMillisecond);
+BENCHMARK(readXmlAttributesAtTheLimits)->Unit(benchmark::kMillisecond);

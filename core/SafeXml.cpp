@@ -397,8 +397,11 @@ private:
                 charPointer(reinterpret_cast<const juce::uint8*>(name.data() + name.size())));
             if (!attributeNames.insert(pooled.getCharPointer().getAddress()).second)
                 return false;
-            // The setter walks the element's list to its end before it adds: under the
-            // limit of attributes per element that costs a fraction of reading them.
+            // The setter walks the element's list to its end before it adds, so that an
+            // element's attributes cost time growing with the square of their number: at
+            // the limits (readXmlAttributesAtTheLimits in ravo_bench) a document reads in
+            // about 9 ms where appending to the private list took 1 ms, far inside the
+            // 100 ms a document is held to; a real host state reads about a tenth slower.
             built->setAttribute(pooled,
                                 juce::String::fromUTF8(valueText.data(), static_cast<int>(valueText.size())));
         }

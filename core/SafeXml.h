@@ -66,8 +66,8 @@ constexpr size_t maximumStateBinaryBytes = static_cast<size_t>(stateBinaryHeader
 std::vector<std::pair<juce::String, juce::String>> attributesOf(const juce::XmlElement& element);
 
 // An element with these attributes in this order, none repeated. The framework's setter
-// walks the list to its end for each: for the most attributes the reader takes in one
-// element (maximumXmlAttributesPerElement), a small part of the time it took to read them.
+// walks the list to its end for each: time grows with the square of their number, a few
+// milliseconds for the most the reader takes in one element.
 std::unique_ptr<juce::XmlElement>
 elementWithAttributes(const juce::String& tagName,
                       const std::vector<std::pair<juce::String, juce::String>>& attributes);
