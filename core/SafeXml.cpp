@@ -400,7 +400,7 @@ private:
             // The setter walks the element's list to its end before it adds, so that an
             // element's attributes cost time growing with the square of their number: at
             // the limits (readXmlAttributesAtTheLimits in ravo_bench) a document reads in
-            // about 9 ms where appending to the private list took 1 ms, far inside the
+            // about 10 ms where appending to the private list took 1 ms, far inside the
             // 100 ms a document is held to; a real host state reads about a tenth slower.
             built->setAttribute(pooled,
                                 juce::String::fromUTF8(valueText.data(), static_cast<int>(valueText.size())));
