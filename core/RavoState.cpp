@@ -17,7 +17,7 @@ namespace
 const char* const stateVersion = "1.0.0";
 const char* const stateTagSuffix = "_SETTINGS";
 const char* const initPresetFileName = "Init.qnp";
-const char* const lockSeparator = "|";
+constexpr juce::juce_wchar lockSeparator = '|';
 constexpr int presetLineWrap = 60;
 constexpr int highestPanelPage = 2;
 // Locks name parameters as getName gives them at this length.
@@ -71,22 +71,24 @@ float valueFromElement(const juce::XmlElement& element, const juce::RangedAudioP
     return static_cast<float>(juce::jlimit(0.0, 1.0, value));
 }
 
+// One walk along the text: an index into UTF-8 text is counted from its start, so that
+// finding each separator by index took time growing with the square of the pieces.
 juce::StringArray splitLocks(const juce::String& text)
 {
     juce::StringArray names;
     if (text.isEmpty())
         return names;
 
-    for (int start = 0;;)
+    auto start = text.getCharPointer();
+    for (auto p = start;; ++p)
     {
-        const auto end = text.indexOf(start, lockSeparator);
-        if (end < 0)
-        {
-            names.add(text.substring(start));
+        const auto c = *p;
+        if (c != 0 && c != lockSeparator)
+            continue;
+        names.add(juce::String(start, p));
+        if (c == 0)
             return names;
-        }
-        names.add(text.substring(start, end));
-        start = end + 1;
+        start = p + 1;
     }
 }
 
