@@ -13,6 +13,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <fstream>
 #include <malloc.h>
 #include <memory>
 #include <string>
@@ -142,7 +143,7 @@ void BM_RenderLoadLargestMidi(benchmark::State& state)
         // The peak is measured from here: freed memory goes back first, and the
         // system's high-water mark restarts at what the process holds now.
         malloc_trim(0);
-        juce::File("/proc/self/clear_refs").replaceWithText("5");
+        std::ofstream("/proc/self/clear_refs") << "5";
         const auto before = statusKilobytes("VmRSS");
         {
             MidiSong song;

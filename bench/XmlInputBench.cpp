@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <functional>
 
 #include <string>
@@ -112,12 +113,21 @@ void readXmlArguments(benchmark::internal::Benchmark* benchmark)
             benchmark->Args({reader, shape});
 }
 
+// Milliseconds of processor time the calling thread has used.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return 1000.0 * static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1.0e6;
+}
+
 // Each field of the reader's real document (every attribute of every element) in turn
 // given a value that fills the document to the reader's cap, the rest as it was, read
 // through the reader's entry point: the apply step after the reader must take time in
 // line with the field's length, as the reader does. Args: the reader, and the value's
 // character: "|" (the lock list's separator) or "9" (a number's digit). Counters: the
-// slowest field, named in the label, and how many fields were taken.
+// slowest field's time, named in the label, the most processor time a field took (the
+// reading thread's, which a busy machine does not stretch), and how many fields were taken.
 void readXmlField(benchmark::State& state)
 {
     const auto all = readers();
@@ -148,7 +158,7 @@ void readXmlField(benchmark::State& state)
     };
     collect(*real, {});
 
-    double slowest = 0.0;
+    double slowest = 0.0, slowestCpu = 0.0;
     int taken = 0;
     juce::String slowestName;
     for (auto _ : state)
@@ -173,16 +183,20 @@ void readXmlField(benchmark::State& state)
                 reader.prepare(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
 
             const auto start = std::chrono::steady_clock::now();
+            const auto startCpu = threadCpuMs();
             taken += read() ? 1 : 0;
+            const auto cpuMs = threadCpuMs() - startCpu;
             const auto ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             total += ms;
+            slowestCpu = std::max(slowestCpu, cpuMs);
             if (ms > slowest)
                 slowest = ms, slowestName = name;
         }
         state.SetIterationTime(total / 1000.0);
     }
     state.counters["slowestMs"] = slowest;
+    state.counters["slowestCpuMs"] = slowestCpu;
     state.counters["fields"] = static_cast<double>(fields.size());
     state.counters["taken"] = static_cast<double>(taken);
     state.SetLabel(std::string(reader.name) + ": \"" + filler + "\" slowest in " + slowestName.toStdString());

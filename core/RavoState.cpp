@@ -17,7 +17,7 @@ namespace
 const char* const stateVersion = "1.0.0";
 const char* const stateTagSuffix = "_SETTINGS";
 const char* const initPresetFileName = "Init.qnp";
-constexpr juce::juce_wchar lockSeparator = '|';
+constexpr char lockSeparator = '|';
 constexpr int presetLineWrap = 60;
 constexpr int highestPanelPage = 2;
 // Locks name parameters as getName gives them at this length.
@@ -71,24 +71,29 @@ float valueFromElement(const juce::XmlElement& element, const juce::RangedAudioP
     return static_cast<float>(juce::jlimit(0.0, 1.0, value));
 }
 
-// One walk along the text: an index into UTF-8 text is counted from its start, so that
-// finding each separator by index took time growing with the square of the pieces.
+// One walk along the text's bytes ("|" is one byte in UTF-8, and no part of another
+// character): finding each separator by its index in the text, which is counted from the
+// text's start, took time growing with the square of the pieces. The list is made whole
+// at once, of empty names sharing the one empty text, and only names with characters are
+// written into it.
 juce::StringArray splitLocks(const juce::String& text)
 {
     juce::StringArray names;
     if (text.isEmpty())
         return names;
 
-    auto start = text.getCharPointer();
-    for (auto p = start;; ++p)
+    const auto* const bytes = text.toRawUTF8();
+    const auto* const end = bytes + text.getNumBytesAsUTF8();
+    names.strings.resize(static_cast<int>(std::count(bytes, end, lockSeparator)) + 1);
+    auto* name = names.begin();
+    for (const auto* start = bytes;; ++name)
     {
-        const auto c = *p;
-        if (c != 0 && c != lockSeparator)
-            continue;
-        names.add(juce::String(start, p));
-        if (c == 0)
+        const auto* const stop = std::find(start, end, lockSeparator);
+        if (stop != start)
+            *name = juce::String::fromUTF8(start, static_cast<int>(stop - start));
+        if (stop == end)
             return names;
-        start = p + 1;
+        start = stop + 1;
     }
 }
 
