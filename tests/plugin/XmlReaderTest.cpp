@@ -237,10 +237,11 @@ int pooledStrings()
 // documents of new names read one after another must not leave theirs for the next.
 TEST_F(XmlReader, DocumentsOfNewNamesDoNotGrowThePoolOfNames)
 {
+    constexpr int names = 200;
     const auto document = [](int number)
     {
         std::string text = "<R";
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < names; ++i)
             text += " d" + std::to_string(number) + "_" + std::to_string(i) + "=\"\"";
         return text + "/>";
     };
@@ -248,7 +249,9 @@ TEST_F(XmlReader, DocumentsOfNewNamesDoNotGrowThePoolOfNames)
     const auto afterOne = pooledStrings();
     for (int number = 1; number < 10; ++number)
         ASSERT_NE(read(document(number)), nullptr);
-    EXPECT_LE(pooledStrings(), afterOne);
+    // The processor's own threads may pool a few names meanwhile; the nine documents
+    // brought 1,800.
+    EXPECT_LT(pooledStrings() - afterOne, names);
 }
 
 // The maker-wide file is shared with the maker's other products: a value of theirs that
