@@ -7,6 +7,7 @@
 #include <functional>
 #include <queue>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace ravo::render
@@ -170,45 +171,40 @@ Messages mergedInTimeOrder(const std::vector<Track>& tracks)
 // the time the song is built, so that the count is taken before the file is read.
 size_t messagesInFile(const juce::uint8* data, size_t size, size_t limit)
 {
-    const auto read32 = [&data, &size](juce::uint32& value)
+    // Reads a big-endian number of the value's size.
+    const auto read = [&data, &size](auto& value)
     {
-        if (size < 4)
+        using Number = std::remove_reference_t<decltype(value)>;
+        if (size < sizeof(Number))
             return false;
-        value = juce::ByteOrder::bigEndianInt(data);
-        data += 4;
-        size -= 4;
-        return true;
-    };
-    const auto read16 = [&data, &size](juce::uint16& value)
-    {
-        if (size < 2)
-            return false;
-        value = juce::ByteOrder::bigEndianShort(data);
-        data += 2;
-        size -= 2;
+        value = 0;
+        for (size_t i = 0; i < sizeof(Number); ++i)
+            value = static_cast<Number>((value << 8) | data[i]);
+        data += sizeof(Number);
+        size -= sizeof(Number);
         return true;
     };
 
     // The header: "MThd", or a RIFF wrapper with "MThd" among its next eight words.
     const auto headerMark = static_cast<juce::uint32>(juce::ByteOrder::bigEndianInt("MThd"));
     juce::uint32 word = 0;
-    if (!read32(word))
+    if (!read(word))
         return 0;
     if (word == static_cast<juce::uint32>(juce::ByteOrder::bigEndianInt("RIFF")))
         for (int i = 0; i < 8 && word != headerMark; ++i)
-            if (!read32(word))
+            if (!read(word))
                 return 0;
     juce::uint32 headerLength = 0;
     juce::uint16 fileType = 0, tracks = 0, timeFormat = 0;
-    if (word != headerMark || !read32(headerLength) || headerLength > size || !read16(fileType) ||
-        fileType > 2 || !read16(tracks) || (fileType == 0 && tracks != 1) || !read16(timeFormat))
+    if (word != headerMark || !read(headerLength) || headerLength > size || !read(fileType) || fileType > 2 ||
+        !read(tracks) || (fileType == 0 && tracks != 1) || !read(timeFormat))
         return 0;
 
     size_t count = 0;
     for (int track = 0; track < static_cast<juce::int16>(tracks) && count <= limit; ++track)
     {
         juce::uint32 type = 0, length = 0;
-        if (!read32(type) || !read32(length) || size < length)
+        if (!read(type) || !read(length) || size < length)
             return count;
         const auto* p = data;
         auto left = static_cast<int>(length);
