@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <unordered_set>
 
 namespace ravo::state
 {
@@ -134,13 +135,18 @@ bool applyStateXml(RavoProcessor& processor, const juce::XmlElement* element, bo
     juce::ignoreUnused(version);
 
     const auto& parameters = processor.getRavoParameters();
-    const auto locked = isPreset ? processor.getLockedParameters() : juce::StringArray();
+    // The names the lock list holds, each once: a list read from a state may hold a million,
+    // and looking for every parameter's name along it took that many steps per parameter.
+    std::unordered_set<juce::String> locked;
+    if (isPreset)
+        for (const auto& name : processor.getLockedParameters())
+            locked.insert(name);
     for (auto* parameter : parameters.all)
     {
         if (parameter == nullptr)
             continue;
         if (isPreset &&
-            (parameter == parameters.bypass || locked.contains(parameter->getName(maximumNameLength))))
+            (parameter == parameters.bypass || locked.count(parameter->getName(maximumNameLength)) != 0))
             continue;
 
         const auto value = valueFromElement(*element, *parameter);
