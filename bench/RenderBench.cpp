@@ -2,14 +2,21 @@
 // two tracks whose events interleave, and handing them to one block. Both steps should
 // grow in line with the events; the arguments (10,000 to 100,000 note-ons) show whether
 // they do. The processor is a stand-in that does nothing, so that only the tool is timed.
+// Beside them, the memory a load takes at its limits: a file of as many events as the
+// tool plays, and one as large as it reads, all note-ons of one key at one tick.
 #include "BenchEnvironment.h"
+#include "tests/support/NoteOnMidiFile.h"
 #include "tools/render/MidiSong.h"
 #include "tools/render/OfflineRenderer.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
+#include <fstream>
+#include <malloc.h>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -101,6 +108,58 @@ void BM_RenderOneDenseBlock(benchmark::State& state)
     state.SetItemsProcessed(silent->events);
 }
 
+// A file of note-ons of one key at tick 0: as many as given, at most as the file size cap
+// holds.
+juce::File noteOnFile(size_t noteOns)
+{
+    const auto block = ravo::test::noteOnsAtOneTick(std::min(noteOns, (MidiSong::maximumFileBytes - 32) / 3));
+    auto file = juce::File::createTempFile(".mid");
+    file.replaceWithData(block.getData(), block.getSize());
+    return file;
+}
+
+// Kilobytes of one line of /proc/self/status.
+double statusKilobytes(const char* field)
+{
+    const auto lines = juce::StringArray::fromLines(juce::File("/proc/self/status").loadFileAsString());
+    for (const auto& line : lines)
+        if (line.startsWith(field))
+            return line.fromFirstOccurrenceOf(":", false, false).trim().getDoubleValue();
+    return 0.0;
+}
+
+// Arg: 0 for a file of as many events as the tool plays, 1 for one as large as it reads.
+// Counters: the file's size, whether it was taken, and the most memory the load held
+// above what the process held before it, in MiB and in multiples of the file size cap.
+void BM_RenderLoadLargestMidi(benchmark::State& state)
+{
+    ravo::bench::initialiseFramework();
+    const auto file =
+        noteOnFile(state.range(0) == 0 ? MidiSong::maximumEvents - 1 : MidiSong::maximumFileBytes);
+    double peakBytes = 0.0;
+    bool taken = false;
+    for (auto _ : state)
+    {
+        // The peak is measured from here: freed memory goes back first, and the
+        // system's high-water mark restarts at what the process holds now.
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const auto before = statusKilobytes("VmRSS");
+        {
+            MidiSong song;
+            taken = MidiSong::load(file, 0.0, song).isEmpty();
+            benchmark::DoNotOptimize(song.getEvents().getNumEvents());
+        }
+        peakBytes = std::max(peakBytes, (statusKilobytes("VmHWM") - before) * 1024.0);
+    }
+    constexpr double mebibyte = 1024.0 * 1024.0;
+    state.counters["fileMiB"] = static_cast<double>(file.getSize()) / mebibyte;
+    state.counters["taken"] = taken ? 1.0 : 0.0;
+    state.counters["peakMiB"] = peakBytes / mebibyte;
+    state.counters["xCap"] = peakBytes / static_cast<double>(MidiSong::maximumFileBytes);
+    file.deleteFile();
+}
+
 // Second argument: 0 for every note at tick 0, 1 for two tracks interleaved in time.
 BENCHMARK(BM_RenderLoadDenseMidi)
     ->ArgsProduct({{10000, 30000, 100000}, {0, 1}})
@@ -112,4 +171,5 @@ BENCHMARK(BM_RenderOneDenseBlock)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_RenderLoadLargestMidi)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

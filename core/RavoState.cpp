@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <unordered_set>
 
 namespace ravo::state
 {
@@ -17,7 +18,7 @@ namespace
 const char* const stateVersion = "1.0.0";
 const char* const stateTagSuffix = "_SETTINGS";
 const char* const initPresetFileName = "Init.qnp";
-const char* const lockSeparator = "|";
+constexpr char lockSeparator = '|';
 constexpr int presetLineWrap = 60;
 constexpr int highestPanelPage = 2;
 // Locks name parameters as getName gives them at this length.
@@ -71,22 +72,29 @@ float valueFromElement(const juce::XmlElement& element, const juce::RangedAudioP
     return static_cast<float>(juce::jlimit(0.0, 1.0, value));
 }
 
+// One walk along the text's bytes ("|" is one byte in UTF-8, and no part of another
+// character): finding each separator by its index in the text, which is counted from the
+// text's start, took time growing with the square of the pieces. The list is made whole
+// at once, of empty names sharing the one empty text, and only names with characters are
+// written into it.
 juce::StringArray splitLocks(const juce::String& text)
 {
     juce::StringArray names;
     if (text.isEmpty())
         return names;
 
-    for (int start = 0;;)
+    const auto* const bytes = text.toRawUTF8();
+    const auto* const end = bytes + text.getNumBytesAsUTF8();
+    names.strings.resize(static_cast<int>(std::count(bytes, end, lockSeparator)) + 1);
+    auto* name = names.begin();
+    for (const auto* start = bytes;; ++name)
     {
-        const auto end = text.indexOf(start, lockSeparator);
-        if (end < 0)
-        {
-            names.add(text.substring(start));
+        const auto* const stop = std::find(start, end, lockSeparator);
+        if (stop != start)
+            *name = juce::String::fromUTF8(start, static_cast<int>(stop - start));
+        if (stop == end)
             return names;
-        }
-        names.add(text.substring(start, end));
-        start = end + 1;
+        start = stop + 1;
     }
 }
 
@@ -127,13 +135,18 @@ bool applyStateXml(RavoProcessor& processor, const juce::XmlElement* element, bo
     juce::ignoreUnused(version);
 
     const auto& parameters = processor.getRavoParameters();
-    const auto locked = isPreset ? processor.getLockedParameters() : juce::StringArray();
+    // The names the lock list holds, each once: a list read from a state may hold a million,
+    // and looking for every parameter's name along it took that many steps per parameter.
+    std::unordered_set<juce::String> locked;
+    if (isPreset)
+        for (const auto& name : processor.getLockedParameters())
+            locked.insert(name);
     for (auto* parameter : parameters.all)
     {
         if (parameter == nullptr)
             continue;
         if (isPreset &&
-            (parameter == parameters.bypass || locked.contains(parameter->getName(maximumNameLength))))
+            (parameter == parameters.bypass || locked.count(parameter->getName(maximumNameLength)) != 0))
             continue;
 
         const auto value = valueFromElement(*element, *parameter);

@@ -534,6 +534,12 @@ std::unique_ptr<juce::XmlElement> readDocument(const void* data, size_t sizeInBy
     // A zero byte is no character of XML, and the bytes must be text before they are read.
     if (std::memchr(data, 0, sizeInBytes) != nullptr || !isWellFormedUtf8(data, sizeInBytes))
         return nullptr;
+    // Every tag and attribute name built becomes a string of the framework's pool: one
+    // sorted list for the whole process, into which each new name is inserted in time
+    // growing with the names already there, and which lets go of the names nothing uses
+    // any more only every 30 seconds. Those names are let go before each document is read,
+    // so that its cost does not grow with the documents read before it.
+    juce::StringPool::getGlobalPool().garbageCollect();
     const auto* bytes = static_cast<const juce::uint8*>(data);
     return Reader(bytes, bytes + sizeInBytes).read();
 }

@@ -31,12 +31,16 @@ juce::String VortelProcessor::getParameterLockText() const
     return parameterLockText;
 }
 
-void VortelProcessor::setLockedParameters(const juce::StringArray& names)
+void VortelProcessor::setLockedParameters(juce::StringArray names)
 {
-    const auto text = names.joinIntoString("|");
-    const std::lock_guard<std::mutex> guard(textLock);
-    lockedParameters = names;
-    parameterLockText = text;
+    // Taken over, not copied: a list read from a state may hold a million names. The old
+    // one goes once the lock is free.
+    auto text = names.joinIntoString("|");
+    {
+        const std::lock_guard<std::mutex> guard(textLock);
+        std::swap(lockedParameters, names);
+        std::swap(parameterLockText, text);
+    }
 }
 
 const juce::String VortelProcessor::getName() const

@@ -75,7 +75,7 @@ public:
     // but the audio thread, which never reads them: they share the preset path's lock.
     juce::StringArray getLockedParameters() const;
     juce::String getParameterLockText() const;
-    void setLockedParameters(const juce::StringArray& names);
+    void setLockedParameters(juce::StringArray names);
 
 protected:
     // Reserves room for the MIDI channel filter's scratch buffer (prepareToPlay).

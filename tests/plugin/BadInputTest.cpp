@@ -12,6 +12,7 @@
 
 #include <array>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -234,6 +235,35 @@ TEST_F(BadInput, HostileValuesFallBackOrAreHeldInRange)
     EXPECT_EQ(processor.getEnvelopePage(), 0);
     EXPECT_EQ(processor.getLockedParameters(), juce::StringArray({"", "", "", "Volume", ""}));
     EXPECT_EQ(processor.getCurrentPreset().length(), 100000);
+}
+
+// A lock list of empty names as long as the reader takes is split in one walk along it
+// (finding each "|" from the text's start took minutes), and one of names outside ASCII
+// is split at its separators only.
+TEST_F(BadInput, LockListsAreSplitWholeAtEveryLength)
+{
+    const auto longest = std::string(1000000, '|');
+    juce::StringArray emptyNames;
+    for (size_t i = 0; i <= longest.size(); ++i)
+        emptyNames.add({});
+    const auto u = [](const char* text) { return juce::String::fromUTF8(text); };
+
+    const struct
+    {
+        juce::String text;
+        juce::StringArray names;
+    } cases[] = {
+        {u("\xc3\xa9|Volume||\xe2\x82\xac\xf0\x9f\x8e\xb9|"),
+         {u("\xc3\xa9"), "Volume", "", u("\xe2\x82\xac\xf0\x9f\x8e\xb9"), ""}},
+        {longest, emptyNames},
+    };
+    for (const auto& c : cases)
+    {
+        const auto block = stateBlockOf("<RAVO_SETTINGS ParameterLock=\"" + c.text + "\"/>");
+        ASSERT_TRUE(processor.loadStateInformation(block.getData(), static_cast<int>(block.getSize())));
+        EXPECT_TRUE(processor.getLockedParameters() == c.names);
+        EXPECT_EQ(processor.getParameterLockText(), c.text);
+    }
 }
 
 TEST_F(BadInput, UnreadableSettingsFilesGiveEveryDefault)

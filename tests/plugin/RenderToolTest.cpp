@@ -7,6 +7,7 @@
 #include "core/RavoProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/NoteOnMidiFile.h"
 #include "support/TestEnvironment.h"
 #include "tools/render/DemoPhrase.h"
 #include "tools/render/MidiSong.h"
@@ -322,6 +323,36 @@ TEST(RenderMidiSong, RejectsMissingAndMalformedFilesNamingThem)
         const auto error = MidiSong::load(c.file, 0.0, song);
         EXPECT_TRUE(error.contains(c.message)) << error;
         EXPECT_TRUE(error.contains(c.file.getFileName())) << error;
+    }
+}
+
+// Building a song holds a few hundred bytes for each event: a file of note-ons at one tick
+// as large as the tool reads (eleven million) took 3.2 GB. A file of more events than the
+// tool plays is refused before it is read, saying so; one of as many is played.
+TEST(RenderMidiSong, RefusesAFileOfMoreEventsThanItPlaysSayingSo)
+{
+    const auto file = scratchFolder().getChildFile("dense.mid");
+    // Each file's end-of-track event counts as one of its events.
+    for (const auto noteOns : {MidiSong::maximumEvents - 1, MidiSong::maximumEvents})
+    {
+        SCOPED_TRACE(noteOns);
+        const auto bytes = ravo::test::noteOnsAtOneTick(noteOns);
+        ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
+        MidiSong song;
+        const auto error = MidiSong::load(file, 0.0, song);
+        if (noteOns < MidiSong::maximumEvents)
+        {
+            EXPECT_EQ(error, "");
+            // Every note-on but the first meets the one before it unmatched: a note-off each.
+            EXPECT_EQ(static_cast<size_t>(song.getEvents().getNumEvents()), 2 * noteOns - 1);
+        }
+        else
+        {
+            EXPECT_TRUE(error.contains("more than " + juce::String(MidiSong::maximumEvents) + " events"))
+                << error;
+            EXPECT_TRUE(error.contains(file.getFileName())) << error;
+            EXPECT_EQ(song.getEvents().getNumEvents(), 0);
+        }
     }
 }
 

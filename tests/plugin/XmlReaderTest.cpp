@@ -210,6 +210,52 @@ TEST_F(XmlReader, WhatIsTakenAtEachLimitIsTakenAgainOnceSaved)
     }
 }
 
+// The framework's pool of strings tells nobody how many it holds: its private list is
+// reached, for this test only, through an explicit instantiation.
+struct PoolStringsTag
+{
+};
+struct PoolLockTag
+{
+};
+template <auto member, typename Tag> struct PoolAccess
+{
+    friend auto& memberOf(juce::StringPool& pool, Tag) { return pool.*member; }
+};
+template struct PoolAccess<&juce::StringPool::strings, PoolStringsTag>;
+template struct PoolAccess<&juce::StringPool::lock, PoolLockTag>;
+auto& memberOf(juce::StringPool& pool, PoolStringsTag);
+auto& memberOf(juce::StringPool& pool, PoolLockTag);
+
+int pooledStrings()
+{
+    auto& pool = juce::StringPool::getGlobalPool();
+    const juce::ScopedLock held(memberOf(pool, PoolLockTag{}));
+    return memberOf(pool, PoolStringsTag{}).size();
+}
+
+// Every name read becomes a string of the framework's pool, which takes each new one in
+// time growing with those it holds and lets go of those nothing uses only every 30 seconds:
+// documents of new names read one after another must not leave theirs for the next.
+TEST_F(XmlReader, DocumentsOfNewNamesDoNotGrowThePoolOfNames)
+{
+    constexpr int names = 200;
+    const auto document = [](int number)
+    {
+        std::string text = "<R";
+        for (int i = 0; i < names; ++i)
+            text += " d" + std::to_string(number) + "_" + std::to_string(i) + "=\"\"";
+        return text + "/>";
+    };
+    ASSERT_NE(read(document(0)), nullptr);
+    const auto afterOne = pooledStrings();
+    for (int number = 1; number < 10; ++number)
+        ASSERT_NE(read(document(number)), nullptr);
+    // The processor's own threads may pool a few names meanwhile; the nine documents
+    // brought 1,800.
+    EXPECT_LT(pooledStrings() - afterOne, names);
+}
+
 // The maker-wide file is shared with the maker's other products: a value of theirs that
 // the framework's writer spells three times as long (6,000 "é") or four times (">") is
 // kept through our save, and so are the other keys.

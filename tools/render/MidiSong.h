@@ -24,6 +24,10 @@ public:
 
     // The largest MIDI file read: far above a song's, small enough to hold in memory.
     static constexpr size_t maximumFileBytes = size_t{32} * 1024 * 1024;
+    // The most events (messages of every kind, as the file holds them) a MIDI file read
+    // may hold: far above a song's, and few enough that building the song from them
+    // stays within a small multiple of the largest file. A file with more is refused.
+    static constexpr size_t maximumEvents = 500000;
 
     const juce::MidiMessageSequence& getEvents() const noexcept { return events; }
     const TempoMap& getTempo() const noexcept { return tempo; }
