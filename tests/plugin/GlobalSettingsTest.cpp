@@ -218,6 +218,33 @@ TEST(GlobalSettings, MakerFolderThatIsASymbolicLinkIsFollowed)
     EXPECT_TRUE(target.getChildFile("Settings/RAVO.qns").existsAsFile());
 }
 
+// A link to nothing at a settings file's name: the first load's empty file is made only at
+// a free name, so nothing comes to be where the link points, and the save is refused.
+TEST(GlobalSettings, ALinkToNothingAtItsNameCreatesNothingWhereItPoints)
+{
+    ScopedDataFolder data;
+    for (const auto& file : {data.globalFile(), data.productFile()})
+    {
+        SCOPED_TRACE(file.getFileName().toStdString());
+        const auto pointedAt = data.folder.getChildFile("elsewhere/" + file.getFileName());
+        ASSERT_TRUE(pointedAt.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(pointedAt.createSymbolicLink(file, true));
+
+        GlobalSettings store;
+        store.loadGlobal();
+        store.loadProduct();
+        store.setProductInt("GainBoost", 1);
+        store.setGlobalInt("QN-LHMouse", 1);
+        store.saveGlobal();
+        store.saveProduct();
+
+        EXPECT_FALSE(pointedAt.exists());
+        EXPECT_TRUE(file.isSymbolicLink());
+        ASSERT_TRUE(file.deleteFile());
+    }
+}
+
 TEST(GlobalSettings, UnwritableFileKeepsTheValueInMemoryAndReportsFailure)
 {
     ScopedDataFolder data;
