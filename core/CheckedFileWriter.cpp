@@ -247,8 +247,9 @@ ssize_t writeSome(int fd, const char* data, size_t size, juce::int64 written)
         // A short write stores what fits and fails at the next call; the other faults fail
         // the call that would cross the byte, storing nothing of it.
         const bool shortWrite = kind == CheckedFileWriter::Fault::shortWrite;
-        if (kind != CheckedFileWriter::Fault::syncError &&
-            (room <= 0 || (!shortWrite && static_cast<juce::int64>(size) > room)))
+        const bool failsAWrite = shortWrite || kind == CheckedFileWriter::Fault::noSpace ||
+                                 kind == CheckedFileWriter::Fault::ioError;
+        if (failsAWrite && (room <= 0 || (!shortWrite && static_cast<juce::int64>(size) > room)))
         {
             errno = kind == CheckedFileWriter::Fault::ioError ? EIO : ENOSPC;
             return -1;

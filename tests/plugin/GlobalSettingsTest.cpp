@@ -223,26 +223,23 @@ TEST(GlobalSettings, MakerFolderThatIsASymbolicLinkIsFollowed)
 TEST(GlobalSettings, ALinkToNothingAtItsNameCreatesNothingWhereItPoints)
 {
     ScopedDataFolder data;
+    const auto elsewhere = data.folder.getChildFile("elsewhere");
+    ASSERT_TRUE(elsewhere.createDirectory());
+    ASSERT_TRUE(data.settingsFolder().createDirectory());
     for (const auto& file : {data.globalFile(), data.productFile()})
-    {
-        SCOPED_TRACE(file.getFileName().toStdString());
-        const auto pointedAt = data.folder.getChildFile("elsewhere/" + file.getFileName());
-        ASSERT_TRUE(pointedAt.getParentDirectory().createDirectory());
-        ASSERT_TRUE(file.getParentDirectory().createDirectory());
-        ASSERT_TRUE(pointedAt.createSymbolicLink(file, true));
+        ASSERT_TRUE(elsewhere.getChildFile(file.getFileName()).createSymbolicLink(file, true));
 
-        GlobalSettings store;
-        store.loadGlobal();
-        store.loadProduct();
-        store.setProductInt("GainBoost", 1);
-        store.setGlobalInt("QN-LHMouse", 1);
-        store.saveGlobal();
-        store.saveProduct();
+    GlobalSettings store;
+    store.loadGlobal();
+    store.loadProduct();
+    store.setGlobalInt("QN-LHMouse", 1);
+    store.setProductInt("GainBoost", 1);
+    store.saveGlobal();
+    EXPECT_FALSE(store.saveProduct());
 
-        EXPECT_FALSE(pointedAt.exists());
-        EXPECT_TRUE(file.isSymbolicLink());
-        ASSERT_TRUE(file.deleteFile());
-    }
+    EXPECT_EQ(ravo::test::namesIn(elsewhere), juce::StringArray());
+    EXPECT_TRUE(data.globalFile().isSymbolicLink());
+    EXPECT_TRUE(data.productFile().isSymbolicLink());
 }
 
 TEST(GlobalSettings, UnwritableFileKeepsTheValueInMemoryAndReportsFailure)
