@@ -411,6 +411,8 @@ TEST(Assets, ContactSheetReplacesOnlyARegularFile)
     ASSERT_TRUE(
         generator.start(juce::StringArray{RAVO_ASSETS_EXE, "--contact-sheet", sheet.getFullPathName()}));
     const auto output = generator.readAllProcessOutput();
+    // Its output ends before the process does; the exit code is there only once it has.
+    ASSERT_TRUE(generator.waitForProcessToFinish(10 * 60 * 1000));
     EXPECT_EQ(generator.getExitCode(), 1u) << output;
     EXPECT_TRUE(output.contains("not a regular file")) << output;
     struct stat after

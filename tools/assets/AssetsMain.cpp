@@ -9,6 +9,7 @@
 // (resources/fonts, made by tools/assets/make_fonts.sh).
 
 #include "Assets.h"
+#include "core/CheckedFileReader.h"
 #include "core/CheckedFileWriter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -21,8 +22,10 @@ namespace
 // not, or empty.
 juce::String writeIfChanged(const juce::File& file, const juce::MemoryBlock& bytes)
 {
+    // Read through the checked reader, which refuses a FIFO at once instead of waiting for a
+    // writer; a file larger than the new bytes differs from them anyway.
     juce::MemoryBlock existing;
-    if (file.existsAsFile() && file.loadFileAsData(existing) && existing == bytes)
+    if (ravo::CheckedFileReader::read(file, bytes.getSize(), existing).wasOk() && existing == bytes)
         return {};
     return ravo::CheckedFileWriter::write(file, bytes).getErrorMessage();
 }
