@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -363,11 +362,10 @@ Temporary createTemporary(const Destination& destination, const juce::String& pr
     return temporary;
 }
 
-// The old file's owner and permissions, as far as this process may give them; set-user
-// and set-group bits are not carried over to what this program wrote. Only another
-// owner's file may keep a new owner (this process may not give it away); its
-// permissions must carry over, or the file would take the old one's place readable by
-// its owner alone. Why not, or empty.
+// The old file's owner, as far as this process may give it away (else its group), and its
+// permissions, without set-user and set-group bits. The permissions must carry over: the
+// temporary file is readable by its owner alone, and would take the old one's place so.
+// Why not, or empty.
 juce::String keepPermissions(int fd, const struct stat& old)
 {
     if (::fchown(fd, old.st_uid, old.st_gid) != 0)

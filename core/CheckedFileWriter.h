@@ -12,11 +12,12 @@ namespace ravo
 // only when whole, and the folder flushed after it. The target must be a regular file that
 // may be written or a free name (a link is followed to the file it names); a folder, a
 // FIFO, a device, a link to nothing and a file nobody may write are never replaced. The
-// replacement keeps the old file's permissions. On any failure the old file stays
-// byte-identical, the temporary file is removed, and the result says why in words fit to
-// show the person. Temporary files that an earlier writer left behind (a process killed
-// during a save) are removed by the next save of the same file; those of a writer still at
-// work are left alone. The folder must exist. Any thread.
+// replacement keeps the old file's permissions. On any failure before the rename the old
+// file stays byte-identical, the temporary file is removed, and the result says why in
+// words fit to show the person; a folder that could not be flushed after the rename is a
+// failure too, whose words say that the new file is in place. Temporary files that an earlier writer left
+// behind (a process killed during a save) are removed by the next save of the same file; those of a writer
+// still at work are left alone. The folder must exist. Any thread.
 struct CheckedFileWriter final
 {
     // A save's result. The message names the file and says why; `cause` is the why alone
