@@ -3,7 +3,9 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <ftw.h>
 #include <string>
+#include <unistd.h>
 
 namespace ravo::bench
 {
@@ -14,15 +16,45 @@ inline bool& frameworkRunning()
     return running;
 }
 
+// The temporary home of this run, removed when the program ends.
+inline std::string& temporaryHome()
+{
+    static std::string home;
+    return home;
+}
+
+// Removes the temporary home and all it holds, never following a link out of it.
+inline void removeTemporaryHome()
+{
+    if (temporaryHome().empty())
+        return;
+    ::nftw(
+        temporaryHome().c_str(),
+        [](const char* path, const struct stat*, int kind, struct FTW*)
+        {
+            // Whatever cannot be removed stays; the walk goes on.
+            (void) (kind == FTW_DP ? ::rmdir(path) : ::unlink(path));
+            return 0;
+        },
+        16, FTW_DEPTH | FTW_PHYS);
+    temporaryHome().clear();
+}
+
 // The processor reads and writes settings in the user folders: keep them in a temporary
-// folder, and keep the framework initialised for the whole run.
+// folder (in $TMPDIR, else /tmp), removed at exit, and keep the framework initialised for
+// the whole run.
 inline void initialiseFramework()
 {
     static const bool done = []
     {
-        std::string pattern = "/tmp/ravo-bench-XXXXXX";
+        const char* const temporaryFolder = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(temporaryFolder != nullptr && *temporaryFolder == '/' ? temporaryFolder : "/tmp") +
+            "/ravo-bench-XXXXXX";
         if (mkdtemp(pattern.data()) != nullptr)
         {
+            temporaryHome() = pattern;
+            std::atexit(removeTemporaryHome);
             setenv("HOME", pattern.c_str(), 1);
             setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
             setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);

@@ -3,10 +3,13 @@
 #include "core/SafeXml.h"
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,10 +20,77 @@ namespace
 {
 std::atomic<juce::int64> faultAfterBytes{-1};
 std::atomic<CheckedFileWriter::Fault> faultKind{CheckedFileWriter::Fault::noSpace};
+std::mutex beforeRenameLock;
+std::function<void()> beforeRename;
+
+bool faultAsked(CheckedFileWriter::Fault kind)
+{
+    return faultAfterBytes.load() >= 0 && faultKind.load() == kind;
+}
 
 // The longest name a folder entry may have on the file systems we write to.
 constexpr size_t longestName = 255;
 constexpr int temporaryNameAttempts = 100;
+constexpr int setAsideNames = 1000;
+
+// The temporary files being written now, by name, for the quit signals' handler: a slot is
+// claimed (busy), filled, then made ready; the handler reads only ready ones. Fixed storage
+// and lock-free atomics, so that the handler allocates nothing and waits for nothing.
+constexpr int temporarySlots = 16;
+enum SlotState : int
+{
+    slotFree,
+    slotBusy,
+    slotReady
+};
+struct TemporarySlot
+{
+    std::atomic<int> state{slotFree};
+    char path[PATH_MAX]{};
+};
+TemporarySlot temporaries[temporarySlots];
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// Names a temporary file for the signal handler; the slot, or -1 when all are taken (the
+// next save's clean-up then removes what a signal leaves).
+int announceTemporary(const juce::File& file)
+{
+    const auto path = file.getFullPathName().toStdString();
+    if (path.size() >= PATH_MAX)
+        return -1;
+    for (int slot = 0; slot < temporarySlots; ++slot)
+    {
+        int expected = slotFree;
+        if (temporaries[slot].state.compare_exchange_strong(expected, slotBusy))
+        {
+            std::memcpy(temporaries[slot].path, path.c_str(), path.size() + 1);
+            temporaries[slot].state.store(slotReady);
+            return slot;
+        }
+    }
+    return -1;
+}
+
+void forgetTemporary(int slot)
+{
+    if (slot >= 0)
+        temporaries[slot].state.store(slotFree);
+}
+
+// Async-signal-safe: unlink, sigaction and raise only, on names written before.
+void removeTemporariesAndQuit(int signalNumber)
+{
+    for (auto& slot : temporaries)
+        if (slot.state.load() == slotReady)
+            ::unlink(slot.path);
+    struct sigaction standard
+    {
+    };
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(signalNumber, &standard, nullptr);
+    ::raise(signalNumber);
+}
 
 juce::String describe(int error)
 {
@@ -141,6 +211,13 @@ void removeLeftTemporaries(const juce::File& folder, const juce::String& prefix)
     for (const auto& name : left)
     {
         const auto path = folder.getChildFile(name).getFullPathName();
+        // Opening is itself an act on a device or a FIFO (a tape rewinds, a writer
+        // waiting at a FIFO goes on): only a regular file is opened.
+        struct stat named
+        {
+        };
+        if (::lstat(path.toRawUTF8(), &named) != 0 || !S_ISREG(named.st_mode))
+            continue;
         int fd = ::open(path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
         if (fd < 0 && errno == EACCES)
             fd = ::open(path.toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
@@ -169,8 +246,9 @@ ssize_t writeSome(int fd, const char* data, size_t size, juce::int64 written)
         // A short write stores what fits and fails at the next call; the other faults fail
         // the call that would cross the byte, storing nothing of it.
         const bool shortWrite = kind == CheckedFileWriter::Fault::shortWrite;
-        if (kind != CheckedFileWriter::Fault::syncError &&
-            (room <= 0 || (!shortWrite && static_cast<juce::int64>(size) > room)))
+        const bool failsAWrite = shortWrite || kind == CheckedFileWriter::Fault::noSpace ||
+                                 kind == CheckedFileWriter::Fault::ioError;
+        if (failsAWrite && (room <= 0 || (!shortWrite && static_cast<juce::int64>(size) > room)))
         {
             errno = kind == CheckedFileWriter::Fault::ioError ? EIO : ENOSPC;
             return -1;
@@ -284,23 +362,50 @@ Temporary createTemporary(const Destination& destination, const juce::String& pr
     return temporary;
 }
 
-// The old file's owner and permissions, as far as this process may give them; set-user
-// and set-group bits are not carried over to what this program wrote.
-void keepPermissions(int fd, const struct stat& old)
+// The old file's owner, as far as this process may give it away (else its group), and its
+// permissions, without set-user and set-group bits. The permissions must carry over: the
+// temporary file is readable by its owner alone, and would take the old one's place so.
+// Why not, or empty.
+juce::String keepPermissions(int fd, const struct stat& old)
 {
     if (::fchown(fd, old.st_uid, old.st_gid) != 0)
         ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    ::fchmod(fd, old.st_mode & 0777);
+    if (faultAsked(CheckedFileWriter::Fault::permissionsError))
+        return "its permissions could not be kept: " + describe(EPERM);
+    if (::fchmod(fd, old.st_mode & 0777) != 0)
+        return "its permissions could not be kept: " + describe(errno);
+    return {};
 }
 
-void syncFolder(const juce::File& folder)
+// Why the folder could not be flushed to the disk, or empty.
+juce::String syncFolder(const juce::File& folder)
 {
+    if (faultAsked(CheckedFileWriter::Fault::folderSyncError))
+        return describe(EIO);
     const int fd = ::open(pathOf(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0)
-    {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    if (fd < 0)
+        return describe(errno);
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    return synced ? juce::String() : describe(error);
+}
+
+// Takes a free name only while it is still free (Linux's exclusive rename): false, with
+// errno EEXIST, when something came to the name since it was checked. Without that rename
+// (EINVAL, ENOSYS on some file systems) the plain rename is used.
+bool renameToAFreeName(const juce::File& temporary, const juce::File& target)
+{
+    if (::renameat2(AT_FDCWD, pathOf(temporary), AT_FDCWD, pathOf(target), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    return ::rename(pathOf(temporary), pathOf(target)) == 0;
+}
+
+CheckedFileWriter::Outcome failure(const juce::File& target, const juce::String& why)
+{
+    return {saveFailure(target, why), why};
 }
 } // namespace
 
@@ -310,32 +415,35 @@ void CheckedFileWriter::forTestsFailAfter(juce::int64 bytes, Fault fault) noexce
     faultAfterBytes = bytes;
 }
 
-juce::Result CheckedFileWriter::write(const juce::File& requested, const Producer& produce)
+CheckedFileWriter::Outcome CheckedFileWriter::write(const juce::File& requested, const Producer& produce)
 {
     if (requested == juce::File())
-        return juce::Result::fail("No file was named.");
+        return {juce::Result::fail("No file was named."), "no file was named."};
 
     const auto destination = destinationOf(requested);
     const auto& target = destination.file;
     if (destination.refusal.isNotEmpty())
-        return saveFailure(requested, destination.refusal);
+        return failure(requested, destination.refusal);
 
     const auto prefix = temporaryPrefixFor(target);
     removeLeftTemporaries(target.getParentDirectory(), prefix);
 
     const auto temporary = createTemporary(destination, prefix);
     if (temporary.fd < 0)
-        return saveFailure(target, temporary.error);
+        return failure(target, temporary.error);
+    const int slot = announceTemporary(temporary.file);
 
     const auto abandon = [&](const juce::String& why)
     {
         ::unlink(pathOf(temporary.file));
         ::close(temporary.fd);
-        return saveFailure(target, why);
+        forgetTemporary(slot);
+        return failure(target, why);
     };
 
     if (destination.exists)
-        keepPermissions(temporary.fd, destination.old);
+        if (const auto why = keepPermissions(temporary.fd, destination.old); why.isNotEmpty())
+            return abandon(why);
 
     TemporaryStream stream(temporary.fd);
     const auto produced = produce(stream);
@@ -352,19 +460,113 @@ juce::Result CheckedFileWriter::write(const juce::File& requested, const Produce
 
     // What is at the name may have changed while the file was written: the rename must
     // still replace only a regular file or a free name.
-    if (const auto now = destinationOf(target); now.refusal.isNotEmpty())
+    auto now = destinationOf(target);
+    if (now.refusal.isNotEmpty())
         return abandon(now.refusal);
 
-    if (::rename(pathOf(temporary.file), pathOf(target)) != 0)
+    {
+        const std::lock_guard<std::mutex> lock(beforeRenameLock);
+        if (beforeRename)
+            beforeRename();
+    }
+    // A name found free is taken only while it is free; whatever came there since is
+    // checked as before (another save's new file may be replaced, a FIFO may not). Over a
+    // regular file Linux has no rename that replaces only a regular file: what comes
+    // there between the check and the rename is replaced (README, "How files are saved").
+    bool renamed = !now.exists && renameToAFreeName(temporary.file, target);
+    if (!renamed && !now.exists && errno != EEXIST)
         return abandon(describe(errno));
+    if (!renamed)
+    {
+        if (!now.exists)
+            if (now = destinationOf(target); now.refusal.isNotEmpty())
+                return abandon(now.refusal);
+        if (::rename(pathOf(temporary.file), pathOf(target)) != 0)
+            return abandon(describe(errno));
+    }
     ::close(temporary.fd);
+    forgetTemporary(slot);
 
-    // The rename itself reaches the disk with the folder.
-    syncFolder(target.getParentDirectory());
-    return juce::Result::ok();
+    // The rename reaches the disk only with the folder: until then a crash may undo it.
+    if (const auto why = syncFolder(target.getParentDirectory()); why.isNotEmpty())
+        return failure(target, "the new file took its place, but a crash could still undo that: its folder "
+                               "could not be flushed to the disk: " +
+                                   why);
+    return {juce::Result::ok(), {}};
 }
 
-juce::Result CheckedFileWriter::write(const juce::File& target, const void* data, size_t sizeInBytes)
+CheckedFileWriter::Outcome CheckedFileWriter::writeToPipe(int fd, const juce::String& name,
+                                                          const Producer& produce)
+{
+    const auto pipeFailure = [&](const juce::String& why) -> Outcome {
+        return {juce::Result::fail(name + " could not be written: " + why), why};
+    };
+
+    TemporaryStream stream(fd);
+    const auto produced = produce(stream);
+    if (stream.error.isNotEmpty())
+        return pipeFailure(stream.error);
+    if (produced.failed())
+        return pipeFailure(produced.getErrorMessage());
+    return {juce::Result::ok(), {}};
+}
+
+bool CheckedFileWriter::createEmptyIfFree(const juce::File& file)
+{
+    const int fd = ::open(pathOf(file), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+juce::File CheckedFileWriter::setAside(const juce::File& file, const juce::String& suffix)
+{
+    const auto first = file.getSiblingFile(file.getFileName() + suffix);
+    for (int number = 1; number <= setAsideNames; ++number)
+    {
+        const auto aside =
+            number == 1 ? first : file.getSiblingFile(file.getFileName() + juce::String(number) + suffix);
+        if (::renameat2(AT_FDCWD, pathOf(file), AT_FDCWD, pathOf(aside), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno == EEXIST)
+            continue;
+        // A file system without the exclusive rename: the name is taken when nothing is
+        // there, a link to nothing included.
+        if (errno != EINVAL && errno != ENOSYS)
+            return {};
+        struct stat info
+        {
+        };
+        if (::lstat(pathOf(aside), &info) == 0 || errno != ENOENT)
+            continue;
+        return ::rename(pathOf(file), pathOf(aside)) == 0 ? aside : juce::File();
+    }
+    return {};
+}
+
+void CheckedFileWriter::removeTemporariesOnQuitSignals()
+{
+    struct sigaction handler
+    {
+    };
+    handler.sa_handler = removeTemporariesAndQuit;
+    sigemptyset(&handler.sa_mask);
+    // Either signal arriving during the other's handler waits; the first one ends the program.
+    sigaddset(&handler.sa_mask, SIGINT);
+    sigaddset(&handler.sa_mask, SIGTERM);
+    ::sigaction(SIGINT, &handler, nullptr);
+    ::sigaction(SIGTERM, &handler, nullptr);
+}
+
+void CheckedFileWriter::forTestsBeforeRename(std::function<void()> action)
+{
+    const std::lock_guard<std::mutex> lock(beforeRenameLock);
+    beforeRename = std::move(action);
+}
+
+CheckedFileWriter::Outcome CheckedFileWriter::write(const juce::File& target, const void* data,
+                                                    size_t sizeInBytes)
 {
     return write(target,
                  [&](juce::OutputStream& out)
@@ -374,13 +576,13 @@ juce::Result CheckedFileWriter::write(const juce::File& target, const void* data
                  });
 }
 
-juce::Result CheckedFileWriter::write(const juce::File& target, const juce::MemoryBlock& bytes)
+CheckedFileWriter::Outcome CheckedFileWriter::write(const juce::File& target, const juce::MemoryBlock& bytes)
 {
     return write(target, bytes.getData(), bytes.getSize());
 }
 
-juce::Result CheckedFileWriter::write(const juce::File& target, const juce::XmlElement& element,
-                                      const juce::XmlElement::TextFormat& format)
+CheckedFileWriter::Outcome CheckedFileWriter::write(const juce::File& target, const juce::XmlElement& element,
+                                                    const juce::XmlElement::TextFormat& format)
 {
     juce::MemoryOutputStream text;
     element.writeTo(text, format);
@@ -388,7 +590,7 @@ juce::Result CheckedFileWriter::write(const juce::File& target, const juce::XmlE
     // limits that grew by a key would be set aside at the next start, with every key it
     // held. (The reader's own pass decides: its limits are counted on what it builds.)
     if (parseXmlBytesSafely(text.getData(), text.getDataSize()) == nullptr)
-        return saveFailure(
+        return failure(
             target,
             "it would be more than our programs read back (too large, too deep or too many entries).");
     return write(target, text.getData(), text.getDataSize());

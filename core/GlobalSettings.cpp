@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <iostream>
 #include <sys/stat.h>
 #include <utility>
@@ -25,7 +23,6 @@ const char* const rootTagSuffix = "_GLOBAL_SETTINGS";
 const char* const notificationsServerVariable = "RAVO_NEWS_SERVER";
 const char* const setAsideExtension = ".damaged";
 constexpr int settingsLineWrap = 60;
-constexpr int setAsideNames = 1000;
 
 // The element rebuilt with its attributes sorted by name, compared without regard to
 // case; children and text are dropped. The reader takes no name twice.
@@ -44,33 +41,6 @@ struct stat statusOf(const juce::File& file, bool& exists)
     };
     exists = ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 || errno != ENOENT;
     return info;
-}
-
-// Moves a refused file to the first free name of "<name>.damaged", "<name>2.damaged" and
-// on, never over another file: the maker's other products may be setting the same file
-// aside at the same time. The name it took, or none.
-juce::File setAside(const juce::File& file)
-{
-    const auto first = file.getSiblingFile(file.getFileName() + setAsideExtension);
-    for (int number = 1; number <= setAsideNames; ++number)
-    {
-        const auto aside = number == 1 ? first
-                                       : first.getSiblingFile(first.getFileNameWithoutExtension() +
-                                                              juce::String(number) + setAsideExtension);
-        const auto* from = file.getFullPathName().toRawUTF8();
-        const auto* to = aside.getFullPathName().toRawUTF8();
-        if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
-            return aside;
-        if (errno == EEXIST)
-            continue;
-        // A file system without the exclusive rename: the name is taken when it is free.
-        if (errno != EINVAL && errno != ENOSYS)
-            return {};
-        if (aside.exists())
-            continue;
-        return ::rename(from, to) == 0 ? aside : juce::File();
-    }
-    return {};
 }
 } // namespace
 
@@ -175,8 +145,9 @@ std::unique_ptr<juce::XmlElement> GlobalSettings::loadFile(const juce::File& fil
                                                            const juce::String& rootTag, bool& writable) const
 {
     // The first load on a machine leaves an empty file; its content comes with the first save.
-    if (!file.exists())
-        file.create();
+    // Only at a free name: through a link to nothing, it would create the file the link
+    // names, wherever that is.
+    ravo::CheckedFileWriter::createEmptyIfFree(file);
 
     // The file is shared with the maker's other products: what is not read is not replaced.
     writable = false;
@@ -203,14 +174,15 @@ std::unique_ptr<juce::XmlElement> GlobalSettings::loadFile(const juce::File& fil
     else if (read.wasOk() ||
              (S_ISREG(info.st_mode) && info.st_size > static_cast<off_t>(ravo::maximumXmlBytes)))
     {
-        // Damaged, or larger than any settings file: moved aside, its values not used.
-        const auto aside = setAside(file);
+        // Damaged, or larger than any settings file: moved aside, its values not used. The
+        // maker's other products may be setting the same file aside at the same time.
+        const auto aside = ravo::CheckedFileWriter::setAside(file, setAsideExtension);
         if (aside != juce::File())
         {
             std::cerr << productName << ": the settings file " << name
                       << " could not be used; it was moved to " << aside.getFullPathName().toStdString()
                       << "; these settings start from their defaults\n";
-            file.create();
+            ravo::CheckedFileWriter::createEmptyIfFree(file);
             writable = true;
         }
         else

@@ -89,7 +89,9 @@ void PluginNotifications::startNotifications()
 
     if (!cacheFile.existsAsFile())
     {
-        cacheFile.create();
+        // Only at a free name: through a link to nothing it would create the file the link
+        // names, wherever that is.
+        ravo::CheckedFileWriter::createEmptyIfFree(cacheFile);
     }
     else
     {

@@ -339,18 +339,22 @@ juce::String savePreset(RavoProcessor& processor, const juce::File& file)
     const auto element = createStateXml(processor);
     file.getParentDirectory().createDirectory();
 
-    // A failed write leaves any older preset at that path as it was, so the check of what
-    // is there means something only after a write that succeeded.
-    const auto written = CheckedFileWriter::write(file, *element, presetFormat());
-    juce::MemoryBlock bytes;
-    if (written.wasOk() && CheckedFileReader::read(file, maximumXmlBytes, bytes).wasOk() &&
-        !bytes.isEmpty() && startHolds(bytes, saveCheckText(), false))
+    // The writer checks every byte, refuses text our reader would not take back, and
+    // reports a failure only while the old file is still in place: its word is the
+    // outcome. What the preset menu looks for at a file's start is checked before
+    // anything is written, for no file read back after the rename could undo the rename.
+    juce::MemoryOutputStream text;
+    element->writeTo(text, presetFormat());
+    const juce::MemoryBlock start(text.getData(),
+                                  std::min(text.getDataSize(), static_cast<size_t>(presetCheckBytes)));
+    const auto written = startHolds(start, saveCheckText(), false) && startHolds(start, presetMarker(), true)
+                             ? CheckedFileWriter::write(file, *element, presetFormat())
+                             : CheckedFileWriter::Outcome(juce::Result::fail("unreadable"),
+                                                          "it would not read back as a preset.");
+    if (written.wasOk())
         return {};
-    const auto why =
-        written.failed()
-            ? written.getErrorMessage().fromFirstOccurrenceOf(": ", false, false).trimCharactersAtEnd(".")
-            : juce::String("what was written does not read back");
-    return "The preset could not be written to " + file.getFullPathName() + " (" + why +
+    return "The preset could not be written to " + file.getFullPathName() + " (" +
+           written.cause.trimCharactersAtEnd(".") +
            "). Check that the folder exists, that you may write to it and that the disk has room.";
 }
 

@@ -41,12 +41,8 @@ ALLOWED = [
     ("bench/peers/PeerBench.cpp", "file-write", "writes only into a temporary folder of its own"),
     ("bench/RenderBench.cpp", "file-write", "writes the MIDI file it times into a temporary file"),
     ("bench/PresetMenuBench.cpp", "file-write", "fills a temporary folder with empty presets to list"),
-    ("core/GlobalSettings.cpp", "file-write", "(moving to the writer)"),
-    ("core/PluginNotifications.cpp", "file-write", "(moving to the writer)"),
-    ("standalone/IconMain.cpp", "file-write", "(moving to the writer)"),
-    ("tools/assets/AssetsMain.cpp", "file-write", "(moving to the writer)"),
-    ("tools/pack_pictures/pack_pictures.cpp", "file-write", "(moving to the writer)"),
-    ("tools/spring_ir/make_spring_ir.cpp", "file-write", "(moving to the writer)"),
+    ("tools/pack_pictures/pack_pictures.cpp", "file-write",
+     "build-time generator whose output is compiled into the library that holds the writer"),
 ]
 
 def without_comments(text):

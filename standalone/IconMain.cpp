@@ -1,6 +1,7 @@
 // ravo-make-icon: draws the program's desktop icon, the title lettering in the panel's lit
 // orange on a dark rounded tile, and writes it as a PNG (256 by 256 pixels).
 #include "base/EmbeddedResources.h"
+#include "core/CheckedFileWriter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -54,13 +55,20 @@ int main(int argc, char* argv[])
     const juce::ScopedJuceInitialiser_GUI framework;
     const juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]);
     out.getParentDirectory().createDirectory();
-    out.deleteFile();
 
-    juce::FileOutputStream stream(out);
+    // Through the one checked writer: an icon cut short never takes the place of a whole one.
     juce::PNGImageFormat png;
-    if (!stream.openedOk() || !png.writeImageToStream(drawIcon(), stream))
+    const auto written =
+        ravo::CheckedFileWriter::write(out,
+                                       [&](juce::OutputStream& stream)
+                                       {
+                                           return png.writeImageToStream(drawIcon(), stream)
+                                                      ? juce::Result::ok()
+                                                      : juce::Result::fail("the PNG encoder failed.");
+                                       });
+    if (written.failed())
     {
-        std::cerr << "ravo-make-icon: cannot write " << out.getFullPathName() << "\n";
+        std::cerr << "ravo-make-icon: " << written.getErrorMessage() << "\n";
         return 1;
     }
     return 0;

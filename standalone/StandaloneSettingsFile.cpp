@@ -1,6 +1,7 @@
 #include "standalone/StandaloneSettingsFile.h"
 
 #include "core/CheckedFileReader.h"
+#include "core/CheckedFileWriter.h"
 #include "core/SafeXml.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -83,9 +84,10 @@ StandaloneSettingsFile::Outcome StandaloneSettingsFile::setAsideIfUnusable(const
     if (auto content = readUsable(settingsFile))
         return {{}, false, std::move(content)};
 
-    const auto aside =
-        settingsFile.getSiblingFile(settingsFile.getFileName() + ".damaged").getNonexistentSibling(false);
-    if (settingsFile.moveFileTo(aside))
+    // Never over anything at a name, a link to nothing included: the same set-aside as the
+    // maker-wide settings files'.
+    const auto aside = ravo::CheckedFileWriter::setAside(settingsFile, ".damaged");
+    if (aside != juce::File())
         return {aside, false, nullptr};
     return {{}, true, nullptr};
 }

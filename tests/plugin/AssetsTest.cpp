@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -393,6 +395,32 @@ TEST(Assets, GeneratorReproducesTheCommittedPictures)
                                static_cast<size_t>(a.getWidth() * da.pixelStride)) == 0;
         EXPECT_TRUE(same) << asset.name << " differs from a fresh run of the generator";
     }
+    scratch.deleteRecursively();
+}
+
+// The contact sheet goes through the one checked writer: a FIFO at its name is refused
+// and kept, with the writer's message and exit code 1.
+TEST(Assets, ContactSheetReplacesOnlyARegularFile)
+{
+    const auto scratch = juce::File::createTempFile("ravo-sheet");
+    ASSERT_TRUE(scratch.createDirectory());
+    const auto sheet = scratch.getChildFile("sheet.png");
+    ASSERT_EQ(::mkfifo(sheet.getFullPathName().toRawUTF8(), 0600), 0);
+
+    juce::ChildProcess generator;
+    ASSERT_TRUE(
+        generator.start(juce::StringArray{RAVO_ASSETS_EXE, "--contact-sheet", sheet.getFullPathName()}));
+    const auto output = generator.readAllProcessOutput();
+    // Its output ends before the process does; the exit code is there only once it has.
+    ASSERT_TRUE(generator.waitForProcessToFinish(10 * 60 * 1000));
+    EXPECT_EQ(generator.getExitCode(), 1u) << output;
+    EXPECT_TRUE(output.contains("not a regular file")) << output;
+    struct stat after
+    {
+    };
+    ASSERT_EQ(::lstat(sheet.getFullPathName().toRawUTF8(), &after), 0);
+    EXPECT_TRUE(S_ISFIFO(after.st_mode));
+    EXPECT_EQ(scratch.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
     scratch.deleteRecursively();
 }
 #endif

@@ -11,7 +11,9 @@
 #include <functional>
 #include <string>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace
@@ -128,7 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"NoSpaceNearTheEnd", Fault::noSpace, 5000, true, "No space left"},
                       FaultCase{"IoErrorOverAFile", Fault::ioError, 100, true, "Input/output error"},
                       FaultCase{"IoErrorAtAFreeName", Fault::ioError, 0, false, "Input/output error"},
-                      FaultCase{"SyncErrorAfterEveryByte", Fault::syncError, 0, true, "Input/output error"}),
+                      FaultCase{"SyncErrorAfterEveryByte", Fault::syncError, 0, true, "Input/output error"},
+                      FaultCase{"PermissionsNotKept", Fault::permissionsError, 0, true,
+                                "its permissions could not be kept: Operation not permitted"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Only a regular file that may be written, or a free name, is replaced; a link is followed
@@ -218,6 +222,129 @@ TEST_F(CheckedFileWriterFiles, ChecksTheNameAgainBeforeTheRename)
     EXPECT_EQ(namesInFolder(), juce::StringArray("state.bin"));
 }
 
+// A name found free is taken only while it is free: what came there after the last check
+// and before the rename is checked as before the write, and only a regular file (another
+// save's new file) is replaced.
+TEST_F(CheckedFileWriterFiles, TakesAFreeNameOnlyWhileItIsFree)
+{
+    const auto path = [](const juce::File& f) { return f.getFullPathName().toRawUTF8(); };
+    const struct
+    {
+        const char* name;
+        std::function<bool(const juce::File&)> make;
+        mode_t kind;
+        const char* refusal; // empty when the write goes through
+    } cases[] = {
+        {"fifo", [&](const juce::File& f) { return ::mkfifo(path(f), 0600) == 0; }, S_IFIFO,
+         "not a regular file"},
+        {"linkToNothing", [&](const juce::File& f) { return ::symlink("/nowhere/at/all", path(f)) == 0; },
+         S_IFLNK, "link to nothing"},
+        {"folder", [](const juce::File& f) { return f.createDirectory().wasOk(); }, S_IFDIR,
+         "it is a folder"},
+        {"anotherSave", [](const juce::File& f) { return f.replaceWithText("another save"); }, S_IFREG, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto target = folder.getChildFile(juce::String(c.name) + ".qns");
+        bool made = false;
+        CheckedFileWriter::forTestsBeforeRename([&] { made = c.make(target); });
+        const auto result = CheckedFileWriter::write(target, newBytes);
+        CheckedFileWriter::forTestsBeforeRename({});
+        ASSERT_TRUE(made);
+
+        EXPECT_EQ(statusOf(target).st_mode & S_IFMT, c.kind);
+        EXPECT_FALSE(namesInFolder().joinIntoString("/").contains(CheckedFileWriter::temporaryMarker))
+            << "no temporary file is left";
+        if (juce::String(c.refusal).isEmpty())
+        {
+            EXPECT_TRUE(result.wasOk()) << result.getErrorMessage();
+            EXPECT_EQ(bytesOf(target), stringOf(newBytes));
+            continue;
+        }
+        EXPECT_TRUE(result.getErrorMessage().contains(c.refusal)) << result.getErrorMessage();
+    }
+}
+
+// The rename is on the disk only once the folder is: when that flush fails, the save is
+// not reported as done, and the message says the new file is in place.
+TEST_F(CheckedFileWriterFiles, ReportsAFolderThatCouldNotBeFlushedAfterTheRename)
+{
+    const auto target = folder.getChildFile("RAVO.qns");
+    ASSERT_TRUE(target.replaceWithText("old"));
+
+    CheckedFileWriter::Outcome result{juce::Result::ok(), {}};
+    {
+        const ScopedWriteFault fault(0, Fault::folderSyncError);
+        result = CheckedFileWriter::write(target, newBytes);
+    }
+    ASSERT_TRUE(result.failed());
+    EXPECT_TRUE(
+        result.getErrorMessage().startsWith("\"" + target.getFullPathName() + "\" could not be written: "))
+        << result.getErrorMessage();
+    EXPECT_TRUE(result.cause.contains("took its place")) << result.cause;
+    EXPECT_TRUE(result.cause.contains("could not be flushed to the disk: Input/output error"))
+        << result.cause;
+    EXPECT_EQ(bytesOf(target), stringOf(newBytes));
+    EXPECT_EQ(namesInFolder(), juce::StringArray("RAVO.qns"));
+}
+
+// The cause comes apart from the file's name, whatever that name holds.
+TEST_F(CheckedFileWriterFiles, GivesTheCauseApartFromTheName)
+{
+    const auto sounds = folder.getChildFile("Sounds: live \"x\": y");
+    ASSERT_TRUE(sounds.createDirectory());
+    const auto target = sounds.getChildFile("Lead: one.qnp");
+    ASSERT_TRUE(target.replaceWithText("old"));
+    ASSERT_EQ(::chmod(target.getFullPathName().toRawUTF8(), 0444), 0);
+
+    const auto result = CheckedFileWriter::write(target, newBytes);
+    EXPECT_EQ(result.cause, "it is read-only.");
+    EXPECT_EQ(result.getErrorMessage(),
+              "\"" + target.getFullPathName() + "\" could not be written: it is read-only.");
+    ::chmod(target.getFullPathName().toRawUTF8(), 0644);
+    EXPECT_TRUE(CheckedFileWriter::write(target, newBytes).cause.isEmpty());
+}
+
+// A refused file is set aside at the first name where nothing is, a link to nothing
+// included, and whatever holds the names before it stays as it was.
+TEST_F(CheckedFileWriterFiles, SetsAsideAtTheFirstNameWhereNothingIs)
+{
+    const auto file = folder.getChildFile("Quenlor.qns");
+    const auto aside = [&](const char* name) { return folder.getChildFile(name); };
+    ASSERT_TRUE(aside("Quenlor.qns.damaged").replaceWithText("an earlier one"));
+    ASSERT_EQ(::symlink("/nowhere/at/all", aside("Quenlor.qns2.damaged").getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE(aside("Quenlor.qns3.damaged").createDirectory());
+    ASSERT_TRUE(file.replaceWithText("damaged"));
+
+    EXPECT_EQ(CheckedFileWriter::setAside(file, ".damaged"), aside("Quenlor.qns4.damaged"));
+    EXPECT_FALSE(file.exists());
+    EXPECT_EQ(bytesOf(aside("Quenlor.qns4.damaged")), "damaged");
+    EXPECT_EQ(bytesOf(aside("Quenlor.qns.damaged")), "an earlier one");
+    EXPECT_TRUE(S_ISLNK(statusOf(aside("Quenlor.qns2.damaged")).st_mode));
+    EXPECT_TRUE(aside("Quenlor.qns3.damaged").isDirectory());
+}
+
+// An empty file is made only at a free name: never through a link (to nothing or to a
+// file), and never over what is there.
+TEST_F(CheckedFileWriterFiles, CreatesAnEmptyFileOnlyAtAFreeName)
+{
+    const auto elsewhere = folder.getChildFile("elsewhere");
+    const auto dangling = folder.getChildFile("dangling.qns");
+    ASSERT_EQ(::symlink(elsewhere.getFullPathName().toRawUTF8(), dangling.getFullPathName().toRawUTF8()), 0);
+    const auto kept = folder.getChildFile("kept.qns");
+    ASSERT_TRUE(kept.replaceWithText("kept"));
+
+    EXPECT_FALSE(CheckedFileWriter::createEmptyIfFree(dangling));
+    EXPECT_FALSE(elsewhere.exists());
+    EXPECT_FALSE(CheckedFileWriter::createEmptyIfFree(kept));
+    EXPECT_EQ(bytesOf(kept), "kept");
+    const auto fresh = folder.getChildFile("fresh.qns");
+    EXPECT_TRUE(CheckedFileWriter::createEmptyIfFree(fresh));
+    EXPECT_TRUE(fresh.existsAsFile());
+    EXPECT_EQ(fresh.getSize(), 0);
+}
+
 // The replaced file keeps its mode and owner; a new one gets the usual mode for new files.
 TEST_F(CheckedFileWriterFiles, KeepsTheOldFilesPermissionsAndOwner)
 {
@@ -273,6 +400,48 @@ TEST_F(CheckedFileWriterFiles, ClearsTemporariesLeftBehindButNotALiveWritersOne)
     EXPECT_TRUE(live.existsAsFile());
     EXPECT_TRUE(otherFiles.existsAsFile());
     EXPECT_EQ(bytesOf(target), stringOf(newBytes));
+}
+
+// Only a regular file bearing a temporary's name is opened to be cleared: opening a FIFO
+// lets a writer waiting at it go on, and opening a device may act on it.
+TEST_F(CheckedFileWriterFiles, ClearsOnlyRegularFilesBearingATemporarysName)
+{
+    const auto target = folder.getChildFile("RAVO.qns");
+    const juce::String prefix = ".RAVO.qns" + juce::String(CheckedFileWriter::temporaryMarker);
+    const auto path = [](const juce::File& f) { return f.getFullPathName().toRawUTF8(); };
+    const struct
+    {
+        const char* name;
+        std::function<bool(const juce::File&)> make;
+    } cases[] = {
+        {"fifo", [&](const juce::File& f) { return ::mkfifo(path(f), 0600) == 0; }},
+        // The system's null device, made here; only root makes device nodes.
+        {"device", [&](const juce::File& f) { return ::mknod(path(f), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto entry =
+            folder.getChildFile(prefix + "000000000000000" + juce::String(c.name).substring(0, 1));
+        if (!c.make(entry))
+        {
+            EXPECT_STREQ(c.name, "device") << "could not make " << c.name;
+            continue;
+        }
+        const auto kind = statusOf(entry).st_mode & S_IFMT;
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, path(entry), IN_OPEN), 0);
+
+        ASSERT_TRUE(CheckedFileWriter::write(target, newBytes).wasOk());
+
+        // The events of a call are queued before it returns.
+        char events[4096];
+        const auto got = ::read(watch, events, sizeof(events));
+        EXPECT_TRUE(got < 0 && errno == EAGAIN) << "the " << c.name << " was opened";
+        ::close(watch);
+        EXPECT_EQ(statusOf(entry).st_mode & S_IFMT, kind) << "the " << c.name << " is still there";
+    }
 }
 
 // The longest name a folder may hold still gets a temporary name beside it.

@@ -218,6 +218,30 @@ TEST(GlobalSettings, MakerFolderThatIsASymbolicLinkIsFollowed)
     EXPECT_TRUE(target.getChildFile("Settings/RAVO.qns").existsAsFile());
 }
 
+// A link to nothing at a settings file's name: the first load's empty file is made only at
+// a free name, so nothing comes to be where the link points, and the save is refused.
+TEST(GlobalSettings, ALinkToNothingAtItsNameCreatesNothingWhereItPoints)
+{
+    ScopedDataFolder data;
+    const auto elsewhere = data.folder.getChildFile("elsewhere");
+    ASSERT_TRUE(elsewhere.createDirectory());
+    ASSERT_TRUE(data.settingsFolder().createDirectory());
+    for (const auto& file : {data.globalFile(), data.productFile()})
+        ASSERT_TRUE(elsewhere.getChildFile(file.getFileName()).createSymbolicLink(file, true));
+
+    GlobalSettings store;
+    store.loadGlobal();
+    store.loadProduct();
+    store.setGlobalInt("QN-LHMouse", 1);
+    store.setProductInt("GainBoost", 1);
+    store.saveGlobal();
+    EXPECT_FALSE(store.saveProduct());
+
+    EXPECT_EQ(ravo::test::namesIn(elsewhere), juce::StringArray());
+    EXPECT_TRUE(data.globalFile().isSymbolicLink());
+    EXPECT_TRUE(data.productFile().isSymbolicLink());
+}
+
 TEST(GlobalSettings, UnwritableFileKeepsTheValueInMemoryAndReportsFailure)
 {
     ScopedDataFolder data;

@@ -306,6 +306,26 @@ TEST_F(PluginNotificationsThreads, ProcessorIsDestroyedWhileItsNameLookupIsStill
     destroying.waitForEnd();
 }
 
+// A link to nothing at the cache's name: nothing is made where it points, neither before
+// the fetch nor by the fetch's save, which is refused.
+TEST_F(PluginNotificationsThreads, ALinkToNothingAtTheCachesNameCreatesNothingWhereItPoints)
+{
+    LoopbackHttpServer server(newsFile("2.0.0", "ravo-update-2").toStdString());
+    pointAt(server);
+    const auto pointedAt = data.folder.getChildFile("elsewhere/RAVO.qnn");
+    ASSERT_TRUE(pointedAt.getParentDirectory().createDirectory());
+    ASSERT_TRUE(cacheFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE(pointedAt.createSymbolicLink(cacheFile(), true));
+
+    auto processor = std::make_unique<RavoProcessor>();
+    ASSERT_TRUE(fetchEnds(processor->getNotifications()));
+    EXPECT_EQ(server.connections(), 1);
+    processor.reset();
+
+    EXPECT_FALSE(pointedAt.exists());
+    EXPECT_TRUE(cacheFile().isSymbolicLink());
+}
+
 TEST_F(PluginNotificationsThreads, SwitchedOffFetchesAndCreatesNothing)
 {
     LoopbackHttpServer server(newsFile("2.0.0", "ravo-update-2").toStdString());

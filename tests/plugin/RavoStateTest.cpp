@@ -178,6 +178,24 @@ TEST_F(PresetFiles, SaveIntoAFileThatCannotBeWrittenReturnsAnErrorText)
     EXPECT_NE(processor.savePreset(blocker.getChildFile("Lead.qnp")), "");
 }
 
+// The message names the file whole and gives the writer's cause whole, whatever the
+// folder's name holds (a ": " included).
+TEST_F(PresetFiles, SaveFailureMessageKeepsAFolderNameHoldingAColon)
+{
+    RavoProcessor processor;
+    const auto folder = data.presetsFolder().getChildFile("Sounds: live");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto file = folder.getChildFile("Lead: bright.qnp");
+    ASSERT_TRUE(file.replaceWithText("old"));
+    ASSERT_EQ(::chmod(file.getFullPathName().toRawUTF8(), 0444), 0);
+
+    EXPECT_EQ(processor.savePreset(file),
+              "The preset could not be written to " + file.getFullPathName() +
+                  " (it is read-only). Check that the folder exists, that you may "
+                  "write to it and that the disk has room.");
+    EXPECT_EQ(file.loadFileAsString(), "old");
+}
+
 // A save replaces only a regular file. Whatever else holds the name (a folder, empty or
 // not, a link to a folder or to a preset, a link to nothing, a pipe) stays as it was and
 // the save fails with a message naming it; nothing is written beside it.

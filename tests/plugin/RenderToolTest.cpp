@@ -5,7 +5,9 @@
 
 #include "core/GlobalSettings.h"
 #include "core/RavoProcessor.h"
+#include "standalone/ChildProcess.h"
 #include "support/AllocationCounter.h"
+#include "support/FileWriteFaults.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/NoteOnMidiFile.h"
 #include "support/TestEnvironment.h"
@@ -19,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -27,6 +31,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -911,6 +916,75 @@ TEST(RenderToolProgram, FailsWithExitCode2AndAMessageOnBadInput)
     EXPECT_TRUE(help.output.startsWith("Usage: ravo-render")) << help.output;
     for (const auto& file : {fifo, zero, huge})
         file.deleteFile();
+}
+
+// `--out /dev/stdout` into a pipe: the WAV file goes into the pipe as a stream, its header
+// first and already holding the audio's length, byte for byte the file the same options
+// write to a disk; the tool's own words go to standard error.
+TEST(RenderToolProgram, WritesIntoAPipeOnItsStandardOutputAsItWouldToAFile)
+{
+    const auto folder = scratchFolder();
+    const juce::StringArray options{"--seconds", "0.5", "--rate", "44100", "--seed", "7"};
+    const auto onDisk = folder.getChildFile("on-disk.wav");
+    auto toFile = options;
+    toFile.addArray({"--out", onDisk.getFullPathName()});
+    ASSERT_EQ(runTool(toFile).exitCode, 0);
+
+    auto toPipe = options;
+    toPipe.insert(0, RAVO_RENDER_EXE);
+    toPipe.addArray({"--out", "/dev/stdout"});
+    juce::ChildProcess process;
+    ASSERT_TRUE(process.start(toPipe, juce::ChildProcess::wantStdOut));
+    juce::MemoryOutputStream piped;
+    char buffer[65536];
+    for (int got; (got = process.readProcessOutput(buffer, sizeof(buffer))) > 0;)
+        piped.write(buffer, static_cast<size_t>(got));
+    ASSERT_TRUE(process.waitForProcessToFinish(120000));
+    EXPECT_EQ(process.getExitCode(), 0u);
+
+    juce::MemoryBlock expected;
+    ASSERT_TRUE(onDisk.loadFileAsData(expected));
+    EXPECT_EQ(piped.getMemoryBlock(), expected)
+        << piped.getDataSize() << " bytes through the pipe, " << expected.getSize() << " in the file";
+    const auto fromPipe = folder.getChildFile("from-pipe.wav");
+    ASSERT_TRUE(fromPipe.replaceWithData(piped.getData(), piped.getDataSize()));
+    EXPECT_EQ(readWavHeader(fromPipe).frames, 22050);
+    onDisk.deleteFile();
+    fromPipe.deleteFile();
+}
+
+// Stopped by Ctrl-C or SIGTERM mid-render, the tool ends as the signal ends a program and
+// leaves nothing of its hidden temporary file, which grows with the audio rendered.
+TEST(RenderToolProgram, StoppedBySigintOrSigtermLeavesNoTemporaryFile)
+{
+    for (const int signal : {SIGINT, SIGTERM})
+    {
+        SCOPED_TRACE(signal);
+        const auto folder = scratchFolder().getChildFile("stopped-" + juce::Uuid().toDashedString());
+        ASSERT_TRUE(folder.createDirectory());
+        const auto out = folder.getChildFile("long.wav");
+        ravo::test::ChildProcess tool(
+            {RAVO_RENDER_EXE, "--seconds", "3000", "--out", out.getFullPathName().toStdString()}, {},
+            "/dev/null");
+
+        const auto temporaryHasAudio = [&]
+        {
+            for (const auto& entry :
+                 juce::RangedDirectoryIterator(folder, false, ".long.wav.partial-*", juce::File::findFiles,
+                                               juce::File::FollowSymlinks::no))
+                if (entry.getFileSize() > 0)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(ravo::test::waitFor(temporaryHasAudio, std::chrono::minutes(2)))
+            << "the render never began";
+        ASSERT_TRUE(tool.stop(signal, std::chrono::minutes(2)));
+
+        EXPECT_TRUE(WIFSIGNALED(tool.rawStatus()) && WTERMSIG(tool.rawStatus()) == signal)
+            << "status " << tool.rawStatus();
+        EXPECT_EQ(ravo::test::namesIn(folder), juce::StringArray()) << "nothing is left";
+        folder.deleteRecursively();
+    }
 }
 
 // --out writes only at a free name or over a regular file. A folder, a FIFO, a device node

@@ -168,6 +168,24 @@ TEST(StandaloneSettingsFile, KeepsEarlierDamagedFiles)
     EXPECT_EQ(folder.getChildFile("RAVO.settings3.damaged").loadFileAsString(), "third");
 }
 
+// A name held by anything, a link to nothing included, is passed over and kept as it is.
+TEST(StandaloneSettingsFile, SetsAsideNeverOverAnythingAtAName)
+{
+    const auto folder =
+        juce::File(ravo::test::testHome()).getChildFile("settings-" + juce::Uuid().toDashedString());
+    ASSERT_TRUE(folder.createDirectory());
+    const auto file = folder.getChildFile("RAVO.settings");
+    const auto dangling = folder.getChildFile("RAVO.settings.damaged");
+    ASSERT_EQ(::symlink("/nowhere/at/all", dangling.getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE(file.replaceWithText("damaged"));
+
+    EXPECT_EQ(StandaloneSettingsFile::setAsideIfUnusable(file).movedTo,
+              folder.getChildFile("RAVO.settings2.damaged"));
+    EXPECT_TRUE(dangling.isSymbolicLink());
+    EXPECT_EQ(folder.getChildFile("RAVO.settings2.damaged").loadFileAsString(), "damaged");
+    folder.deleteRecursively();
+}
+
 namespace
 {
 // A settings file nested as deep as the framework's recursive parser cannot survive.

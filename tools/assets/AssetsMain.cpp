@@ -9,6 +9,8 @@
 // (resources/fonts, made by tools/assets/make_fonts.sh).
 
 #include "Assets.h"
+#include "core/CheckedFileReader.h"
+#include "core/CheckedFileWriter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,12 +18,16 @@
 
 namespace
 {
-bool writeIfChanged(const juce::File& file, const juce::MemoryBlock& bytes)
+// Through the one checked writer: whole or not at all, and only over a regular file. Why
+// not, or empty.
+juce::String writeIfChanged(const juce::File& file, const juce::MemoryBlock& bytes)
 {
+    // Read through the checked reader, which refuses a FIFO at once instead of waiting for a
+    // writer; a file larger than the new bytes differs from them anyway.
     juce::MemoryBlock existing;
-    if (file.existsAsFile() && file.loadFileAsData(existing) && existing == bytes)
-        return true;
-    return file.replaceWithData(bytes.getData(), bytes.getSize());
+    if (ravo::CheckedFileReader::read(file, bytes.getSize(), existing).wasOk() && existing == bytes)
+        return {};
+    return ravo::CheckedFileWriter::write(file, bytes).getErrorMessage();
 }
 
 int fail(const juce::String& message)
@@ -69,16 +75,17 @@ int main(int argc, char** argv)
             return fail("cannot create " + outDir.getFullPathName());
         const auto files = ravoassets::encodeAll(assets);
         for (size_t i = 0; i < assets.size(); ++i)
-            if (!writeIfChanged(outDir.getChildFile(assets[i].name), files[i]))
-                return fail("cannot write " + assets[i].name);
+            if (const auto error = writeIfChanged(outDir.getChildFile(assets[i].name), files[i]);
+                error.isNotEmpty())
+                return fail(error);
         std::printf("ravo-assets: %d files in %s\n", static_cast<int>(assets.size()),
                     outDir.getFullPathName().toRawUTF8());
     }
     if (sheetFile != juce::File())
     {
         const auto sheet = ravoassets::makeContactSheet(assets, fonts);
-        if (!writeIfChanged(sheetFile, ravoassets::encodePng(sheet)))
-            return fail("cannot write " + sheetFile.getFullPathName());
+        if (const auto error = writeIfChanged(sheetFile, ravoassets::encodePng(sheet)); error.isNotEmpty())
+            return fail(error);
         std::printf("ravo-assets: contact sheet %s (%d x %d)\n", sheetFile.getFullPathName().toRawUTF8(),
                     sheet.getWidth(), sheet.getHeight());
     }

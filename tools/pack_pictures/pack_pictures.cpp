@@ -205,9 +205,12 @@ int main(int argc, char** argv)
         pack.insert(pack.end(), packed.begin(), packed.begin() + packedSize);
     }
 
+    // A build step, exempt from the one checked writer (which is compiled with the pack it
+    // makes): its bytes are checked up to the close, and a failure fails the build.
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(pack.data()), static_cast<std::streamsize>(pack.size()));
-    if (!out.good())
+    out.close();
+    if (!out)
         return std::cerr << "ravo-pack-pictures: cannot write " << argv[1] << "\n", 1;
 
     char digest[17];
@@ -215,5 +218,6 @@ int main(int argc, char** argv)
     std::ofstream header(argv[2], std::ios::trunc);
     header << "// Made by ravo-pack-pictures: the digest of the pack beside it.\n"
            << "#define RAVO_PICTURE_PACK_DIGEST \"" << digest << "\"\n";
-    return header.good() ? 0 : 1;
+    header.close();
+    return header ? 0 : 1;
 }

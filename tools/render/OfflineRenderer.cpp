@@ -10,8 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ravo::render
 {
@@ -22,6 +25,9 @@ constexpr int wavChannels = 2;
 // Room for events the processor adds to a block itself (all-notes-off on 16 channels,
 // the on-screen keyboard's notes), on top of the busiest block of the rendering.
 constexpr size_t spareMidiBytes = 4096;
+// The most audio a WAV stream to a pipe holds: its header's lengths are 32 bits, with room
+// for the header itself.
+constexpr juce::int64 largestPipedAudioBytes = 0xffffffffLL - 4096;
 
 // The byte-order mark a text editor may put first; it is no part of the XML.
 size_t byteOrderMarkLength(const juce::MemoryBlock& data)
@@ -78,35 +84,172 @@ private:
     juce::OutputStream& destination;
 };
 
+// A pipe takes the WAV file as a stream: the header, which the WAV writer completes last by
+// seeking back to it, must go first and already hold the audio's length. The header the
+// writer makes at its start is held back, sent with the lengths of the audio to come, and
+// every header the writer writes again later must be the one sent.
+class PipeWavStream final : public juce::OutputStream
+{
+public:
+    struct Header
+    {
+        juce::MemoryBlock sent;
+        juce::int64 audioBytes = 0;
+        juce::String error;
+    };
+
+    PipeWavStream(juce::OutputStream& destinationToUse, Header& headerToUse)
+        : destination(destinationToUse), header(headerToUse)
+    {
+    }
+
+    // Called once the WAV writer has written its first header, before any audio.
+    bool startAudio()
+    {
+        auto& bytes = header.sent;
+        bytes = held;
+        auto* data = static_cast<char*>(bytes.getData());
+        const auto size = bytes.getSize();
+        if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + size - 8, "data", 4) != 0)
+            return fail("the WAV header has no place for the audio's length.");
+        const auto put32 = [](char* at, juce::int64 value)
+        {
+            for (int byte = 0; byte < 4; ++byte)
+                at[byte] = static_cast<char>((value >> (8 * byte)) & 0xff);
+        };
+        put32(data + 4,
+              static_cast<juce::int64>(juce::ByteOrder::littleEndianInt(data + 4)) + header.audioBytes);
+        put32(data + size - 4, header.audioBytes);
+        return true;
+    }
+
+    void flush() override { destination.flush(); }
+    juce::int64 getPosition() override { return position; }
+
+    bool setPosition(juce::int64 newPosition) override
+    {
+        // Back to the header to write it again, or on to where the audio ends.
+        if (newPosition != 0 && newPosition != end)
+            return fail("the stream to the pipe cannot go back.");
+        position = newPosition;
+        return true;
+    }
+
+    bool write(const void* data, size_t size) override
+    {
+        if (header.error.isNotEmpty())
+            return false;
+        if (!started)
+        {
+            held.append(data, size);
+            position = end = static_cast<juce::int64>(held.getSize());
+            return true;
+        }
+        if (position < static_cast<juce::int64>(header.sent.getSize()))
+        {
+            // The writer's header written again: it must be the one the pipe already has.
+            const auto at = static_cast<size_t>(position);
+            if (at + size > header.sent.getSize() ||
+                std::memcmp(static_cast<const char*>(header.sent.getData()) + at, data, size) != 0)
+                return fail("the WAV header sent ahead does not match the audio written.");
+            position += static_cast<juce::int64>(size);
+            return true;
+        }
+        if (position != end)
+            return fail("the stream to the pipe cannot go back.");
+        if (!destination.write(data, size))
+            return false;
+        position = end = end + static_cast<juce::int64>(size);
+        return true;
+    }
+
+    bool started = false;
+
+private:
+    bool fail(const juce::String& why)
+    {
+        if (header.error.isEmpty())
+            header.error = why;
+        return false;
+    }
+
+    juce::OutputStream& destination;
+    Header& header;
+    juce::MemoryBlock held;
+    juce::int64 position = 0, end = 0;
+};
+
 using WavFiller = std::function<juce::String(juce::AudioFormatWriter&)>;
 
-// Writes a 24-bit stereo WAV file through the one checked writer: at a free name or over a
-// regular file only, whole or not at all, so a failed or refused write leaves what was at
-// the name as it was. `fill` writes the audio and returns an error text, empty on success.
-juce::String writeWavFile(const juce::File& file, double sampleRate, const WavFiller& fill)
+// The WAV writer on `out`, or why there is none.
+juce::Result writeWav(juce::OutputStream& out, double sampleRate, const WavFiller& fill,
+                      PipeWavStream::Header* pipeHeader)
 {
+    std::unique_ptr<juce::OutputStream> forwarding;
+    PipeWavStream* pipe = nullptr;
+    if (pipeHeader != nullptr)
+    {
+        auto stream = std::make_unique<PipeWavStream>(out, *pipeHeader);
+        pipe = stream.get();
+        forwarding = std::move(stream);
+    }
+    else
+    {
+        forwarding = std::make_unique<ForwardingStream>(out);
+    }
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        wav.createWriterFor(forwarding.get(), sampleRate, wavChannels, wavBitsPerSample, {}, 0));
+    if (writer == nullptr)
+        return juce::Result::fail("a WAV file cannot be written at " + juce::String(sampleRate) + " Hz.");
+    forwarding.release(); // the writer owns it now
+
+    if (pipe != nullptr)
+    {
+        pipe->started = pipe->startAudio();
+        if (!pipe->started || !out.write(pipeHeader->sent.getData(), pipeHeader->sent.getSize()))
+            return juce::Result::fail(pipeHeader->error.isNotEmpty() ? pipeHeader->error
+                                                                     : "the audio could not be written.");
+    }
+
+    auto error = fill(*writer);
+    // The writer completes the header as it goes.
+    writer.reset();
+    if (error.isEmpty() && pipeHeader != nullptr)
+        error = pipeHeader->error;
+    return error.isEmpty() ? juce::Result::ok() : juce::Result::fail(error);
+}
+
+// Writes a 24-bit stereo WAV file of `frames` frames through the one checked writer: at a
+// free name or over a regular file only, whole or not at all, so a failed or refused write
+// leaves what was at the name as it was; or, when the name is this program's standard
+// output and that is a pipe, into the pipe as a stream. `fill` writes the audio and
+// returns an error text, empty on success.
+juce::String writeWavFile(const juce::File& file, double sampleRate, juce::int64 frames,
+                          const WavFiller& fill)
+{
+    if (OfflineRenderer::isStandardOutputPipe(file))
+    {
+        PipeWavStream::Header header;
+        header.audioBytes = frames * wavChannels * (wavBitsPerSample / 8);
+        // A header's lengths hold 32 bits; past them the writer switches to a header of
+        // another layout, which only a file can take at its end.
+        if (header.audioBytes > largestPipedAudioBytes)
+            return "a pipe takes at most " + juce::String(largestPipedAudioBytes / (1024 * 1024)) +
+                   " MB of audio; write this one to a file.";
+        return CheckedFileWriter::writeToPipe(STDOUT_FILENO, "the standard output",
+                                              [&](juce::OutputStream& out)
+                                              { return writeWav(out, sampleRate, fill, &header); })
+            .getErrorMessage();
+    }
+
     if (!file.getParentDirectory().createDirectory())
         return "cannot create the folder for " + file.getFullPathName();
 
-    const auto written =
-        CheckedFileWriter::write(file,
-                                 [&](juce::OutputStream& out)
-                                 {
-                                     auto forwarding = std::make_unique<ForwardingStream>(out);
-                                     juce::WavAudioFormat wav;
-                                     std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
-                                         forwarding.get(), sampleRate, wavChannels, wavBitsPerSample, {}, 0));
-                                     if (writer == nullptr)
-                                         return juce::Result::fail("a WAV file cannot be written at " +
-                                                                   juce::String(sampleRate) + " Hz.");
-                                     forwarding.release(); // the writer owns it now
-
-                                     const auto error = fill(*writer);
-                                     // The writer completes the header as it goes.
-                                     writer.reset();
-                                     return error.isEmpty() ? juce::Result::ok() : juce::Result::fail(error);
-                                 });
-    return written.getErrorMessage();
+    return CheckedFileWriter::write(file, [&](juce::OutputStream& out)
+                                    { return writeWav(out, sampleRate, fill, nullptr); })
+        .getErrorMessage();
 }
 } // namespace
 
@@ -178,6 +321,16 @@ juce::String OfflineRenderer::loadStateXml(const juce::XmlElement& state)
     juce::AudioProcessor::copyXmlToBinary(state, block);
     processor->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
     return {};
+}
+
+bool OfflineRenderer::isStandardOutputPipe(const juce::File& file)
+{
+    struct stat named
+    {
+    }, output{};
+    return ::stat(file.getFullPathName().toRawUTF8(), &named) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 &&
+           named.st_dev == output.st_dev && named.st_ino == output.st_ino &&
+           (S_ISFIFO(output.st_mode) || S_ISSOCK(output.st_mode));
 }
 
 juce::int64 OfflineRenderer::sampleOf(double seconds) const noexcept
@@ -270,7 +423,7 @@ juce::String OfflineRenderer::renderToWav(const juce::MidiMessageSequence& event
                                           const juce::File& file, const Progress& progress)
 {
     return writeWavFile(
-        file, settings.sampleRate,
+        file, settings.sampleRate, totalFrames,
         [&](juce::AudioFormatWriter& writer) -> juce::String
         {
             // Whole blocks per stretch, so that the processor sees the same
@@ -297,7 +450,7 @@ juce::String OfflineRenderer::renderToWav(const juce::MidiMessageSequence& event
 juce::String OfflineRenderer::writeWav(const juce::AudioBuffer<float>& audio, double sampleRate,
                                        const juce::File& file)
 {
-    return writeWavFile(file, sampleRate,
+    return writeWavFile(file, sampleRate, audio.getNumSamples(),
                         [&](juce::AudioFormatWriter& writer) -> juce::String
                         {
                             return writer.writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()) &&

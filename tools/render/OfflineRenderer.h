@@ -65,14 +65,20 @@ public:
     // Renders totalFrames frames of `events` in stretches of about a second and writes
     // them to a 24-bit stereo WAV file at the prepared rate, through a temporary file that
     // replaces the target only when whole. The target must be a free name or a regular file
-    // (anything else is refused before rendering), and a failed write leaves it as it was.
-    // Returns an error text, empty on success.
+    // (anything else is refused before rendering), and a failed write leaves it as it was;
+    // or it is the program's standard output into a pipe, which takes the file as a stream
+    // (isStandardOutputPipe). Returns an error text, empty on success.
     juce::String renderToWav(const juce::MidiMessageSequence& events, juce::int64 totalFrames,
                              const juce::File& file, const Progress& progress = {});
 
     // Writes a whole buffer (two channels) to a 24-bit stereo WAV file, as renderToWav does.
     static juce::String writeWav(const juce::AudioBuffer<float>& audio, double sampleRate,
                                  const juce::File& file);
+
+    // Whether the name leads to this program's standard output and that is a pipe or a
+    // socket (`--out /dev/stdout | player`): the WAV file then goes into it as a stream,
+    // there being no file to replace, and the program's own words go to standard error.
+    static bool isStandardOutputPipe(const juce::File& file);
 
     // Frames rendered since prepare.
     juce::int64 getRenderedFrames() const noexcept { return renderedFrames; }

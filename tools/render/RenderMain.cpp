@@ -1,5 +1,6 @@
 // ravo-render: plays a MIDI file, or the built-in demo phrase, through Ravo's processor
 // offline and writes a 24-bit stereo WAV file.
+#include "core/CheckedFileWriter.h"
 #include "core/PluginNotifications.h"
 #include "tools/render/DemoPhrase.h"
 #include "tools/render/MidiSong.h"
@@ -10,6 +11,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 
@@ -83,9 +85,11 @@ int run(const juce::StringArray& arguments)
         error.isNotEmpty())
         return fail(exitWriteFailed, error);
 
-    std::cout << "ravo-render: wrote " << options.outputFile.getFullPathName() << " (" << totalFrames
-              << " frames, " << juce::String(seconds, 3) << " s, " << static_cast<int>(options.sampleRate)
-              << " Hz, 24-bit stereo)\n";
+    // Into a pipe on the standard output, the WAV file is all that goes there.
+    auto& said = OfflineRenderer::isStandardOutputPipe(options.outputFile) ? std::cerr : std::cout;
+    said << "ravo-render: wrote " << options.outputFile.getFullPathName() << " (" << totalFrames
+         << " frames, " << juce::String(seconds, 3) << " s, " << static_cast<int>(options.sampleRate)
+         << " Hz, 24-bit stereo)\n";
     return exitSuccess;
 }
 } // namespace
@@ -95,6 +99,11 @@ int main(int argc, char* argv[])
     // An offline render fetches no notifications, whatever the settings name as server.
     vortel::PluginNotifications::switchOffInThisProcess();
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    // Stopped by Ctrl-C or SIGTERM, a render leaves no hidden temporary file as large as the
+    // audio so far; a pipe closed by its reader is a failed write, said and given exit code 1.
+    // (Set after the framework starts, which may set its own.)
+    ravo::CheckedFileWriter::removeTemporariesOnQuitSignals();
+    std::signal(SIGPIPE, SIG_IGN);
 
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)

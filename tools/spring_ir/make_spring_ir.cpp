@@ -13,10 +13,13 @@
 // Built as ravo-make-spring-ir; run from the repository root:
 //   build/<dir>/tools/spring_ir/ravo-make-spring-ir resources/Coilvane_stereo.wav
 
+#include "core/CheckedFileWriter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace
@@ -226,13 +229,13 @@ double energyAsRead(const std::vector<double>& x, double gain)
     return sum;
 }
 
-void put16(std::FILE* f, std::uint32_t v)
+void put16(std::string& f, std::uint32_t v)
 {
     const unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
-    std::fwrite(b, 1, 2, f);
+    f.append(reinterpret_cast<const char*>(b), 2);
 }
 
-void put32(std::FILE* f, std::uint32_t v)
+void put32(std::string& f, std::uint32_t v)
 {
     put16(f, v & 0xffffu);
     put16(f, v >> 16);
@@ -264,19 +267,16 @@ int main(int argc, char** argv)
             last = last < 0.0 ? -minimumLastSample : minimumLastSample;
     }
 
-    std::FILE* f = std::fopen(path, "wb");
-    if (f == nullptr)
-    {
-        std::fprintf(stderr, "cannot write %s\n", path);
-        return 1;
-    }
+    // The whole file in memory first, then through the one checked writer: a file cut short
+    // never takes the place of the committed response.
+    std::string f;
 
     const std::uint32_t bytesPerFrame = channelCount * 3;
     const std::uint32_t dataBytes = frameCount * bytesPerFrame;
-    std::fwrite("RIFF", 1, 4, f);
+    f.append("RIFF");
     put32(f, 36 + dataBytes);
-    std::fwrite("WAVE", 1, 4, f);
-    std::fwrite("fmt ", 1, 4, f);
+    f.append("WAVE");
+    f.append("fmt ");
     put32(f, 16);
     put16(f, 1); // PCM
     put16(f, channelCount);
@@ -284,7 +284,7 @@ int main(int argc, char** argv)
     put32(f, sampleRate * bytesPerFrame);
     put16(f, static_cast<std::uint32_t>(bytesPerFrame));
     put16(f, 24);
-    std::fwrite("data", 1, 4, f);
+    f.append("data");
     put32(f, dataBytes);
 
     double peak = 0.0;
@@ -300,11 +300,16 @@ int main(int argc, char** argv)
             const auto u = static_cast<std::uint32_t>(q);
             const unsigned char b[3] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
                                         static_cast<unsigned char>(u >> 16)};
-            std::fwrite(b, 1, 3, f);
+            f.append(reinterpret_cast<const char*>(b), 3);
         }
     }
 
-    std::fclose(f);
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(path));
+    if (const auto written = ravo::CheckedFileWriter::write(file, f.data(), f.size()); written.failed())
+    {
+        std::fprintf(stderr, "ravo-make-spring-ir: %s\n", written.getErrorMessage().toRawUTF8());
+        return 1;
+    }
     std::printf("wrote %s: peak %.4f, energy left %.4f right %.4f, last %.3g / %.3g\n", path, peak, energy[0],
                 energy[1], channels[0].back(), channels[1].back());
     return peak < 1.0 ? 0 : 2;
