@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <poll.h>
 #include <set>
 #include <string>
@@ -226,6 +227,11 @@ struct StopCase
     const char* probeCase;
     const char* name;
 };
+
+void PrintTo(const StopCase& stopCase, std::ostream* out)
+{
+    *out << stopCase.probeCase;
+}
 
 class FrameworkThreadStopThreads : public ::testing::TestWithParam<StopCase>
 {
