@@ -47,9 +47,11 @@ struct MovedClock
     long mainThreadSleeps = 0;
 };
 
+// This and the other objects the command thread uses are never destroyed: that thread is
+// still running when the program ends.
 MovedClock& movedClock()
 {
-    static MovedClock clock;
+    static auto& clock = *new MovedClock;
     return clock;
 }
 
@@ -63,7 +65,7 @@ template <typename Function> Function nextDefinition(const char* name)
 // Lines on standard output come from the main thread and the command thread.
 void say(const std::string& line)
 {
-    static std::mutex lock;
+    static auto& lock = *new std::mutex;
     const std::lock_guard<std::mutex> guard(lock);
     std::cout << line << std::endl;
 }
@@ -104,7 +106,7 @@ struct Park
 
 Park& park()
 {
-    static Park instance;
+    static auto& instance = *new Park;
     return instance;
 }
 

@@ -139,8 +139,9 @@ public:
         return status;
     }
 
-    // A limit that only ends a hung test: a very busy machine may take long for any step.
-    static constexpr int generousMs = 120000;
+    // A limit that only ends a hung test: starved (one core at the idle scheduling class
+    // beside busy loops), the probe takes over two minutes only to start its framework.
+    static constexpr int generousMs = 600000;
 
     pid_t pid = -1;
     pid_t traced = -1; // the thread of it this test holds, if any
