@@ -280,8 +280,9 @@ TEST_P(FrameworkThreadStopThreads, WaitsForAThreadHeldPastItsOldLimit)
         probe.say("jump\n");
         ASSERT_EQ(probe.nextLine(), "jumped");
         // A wait with a limit reads the clock before each of its 2 ms sleeps and gives up
-        // at the first read past the limit: at most one more sleep (begun before the jump)
-        // comes from it. A second shows the stop went round its wait after the jump.
+        // at the first read past the limit: after the jump, at most one more sleep comes
+        // from it (after a read made just before). A second shows the stop went round its
+        // wait with the moved clock.
         const auto sleptTwice = [&]
         {
             probe.say("sleeps\n");
