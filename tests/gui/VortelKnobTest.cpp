@@ -146,13 +146,6 @@ protected:
         return c.getLocalBounds().getCentre().toFloat();
     }
 
-    static void wait(int milliseconds)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
-        ravo::test::dispatchMessagesUntil([end] { return juce::Time::getMillisecondCounter() >= end; },
-                                          milliseconds + 1000);
-    }
-
     static void typeText(juce::Component& target, const juce::String& text)
     {
         for (auto c : text)
@@ -597,8 +590,20 @@ TEST_F(KnobTest, ClosingTheWindowWithPendingMenuAndBubblesIsSafe)
         [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; },
         ravo::test::hungTestLimitMs))
         << "the orphaned menu was closed with its knob";
-    // The timers that were pending when the window closed come due without a window.
-    wait(900);
+    // The timers that were pending when the window closed come due without a window. The
+    // framework's timers come due in the order of their times, so once a timer of the
+    // test's own, due after all of them, has fired, they have come due too.
+    struct LastTimer final : juce::Timer
+    {
+        void timerCallback() override
+        {
+            fired = true;
+            stopTimer();
+        }
+        bool fired = false;
+    } last;
+    last.startTimer(900);
+    ASSERT_TRUE(ravo::test::dispatchMessagesUntil([&] { return last.fired; }, ravo::test::hungTestLimitMs));
     EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
 } // namespace
