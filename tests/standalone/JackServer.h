@@ -73,12 +73,14 @@ public:
         return wait(
             [&]
             {
+                if (opened())
+                    return true;
                 if (const auto refused = clientsRefused(); refused > refusalsSeen)
                 {
                     refusalsSeen = refused;
                     open();
                 }
-                return opened();
+                return false;
             });
     }
 
