@@ -48,8 +48,9 @@ TEST_P(EditorPainting, TheWindowPaintsThePanelOnTheScreen)
         // The red section headers show once the first frame is on the screen. Mesa's
         // software renderer paints that frame on this program's own threads, and its
         // context waits for this thread to hand over the message loop's lock: the loop
-        // keeps running, and the screen is read only now and then, since a reading costs
-        // the one core of a starved machine about what the renderer needs for its frame.
+        // keeps running, and the screen is read only a few times a second, so that on a
+        // starved machine the core goes to the frame rather than to looking for it. How
+        // long the frame takes is the machine's load, not the editor's.
         ravo::test::ScreenPicture screen;
         const auto handle = reinterpret_cast<unsigned long>(open.view().getPeer()->getNativeHandle());
         auto nextLook = juce::Time::getMillisecondCounter();
