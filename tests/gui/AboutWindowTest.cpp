@@ -26,8 +26,8 @@ protected:
 
     bool fadedIn()
     {
-        return ravo::test::dispatchMessagesUntil([this]
-                                                 { return about.isVisible() && about.getAlpha() >= 1.0f; });
+        return ravo::test::dispatchMessagesUntil(
+            [this] { return about.isVisible() && about.getAlpha() >= 1.0f; }, ravo::test::hungTestLimitMs);
     }
 
     vortel::VortelLookAndFeel lookAndFeel;

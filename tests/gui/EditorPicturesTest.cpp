@@ -89,7 +89,8 @@ TEST(EditorPictures, AnEditorOpenedSoonAfterTheLastClosedFindsThePicturesStillDe
     editor.reset();
 
     // Released once the delay has passed with no editor open.
-    EXPECT_TRUE(dispatchMessagesUntil([&store] { return !store->hasDecodedImages(); }, 20000));
+    EXPECT_TRUE(
+        dispatchMessagesUntil([&store] { return !store->hasDecodedImages(); }, ravo::test::hungTestLimitMs));
     store->setPictureReleaseDelay(SharedData::defaultPictureReleaseDelayMs);
 }
 
@@ -190,8 +191,8 @@ TEST(EditorSoak, ALongSessionEndsWhereItsFirstRoundStood)
             processor.setBrightness(step);
             processor.setContrast(-step);
             window.applyBrightnessContrast();
-            ASSERT_TRUE(
-                dispatchMessagesUntil([&window] { return !window.getLoadingOverlay().isVisible(); }, 60000))
+            ASSERT_TRUE(dispatchMessagesUntil([&window] { return !window.getLoadingOverlay().isVisible(); },
+                                              ravo::test::hungTestLimitMs))
                 << "round " << round;
         }
 

@@ -8,6 +8,7 @@
 
 namespace
 {
+using ravo::test::hungTestLimitMs;
 using ravo::test::OpenEditor;
 
 // Whether a transform scales both axes by s, without turning or moving.
@@ -113,23 +114,25 @@ TEST(EditorScaling, TheCornerResizerKeepsTheAspectRatioAndTheLimits)
 TEST(EditorScaling, TheSizeIsSavedAMomentAfterAResizeNotAtOnce)
 {
     ravo::test::forgetStoredSettings();
+    // Taken before the editor opens: a timer never comes due early, however late a loaded
+    // machine delivers it, so only the lower bound is the editor's.
+    auto start = juce::Time::getMillisecondCounter();
     OpenEditor open;
     // Opening saves once, 1.5 s later; the resize within that time does not postpone it.
     open.view().setSize(1800, 937);
     EXPECT_EQ(ravo::test::storedWindowSize(), -1.0);
-    const auto start = juce::Time::getMillisecondCounter();
-    ASSERT_TRUE(
-        ravo::test::dispatchMessagesUntil([] { return ravo::test::storedWindowSize() > 0.0; }, 30000));
-    const auto waited = juce::Time::getMillisecondCounter() - start;
-    EXPECT_GT(waited, 1200u);
+    ASSERT_TRUE(ravo::test::dispatchMessagesUntil([] { return ravo::test::storedWindowSize() > 0.0; },
+                                                  hungTestLimitMs));
+    EXPECT_GT(juce::Time::getMillisecondCounter() - start, 1200u);
     EXPECT_DOUBLE_EQ(ravo::test::storedWindowSize(), 1.5);
 
     // The next resize starts a new delay.
+    start = juce::Time::getMillisecondCounter();
     open.view().setSize(900, 468);
-    ravo::test::dispatchPendingMessages();
     EXPECT_DOUBLE_EQ(ravo::test::storedWindowSize(), 1.5);
-    ASSERT_TRUE(
-        ravo::test::dispatchMessagesUntil([] { return ravo::test::storedWindowSize() == 0.75; }, 30000));
+    ASSERT_TRUE(ravo::test::dispatchMessagesUntil([] { return ravo::test::storedWindowSize() == 0.75; },
+                                                  hungTestLimitMs));
+    EXPECT_GT(juce::Time::getMillisecondCounter() - start, 1200u);
 }
 
 TEST(EditorScaling, ADoubleClickOnTheCornerReturnsToTheDesignSizeAndSaves)
@@ -141,16 +144,21 @@ TEST(EditorScaling, ADoubleClickOnTheCornerReturnsToTheDesignSizeAndSaves)
     ASSERT_EQ(view.getWidth(), 1800);
 
     ravo::test::SyntheticMouse mouse;
-    // A double-click inside the window does nothing.
+    // A double-click inside the window does nothing. A corner reset would take the place
+    // of the save that opening started, and come sooner: once that save is done, no reset
+    // is left to come.
     mouse.doubleClick(open.window(), {600.0f, 20.0f});
-    ravo::test::dispatchMessagesUntil([] { return false; }, 300);
+    ASSERT_TRUE(ravo::test::dispatchMessagesUntil([] { return ravo::test::storedWindowSize() > 0.0; },
+                                                  hungTestLimitMs));
     EXPECT_EQ(view.getWidth(), 1800);
+    EXPECT_DOUBLE_EQ(ravo::test::storedWindowSize(), 1.5);
 
     mouse.doubleClick(*view.resizableCorner, {9.0f, 9.0f});
     // Only the corner's own timer sets the design size (the save timer keeps the size), so
     // its coming back shows the reset did not wait for the save; how soon it comes back is
     // the machine's load, not the editor's.
-    ASSERT_TRUE(ravo::test::dispatchMessagesUntil([&view] { return view.getWidth() == 1200; }, 30000));
+    ASSERT_TRUE(
+        ravo::test::dispatchMessagesUntil([&view] { return view.getWidth() == 1200; }, hungTestLimitMs));
     EXPECT_EQ(view.getHeight(), 625);
     EXPECT_DOUBLE_EQ(open.processor.getWindowSize(), 1.0);
     EXPECT_DOUBLE_EQ(ravo::test::storedWindowSize(), 1.0);

@@ -45,18 +45,26 @@ TEST_P(EditorPainting, TheWindowPaintsThePanelOnTheScreen)
         ravo::test::showOnDesktop(open.view());
         ASSERT_NE(open.view().getPeer(), nullptr);
 
-        // The red section headers show once the first frame is on the screen.
+        // The red section headers show once the first frame is on the screen. Mesa's
+        // software renderer paints that frame on this program's own threads, and its
+        // context waits for this thread to hand over the message loop's lock: the loop
+        // keeps running, and the screen is read only a few times a second, so that on a
+        // starved machine the core goes to the frame rather than to looking for it. How
+        // long the frame takes is the machine's load, not the editor's.
         ravo::test::ScreenPicture screen;
+        const auto handle = reinterpret_cast<unsigned long>(open.view().getPeer()->getNativeHandle());
+        auto nextLook = juce::Time::getMillisecondCounter();
+        bool seen = false;
         const auto shown = ravo::test::dispatchMessagesUntil(
             [&]
             {
-                screen = ravo::test::captureWindow(
-                    reinterpret_cast<unsigned long>(open.view().getPeer()->getNativeHandle()));
-                return screen.shareNear(0x8f3233, 12) > 0.01;
+                if (seen || juce::Time::getMillisecondCounter() < nextLook)
+                    return seen;
+                screen = ravo::test::captureWindow(handle);
+                nextLook = juce::Time::getMillisecondCounter() + 250;
+                return seen = screen.shareNear(0x8f3233, 12) > 0.01;
             },
-            // Mesa's software renderer under the sanitizers on a busy machine can take
-            // seconds for its first frame.
-            30000);
+            ravo::test::hungTestLimitMs);
         EXPECT_TRUE(shown) << "red share " << screen.shareNear(0x8f3233, 12);
         EXPECT_EQ(open.window().isOpenGLRunning(), accelerated);
         EXPECT_EQ(screen.width, 1200);

@@ -55,7 +55,8 @@ TEST(EditorThreads, ClosingTheEditorWhileThePluginPlaysIsClean)
         window.getBendLever().setValue(0.9, juce::sendNotificationSync);
         processor.getKeyboardState().noteOn(1, 60, 0.8f);
         const int before = blocks.load();
-        ravo::test::dispatchMessagesUntil([&] { return blocks.load() > before + 20; }, 30000);
+        ravo::test::dispatchMessagesUntil([&] { return blocks.load() > before + 20; },
+                                          ravo::test::hungTestLimitMs);
         processor.getKeyboardState().noteOff(1, 60, 0.0f);
 
         editor->removeFromDesktop();

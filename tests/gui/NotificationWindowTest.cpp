@@ -35,8 +35,8 @@ protected:
 
     bool fadedIn()
     {
-        return ravo::test::dispatchMessagesUntil([this]
-                                                 { return window.isVisible() && window.getAlpha() >= 1.0f; });
+        return ravo::test::dispatchMessagesUntil(
+            [this] { return window.isVisible() && window.getAlpha() >= 1.0f; }, ravo::test::hungTestLimitMs);
     }
 
     vortel::VortelLookAndFeel lookAndFeel;

@@ -4,6 +4,7 @@
 #include "core/RavoProcessor.h"
 #include "core/RavoState.h"
 #include "gui/XTestInput.h"
+#include "support/GuiTestSupport.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +19,9 @@ TEST(RavoState, ClipboardCopyAndPasteUseTheSystemClipboard)
     EXPECT_EQ(juce::SystemClipboard::getTextFromClipboard(), ravo::state::createPresetText(source));
 
     // Another program asking the server gets the preset text; the copy owns the selection.
-    const auto fromServer =
-        ravo::test::clipboardTextFromServer([](const std::function<bool()>& answered)
-                                            { return ravo::test::dispatchMessagesUntil(answered, 10000); });
+    const auto fromServer = ravo::test::clipboardTextFromServer(
+        [](const std::function<bool()>& answered)
+        { return ravo::test::dispatchMessagesUntil(answered, ravo::test::hungTestLimitMs); });
     EXPECT_EQ(juce::String::fromUTF8(fromServer.data(), static_cast<int>(fromServer.size())),
               ravo::state::createPresetText(source));
 

@@ -30,8 +30,9 @@ int restX(int slot)
 // between two moves of a hand.
 bool waitForDragTick(RoutingWindow::Module& module)
 {
-    return dispatchMessagesUntil(
-        [&module] { return module.slot == RoutingWindow::insertionPointAt(module.getX()); }, 30000);
+    return dispatchMessagesUntil([&module]
+                                 { return module.slot == RoutingWindow::insertionPointAt(module.getX()); },
+                                 ravo::test::hungTestLimitMs);
 }
 
 // Waits until no module is gliding.
@@ -45,7 +46,7 @@ bool waitForGlidesToEnd(RoutingWindow& routing)
                     return false;
             return true;
         },
-        30000);
+        ravo::test::hungTestLimitMs);
 }
 
 class RoutingDrag : public ::testing::Test

@@ -95,7 +95,8 @@ TEST_F(SettingsMenu, EveryItemChangesWhatItNamesAndIsSaved)
             EXPECT_TRUE(ticked(c.path));
         RavoProcessor reloaded;
         EXPECT_TRUE(c.changed(reloaded));
-        ravo::test::dispatchMessagesUntil([this] { return !open.window().getLoadingOverlay().isVisible(); });
+        ravo::test::dispatchMessagesUntil([this] { return !open.window().getLoadingOverlay().isVisible(); },
+                                          ravo::test::hungTestLimitMs);
     }
 
     // The window follows at once: its size, and the knobs' mouse buttons.
@@ -177,7 +178,8 @@ TEST_F(SettingsMenu, AboutOpensFromTheMenuAndClosesOnAClick)
     auto& about = open.window().getAboutWindow();
     EXPECT_FALSE(about.isVisible());
     choose({"About RAVO"});
-    ASSERT_TRUE(ravo::test::dispatchMessagesUntil([&about] { return about.getAlpha() >= 1.0f; }));
+    ASSERT_TRUE(ravo::test::dispatchMessagesUntil([&about] { return about.getAlpha() >= 1.0f; },
+                                                  ravo::test::hungTestLimitMs));
     EXPECT_TRUE(about.isVisible());
     EXPECT_EQ(about.getBounds(), juce::Rectangle<int>(0, 0, 1200, 625));
 
@@ -197,7 +199,7 @@ TEST_F(SettingsMenu, BrightnessChangeRemakesThePicturesAndKeepsOneSetOfLabels)
     choose({"Picture", "Brightness", "+20%"});
     EXPECT_TRUE(window.getLoadingOverlay().isVisible());
     ASSERT_TRUE(ravo::test::dispatchMessagesUntil(
-        [&window] { return !window.getLoadingOverlay().isVisible(); }, 20000));
+        [&window] { return !window.getLoadingOverlay().isVisible(); }, ravo::test::hungTestLimitMs));
 
     const auto after = open.processor.getSharedData()->getImage(vortel::GuiImage::background);
     EXPECT_FALSE(after.getPixelData() == before.getPixelData());
@@ -231,14 +233,15 @@ TEST_F(SettingsMenu, NotificationsButtonListsTheRecordsAndClearsTheBadge)
         ravo::test::SyntheticMouse mouse;
         mouse.click(window.getNotificationsButton(), {5.0f, 5.0f});
         auto& panel = window.getNotificationWindow();
-        ASSERT_TRUE(ravo::test::dispatchMessagesUntil([&panel] { return panel.getAlpha() >= 1.0f; }));
+        ASSERT_TRUE(ravo::test::dispatchMessagesUntil([&panel] { return panel.getAlpha() >= 1.0f; },
+                                                      ravo::test::hungTestLimitMs));
         ASSERT_EQ(panel.list.getNumEntries(), 1);
         EXPECT_TRUE(panel.list.getEntry(0)->content.getText().startsWith(c.shown.title));
         if (c.on)
         {
             // Offline with an empty cache nothing was ever checked: the row must not say
             // the program is up to date.
-            ASSERT_TRUE(notifications.waitForThreadToExit(10000));
+            ASSERT_TRUE(notifications.waitForThreadToExit(ravo::test::hungTestLimitMs));
             EXPECT_TRUE(notifications.getEntries().empty());
             const auto text = panel.list.getEntry(0)->content.getText();
             EXPECT_EQ(text,

@@ -223,15 +223,15 @@ TEST(VortelBubble, FadesOutWhenClickedAndTellsItsListenersEachTime)
     EXPECT_FALSE(bubble.isVisible());
     EXPECT_TRUE(bubble.isFading());
     EXPECT_EQ(host.getNumChildComponents(), 2) << "a fading picture of the bubble stands in for it";
-    EXPECT_TRUE(dispatchMessagesUntil([&] { return listener.messages == 1; }));
+    EXPECT_TRUE(dispatchMessagesUntil([&] { return listener.messages == 1; }, ravo::test::hungTestLimitMs));
 
     // Hidden already: no second picture, but the listeners hear of it again.
     bubble.fadeOut();
     EXPECT_EQ(host.getNumChildComponents(), 2);
-    EXPECT_TRUE(dispatchMessagesUntil([&] { return listener.messages == 2; }));
+    EXPECT_TRUE(dispatchMessagesUntil([&] { return listener.messages == 2; }, ravo::test::hungTestLimitMs));
 
     // Once faded the bubble is transparent, and a fade-out has nothing more to do.
-    EXPECT_TRUE(dispatchMessagesUntil([&] { return !bubble.isFading(); }));
+    EXPECT_TRUE(dispatchMessagesUntil([&] { return !bubble.isFading(); }, ravo::test::hungTestLimitMs));
     EXPECT_EQ(host.getNumChildComponents(), 1);
     EXPECT_EQ(bubble.getAlpha(), 0.0f);
     bubble.fadeOut();

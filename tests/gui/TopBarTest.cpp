@@ -56,8 +56,8 @@ bool pressDialogButton(juce::Component& dialog, const juce::String& text)
         return false;
     juce::Component::SafePointer<juce::Component> watched(&dialog);
     button->triggerClick();
-    return ravo::test::dispatchMessagesUntil([&]
-                                             { return watched == nullptr || !watched->isCurrentlyModal(); });
+    return ravo::test::dispatchMessagesUntil(
+        [&] { return watched == nullptr || !watched->isCurrentlyModal(); }, ravo::test::hungTestLimitMs);
 }
 
 // A data folder with presets, then a processor with its editor on the screen.
@@ -167,7 +167,7 @@ TEST(TopBar, APresetSavedFromTheDialogIsListedTickedAndLoadsBack)
     bar.window().getPresetActions().forTestsUseNativeDialogs(false);
     bar.click("Save Preset");
     ASSERT_TRUE(ravo::test::dispatchMessagesUntil(
-        [] { return modalOfType<juce::FileChooserDialogBox>() != nullptr; }));
+        [] { return modalOfType<juce::FileChooserDialogBox>() != nullptr; }, ravo::test::hungTestLimitMs));
     auto* dialog = modalOfType<juce::FileChooserDialogBox>();
     EXPECT_EQ(dialog->getName(), "Save Preset");
     auto* browser = findInside<juce::FileBrowserComponent>(*dialog);
@@ -199,7 +199,7 @@ void saveFromDialog(Bar& bar, const juce::String& typedName)
     bar.window().getPresetActions().forTestsUseNativeDialogs(false);
     bar.click("Save Preset");
     ASSERT_TRUE(ravo::test::dispatchMessagesUntil(
-        [] { return modalOfType<juce::FileChooserDialogBox>() != nullptr; }));
+        [] { return modalOfType<juce::FileChooserDialogBox>() != nullptr; }, ravo::test::hungTestLimitMs));
     auto* dialog = modalOfType<juce::FileChooserDialogBox>();
     auto* browser = findInside<juce::FileBrowserComponent>(*dialog);
     ASSERT_NE(browser, nullptr);
@@ -248,8 +248,8 @@ TEST(TopBar, APresetSavedUnderATypedNameRoundTrips)
     {
         SCOPED_TRACE(answer);
         saveFromDialog(bar, "My Pad");
-        ASSERT_TRUE(
-            ravo::test::dispatchMessagesUntil([] { return modalOfType<juce::AlertWindow>() != nullptr; }));
+        ASSERT_TRUE(ravo::test::dispatchMessagesUntil(
+            [] { return modalOfType<juce::AlertWindow>() != nullptr; }, ravo::test::hungTestLimitMs));
         auto* question = modalOfType<juce::AlertWindow>();
         EXPECT_EQ(question->getName(), "Replace Preset");
         EXPECT_TRUE(question->getDescription().contains("\"My Pad\"")) << question->getDescription();
@@ -262,8 +262,8 @@ TEST(TopBar, APresetSavedUnderATypedNameRoundTrips)
     EXPECT_FLOAT_EQ(p.vcfFrequency->getValue(), 0.77f);
 
     bar.click("Delete Preset");
-    ASSERT_TRUE(
-        ravo::test::dispatchMessagesUntil([] { return modalOfType<juce::AlertWindow>() != nullptr; }));
+    ASSERT_TRUE(ravo::test::dispatchMessagesUntil([] { return modalOfType<juce::AlertWindow>() != nullptr; },
+                                                  ravo::test::hungTestLimitMs));
     auto* question = modalOfType<juce::AlertWindow>();
     EXPECT_TRUE(question->getDescription().endsWith("preset My Pad?")) << question->getDescription();
     ASSERT_TRUE(pressDialogButton(*question, "OK"));
@@ -280,8 +280,8 @@ TEST(TopBar, ASaveOverAFolderOfThatNameSaysWhyAndKeepsTheFolder)
     ASSERT_TRUE(folder.createDirectory());
 
     saveFromDialog(bar, "Pad");
-    ASSERT_TRUE(
-        ravo::test::dispatchMessagesUntil([] { return modalOfType<juce::AlertWindow>() != nullptr; }));
+    ASSERT_TRUE(ravo::test::dispatchMessagesUntil([] { return modalOfType<juce::AlertWindow>() != nullptr; },
+                                                  ravo::test::hungTestLimitMs));
     auto* message = modalOfType<juce::AlertWindow>();
     EXPECT_EQ(message->getName(), "Preset Not Saved");
     EXPECT_TRUE(message->getDescription().contains("\"Pad.qnp\" is a folder, not a preset file"))
@@ -305,8 +305,8 @@ TEST(TopBar, ARefusedDeleteSaysWhy)
     bar.choose(link);
 
     bar.click("Delete Preset");
-    ASSERT_TRUE(
-        ravo::test::dispatchMessagesUntil([] { return modalOfType<juce::AlertWindow>() != nullptr; }));
+    ASSERT_TRUE(ravo::test::dispatchMessagesUntil([] { return modalOfType<juce::AlertWindow>() != nullptr; },
+                                                  ravo::test::hungTestLimitMs));
     auto* message = modalOfType<juce::AlertWindow>();
     EXPECT_EQ(message->getName(), "Preset Not Deleted");
     EXPECT_TRUE(message->getDescription().endsWith(
@@ -323,8 +323,8 @@ TEST(TopBar, DeleteAsksThenRemovesOnlyTheFileItAskedAbout)
     bar.choose(bar.preset("B.qnp"));
 
     bar.click("Delete Preset");
-    ASSERT_TRUE(
-        ravo::test::dispatchMessagesUntil([] { return modalOfType<juce::AlertWindow>() != nullptr; }));
+    ASSERT_TRUE(ravo::test::dispatchMessagesUntil([] { return modalOfType<juce::AlertWindow>() != nullptr; },
+                                                  ravo::test::hungTestLimitMs));
     auto* question = modalOfType<juce::AlertWindow>();
     EXPECT_EQ(question->getName(), "Delete Preset");
     EXPECT_TRUE(question->getDescription().endsWith("preset B?")) << question->getDescription();
@@ -343,8 +343,8 @@ TEST(TopBar, DeleteAsksThenRemovesOnlyTheFileItAskedAbout)
     // Cancel keeps the file.
     bar.choose(bar.preset("A.qnp"));
     bar.click("Delete Preset");
-    ASSERT_TRUE(
-        ravo::test::dispatchMessagesUntil([] { return modalOfType<juce::AlertWindow>() != nullptr; }));
+    ASSERT_TRUE(ravo::test::dispatchMessagesUntil([] { return modalOfType<juce::AlertWindow>() != nullptr; },
+                                                  ravo::test::hungTestLimitMs));
     ASSERT_TRUE(pressDialogButton(*modalOfType<juce::AlertWindow>(), "Cancel"));
     EXPECT_TRUE(bar.preset("A.qnp").existsAsFile());
 }
@@ -353,7 +353,8 @@ TEST(TopBar, DeleteAsksThenRemovesOnlyTheFileItAskedAbout)
 // none came.
 std::pair<juce::String, juce::String> answerAlert(const juce::String& button)
 {
-    if (!ravo::test::dispatchMessagesUntil([] { return modalOfType<juce::AlertWindow>() != nullptr; }, 30000))
+    if (!ravo::test::dispatchMessagesUntil([] { return modalOfType<juce::AlertWindow>() != nullptr; },
+                                           ravo::test::hungTestLimitMs))
         return {};
     auto* alert = modalOfType<juce::AlertWindow>();
     const std::pair<juce::String, juce::String> shown{alert->getName(), alert->getDescription()};
@@ -390,7 +391,7 @@ TEST(TopBar, ALoadedStatePutsTheBoxArrowsAndBinOnThePresetItNames)
         ASSERT_EQ(bar.box().getShownName(), "Fat Unison");
         load();
         EXPECT_TRUE(ravo::test::dispatchMessagesUntil([&] { return bar.box().getShownName() == "Bar Pulse"; },
-                                                      30000));
+                                                      ravo::test::hungTestLimitMs));
         EXPECT_EQ(bar.box().getCurrentPresetPath(), barPulse.getFullPathName());
         EXPECT_EQ(tickedPresets(bar.box()), juce::StringArray("Bar Pulse"));
 

@@ -156,7 +156,8 @@ TEST(ValueEntry, EveryParametersWidestTextShowsWholeTypedOrShownAtEveryWindowSiz
                     EXPECT_EQ(entry.editor.getText(), text);
                     // The editor tells its listeners of a change by a message of its own, so
                     // the bubble widens for a typed text once that message has come.
-                    ravo::test::dispatchMessagesUntil([&] { return bool(showsWhole(entry)); }, 60000);
+                    ravo::test::dispatchMessagesUntil([&] { return bool(showsWhole(entry)); },
+                                                      ravo::test::hungTestLimitMs);
                     EXPECT_TRUE(showsWhole(entry));
                 }
             }
@@ -203,7 +204,8 @@ TEST(ValueEntry, ALongPastedOrTypedTextKeepsTheEntryInsideItsHolder)
         ASSERT_TRUE(entry.editor.getText().startsWith(longText));
         // The editor tells of a change by a message of its own; the entry widens then.
         EXPECT_TRUE(ravo::test::dispatchMessagesUntil(
-            [&] { return entry.getWidth() >= entry.getParentComponent()->getWidth() / 2; }, 30000));
+            [&] { return entry.getWidth() >= entry.getParentComponent()->getWidth() / 2; },
+            ravo::test::hungTestLimitMs));
         EXPECT_TRUE(inside()) << entry.getBounds().toString();
         EXPECT_EQ(entry.editor.getWidth(), entry.getWidth());
 

@@ -39,13 +39,13 @@ protected:
         mouse.click(
             box, {30.0f, 11.0f},
             juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier));
-        ASSERT_TRUE(dispatchMessagesUntil([] { return openMenus() > 0; }));
+        ASSERT_TRUE(dispatchMessagesUntil([] { return openMenus() > 0; }, ravo::test::hungTestLimitMs));
         pressKey(panel, juce::KeyPress(juce::KeyPress::downKey));
         pressKey(panel, juce::KeyPress(juce::KeyPress::rightKey));
         for (int i = 0; i < downsInSubMenu; ++i)
             pressKey(panel, juce::KeyPress(juce::KeyPress::downKey));
         pressKey(panel, juce::KeyPress(juce::KeyPress::returnKey));
-        ASSERT_TRUE(dispatchMessagesUntil([] { return openMenus() == 0; }));
+        ASSERT_TRUE(dispatchMessagesUntil([] { return openMenus() == 0; }, ravo::test::hungTestLimitMs));
         dispatchPendingMessages();
     }
 
@@ -148,7 +148,7 @@ TEST_F(VortelBoxTest, RefreshWaitsUntilTheListHasClosed)
 {
     select(1);
     mouse.click(box, {30.0f, 11.0f});
-    ASSERT_TRUE(dispatchMessagesUntil([this] { return box.isPopupActive(); }));
+    ASSERT_TRUE(dispatchMessagesUntil([this] { return box.isPopupActive(); }, ravo::test::hungTestLimitMs));
 
     parameter->setValueNotifyingHost(parameter->convertTo0to1(4.0f));
     box.updateFromParameter();
@@ -166,7 +166,7 @@ TEST_F(VortelBoxTest, RefreshWaitsUntilTheListHasClosed)
             box.updateFromParameter();
             return box.getSelectedItemIndex() == 4;
         },
-        60000));
+        ravo::test::hungTestLimitMs));
 }
 
 TEST_F(VortelBoxTest, LockMenuLocksAndUnlocksTheBox)

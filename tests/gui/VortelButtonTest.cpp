@@ -77,12 +77,11 @@ TEST_F(VortelButtonTest, UnboundButtonStaysLitFor80MsAfterRelease)
     EXPECT_TRUE(button.getCurrentImage() == onPicture);
     EXPECT_EQ(window.clicks, 1) << "clicks on the press";
 
-    // Held longer than 80 ms, with the message loop running (a timer started by the press
-    // would come due): still lit, the timer only starts at the release.
-    const auto pressedAt = juce::Time::getMillisecondCounterHiRes();
-    dispatchMessagesUntil([&] { return juce::Time::getMillisecondCounterHiRes() - pressedAt >= 120.0; });
+    // Held, with the message loop running: still lit, and nothing pending that would turn
+    // it dark, since the timer only starts at the release.
     dispatchPendingMessages();
     EXPECT_TRUE(button.getToggleState());
+    EXPECT_FALSE(button.isTimerRunning());
 
     // Taken before the release, so the time measured is never longer than the light's.
     const auto releasedAt = juce::Time::getMillisecondCounterHiRes();
@@ -92,7 +91,8 @@ TEST_F(VortelButtonTest, UnboundButtonStaysLitFor80MsAfterRelease)
 
     // How much later it goes dark depends on the machine's load; only the lower bound is
     // the button's.
-    ASSERT_TRUE(dispatchMessagesUntil([this] { return !button.getToggleState(); }, 30000));
+    ASSERT_TRUE(
+        dispatchMessagesUntil([this] { return !button.getToggleState(); }, ravo::test::hungTestLimitMs));
     const double litFor = juce::Time::getMillisecondCounterHiRes() - releasedAt;
     EXPECT_GE(litFor, 80.0);
     EXPECT_TRUE(button.getCurrentImage() == offPicture);
@@ -147,7 +147,7 @@ TEST_F(VortelButtonTest, LockMenuLocksTheButton)
     mouse.click(
         button, {10.0f, 10.0f},
         juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier));
-    ASSERT_TRUE(dispatchMessagesUntil([] { return openMenus() > 0; }));
+    ASSERT_TRUE(dispatchMessagesUntil([] { return openMenus() > 0; }, ravo::test::hungTestLimitMs));
     EXPECT_EQ(button.getToggleState(), stateBefore) << "the menu click does not toggle";
 
     juce::StringArray texts;
@@ -157,7 +157,7 @@ TEST_F(VortelButtonTest, LockMenuLocksTheButton)
 
     pressKey(panel, juce::KeyPress(juce::KeyPress::downKey));
     pressKey(panel, juce::KeyPress(juce::KeyPress::returnKey));
-    ASSERT_TRUE(dispatchMessagesUntil([] { return openMenus() == 0; }));
+    ASSERT_TRUE(dispatchMessagesUntil([] { return openMenus() == 0; }, ravo::test::hungTestLimitMs));
     dispatchPendingMessages();
     EXPECT_TRUE(button.locked);
     EXPECT_TRUE(button.getLockIcon().isVisible());

@@ -146,13 +146,6 @@ protected:
         return c.getLocalBounds().getCentre().toFloat();
     }
 
-    static void wait(int milliseconds)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
-        ravo::test::dispatchMessagesUntil([end] { return juce::Time::getMillisecondCounter() >= end; },
-                                          milliseconds + 1000);
-    }
-
     static void typeText(juce::Component& target, const juce::String& text)
     {
         for (auto c : text)
@@ -247,7 +240,8 @@ TEST_F(KnobTest, ChoiceKnobLandsOnEveryChoiceAndItsWheelWrapsWithoutGestures)
     for (const auto& [deltaY, expectedIndex] : {Step{0.5f, 1}, Step{0.1f, 2}, Step{2.0f, 0}, Step{0.0f, 2}})
     {
         mouse.wheel(knob, centreOf(knob), deltaY);
-        ravo::test::dispatchMessagesUntil([&] { return indexNow() == expectedIndex; }, 30000);
+        ravo::test::dispatchMessagesUntil([&] { return indexNow() == expectedIndex; },
+                                          ravo::test::hungTestLimitMs);
         EXPECT_EQ(indexNow(), expectedIndex) << "wheel " << deltaY;
         EXPECT_EQ(knob.getFrameIndex(), expectedIndex);
     }
@@ -417,14 +411,14 @@ TEST_F(KnobTest, RightClickOpensTheMenuOnlyWhenItHasItems)
         ravo::test::HeldServerButton right(3);
         mouse.down(fader, centreOf(fader), juce::ModifierKeys::rightButtonModifier);
         // The menu opens asynchronously: on a loaded machine it may take a few loop turns.
-        ravo::test::dispatchMessagesUntil([&] { return menusOpen() == 1; }, 30000);
+        ravo::test::dispatchMessagesUntil([&] { return menusOpen() == 1; }, ravo::test::hungTestLimitMs);
         EXPECT_EQ(menusOpen(), 1);
     }
     mouse.up(fader, centreOf(fader));
     EXPECT_EQ(host.begins, 0);
 
     juce::PopupMenu::dismissAllActiveMenus();
-    ravo::test::dispatchMessagesUntil([&] { return menusOpen() == 0; }, 30000);
+    ravo::test::dispatchMessagesUntil([&] { return menusOpen() == 0; }, ravo::test::hungTestLimitMs);
     EXPECT_FALSE(fader.menuShowing);
 }
 
@@ -452,7 +446,7 @@ TEST_F(KnobTest, LeftHandedSwapsTheDragAndMenuButtons)
     mouse.up(knob, centreOf(knob));
     EXPECT_TRUE(knob.menuShowing);
     juce::PopupMenu::dismissAllActiveMenus();
-    ravo::test::dispatchMessagesUntil([&] { return !knob.menuShowing; }, 30000);
+    ravo::test::dispatchMessagesUntil([&] { return !knob.menuShowing; }, ravo::test::hungTestLimitMs);
 }
 
 //==============================================================================
@@ -487,14 +481,16 @@ TEST_F(KnobTest, ValueBubbleSitsBelowTheKnobSizedToItsText)
     EXPECT_EQ(bubble.getY(), knob.getBottom() + 5);
     EXPECT_EQ(bubble.getParentComponent(), &editor->panel);
     EXPECT_TRUE(bubble.isVisible());
-    ASSERT_TRUE(ravo::test::dispatchMessagesUntil([&] { return bubble.getAlpha() > 0.94f; }, 30000));
+    ASSERT_TRUE(ravo::test::dispatchMessagesUntil([&] { return bubble.getAlpha() > 0.94f; },
+                                                  ravo::test::hungTestLimitMs));
     EXPECT_TRUE(ravo::test::matchesReference(editor->panel.createComponentSnapshot({270, 190, 115, 100}),
                                              "knob_value_bubble"));
     mouse.up(knob, centreOf(knob));
 
     // 500 ms after the release it fades out; a new value text during the fade ends it at
     // once and the bubble fades in again.
-    ASSERT_TRUE(ravo::test::dispatchMessagesUntil([&] { return !bubble.isVisible(); }, 30000));
+    ASSERT_TRUE(
+        ravo::test::dispatchMessagesUntil([&] { return !bubble.isVisible(); }, ravo::test::hungTestLimitMs));
     EXPECT_GT(visibility.alphaWhenChanged, 0.0f)
         << "the picture fades, the bubble keeps its alpha until the end";
     // The wheel starts the bubble's 600 ms hide timer, which a stall in the loop the
@@ -503,7 +499,8 @@ TEST_F(KnobTest, ValueBubbleSitsBelowTheKnobSizedToItsText)
     mouse.wheel(knob, centreOf(knob), 0.5f);
     EXPECT_EQ(visibility.timesShown, shownBefore + 1);
     EXPECT_EQ(bubble.getText(), vcfFrequency()->getText(vcfFrequency()->getValue(), 4));
-    EXPECT_TRUE(ravo::test::dispatchMessagesUntil([&] { return bubble.getAlpha() > 0.94f; }, 30000));
+    EXPECT_TRUE(ravo::test::dispatchMessagesUntil([&] { return bubble.getAlpha() > 0.94f; },
+                                                  ravo::test::hungTestLimitMs));
     bubble.removeComponentListener(&visibility);
 }
 
@@ -554,7 +551,8 @@ TEST_F(KnobTest, TypedValuesGoToTheParameterWithoutGestureAndEscapeKeepsIt)
     typeText(entry.editor, "90");
     ravo::test::pressKey(entry.editor, juce::KeyPress(juce::KeyPress::escapeKey));
     EXPECT_EQ(entry.editor.getText(), "90") << "the typed text stays until the bubble has faded";
-    EXPECT_TRUE(ravo::test::dispatchMessagesUntil([&] { return !entry.isVisible(); }, 30000));
+    EXPECT_TRUE(
+        ravo::test::dispatchMessagesUntil([&] { return !entry.isVisible(); }, ravo::test::hungTestLimitMs));
     EXPECT_EQ(vcfFrequency()->getValue(), before);
     EXPECT_EQ(host.changes.size(), 2u);
 }
@@ -589,10 +587,23 @@ TEST_F(KnobTest, ClosingTheWindowWithPendingMenuAndBubblesIsSafe)
         editor.reset();
     }
     EXPECT_TRUE(ravo::test::dispatchMessagesUntil(
-        [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 10000))
+        [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; },
+        ravo::test::hungTestLimitMs))
         << "the orphaned menu was closed with its knob";
-    // The timers that were pending when the window closed come due without a window.
-    wait(900);
+    // The timers that were pending when the window closed come due without a window. The
+    // framework's timers come due in the order of their times, so once a timer of the
+    // test's own, due after all of them, has fired, they have come due too.
+    struct LastTimer final : juce::Timer
+    {
+        void timerCallback() override
+        {
+            fired = true;
+            stopTimer();
+        }
+        bool fired = false;
+    } last;
+    last.startTimer(900);
+    ASSERT_TRUE(ravo::test::dispatchMessagesUntil([&] { return last.fired; }, ravo::test::hungTestLimitMs));
     EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
 } // namespace

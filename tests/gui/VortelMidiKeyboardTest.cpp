@@ -93,13 +93,15 @@ TEST_F(VortelMidiKeyboardTest, ComputerKeyAPlaysNote72IntoTheProcessor)
     {
         HeldServerKey a('a');
         ASSERT_TRUE(a.isHeld());
-        ASSERT_TRUE(dispatchMessagesUntil([this] { return state().isNoteOn(1, 72); }, 30000));
+        ASSERT_TRUE(
+            dispatchMessagesUntil([this] { return state().isNoteOn(1, 72); }, ravo::test::hungTestLimitMs));
         EXPECT_TRUE(voiceHolds(72));
         for (int note = 0; note < 128; ++note)
             if (note != 72)
                 EXPECT_FALSE(state().isNoteOnForChannels(0xffff, note)) << note;
     }
-    ASSERT_TRUE(dispatchMessagesUntil([this] { return !state().isNoteOn(1, 72); }, 30000));
+    ASSERT_TRUE(
+        dispatchMessagesUntil([this] { return !state().isNoteOn(1, 72); }, ravo::test::hungTestLimitMs));
     EXPECT_FALSE(voiceHolds(72));
 }
 
@@ -125,7 +127,7 @@ TEST_F(VortelMidiKeyboardTest, OnlyCKeysCarryLabels)
             const auto key = keyboard->getRectangleForKey(60).getCentre().withY(150.0f).toInt();
             return picture.getPixelAt(key.x, key.y) == juce::Colour(0xffffa500);
         },
-        30000));
+        ravo::test::hungTestLimitMs));
     EXPECT_TRUE(matchesReference(snapshotOf(*keyboard), "vortel-keyboard"));
     state().allNotesOff(1);
 }
@@ -135,7 +137,8 @@ TEST_F(VortelMidiKeyboardTest, OnlyCKeysCarryLabels)
 TEST_F(VortelMidiKeyboardTest, ClosingTheKeyboardReleasesItsHeldNotes)
 {
     HeldServerKey a('a');
-    ASSERT_TRUE(dispatchMessagesUntil([this] { return state().isNoteOn(1, 72); }, 30000));
+    ASSERT_TRUE(
+        dispatchMessagesUntil([this] { return state().isNoteOn(1, 72); }, ravo::test::hungTestLimitMs));
     // A block runs after each input, as a running audio thread's would: the state keeps an
     // input for the next block only half a second, which a busy machine can take between
     // two inputs here.
@@ -160,7 +163,8 @@ TEST_F(VortelMidiKeyboardTest, ClosingTheKeyboardReleasesItsHeldNotes)
 TEST_F(VortelMidiKeyboardTest, HeldKeyOutlivesTheFocus)
 {
     HeldServerKey a('a');
-    ASSERT_TRUE(dispatchMessagesUntil([this] { return state().isNoteOn(1, 72); }, 30000));
+    ASSERT_TRUE(
+        dispatchMessagesUntil([this] { return state().isNoteOn(1, 72); }, ravo::test::hungTestLimitMs));
     keyboard->giveAwayKeyboardFocus();
     dispatchPendingMessages();
     EXPECT_TRUE(state().isNoteOn(1, 72));

@@ -114,7 +114,8 @@ TEST_F(WindowRefresh, AutomationShowsWithinOneRefreshButNotOnAPressedControl)
     EXPECT_EQ(window().getTimerInterval(RavoPluginWindow::refreshTimer),
               VortelProcessor::editorRefreshPeriodMs);
     parameter->setValueNotifyingHost(0.8f);
-    EXPECT_TRUE(dispatchMessagesUntil([&] { return std::abs(fader->getValue() - 0.8) < 1e-6; }, 30000))
+    EXPECT_TRUE(dispatchMessagesUntil([&] { return std::abs(fader->getValue() - 0.8) < 1e-6; },
+                                      ravo::test::hungTestLimitMs))
         << fader->getValue();
     parameter->setValueNotifyingHost(0.6f);
     EXPECT_TRUE(shownAtNextRefresh([&] { return std::abs(fader->getValue() - 0.6) < 1e-6; }))
@@ -440,7 +441,7 @@ TEST_F(WindowRefresh, LockAndMidiLearnEditsTellTheHostTheStateChanged)
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 21, 64), 0);
     playBlock(open.processor, midi);
     ASSERT_EQ(open.processor.getMidiLearnController(resonance->getParameter()->getParameterIndex()), 21);
-    EXPECT_TRUE(dispatchMessagesUntil([&] { return edits.count == 4; }, 30000));
+    EXPECT_TRUE(dispatchMessagesUntil([&] { return edits.count == 4; }, ravo::test::hungTestLimitMs));
 
     EXPECT_EQ(menu(vortel::VortelKnob::removeControllerItem), 5);
 }
@@ -456,7 +457,7 @@ TEST(WindowLocks, StoredLocksShowOnTheControlsASecondAfterOpening)
     ASSERT_NE(glide, nullptr);
     EXPECT_FALSE(glide->locked);
     EXPECT_EQ(open.window().getTimerInterval(RavoPluginWindow::lockTimer), 1000);
-    EXPECT_TRUE(dispatchMessagesUntil([&] { return glide->locked; }, 30000));
+    EXPECT_TRUE(dispatchMessagesUntil([&] { return glide->locked; }, ravo::test::hungTestLimitMs));
     EXPECT_TRUE(chorus->locked);
     EXPECT_TRUE(unison->locked);
     EXPECT_TRUE(unison->randomLocked);

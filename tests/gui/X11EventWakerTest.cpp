@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "gui/X11EventWaker.h"
+#include "support/GuiTestSupport.h"
 #include "support/MessagePump.h"
 
 #include <memory>
@@ -17,7 +18,7 @@ namespace
 {
 using ravo::test::dispatchMessagesUntil;
 
-constexpr int generousMs = 60 * 1000;
+constexpr int generousMs = ravo::test::hungTestLimitMs;
 
 // Where the component last saw the pointer, by its own mouse handling.
 struct PointerSeen final : juce::Component

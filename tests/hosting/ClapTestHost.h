@@ -109,9 +109,10 @@ public:
     void runLoop(std::chrono::milliseconds duration);
 
     // Runs the host's main loop until `condition` holds, for at most `deadline`; returns
-    // whether it held.
+    // whether it held. Without a deadline given, waits as long as only a hung test would:
+    // a window mapped or painted by a starved machine may take minutes.
     template <typename Condition>
-    bool runLoopUntil(Condition&& condition, std::chrono::milliseconds deadline = std::chrono::seconds(60))
+    bool runLoopUntil(Condition&& condition, std::chrono::milliseconds deadline = std::chrono::minutes(10))
     {
         const auto end = std::chrono::steady_clock::now() + deadline;
         while (!condition())

@@ -45,9 +45,9 @@ bool showEffectsPageIn(juce::MemoryBlock& block)
     return true;
 }
 
-// How long a test waits for something the plug-in does in its own time: generous, since
-// every core of the machine may be busy.
-constexpr int deadlineMs = 30000;
+// How long a test waits for something the plug-in does in its own time: only a hung test
+// waits this long, and a starved machine (one core at the idle scheduling class) less.
+constexpr int deadlineMs = 10 * 60 * 1000;
 
 // Runs a host's loop until `done` holds or the deadline passes; true when it held.
 using WaitUntil = std::function<bool(const std::function<bool()>& done)>;

@@ -1,6 +1,7 @@
 // The editor as hosts show it: the built VST3 and VST2 modules loaded through JUCE's own
 // hosting code, the plug-in's view attached to a window of the host, resized, read back
 // from the screen and closed; twice in one process, and two instances side by side.
+#include "support/GuiTestSupport.h"
 #include "support/MessagePump.h"
 #include "support/ScreenCapture.h"
 
@@ -82,15 +83,16 @@ protected:
         ASSERT_NE(view, nullptr);
         {
             HostWindow window(*view);
-            ASSERT_TRUE(ravo::test::dispatchMessagesUntil([&] { return showsThePanel(window, 1200); }, 10000))
+            ASSERT_TRUE(ravo::test::dispatchMessagesUntil([&] { return showsThePanel(window, 1200); },
+                                                          ravo::test::hungTestLimitMs))
                 << "the panel did not show at 1200 x 625; view " << view->getWidth() << " x "
                 << view->getHeight();
 
             if (hostResizes)
             {
                 view->setSize(1800, 937);
-                EXPECT_TRUE(
-                    ravo::test::dispatchMessagesUntil([&] { return showsThePanel(window, 1800); }, 10000))
+                EXPECT_TRUE(ravo::test::dispatchMessagesUntil([&] { return showsThePanel(window, 1800); },
+                                                              ravo::test::hungTestLimitMs))
                     << "after the resize the view is " << view->getWidth() << " x " << view->getHeight();
                 view->setSize(1200, 625);
                 ravo::test::dispatchMessagesUntil([] { return false; }, 200);
@@ -134,7 +136,8 @@ TEST_P(HostedEditor, TwoInstancesShowTheirEditorsAtOnce)
         firstWindow.setTopLeftPosition(0, 0);
         secondWindow.setTopLeftPosition(1250, 0);
         EXPECT_TRUE(ravo::test::dispatchMessagesUntil(
-            [&] { return showsThePanel(firstWindow, 1200) && showsThePanel(secondWindow, 1200); }, 10000));
+            [&] { return showsThePanel(firstWindow, 1200) && showsThePanel(secondWindow, 1200); },
+            ravo::test::hungTestLimitMs));
     }
     firstView.reset();
     secondView.reset();

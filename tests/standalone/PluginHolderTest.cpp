@@ -118,7 +118,7 @@ juce::AlertWindow* openAlert()
 // ("title. message"), and closes it as the user does, with its button.
 std::pair<juce::String, juce::String> readAndCloseAlert()
 {
-    constexpr int deadlineMs = 30000;
+    constexpr int deadlineMs = ravo::test::hungTestLimitMs;
     if (!ravo::test::dispatchMessagesUntil([] { return openAlert() != nullptr; }, deadlineMs))
         return {};
     auto* alert = openAlert();

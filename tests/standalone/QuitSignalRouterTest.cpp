@@ -1,6 +1,7 @@
 // SIGINT and SIGTERM reach the program's quit path on the message thread instead of
 // ending the process.
 #include "standalone/QuitSignalRouter.h"
+#include "support/GuiTestSupport.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,8 @@ TEST_P(StandaloneQuitSignals, RunTheQuitRequestOnTheMessageThread)
 
         ASSERT_EQ(std::raise(GetParam()), 0);
         EXPECT_EQ(requests, 0) << "nothing runs inside the signal handler";
-        EXPECT_TRUE(ravo::test::dispatchMessagesUntil([&] { return requests > 0; }, 30000));
+        EXPECT_TRUE(
+            ravo::test::dispatchMessagesUntil([&] { return requests > 0; }, ravo::test::hungTestLimitMs));
     }
     EXPECT_EQ(requests, 1);
     EXPECT_TRUE(onMessageThread);

@@ -8,16 +8,18 @@
 
 #include "core/RavoProcessor.h"
 #include "standalone/ChildProcess.h"
+#include "standalone/JackServer.h"
 #include "standalone/VortelStandalonePluginHolder.h"
+#include "support/GuiTestSupport.h"
 #include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
-#include <jack/jack.h>
 
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 // After the framework's headers: Xlib defines macros that the framework's names would meet.
 #include "standalone/DisplayQueries.h"
@@ -33,18 +35,24 @@ using ravo::test::ChildProcess;
 using ravo::test::dispatchMessagesUntil;
 using ravo::test::findProgram;
 
-constexpr int generousMs = 120 * 1000;
+// Only a hung test takes this long for any one step.
+constexpr int generousMs = ravo::test::hungTestLimitMs;
 
-bool jackServerAnswers(const std::string& serverName)
+// Opens the JACK device with the type's default ports, as choosing the type does: a
+// second choice of the type already chosen would not open it again.
+void openJackDevice(juce::AudioDeviceManager& devices)
 {
-    jack_status_t status{};
-    auto* client =
-        jack_client_open("ravo-dialog-test", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                         &status, serverName.c_str());
-    if (client == nullptr)
-        return false;
-    jack_client_close(client);
-    return true;
+    if (devices.getCurrentAudioDeviceType() != "JACK")
+    {
+        devices.setCurrentAudioDeviceType("JACK", true);
+        return;
+    }
+    auto* type = devices.getCurrentDeviceTypeObject();
+    type->scanForDevices();
+    auto setup = devices.getAudioDeviceSetup();
+    setup.outputDeviceName = type->getDeviceNames(false)[type->getDefaultDeviceIndex(false)];
+    setup.inputDeviceName = type->getDeviceNames(true)[type->getDefaultDeviceIndex(true)];
+    devices.setAudioDeviceSetup(setup, true);
 }
 
 // A connection of the test's own to the display: the window manager's presence, the
@@ -230,24 +238,22 @@ TEST(StandaloneSettingsDialogRedraw, ShowsWhatItPaintsAfterTheDeviceTypeChanges)
     const auto serverName = "ravo-dialog-" + std::to_string(::getpid());
     ::setenv("JACK_DEFAULT_SERVER", serverName.c_str(), 1);
     ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    ChildProcess server({jackd, "-r", "-t", "10000", "-d", "dummy", "-r", "48000", "-p", "256"},
-                        {"JACK_DEFAULT_SERVER=" + serverName, "JACK_NO_AUDIO_RESERVATION=1"},
-                        homePath + "/jackd.log");
-    const StopsWith serverStops{server, SIGTERM};
-    ASSERT_TRUE(ravo::test::waitFor([&] { return jackServerAnswers(serverName); },
-                                    std::chrono::milliseconds(generousMs)))
-        << "the JACK server did not start";
+    ravo::test::JackServer server(jackd, serverName, homePath + "/jackd.log");
+    ASSERT_TRUE(server.waitUntilAnswering(std::chrono::milliseconds(generousMs)))
+        << "the JACK server did not start:\n"
+        << server.log();
 
     {
         vortel::VortelStandalonePluginHolder holder(nullptr);
         auto& devices = holder.deviceManager;
-        devices.setCurrentAudioDeviceType("JACK", true);
-        ASSERT_TRUE(dispatchMessagesUntil(
-            [&] {
-                return devices.getCurrentAudioDeviceType() == "JACK" &&
-                       devices.getCurrentAudioDevice() != nullptr;
-            },
-            generousMs));
+        const auto jackIsOpen = [&] {
+            return devices.getCurrentAudioDeviceType() == "JACK" &&
+                   devices.getCurrentAudioDevice() != nullptr;
+        };
+        const auto pumpUntil = [](const std::function<bool()>& done)
+        { return dispatchMessagesUntil(done, generousMs); };
+        ASSERT_TRUE(server.openUntilAccepted([&] { openJackDevice(devices); }, jackIsOpen, pumpUntil))
+            << server.log();
 
         holder.showAudioSettingsDialog();
         juce::DialogWindow* dialog = nullptr;
@@ -321,7 +327,20 @@ TEST(StandaloneSettingsDialogRedraw, ShowsWhatItPaintsAfterTheDeviceTypeChanges)
         };
 
         ASSERT_EQ(choose("ALSA"), "");
-        ASSERT_EQ(choose("JACK"), "");
+        // The box opens the device itself; the server may refuse that client too.
+        juce::String choiceFailed;
+        bool chosen = false;
+        ASSERT_TRUE(server.openUntilAccepted(
+            [&]
+            {
+                if (!std::exchange(chosen, true))
+                    choiceFailed = choose("JACK");
+                else
+                    openJackDevice(devices);
+            },
+            [&] { return choiceFailed.isNotEmpty() || jackIsOpen(); }, pumpUntil))
+            << server.log();
+        ASSERT_EQ(choiceFailed, "");
 
         // The dialog's own paint, fresh, against what the display shows in its window, until
         // they agree: a region left from before the switch keeps them apart for good.
@@ -352,6 +371,6 @@ TEST(StandaloneSettingsDialogRedraw, ShowsWhatItPaintsAfterTheDeviceTypeChanges)
                            << homePath << ")";
     }
 
-    EXPECT_TRUE(server.stop(SIGTERM, std::chrono::milliseconds(generousMs)));
+    EXPECT_TRUE(server.stop(std::chrono::milliseconds(generousMs)));
     EXPECT_TRUE(windowManager.stop(SIGTERM, std::chrono::milliseconds(generousMs)));
 }

@@ -3,6 +3,7 @@
 // where the last one was closed, and the saved position does not move from run to run.
 // Every process started here is stopped by its id, and every wait is bounded.
 #include "standalone/ChildProcess.h"
+#include "support/GuiTestSupport.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
-constexpr auto generous = std::chrono::seconds(120);
+constexpr auto generous = std::chrono::milliseconds(ravo::test::hungTestLimitMs);
 using ravo::test::ChildProcess;
 using ravo::test::findProgram;
 using ravo::test::waitFor;

@@ -7,6 +7,8 @@
 // id, and every wait is bounded, by a deadline generous enough for a sanitized build on a
 // machine whose every core is busy.
 #include "standalone/ChildProcess.h"
+#include "standalone/JackServer.h"
+#include "support/GuiTestSupport.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -37,10 +40,12 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
 using ravo::test::ChildProcess;
 using ravo::test::findProgram;
 using ravo::test::waitFor;
+
+// Only a hung test takes this long for any one step.
+constexpr auto generous = std::chrono::milliseconds(ravo::test::hungTestLimitMs);
 
 // A JACK client of the test: two inputs that follow the program's outputs and keep the
 // loudest sample they have seen.
@@ -101,11 +106,14 @@ public:
     }
 
     float peak() const { return loudest.load(); }
-    // Forgets the loudest sample, then listens for the given time.
-    void resetPeakAfter(std::chrono::milliseconds listen)
+    // Forgets the loudest sample, then listens until the server has passed this many
+    // frames through (however long a starved machine takes for them); false when it did
+    // not within the limit.
+    bool listenFor(std::uint64_t frames)
     {
         loudest.store(0.0f);
-        std::this_thread::sleep_for(listen);
+        const auto from = framesHeard.load();
+        return waitFor([&] { return framesHeard.load() >= from + frames; }, generous);
     }
 
 private:
@@ -121,12 +129,14 @@ private:
                 loudestNow = std::max(loudestNow, std::abs(samples[i]));
         }
         self.loudest.store(loudestNow);
+        self.framesHeard.fetch_add(count);
         return 0;
     }
 
     jack_client_t* client = nullptr;
     jack_port_t* inputs[2]{};
     std::atomic<float> loudest{0.0f};
+    std::atomic<std::uint64_t> framesHeard{0};
 };
 
 // The program's window and synthetic input from outside, as a window system's input
@@ -185,93 +195,59 @@ TEST(StandaloneRun, PlaysThroughJackAndSavesItsStateOnSigterm)
         juce::File(ravo::test::testHome()).getChildFile("standalone-run").getNonexistentSibling();
     ASSERT_TRUE(home.createDirectory());
     const auto homePath = home.getFullPathName().toStdString();
-    const auto serverName = "ravo-test-" + std::to_string(::getpid());
-
-    // A client timeout far above the default half second: on a busy machine the clients
-    // answer the server's calls late, and the server would give up on them.
-    const auto startServer = [&]
-    {
-        return std::make_unique<ChildProcess>(
-            std::vector<std::string>{jackd, "-r", "-t", "10000", "-d", "dummy", "-r", "48000", "-p", "256"},
-            std::vector<std::string>{"JACK_DEFAULT_SERVER=" + serverName, "JACK_NO_AUDIO_RESERVATION=1"},
-            homePath + "/jackd.log");
-    };
-    auto server = startServer();
-
-    // JACK allows only a few servers on one machine at a time, whoever runs them: a server
-    // that could not start for that reason is started again until it can.
+    ravo::test::JackServer server(jackd, "ravo-test-" + std::to_string(::getpid()), homePath + "/jackd.log");
     std::unique_ptr<JackRecorder> recorder;
-    ASSERT_TRUE(waitFor(
-        [&]
-        {
-            if (!server->isRunning())
-                server = startServer();
-            recorder = std::make_unique<JackRecorder>(serverName);
-            return recorder->isOpen();
-        },
-        std::chrono::seconds(120)))
+    ASSERT_TRUE(server.waitUntilAnswering(generous,
+                                          [&]
+                                          {
+                                              recorder = std::make_unique<JackRecorder>(server.serverName());
+                                              return recorder->isOpen();
+                                          }))
         << "the JACK server did not start:\n"
-        << readFile(homePath + "/jackd.log");
+        << server.log();
 
-    const std::vector<std::string> programEnvironment{
-        "HOME=" + homePath, "XDG_CONFIG_HOME=" + homePath + "/config", "XDG_DATA_HOME=" + homePath + "/data",
-        "JACK_DEFAULT_SERVER=" + serverName, "JACK_NO_AUDIO_RESERVATION=1"};
-    const auto startProgram = [&]
-    {
-        return std::make_unique<ChildProcess>(std::vector<std::string>{RAVO_STANDALONE_EXE},
-                                              programEnvironment, homePath + "/ravo.log");
-    };
-    // The times the server has refused a client so far. Far past every core's share, the
-    // server can take so long to add a client that the client has given up before the
-    // server's first notice reaches it; the server then refuses it ("Cannot create new
-    // client"). The program opens its device only when it starts, so after such a refusal
-    // it is started again: the refusal is the server's, not the program's.
-    const auto clientsRefused = [&]
-    {
-        const auto log = readFile(homePath + "/jackd.log");
-        int refused = 0;
-        for (auto at = log.find("Cannot create new client"); at != std::string::npos;
-             at = log.find("Cannot create new client", at + 1))
-            ++refused;
-        return refused;
-    };
-    auto refusalsSeen = clientsRefused();
-    auto program = startProgram();
-
+    auto programEnvironment = server.environment();
+    for (const auto& variable : {"HOME=" + homePath, "XDG_CONFIG_HOME=" + homePath + "/config",
+                                 "XDG_DATA_HOME=" + homePath + "/data"})
+        programEnvironment.push_back(variable);
+    std::unique_ptr<ChildProcess> program;
     std::vector<std::string> ports;
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(server.openUntilAccepted(
                     [&]
                     {
-                        if (const auto refused = clientsRefused(); refused > refusalsSeen)
-                        {
-                            refusalsSeen = refused;
-                            program.reset();
-                            program = startProgram();
-                        }
+                        program.reset();
+                        program =
+                            std::make_unique<ChildProcess>(std::vector<std::string>{RAVO_STANDALONE_EXE},
+                                                           programEnvironment, homePath + "/ravo.log");
+                    },
+                    [&]
+                    {
                         ports = recorder->outputPortsOf("RAVO");
                         return ports.size() >= 2 || !program->isRunning();
                     },
-                    std::chrono::seconds(240)) &&
+                    [](const auto& done) { return waitFor(done, generous); }) &&
                 ports.size() == 2)
         << "the program's JACK outputs did not appear:\n"
-        << readFile(homePath + "/ravo.log") << readFile(homePath + "/jackd.log");
+        << readFile(homePath + "/ravo.log") << server.log();
 
-    ASSERT_TRUE(waitFor([&] { return recorder->connectFrom(ports) || !program->isRunning(); },
-                        std::chrono::seconds(120)) &&
+    ASSERT_TRUE(waitFor([&] { return recorder->connectFrom(ports) || !program->isRunning(); }, generous) &&
                 program->isRunning())
         << "the program's outputs could not be connected:\n"
-        << readFile(homePath + "/ravo.log") << readFile(homePath + "/jackd.log");
-    // Well above the background hiss (about -70 dBFS), well below a played note.
+        << readFile(homePath + "/ravo.log") << server.log();
+    // Well above the background hiss (about -70 dBFS), well below a played note. Half a
+    // second of audio at the server's rate, twice: the first may hold what came before
+    // the connection.
     constexpr float audibleLevel = 0.01f;
-    recorder->resetPeakAfter(std::chrono::milliseconds(500));
-    recorder->resetPeakAfter(std::chrono::milliseconds(500));
+    constexpr std::uint64_t halfASecond = 24000, aTenth = 4800;
+    ASSERT_TRUE(recorder->listenFor(halfASecond));
+    ASSERT_TRUE(recorder->listenFor(halfASecond));
     EXPECT_LT(recorder->peak(), audibleLevel) << "silent before a key is played";
 
     // The on-screen keyboard, in the editor's design coordinates, scaled to the window.
     DisplayInput input;
     ASSERT_TRUE(input.isOpen());
     juce::Rectangle<int> window;
-    ASSERT_TRUE(waitFor([&] { return input.findWindow("RAVO", window); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitFor([&] { return input.findWindow("RAVO", window); }, generous));
     const auto scale = window.getWidth() / 1200.0;
     const auto keyboardPoint = [&](int x, int y) {
         return window.getPosition() +
@@ -287,30 +263,25 @@ TEST(StandaloneRun, PlaysThroughJackAndSavesItsStateOnSigterm)
         [&]
         {
             input.click(keyboardPoint(317 + 10, 447 + 150));
-            return waitFor([&] { return recorder->peak() > audibleLevel; }, std::chrono::seconds(5));
+            // A click handled late still sounds while the next one is waited for.
+            return recorder->listenFor(halfASecond) && recorder->peak() > audibleLevel;
         },
-        std::chrono::seconds(180)))
+        generous))
         << "no click on the keyboard sounded";
-    recorder->resetPeakAfter(std::chrono::milliseconds(200));
-    EXPECT_TRUE(waitFor(
-        [&]
-        {
-            recorder->resetPeakAfter(std::chrono::milliseconds(200));
-            return recorder->peak() < audibleLevel;
-        },
-        std::chrono::seconds(60)))
+    EXPECT_TRUE(
+        waitFor([&] { return recorder->listenFor(aTenth) && recorder->peak() < audibleLevel; }, generous))
         << "the clicked note did not die away";
 
     input.key(XK_a, true);
-    EXPECT_TRUE(waitFor([&] { return recorder->peak() > audibleLevel; }, std::chrono::seconds(60)))
+    EXPECT_TRUE(waitFor([&] { return recorder->peak() > audibleLevel; }, generous))
         << "the key press played nothing: peak " << recorder->peak();
     input.key(XK_a, false);
 
-    ASSERT_TRUE(program->stop(SIGTERM, std::chrono::seconds(120))) << "SIGTERM did not end the program";
+    ASSERT_TRUE(program->stop(SIGTERM, generous)) << "SIGTERM did not end the program";
     EXPECT_TRUE(program->exitedNormally()) << "status " << program->rawStatus() << "\n"
                                            << readFile(homePath + "/ravo.log");
     recorder = nullptr;
-    EXPECT_TRUE(server->stop(SIGTERM, std::chrono::seconds(60)));
+    EXPECT_TRUE(server.stop(generous));
 
     const auto settingsFile = home.getChildFile("config/Quenlor/RAVO.settings");
     ASSERT_TRUE(settingsFile.existsAsFile());

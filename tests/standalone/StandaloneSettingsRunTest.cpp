@@ -7,6 +7,7 @@
 #include "standalone/StandaloneSettings.h"
 #include "standalone/StandaloneSettingsFile.h"
 #include "support/FileWriteFaults.h"
+#include "support/GuiTestSupport.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@
 
 namespace
 {
-constexpr auto programWait = std::chrono::seconds(120);
+constexpr auto programWait = std::chrono::milliseconds(ravo::test::hungTestLimitMs);
 using ravo::test::ChildProcess;
 using ravo::test::waitFor;
 

@@ -4,6 +4,7 @@
 // as it was. Every process started here is stopped by its id, and every wait is bounded.
 #include "standalone/ChildProcess.h"
 #include "standalone/ImmutableFolder.h"
+#include "support/GuiTestSupport.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@
 
 namespace
 {
-constexpr auto generous = std::chrono::seconds(120);
+constexpr auto generous = std::chrono::milliseconds(ravo::test::hungTestLimitMs);
 using ravo::test::ChildProcess;
 using ravo::test::waitFor;
 

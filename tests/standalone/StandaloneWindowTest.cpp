@@ -18,7 +18,7 @@ using vortel::VortelStandaloneFilterWindow;
 
 namespace
 {
-constexpr int generousMs = 20000;
+constexpr int generousMs = ravo::test::hungTestLimitMs;
 
 // A window as the application makes it, on a settings file of its own.
 struct WindowFixture

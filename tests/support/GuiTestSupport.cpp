@@ -29,7 +29,7 @@ void showOnDesktop(juce::Component& component)
         // The server answers the focus request in its own time; a menu opened before this
         // program counts as the foreground one closes again.
         dispatchMessagesUntil([peer] { return peer->isFocused() && juce::Process::isForegroundProcess(); },
-                              30000);
+                              hungTestLimitMs);
     }
     dispatchPendingMessages();
 }

@@ -14,6 +14,11 @@
 
 namespace ravo::test
 {
+// The limit of a wait for something the window system, a server or a timer brings: only
+// a hung test waits this long, and a starved machine (one core shared at the idle
+// scheduling class) still comes in under it.
+constexpr int hungTestLimitMs = 10 * 60 * 1000;
+
 // Puts a component on the desktop in a window of its own and shows it.
 void showOnDesktop(juce::Component& component);
 

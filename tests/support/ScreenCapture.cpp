@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <unordered_set>
 
@@ -56,10 +57,20 @@ ScreenPicture captureWindow(unsigned long windowId)
                 picture.width = width;
                 picture.height = height;
                 picture.rgb.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+                // A 32-bit image in this machine's byte order is read as it lies, which costs a
+                // starved machine far less than a call per pixel.
+                const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                                    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
                 for (int row = 0; row < height; ++row)
+                {
+                    const auto* line = reinterpret_cast<const std::uint32_t*>(
+                        image->data + static_cast<std::ptrdiff_t>(row) * image->bytes_per_line);
                     for (int column = 0; column < width; ++column)
-                        picture.rgb.push_back(static_cast<std::uint32_t>(XGetPixel(image, column, row)) &
-                                              0xffffffu);
+                        picture.rgb.push_back(
+                            (direct ? line[column]
+                                    : static_cast<std::uint32_t>(XGetPixel(image, column, row))) &
+                            0xffffffu);
+                }
                 XDestroyImage(image);
             }
     }
