@@ -8,9 +8,11 @@
 #include "support/BlockedCall.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -119,25 +121,41 @@ TEST(CancellableFetchThreads, CancelledFetcherNeverConnects)
 
 // A server that sends 120 bytes a second keeps clear of the speed rule (100 bytes a second
 // over 5 s) and would take a minute over this reply; the deadline ends the fetch with its
-// own outcome, and nothing of the reply is kept.
+// own outcome, and nothing of the reply is kept. The deadline counts from the fetch's
+// start, so on a loaded machine it may come before the connection or before the reply's
+// first bytes: such a fetch, too, ends at its deadline with nothing kept, but shows nothing
+// of a trickle. So the fetch is made again, each time with a fresh server and a longer
+// deadline (always a second short of the speed rule's time, so that the rule cannot end it
+// first), until the reply had begun to trickle in before the fetch returned.
 TEST(CancellableFetchThreads, DeadlineEndsAReplyTricklingInAboveTheSpeedRule)
 {
     const auto minuteOfBytes = static_cast<size_t>(60 * 1000 / LoopbackHttpServer::dripInterval.count()) *
                                LoopbackHttpServer::dripBytes;
-    LoopbackHttpServer server("<QN_NEWS latest=\"2.0.0\" id=\"x\"><!--" + std::string(minuteOfBytes, '-') +
-                                  "--></QN_NEWS>",
-                              LoopbackHttpServer::Mode::drip);
+    const auto reply =
+        "<QN_NEWS latest=\"2.0.0\" id=\"x\"><!--" + std::string(minuteOfBytes, '-') + "--></QN_NEWS>";
     CancellableFetch::Limits limits;
-    ASSERT_GT(limits.lowSpeedSeconds, 0);
-    limits.deadlineMs = 1000;
+    ASSERT_GT(limits.lowSpeedSeconds, 1);
+    const int longestDeadlineMs = (limits.lowSpeedSeconds - 1) * 1000;
 
-    CancellableFetch fetch;
-    juce::MemoryBlock body;
-    EXPECT_EQ(fetch.fetch(juce::String(server.address()) + "ravo.qnn", true, limits, body),
-              CancellableFetch::Outcome::deadlinePassed);
-    EXPECT_EQ(body.getSize(), 0u);
-    EXPECT_EQ(server.connections(), 1);
-    EXPECT_EQ(server.completeReplies(), 0);
+    bool trickled = false;
+    const auto end = std::chrono::steady_clock::now() + ravo::test::hungTestLimit;
+    for (int deadlineMs = 1000; !trickled && !HasFailure() && std::chrono::steady_clock::now() < end;
+         deadlineMs = std::min(2 * deadlineMs, longestDeadlineMs))
+    {
+        SCOPED_TRACE("deadline of " + std::to_string(deadlineMs) + " ms");
+        LoopbackHttpServer server(reply, LoopbackHttpServer::Mode::drip);
+        limits.deadlineMs = deadlineMs;
+        CancellableFetch fetch;
+        juce::MemoryBlock body;
+        const auto outcome = fetch.fetch(juce::String(server.address()) + "ravo.qnn", true, limits, body);
+        // Bytes the server sent while the connection was held reached a fetch still running.
+        trickled = server.bodyBytesDripped() > 0;
+        EXPECT_EQ(outcome, CancellableFetch::Outcome::deadlinePassed);
+        EXPECT_EQ(body.getSize(), 0u);
+        EXPECT_LE(server.connections(), 1);
+        EXPECT_EQ(server.completeReplies(), 0);
+    }
+    EXPECT_TRUE(trickled) << "no reply had begun to trickle in before its deadline";
 }
 
 // Only http and https are fetched and followed: by the protocols' names where the network

@@ -10,7 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -102,6 +104,9 @@ public:
 
     // Replies sent to their end.
     int completeReplies() const { return completed.load(); }
+
+    // Bytes of a dripping reply's body sent while the client still held the connection.
+    size_t bodyBytesDripped() const { return dripped.load(); }
 
     // Waits until a connection has arrived; false when none came in time.
     bool waitForConnection(int timeoutMs) const
@@ -201,6 +206,8 @@ private:
             {
                 if (!sendAll(connection, body.substr(sent, dripBytes)))
                     return;
+                if (clientStillConnected(connection))
+                    dripped += std::min(dripBytes, body.size() - sent);
                 std::unique_lock<std::mutex> pause(gateLock);
                 if (gateChanged.wait_for(pause, dripInterval, [this] { return stopping; }))
                     return;
@@ -223,6 +230,14 @@ private:
         return true;
     }
 
+    // Whether neither the client's end of the connection nor a reset has arrived.
+    static bool clientStillConnected(int connection)
+    {
+        char byte = 0;
+        const auto n = ::recv(connection, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+    }
+
     bool isStopping() const
     {
         const std::lock_guard<std::mutex> lock(gateLock);
@@ -236,6 +251,7 @@ private:
     int port = 0;
     std::atomic<int> accepted{0};
     std::atomic<int> completed{0};
+    std::atomic<size_t> dripped{0};
 
     mutable std::mutex gateLock;
     std::condition_variable gateChanged;
