@@ -124,35 +124,37 @@ TEST(CancellableFetchThreads, CancelledFetcherNeverConnects)
 // own outcome, and nothing of the reply is kept. The deadline counts from the fetch's
 // start, so on a loaded machine it may come before the connection or before the reply's
 // first bytes: such a fetch, too, ends at its deadline with nothing kept, but shows nothing
-// of a trickle. So the fetch is made again, each time with a fresh server and a longer
-// deadline (always a second short of the speed rule's time, so that the rule cannot end it
-// first), until the reply had begun to trickle in before the fetch returned.
+// of a trickle. So the fetch is made again, each time with a longer deadline (always a
+// second short of the speed rule's time, so that the rule cannot end it first), until the
+// reply had begun to trickle in before the fetch returned. Starved, that takes minutes.
 TEST(CancellableFetchThreads, DeadlineEndsAReplyTricklingInAboveTheSpeedRule)
 {
     const auto minuteOfBytes = static_cast<size_t>(60 * 1000 / LoopbackHttpServer::dripInterval.count()) *
                                LoopbackHttpServer::dripBytes;
-    const auto reply =
-        "<QN_NEWS latest=\"2.0.0\" id=\"x\"><!--" + std::string(minuteOfBytes, '-') + "--></QN_NEWS>";
+    LoopbackHttpServer server("<QN_NEWS latest=\"2.0.0\" id=\"x\"><!--" + std::string(minuteOfBytes, '-') +
+                                  "--></QN_NEWS>",
+                              LoopbackHttpServer::Mode::drip);
     CancellableFetch::Limits limits;
     ASSERT_GT(limits.lowSpeedSeconds, 1);
     const int longestDeadlineMs = (limits.lowSpeedSeconds - 1) * 1000;
 
     bool trickled = false;
-    const auto end = std::chrono::steady_clock::now() + ravo::test::hungTestLimit;
-    for (int deadlineMs = 1000; !trickled && !HasFailure() && std::chrono::steady_clock::now() < end;
-         deadlineMs = std::min(2 * deadlineMs, longestDeadlineMs))
+    const auto end = std::chrono::steady_clock::now() + 3 * ravo::test::hungTestLimit;
+    for (int tries = 1, deadlineMs = 1000;
+         !trickled && !HasFailure() && std::chrono::steady_clock::now() < end;
+         ++tries, deadlineMs = std::min(2 * deadlineMs, longestDeadlineMs))
     {
-        SCOPED_TRACE("deadline of " + std::to_string(deadlineMs) + " ms");
-        LoopbackHttpServer server(reply, LoopbackHttpServer::Mode::drip);
+        SCOPED_TRACE("try " + std::to_string(tries) + ", deadline of " + std::to_string(deadlineMs) + " ms");
+        const auto drippedBefore = server.bodyBytesDripped();
         limits.deadlineMs = deadlineMs;
         CancellableFetch fetch;
         juce::MemoryBlock body;
         const auto outcome = fetch.fetch(juce::String(server.address()) + "ravo.qnn", true, limits, body);
         // Bytes the server sent while the connection was held reached a fetch still running.
-        trickled = server.bodyBytesDripped() > 0;
+        trickled = server.bodyBytesDripped() > drippedBefore;
         EXPECT_EQ(outcome, CancellableFetch::Outcome::deadlinePassed);
         EXPECT_EQ(body.getSize(), 0u);
-        EXPECT_LE(server.connections(), 1);
+        EXPECT_LE(server.connections(), tries);
         EXPECT_EQ(server.completeReplies(), 0);
     }
     EXPECT_TRUE(trickled) << "no reply had begun to trickle in before its deadline";

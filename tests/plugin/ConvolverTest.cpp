@@ -4,7 +4,7 @@
 #include "support/AllocationCounter.h"
 #include "support/BlockedCall.h"
 #include "support/CallOnItsOwnThread.h"
-#include "support/ThreadClockJump.h"
+#include "support/LeapingThreadClock.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -507,12 +507,14 @@ private:
 // A worker that gets no CPU, or is held in a job, for longer than a stop would wait: the
 // stop must keep waiting. Stopped with a limit, the framework kills such a thread, and the
 // unwinding of a thread killed inside its job ends the whole process. The framework's stop
-// sleeps a little, looks whether the thread has ended and, with a limit, whether the limit
-// has passed, and sleeps again. Here the worker is held in its job; once the destruction
-// sleeps in its stop (the limit, if any, is counted from before that), its thread's clock
-// jumps an hour ahead, past any stop limit the framework has, and the destruction goes
-// round its wait twice more: one look at the clock at least came after the jump. It is
-// still waiting, and returns once the worker is let go.
+// reads the clock as it begins, then sleeps a little, looks whether the thread has ended
+// and, with a limit, reads the clock again to see whether the limit has passed, and so on.
+// Here the worker is held in its job, and each read of the clock on the destroying thread
+// lies an hour past the one before, past any stop limit the framework has. Once the
+// destruction has read the clock and then gone to sleep twice more, a whole turn of its
+// wait came after that first read: a limited stop would have seen its limit passed and
+// ended. It is still waiting, and returns once the worker is let go. No test's wait takes
+// the limit's time, and no load can make a limited stop look like this.
 TEST(ConvolverThreads, DestructionWaitsForAWorkerHeldPastAnyStopLimit)
 {
     constexpr auto pastAnyStopLimit = std::chrono::hours(1);
@@ -532,25 +534,25 @@ TEST(ConvolverThreads, DestructionWaitsForAWorkerHeldPastAnyStopLimit)
     ravo::test::CallOnItsOwnThread destroying(
         [&]
         {
+            const ravo::test::LeapingThreadClock leaping(pastAnyStopLimit);
             destroyer = ravo::test::currentThreadId();
             convolver.reset();
         });
-    const auto waitsInItsStop = [&] {
-        return destroyer.load() != 0 && ravo::test::isTimedSleep(ravo::test::blockedCallOf(destroyer.load()));
-    };
-    ASSERT_TRUE(ravo::test::waitUntil([&] { return waitsInItsStop() || destroying.endsWithin({}); }));
-    ASSERT_FALSE(destroying.endsWithin({})) << "the destruction returned while its worker was still held";
+    // Made after the destruction's thread, so gone before it: a failed assertion below lets
+    // the worker go rather than leave the destruction waiting for it for ever.
+    struct ReleaseAtExit
     {
-        const ravo::test::ThreadClockJump jump(destroyer.load(), pastAnyStopLimit);
-        const auto switchesBefore = ravo::test::voluntarySwitchesOf(destroyer.load());
-        EXPECT_TRUE(ravo::test::waitUntil(
-            [&]
-            {
-                return ravo::test::voluntarySwitchesOf(destroyer.load()) >= switchesBefore + 2 ||
-                       destroying.endsWithin({});
-            }));
-        EXPECT_FALSE(destroying.endsWithin({})) << "the destruction returned while its worker was still held";
-    }
+        HeldWorker& held;
+        ~ReleaseAtExit() { held.release(); }
+    } releaseAtExit{worker};
+    const auto ended = [&] { return destroying.endsWithin({}); };
+    ASSERT_TRUE(
+        ravo::test::waitUntil([&] { return ravo::test::LeapingThreadClock::reads() > 0 || ended(); }));
+    ASSERT_FALSE(ended()) << "the destruction returned while its worker was still held";
+    const auto switchesBefore = ravo::test::voluntarySwitchesOf(destroyer.load());
+    EXPECT_TRUE(ravo::test::waitUntil(
+        [&] { return ravo::test::voluntarySwitchesOf(destroyer.load()) >= switchesBefore + 2 || ended(); }));
+    EXPECT_FALSE(ended()) << "the destruction returned while its worker was still held";
     worker.release();
     destroying.waitForEnd();
     EXPECT_FALSE(log.text().containsIgnoreCase("kill")) << log.text();

@@ -42,12 +42,6 @@ inline BlockedCall blockedCallOf(pid_t thread)
     return call;
 }
 
-// Whether the call is a sleep for a given time (the framework's Thread::sleep).
-inline bool isTimedSleep(const BlockedCall& call)
-{
-    return call.number == SYS_nanosleep || call.number == SYS_clock_nanosleep;
-}
-
 // How many times the thread has given up the processor to wait (a sleep, a lock, a read),
 // from /proc/self/task/<id>/status; -1 once the thread has gone. Two more than before a
 // moment mean that the thread ran, between them, wholly after that moment.

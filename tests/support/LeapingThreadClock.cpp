@@ -1,4 +1,4 @@
-#include "support/ThreadClockJump.h"
+#include "support/LeapingThreadClock.h"
 
 #include <dlfcn.h>
 #include <sys/syscall.h>
@@ -12,8 +12,9 @@ namespace
 {
 using ClockRead = int (*)(clockid_t, timespec*);
 
-std::atomic<pid_t> jumpedThread{0};
-std::atomic<long long> jumpSeconds{0};
+std::atomic<pid_t> leapingThread{0};
+std::atomic<long long> leapSeconds{0};
+std::atomic<int> leapingReads{0};
 
 // Looked up before main, so that no thread (an audio thread in a test that counts its
 // allocations) pays for the look-up on its first read of the clock.
@@ -25,7 +26,7 @@ ClockRead systemClockRead()
 [[maybe_unused]] const ClockRead lookedUpAtStart = systemClockRead();
 
 // The calling thread's kernel id, asked of the kernel once per thread and only while a
-// jump is set.
+// clock leaps.
 pid_t ownThreadId()
 {
     thread_local pid_t id = 0;
@@ -38,23 +39,32 @@ pid_t ownThreadId()
 extern "C" int clock_gettime(clockid_t clock, timespec* time) noexcept
 {
     const int result = systemClockRead()(clock, time);
-    const auto jumped = jumpedThread.load(std::memory_order_acquire);
-    if (result == 0 && jumped != 0 && clock == CLOCK_MONOTONIC && ownThreadId() == jumped)
-        time->tv_sec += static_cast<time_t>(jumpSeconds.load(std::memory_order_relaxed));
+    const auto leaping = leapingThread.load(std::memory_order_acquire);
+    if (result == 0 && leaping != 0 && clock == CLOCK_MONOTONIC && ownThreadId() == leaping)
+    {
+        const auto leaps = leapingReads.fetch_add(1) + 1;
+        time->tv_sec += static_cast<time_t>(leaps * leapSeconds.load(std::memory_order_relaxed));
+    }
     return result;
 }
 
 namespace ravo::test
 {
-ThreadClockJump::ThreadClockJump(pid_t thread, std::chrono::seconds ahead)
+LeapingThreadClock::LeapingThreadClock(std::chrono::seconds leap)
 {
-    assert(jumpedThread.load() == 0);
-    jumpSeconds.store(static_cast<long long>(ahead.count()), std::memory_order_relaxed);
-    jumpedThread.store(thread, std::memory_order_release);
+    assert(leapingThread.load() == 0);
+    leapSeconds.store(static_cast<long long>(leap.count()), std::memory_order_relaxed);
+    leapingReads.store(0);
+    leapingThread.store(ownThreadId(), std::memory_order_release);
 }
 
-ThreadClockJump::~ThreadClockJump()
+LeapingThreadClock::~LeapingThreadClock()
 {
-    jumpedThread.store(0, std::memory_order_release);
+    leapingThread.store(0, std::memory_order_release);
+}
+
+int LeapingThreadClock::reads()
+{
+    return leapingReads.load();
 }
 } // namespace ravo::test
