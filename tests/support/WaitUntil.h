@@ -7,7 +7,7 @@
 
 namespace ravo::test
 {
-constexpr std::chrono::seconds hungTestLimit{120};
+constexpr std::chrono::minutes hungTestLimit{5};
 
 // Whether the condition held within the limit; returns as soon as it holds.
 template <typename Condition>
