@@ -116,6 +116,7 @@ TEST(CancellableFetchThreads, CancelledFetcherNeverConnects)
     EXPECT_EQ(fetch.fetch(juce::String(server.address()) + "ravo.qnn", true, {}, body),
               CancellableFetch::Outcome::cancelled);
     EXPECT_EQ(body.getSize(), 0u);
+    ASSERT_TRUE(server.catchUp(ravo::test::hungTestLimit));
     EXPECT_EQ(server.connections(), 0);
 }
 
@@ -199,6 +200,8 @@ TEST(CancellableFetchThreads, FetchesAndFollowsOnlyWebAddressesWithEitherFormOfT
             EXPECT_EQ(outcome,
                       followed ? CancellableFetch::Outcome::fetched : CancellableFetch::Outcome::failed);
             EXPECT_EQ(body.toString().toStdString(), followed ? reply : "");
+            ASSERT_TRUE(redirecting.catchUp(ravo::test::hungTestLimit));
+            ASSERT_TRUE(target.catchUp(ravo::test::hungTestLimit));
             EXPECT_EQ(redirecting.connections(), c.redirected ? 1 : 0);
             EXPECT_EQ(target.connections(), followed ? 1 : 0);
         }
@@ -274,6 +277,7 @@ TEST(CancellableFetchThreads, FromAPublicAddressNoRedirectLeadsToAPrivateOne)
         EXPECT_EQ(outcome,
                   c.followed ? CancellableFetch::Outcome::fetched : CancellableFetch::Outcome::failed);
         EXPECT_EQ(body.toString().toStdString(), c.followed ? reply : "");
+        ASSERT_TRUE(target.catchUp(ravo::test::hungTestLimit));
         EXPECT_EQ(redirecting.connections(), 1);
         EXPECT_EQ(target.connections(), c.followed ? 1 : 0);
         if (c.followed)

@@ -320,6 +320,7 @@ TEST_F(PluginNotificationsThreads, SwitchedOffFetchesAndCreatesNothing)
     auto& notifications = processor.getNotifications();
     // No thread running and no connection made: no fetch can come later.
     EXPECT_FALSE(notifications.isThreadRunning());
+    ASSERT_TRUE(server.catchUp(ravo::test::hungTestLimit));
     EXPECT_EQ(server.connections(), 0);
     EXPECT_FALSE(cacheFile().exists());
     EXPECT_TRUE(notifications.getEntries().empty());

@@ -117,6 +117,17 @@ public:
         return accepted.load() > 0;
     }
 
+    // Waits until the server has looked for new connections twice since the call, so that
+    // connections() counts every one made before it; false when it did not in time.
+    bool catchUp(std::chrono::milliseconds limit) const
+    {
+        const auto before = looks.load();
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (looks.load() < before + 2 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return looks.load() >= before + 2;
+    }
+
     // The request line and headers of the last request.
     std::string lastRequest() const
     {
@@ -130,14 +141,15 @@ private:
         while (!isStopping())
         {
             pollfd waiting{listener, POLLIN, 0};
-            if (::poll(&waiting, 1, 20) <= 0)
-                continue;
-            const int connection = ::accept(listener, nullptr, nullptr);
-            if (connection < 0)
-                continue;
-            ++accepted;
-            handle(connection);
-            ::close(connection);
+            const bool arrived = ::poll(&waiting, 1, 20) > 0;
+            const int connection = arrived ? ::accept(listener, nullptr, nullptr) : -1;
+            if (connection >= 0)
+            {
+                ++accepted;
+                handle(connection);
+                ::close(connection);
+            }
+            ++looks;
         }
     }
 
@@ -251,6 +263,7 @@ private:
     int port = 0;
     std::atomic<int> accepted{0};
     std::atomic<int> completed{0};
+    std::atomic<int> looks{0};
     std::atomic<size_t> dripped{0};
 
     mutable std::mutex gateLock;
