@@ -153,11 +153,19 @@ void frameworkConvolution(benchmark::State& state, int blockSize)
         benchmark::DoNotOptimize(block.getReadPointer(0));
     };
 
-    // The response is installed by the framework's loader thread; then let its crossfade end.
-    for (int attempt = 0; attempt < 500 && convolution.getCurrentIRSize() == 0; ++attempt)
+    // The response is installed by the framework's loader thread, however late a loaded
+    // machine runs it; then let its crossfade end. Timing the convolution without its
+    // response would time nothing worth knowing.
+    const auto hung = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (convolution.getCurrentIRSize() == 0 && std::chrono::steady_clock::now() < hung)
     {
         processOnce();
         juce::Thread::sleep(10);
+    }
+    if (convolution.getCurrentIRSize() == 0)
+    {
+        state.SkipWithError("the framework's loader never installed the response");
+        return;
     }
     for (int i = 0; i < 200 * 1024 / blockSize; ++i)
         processOnce();

@@ -28,11 +28,12 @@ for attempt in $(seq 0 399); do
     [ -e "/tmp/.X$n-lock" ] && continue
     Xvfb ":$n" -noreset -nolisten tcp -screen 0 2600x1700x24 2>/dev/null &
     xvfb_pid=$!
-    # Ready when the number's lock file names our server and its socket is there; gone
+    # Ready when the number's lock file names our server and its socket is there (a starved
+    # machine may take minutes to start it: only a hung server is given up on); gone
     # when another server took the number first. The socket alone may be the other
     # server's, and on a busy machine the server that lost the race can take long to
     # notice and exit: two tests would then share one display (focus, held buttons).
-    for _ in $(seq 1 1200); do
+    for _ in $(seq 1 12000); do
         kill -0 "$xvfb_pid" 2>/dev/null || break
         owner=$(tr -d ' \n' 2>/dev/null < "/tmp/.X$n-lock" || true)
         if [ "$owner" = "$xvfb_pid" ] && [ -S "/tmp/.X11-unix/X$n" ]; then

@@ -8,14 +8,17 @@
 #include "support/BlockedCall.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -34,35 +37,30 @@ namespace
 using ravo::test::LoopbackHttpServer;
 using vortel::CancellableFetch;
 
-bool becomesTrue(const std::atomic<bool>& flag, std::chrono::seconds limit)
+using Clock = std::chrono::steady_clock;
+
+// Waits until the thread is blocked in poll() with a timeout of more than a second, and
+// gives the earliest moment at which that poll can end by its own timeout: the timeout
+// after the last look that found the thread elsewhere (the poll began after it). Nothing
+// when the thread never got there.
+std::optional<Clock::time_point> longPollEndsNoSoonerThan(const std::atomic<pid_t>& thread)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!flag.load())
+    const auto end = Clock::now() + ravo::test::hungTestLimit;
+    auto elsewhere = Clock::now();
+    for (;;)
     {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+        const auto lookedAt = Clock::now();
+        if (const auto id = thread.load(); id != 0)
+        {
+            const auto call = ravo::test::blockedCallOf(id);
+            if (call.number == SYS_poll && call.arguments.size() >= 3 && call.arguments[2] > 1000)
+                return elsewhere + std::chrono::milliseconds(call.arguments[2]);
+        }
+        elsewhere = lookedAt;
+        if (lookedAt > end)
+            return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return true;
-}
-
-// Whether the thread is blocked in poll() with a timeout of more than a second.
-bool isInLongPoll(pid_t thread)
-{
-    const auto call = ravo::test::blockedCallOf(thread);
-    return call.number == SYS_poll && call.arguments.size() >= 3 && call.arguments[2] > 1000;
-}
-
-bool waitsLongInPoll(const std::atomic<pid_t>& thread, std::chrono::seconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (thread.load() == 0 || !isInLongPoll(thread.load()))
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 TEST(CancellableFetchThreads, CancelEndsAWaitOnASilentServer)
@@ -91,12 +89,16 @@ TEST(CancellableFetchThreads, CancelEndsAWaitOnASilentServer)
 
     // Once the request is out and the library's own short timers have run, the fetch
     // sits in the poll's long wait for a reply that never comes.
-    ASSERT_TRUE(server.waitForConnection(60000));
-    EXPECT_TRUE(waitsLongInPoll(fetchingThread, std::chrono::seconds(60)))
-        << "the fetch never settled into the long wait";
+    EXPECT_TRUE(server.waitForConnection(static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(ravo::test::hungTestLimit).count())));
+    const auto pollsOwnEnd = longPollEndsNoSoonerThan(fetchingThread);
+    EXPECT_TRUE(pollsOwnEnd.has_value()) << "the fetch never settled into the long wait";
     fetch.cancel();
-    // Far below the poll's own minute: only the cancel's wake-up can end the fetch in time.
-    EXPECT_TRUE(becomesTrue(returned, std::chrono::seconds(30))) << "the cancel did not wake the fetch";
+    // Before the poll's own end, however starved: only the cancel's wake-up ends it then.
+    EXPECT_TRUE(ravo::test::waitUntil([&] { return returned.load(); },
+                                      std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          pollsOwnEnd.value_or(Clock::now()) - Clock::now())))
+        << "the cancel did not wake the fetch";
     fetching.join();
 
     EXPECT_EQ(outcome, CancellableFetch::Outcome::cancelled);
@@ -114,12 +116,19 @@ TEST(CancellableFetchThreads, CancelledFetcherNeverConnects)
     EXPECT_EQ(fetch.fetch(juce::String(server.address()) + "ravo.qnn", true, {}, body),
               CancellableFetch::Outcome::cancelled);
     EXPECT_EQ(body.getSize(), 0u);
+    ASSERT_TRUE(server.catchUp(ravo::test::hungTestLimit));
     EXPECT_EQ(server.connections(), 0);
 }
 
-// A server that sends 120 bytes a second keeps clear of the speed rule (100 bytes a second
-// over 5 s) and would take a minute over this reply; the deadline ends the fetch with its
-// own outcome, and nothing of the reply is kept.
+// A server that sends 120 bytes a second keeps clear of the speed rule (100 bytes a second)
+// and would take a minute over this reply; the deadline ends the fetch with its own
+// outcome, and nothing of the reply is kept. The deadline counts from the fetch's start,
+// so on a loaded machine it may come before the connection or before the reply's first
+// bytes: such a fetch, too, ends at its deadline with nothing kept, but shows nothing of a
+// trickle. So the fetch is made again, each time with a longer deadline, until the reply
+// had begun to trickle in before the fetch returned. The speed rule's time and the
+// connection limit stay longer than any deadline tried, so that however slowly a starved
+// machine runs the server, only the deadline ends a fetch.
 TEST(CancellableFetchThreads, DeadlineEndsAReplyTricklingInAboveTheSpeedRule)
 {
     const auto minuteOfBytes = static_cast<size_t>(60 * 1000 / LoopbackHttpServer::dripInterval.count()) *
@@ -127,17 +136,32 @@ TEST(CancellableFetchThreads, DeadlineEndsAReplyTricklingInAboveTheSpeedRule)
     LoopbackHttpServer server("<QN_NEWS latest=\"2.0.0\" id=\"x\"><!--" + std::string(minuteOfBytes, '-') +
                                   "--></QN_NEWS>",
                               LoopbackHttpServer::Mode::drip);
+    constexpr int longestDeadlineMs = 50 * 1000;
     CancellableFetch::Limits limits;
     ASSERT_GT(limits.lowSpeedSeconds, 0);
-    limits.deadlineMs = 1000;
+    limits.lowSpeedSeconds = 60;
+    limits.connectionTimeoutMs = 60 * 1000;
 
-    CancellableFetch fetch;
-    juce::MemoryBlock body;
-    EXPECT_EQ(fetch.fetch(juce::String(server.address()) + "ravo.qnn", true, limits, body),
-              CancellableFetch::Outcome::deadlinePassed);
-    EXPECT_EQ(body.getSize(), 0u);
-    EXPECT_EQ(server.connections(), 1);
-    EXPECT_EQ(server.completeReplies(), 0);
+    bool trickled = false;
+    const auto end = std::chrono::steady_clock::now() + ravo::test::hungTestLimit;
+    for (int tries = 1, deadlineMs = 1000;
+         !trickled && !HasFailure() && std::chrono::steady_clock::now() < end;
+         ++tries, deadlineMs = std::min(2 * deadlineMs, longestDeadlineMs))
+    {
+        SCOPED_TRACE("try " + std::to_string(tries) + ", deadline of " + std::to_string(deadlineMs) + " ms");
+        const auto drippedBefore = server.bodyBytesDripped();
+        limits.deadlineMs = deadlineMs;
+        CancellableFetch fetch;
+        juce::MemoryBlock body;
+        const auto outcome = fetch.fetch(juce::String(server.address()) + "ravo.qnn", true, limits, body);
+        // Bytes the server sent while the connection was held reached a fetch still running.
+        trickled = server.bodyBytesDripped() > drippedBefore;
+        EXPECT_EQ(outcome, CancellableFetch::Outcome::deadlinePassed);
+        EXPECT_EQ(body.getSize(), 0u);
+        EXPECT_LE(server.connections(), tries);
+        EXPECT_EQ(server.completeReplies(), 0);
+    }
+    EXPECT_TRUE(trickled) << "no reply had begun to trickle in before its deadline";
 }
 
 // Only http and https are fetched and followed: by the protocols' names where the network
@@ -176,6 +200,8 @@ TEST(CancellableFetchThreads, FetchesAndFollowsOnlyWebAddressesWithEitherFormOfT
             EXPECT_EQ(outcome,
                       followed ? CancellableFetch::Outcome::fetched : CancellableFetch::Outcome::failed);
             EXPECT_EQ(body.toString().toStdString(), followed ? reply : "");
+            ASSERT_TRUE(redirecting.catchUp(ravo::test::hungTestLimit));
+            ASSERT_TRUE(target.catchUp(ravo::test::hungTestLimit));
             EXPECT_EQ(redirecting.connections(), c.redirected ? 1 : 0);
             EXPECT_EQ(target.connections(), followed ? 1 : 0);
         }
@@ -251,6 +277,7 @@ TEST(CancellableFetchThreads, FromAPublicAddressNoRedirectLeadsToAPrivateOne)
         EXPECT_EQ(outcome,
                   c.followed ? CancellableFetch::Outcome::fetched : CancellableFetch::Outcome::failed);
         EXPECT_EQ(body.toString().toStdString(), c.followed ? reply : "");
+        ASSERT_TRUE(target.catchUp(ravo::test::hungTestLimit));
         EXPECT_EQ(redirecting.connections(), 1);
         EXPECT_EQ(target.connections(), c.followed ? 1 : 0);
         if (c.followed)

@@ -4,6 +4,8 @@
 #include "support/AllocationCounter.h"
 #include "support/BlockedCall.h"
 #include "support/CallOnItsOwnThread.h"
+#include "support/LeapingThreadClock.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -252,7 +254,7 @@ namespace
 class JobDoneGate
 {
 public:
-    static constexpr auto patience = std::chrono::seconds(10);
+    static constexpr auto patience = ravo::test::hungTestLimit;
 
     void attachTo(vortel::Convolver& convolver)
     {
@@ -325,8 +327,7 @@ TEST(ConvolverThreads, AudioThreadWaitsForTheSignalNotTheDoneMark)
             audioThread = ravo::test::currentThreadId();
             for (int block = 0; block < blocks; ++block)
             {
-                for (int i = 0; i < 10000 && blocksAllowed.load() <= block; ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ravo::test::waitUntil([&] { return blocksAllowed.load() > block; }, JobDoneGate::patience);
                 convolver.process(x.data() + block * T, y.data() + block * T, T);
                 blocksDone.fetch_add(1);
             }
@@ -342,11 +343,12 @@ TEST(ConvolverThreads, AudioThreadWaitsForTheSignalNotTheDoneMark)
         // `job` up to the hand-over, where it must wait: until it blocks there (in the
         // event's futex) or slips past.
         blocksAllowed.store(job + 1);
-        const auto end = std::chrono::steady_clock::now() + JobDoneGate::patience;
-        while (blocksDone.load() <= job &&
-               ravo::test::blockedCallOf(audioThread.load()).number != SYS_futex &&
-               std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ravo::test::waitUntil(
+            [&] {
+                return blocksDone.load() > job ||
+                       ravo::test::blockedCallOf(audioThread.load()).number == SYS_futex;
+            },
+            JobDoneGate::patience);
         EXPECT_EQ(blocksDone.load(), job) << "took job " << job << "'s buffers before its signal";
         gate.release(job);
     }
@@ -437,13 +439,12 @@ TEST(ConvolverThreads, DestructionStopsAnIdleOrBusyBackgroundThread)
                 [](void* context)
                 {
                     static_cast<std::atomic<bool>*>(context)->store(true);
-                    for (int i = 0; i < 5000 && !juce::Thread::currentThreadShouldExit(); ++i)
+                    while (!juce::Thread::currentThreadShouldExit())
                         juce::Thread::sleep(1);
                 });
             convolver->process(x.data(), y.data(), 64); // one tail block: begins a job
-            for (int i = 0; i < 5000 && !inJob.load(); ++i)
-                juce::Thread::sleep(1);
-            ASSERT_TRUE(inJob.load()) << "the worker never took the job";
+            ASSERT_TRUE(ravo::test::waitUntil([&] { return inJob.load(); }))
+                << "the worker never took the job";
         }
 
         convolver.reset();
@@ -453,9 +454,8 @@ TEST(ConvolverThreads, DestructionStopsAnIdleOrBusyBackgroundThread)
 
         // The framework reports the thread stopped just before it returns from its last
         // function, so allow the system a moment to take it off the list.
-        for (int i = 0; i < 5000 && threadExists(worker); ++i)
-            juce::Thread::sleep(1);
-        EXPECT_FALSE(threadExists(worker)) << "thread " << worker << " still exists";
+        EXPECT_TRUE(ravo::test::waitUntil([&] { return !threadExists(worker); }))
+            << "thread " << worker << " still exists";
     }
 }
 
@@ -506,13 +506,18 @@ private:
 
 // A worker that gets no CPU, or is held in a job, for longer than a stop would wait: the
 // stop must keep waiting. Stopped with a limit, the framework kills such a thread, and the
-// unwinding of a thread killed inside its job ends the whole process. Here the worker is
-// held in its job until the destruction has waited longer than any stop limit a thread of
-// this program ever had (3 s, the convolution engine's); the destruction still waits, and
-// returns once the worker is let go.
+// unwinding of a thread killed inside its job ends the whole process. The framework's stop
+// reads the clock as it begins, then sleeps a little, looks whether the thread has ended
+// and, with a limit, reads the clock again to see whether the limit has passed, and so on.
+// Here the worker is held in its job, and each read of the clock on the destroying thread
+// lies an hour past the one before, past any stop limit the framework has. Once the
+// destruction has read the clock and then gone to sleep twice more, a whole turn of its
+// wait came after that first read: a limited stop would have seen its limit passed and
+// ended. It is still waiting, and returns once the worker is let go. No test's wait takes
+// the limit's time, and no load can make a limited stop look like this.
 TEST(ConvolverThreads, DestructionWaitsForAWorkerHeldPastAnyStopLimit)
 {
-    constexpr auto longerThanAnyStopLimit = std::chrono::milliseconds(3500);
+    constexpr auto pastAnyStopLimit = std::chrono::hours(1);
     const auto h = decayingResponse(400, 41u);
     const auto x = randomSignal(64, 42u);
     std::vector<float> y(x.size());
@@ -525,9 +530,29 @@ TEST(ConvolverThreads, DestructionWaitsForAWorkerHeldPastAnyStopLimit)
     convolver->process(x.data(), y.data(), 64); // one tail block: begins a job
     ASSERT_TRUE(worker.waitUntilHeld()) << "the worker never took the job";
 
-    ravo::test::CallOnItsOwnThread destroying([&] { convolver.reset(); });
-    EXPECT_FALSE(destroying.endsWithin(longerThanAnyStopLimit))
-        << "the destruction returned while its worker was still held";
+    std::atomic<pid_t> destroyer{0};
+    ravo::test::CallOnItsOwnThread destroying(
+        [&]
+        {
+            const ravo::test::LeapingThreadClock leaping(pastAnyStopLimit);
+            destroyer = ravo::test::currentThreadId();
+            convolver.reset();
+        });
+    // Made after the destruction's thread, so gone before it: a failed assertion below lets
+    // the worker go rather than leave the destruction waiting for it for ever.
+    struct ReleaseAtExit
+    {
+        HeldWorker& held;
+        ~ReleaseAtExit() { held.release(); }
+    } releaseAtExit{worker};
+    const auto ended = [&] { return destroying.endsWithin({}); };
+    ASSERT_TRUE(
+        ravo::test::waitUntil([&] { return ravo::test::LeapingThreadClock::reads() > 0 || ended(); }));
+    ASSERT_FALSE(ended()) << "the destruction returned while its worker was still held";
+    const auto switchesBefore = ravo::test::voluntarySwitchesOf(destroyer.load());
+    EXPECT_TRUE(ravo::test::waitUntil(
+        [&] { return ravo::test::voluntarySwitchesOf(destroyer.load()) >= switchesBefore + 2 || ended(); }));
+    EXPECT_FALSE(ended()) << "the destruction returned while its worker was still held";
     worker.release();
     destroying.waitForEnd();
     EXPECT_FALSE(log.text().containsIgnoreCase("kill")) << log.text();

@@ -7,6 +7,7 @@
 #include "support/CallOnItsOwnThread.h"
 #include "support/HeldNameLookup.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -267,21 +268,23 @@ TEST_F(PluginNotificationsThreads, SilentServerIsAbandonedAfterTheTimeout)
 
 // The server keeps sending, slowly enough that the whole reply would take minutes and
 // fast enough that the speed rule never ends it; left alone, the fetch would end only at
-// its deadline. Half of that is a margin no load reaches for a cancel that takes
-// milliseconds, and still tells the cancel from the deadline.
+// its deadline, counted from its start. The fetch starts after the processor is made, so
+// a destruction that ends before the deadline could have passed since then did not wait
+// for it: whatever the load, the widest margin that still tells the cancel from the
+// deadline.
 TEST_F(PluginNotificationsThreads, ProcessorIsDestroyedWithoutWaitingForItsFetch)
 {
     LoopbackHttpServer server("", LoopbackHttpServer::Mode::trickle);
     pointAt(server);
 
+    const auto made = std::chrono::steady_clock::now();
     auto processor = std::make_unique<RavoProcessor>();
     ASSERT_TRUE(server.waitForConnection(patienceMs));
     EXPECT_TRUE(processor->getNotifications().isThreadRunning());
 
-    const auto start = std::chrono::steady_clock::now();
     processor.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start,
-              std::chrono::milliseconds(PluginNotifications::fetchDeadlineMs / 2));
+    EXPECT_LT(std::chrono::steady_clock::now() - made,
+              std::chrono::milliseconds(PluginNotifications::fetchDeadlineMs));
 }
 
 // A name server that never answers holds the lookup of the server's name, on the network
@@ -299,7 +302,7 @@ TEST_F(PluginNotificationsThreads, ProcessorIsDestroyedWhileItsNameLookupIsStill
     ASSERT_TRUE(lookup.waitUntilHeld(std::chrono::seconds(60)));
 
     ravo::test::CallOnItsOwnThread destroying([&] { processor.reset(); });
-    EXPECT_TRUE(destroying.endsWithin(std::chrono::milliseconds(patienceMs)))
+    EXPECT_TRUE(destroying.endsWithin(ravo::test::hungTestLimit))
         << "the destruction waited for the name lookup";
     EXPECT_TRUE(lookup.isHolding()) << "the lookup was let go before the destruction ended";
     lookup.release();
@@ -337,6 +340,7 @@ TEST_F(PluginNotificationsThreads, SwitchedOffFetchesAndCreatesNothing)
     auto& notifications = processor.getNotifications();
     // No thread running and no connection made: no fetch can come later.
     EXPECT_FALSE(notifications.isThreadRunning());
+    ASSERT_TRUE(server.catchUp(ravo::test::hungTestLimit));
     EXPECT_EQ(server.connections(), 0);
     EXPECT_FALSE(cacheFile().exists());
     EXPECT_TRUE(notifications.getEntries().empty());

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <unistd.h>
 #include <utility>
@@ -163,20 +162,19 @@ TEST_F(PresetSelector, LinkCyclesScanInBoundedTimeAndListEachPresetOnce)
     preset("Pads/Inner/deep.qnp");
     // A link back to the root from deep inside, two links to the root beside each other
     // (which would double the work at every level), a link to itself and a dangling one.
-    const auto link = [](const juce::String& target, const juce::File& at) {
-        ASSERT_EQ(::symlink(target.toRawUTF8(), at.getFullPathName().toRawUTF8()), 0) << at.getFullPathName();
-    };
-    link(root.getFullPathName(), root.getChildFile("Pads/Inner/Up"));
-    link("..", root.getChildFile("Pads/Back"));
-    link(root.getFullPathName(), root.getChildFile("Again"));
-    link("Self", root.getChildFile("Self"));
-    link("/nonexistent/ravo", root.getChildFile("Gone"));
+    const std::pair<juce::String, juce::String> links[] = {{root.getFullPathName(), "Pads/Inner/Up"},
+                                                           {"..", "Pads/Back"},
+                                                           {root.getFullPathName(), "Again"},
+                                                           {"Self", "Self"},
+                                                           {"/nonexistent/ravo", "Gone"}};
+    for (const auto& [target, at] : links)
+        ASSERT_EQ(::symlink(target.toRawUTF8(), root.getChildFile(at).getFullPathName().toRawUTF8()), 0)
+            << at;
 
+    // No clock bounds the scan here: one that followed the links would reach the presets
+    // again at every level down to the depth limit, and list them again each time.
     Box b(root);
-    const auto start = std::chrono::steady_clock::now();
     b.box.rebuildPresetMenu(false);
-    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 5.0);
 
     juce::StringArray names;
     for (const auto& path : b.box.getPresetPaths())

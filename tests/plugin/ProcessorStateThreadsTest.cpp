@@ -3,8 +3,10 @@
 // learn, the settings, the locks and the preset path. Every value read on another thread
 // is whole, and the last write is the one that stays.
 #include "ProcessorTestSupport.h"
+#include "support/WaitUntil.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace
@@ -42,7 +44,10 @@ TEST(ProcessorStateThreads, EditorWritesRaceBlocksAndStateSavesAndTheLastWriteSt
         {
             float shownBend = 0.0f, shownWheel = 0.0f;
             int i = 0;
-            for (; i < rounds || (savesChecked.load() < minimumSaves && i < 1000 * rounds); ++i)
+            const auto hung = std::chrono::steady_clock::now() + ravo::test::hungTestLimit;
+            for (; i < rounds ||
+                   (savesChecked.load() < minimumSaves && std::chrono::steady_clock::now() < hung);
+                 ++i)
             {
                 proc.setPitchBend(static_cast<float>(i % 21) / 10.0f - 1.0f);
                 proc.setModWheel(static_cast<float>(i % 11) / 10.0f);

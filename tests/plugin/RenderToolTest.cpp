@@ -11,6 +11,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/NoteOnMidiFile.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitUntil.h"
 #include "tools/render/DemoPhrase.h"
 #include "tools/render/MidiSong.h"
 #include "tools/render/OfflineRenderer.h"
@@ -855,6 +856,8 @@ TEST(RenderToolProgram, FetchesNoNotificationsWhateverTheSettingsName)
     store.saveGlobal();
 
     ASSERT_EQ(run.exitCode, 0) << run.output;
+    // A connection the tool made before it ended may still wait for the server's accept.
+    ASSERT_TRUE(server.catchUp(ravo::test::hungTestLimit));
     EXPECT_EQ(server.connections(), 0);
     EXPECT_FALSE(cache.exists());
 }

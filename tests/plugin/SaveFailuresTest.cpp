@@ -140,7 +140,7 @@ juce::MemoryBlock bytesOf(const juce::File& file)
 // Saves once, makes the second save fail, and checks what the failure left and said; then
 // the same save goes through once the disk takes bytes again.
 void expectFailedSaveKeepsTheOldFile(const SavePath& path, size_t leastBytes,
-                                     const std::function<void()>& breakTheDisk,
+                                     const std::function<bool()>& breakTheDisk,
                                      const std::function<void()>& mendTheDisk, const char* reason)
 {
     ASSERT_EQ(path.save(1), "") << "the first save";
@@ -149,7 +149,7 @@ void expectFailedSaveKeepsTheOldFile(const SavePath& path, size_t leastBytes,
     ASSERT_GT(oldBytes.getSize(), leastBytes) << "too small for the fault to reach";
     const auto namesBefore = namesIn(file.getParentDirectory());
 
-    breakTheDisk();
+    ASSERT_TRUE(breakTheDisk()) << "the disk could not be made to fail";
     const auto told = path.save(2);
     mendTheDisk();
 
@@ -189,7 +189,11 @@ TEST_P(SaveFailures, KeepTheOldFileAndTellThePerson)
     ravo::test::ScopedDataFolder data;
     expectFailedSaveKeepsTheOldFile(
         path, static_cast<size_t>(fault.afterBytes),
-        [&] { CheckedFileWriter::forTestsFailAfter(fault.afterBytes, fault.fault); },
+        [&]
+        {
+            CheckedFileWriter::forTestsFailAfter(fault.afterBytes, fault.fault);
+            return true;
+        },
         [] { CheckedFileWriter::forTestsFailAfter(-1); }, fault.reason);
 }
 
@@ -225,8 +229,8 @@ TEST(SaveFailuresOnAFullDisk, EveryPathKeepsItsOldFile)
             const auto filler = disk.folder.getChildFile("filler");
 
             expectFailedSaveKeepsTheOldFile(
-                path, left, [&] { ASSERT_TRUE(disk.fillLeaving(left)) << "the disk did not fill"; },
-                [&] { filler.deleteFile(); }, "No space left on device");
+                path, left, [&] { return disk.fillLeaving(left); }, [&] { filler.deleteFile(); },
+                "No space left on device");
         }
     }
 }

@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -39,5 +40,22 @@ inline BlockedCall blockedCallOf(pid_t thread)
     while (call.arguments.size() < 6 && record >> word)
         call.arguments.push_back(std::stoull(word, nullptr, 16));
     return call;
+}
+
+// How many times the thread has given up the processor to wait (a sleep, a lock, a read),
+// from /proc/self/task/<id>/status; -1 once the thread has gone. Two more than before a
+// moment mean that the thread ran, between them, wholly after that moment.
+inline long voluntarySwitchesOf(pid_t thread)
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+    std::string key;
+    long count = -1;
+    while (status >> key)
+    {
+        if (key == "voluntary_ctxt_switches:")
+            return (status >> count) ? count : -1;
+        status.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return -1;
 }
 } // namespace ravo::test

@@ -5,6 +5,7 @@
 // tracking and modifier handling are the framework's own), and snapshot comparison
 // against committed reference pictures.
 #include "support/MessagePump.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,9 @@
 
 namespace ravo::test
 {
-// The limit of a wait for something the window system, a server or a timer brings: only
-// a hung test waits this long, and a starved machine (one core shared at the idle
-// scheduling class) still comes in under it.
-constexpr int hungTestLimitMs = 10 * 60 * 1000;
+// The limit of a wait for something the window system, a server or a timer brings, in the
+// framework's milliseconds: only a hung test waits this long.
+constexpr int hungTestLimitMs = static_cast<int>(std::chrono::milliseconds(hungTestLimit).count());
 
 // Puts a component on the desktop in a window of its own and shows it.
 void showOnDesktop(juce::Component& component);

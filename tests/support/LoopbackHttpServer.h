@@ -10,7 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -103,6 +105,9 @@ public:
     // Replies sent to their end.
     int completeReplies() const { return completed.load(); }
 
+    // Bytes of a dripping reply's body sent while the client still held the connection.
+    size_t bodyBytesDripped() const { return dripped.load(); }
+
     // Waits until a connection has arrived; false when none came in time.
     bool waitForConnection(int timeoutMs) const
     {
@@ -110,6 +115,17 @@ public:
         while (accepted.load() == 0 && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return accepted.load() > 0;
+    }
+
+    // Waits until the server has looked for new connections twice since the call, so that
+    // connections() counts every one made before it; false when it did not in time.
+    bool catchUp(std::chrono::milliseconds limit) const
+    {
+        const auto before = looks.load();
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (looks.load() < before + 2 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return looks.load() >= before + 2;
     }
 
     // The request line and headers of the last request.
@@ -125,14 +141,15 @@ private:
         while (!isStopping())
         {
             pollfd waiting{listener, POLLIN, 0};
-            if (::poll(&waiting, 1, 20) <= 0)
-                continue;
-            const int connection = ::accept(listener, nullptr, nullptr);
-            if (connection < 0)
-                continue;
-            ++accepted;
-            handle(connection);
-            ::close(connection);
+            const bool arrived = ::poll(&waiting, 1, 20) > 0;
+            const int connection = arrived ? ::accept(listener, nullptr, nullptr) : -1;
+            if (connection >= 0)
+            {
+                ++accepted;
+                handle(connection);
+                ::close(connection);
+            }
+            ++looks;
         }
     }
 
@@ -201,6 +218,8 @@ private:
             {
                 if (!sendAll(connection, body.substr(sent, dripBytes)))
                     return;
+                if (clientStillConnected(connection))
+                    dripped += std::min(dripBytes, body.size() - sent);
                 std::unique_lock<std::mutex> pause(gateLock);
                 if (gateChanged.wait_for(pause, dripInterval, [this] { return stopping; }))
                     return;
@@ -223,6 +242,14 @@ private:
         return true;
     }
 
+    // Whether neither the client's end of the connection nor a reset has arrived.
+    static bool clientStillConnected(int connection)
+    {
+        char byte = 0;
+        const auto n = ::recv(connection, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+    }
+
     bool isStopping() const
     {
         const std::lock_guard<std::mutex> lock(gateLock);
@@ -236,6 +263,8 @@ private:
     int port = 0;
     std::atomic<int> accepted{0};
     std::atomic<int> completed{0};
+    std::atomic<int> looks{0};
+    std::atomic<size_t> dripped{0};
 
     mutable std::mutex gateLock;
     std::condition_variable gateChanged;

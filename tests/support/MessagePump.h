@@ -3,6 +3,8 @@
 // Runs the test program's message loop by hand: the framework's own timed loop is not
 // compiled in (no modal loops), so tests that wait for something posted to the message
 // thread dispatch the pending messages themselves. Message thread only.
+#include "support/WaitUntil.h"
+
 #include <juce_events/juce_events.h>
 
 #include <functional>
@@ -25,8 +27,11 @@ inline int dispatchPendingMessages()
     return delivered;
 }
 
-// Delivers messages until done() holds or the time is up; returns done().
-inline bool dispatchMessagesUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+// Delivers messages until done() holds or the time is up; returns done(). Without a
+// time given, waits as long as only a hung test would.
+inline bool
+dispatchMessagesUntil(const std::function<bool()>& done,
+                      int timeoutMs = static_cast<int>(std::chrono::milliseconds(hungTestLimit).count()))
 {
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
     while (!done() && juce::Time::getMillisecondCounter() < end)

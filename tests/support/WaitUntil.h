@@ -1,0 +1,27 @@
+#pragma once
+
+// Waits for a condition that another thread makes true, looking every millisecond. The
+// limit only ends a test that hangs: a starved machine may take long, never that long.
+#include <chrono>
+#include <thread>
+
+namespace ravo::test
+{
+// One limit for every wait in the tests: ctest's own limit on a whole test (scripts/test.sh)
+// is longer, so that a hung wait reports its cause.
+constexpr std::chrono::minutes hungTestLimit{10};
+
+// Whether the condition held within the limit; returns as soon as it holds.
+template <typename Condition>
+bool waitUntil(Condition&& condition, std::chrono::milliseconds limit = hungTestLimit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+} // namespace ravo::test
