@@ -403,7 +403,7 @@ bool renameToAFreeName(const juce::File& temporary, const juce::File& target)
     return ::rename(pathOf(temporary), pathOf(target)) == 0;
 }
 
-CheckedFileWriter::Outcome failure(const juce::File& target, const juce::String& why)
+CheckedFileWriter::Outcome writeFailure(const juce::File& target, const juce::String& why)
 {
     return {saveFailure(target, why), why};
 }
@@ -423,14 +423,14 @@ CheckedFileWriter::Outcome CheckedFileWriter::write(const juce::File& requested,
     const auto destination = destinationOf(requested);
     const auto& target = destination.file;
     if (destination.refusal.isNotEmpty())
-        return failure(requested, destination.refusal);
+        return writeFailure(requested, destination.refusal);
 
     const auto prefix = temporaryPrefixFor(target);
     removeLeftTemporaries(target.getParentDirectory(), prefix);
 
     const auto temporary = createTemporary(destination, prefix);
     if (temporary.fd < 0)
-        return failure(target, temporary.error);
+        return writeFailure(target, temporary.error);
     const int slot = announceTemporary(temporary.file);
 
     const auto abandon = [&](const juce::String& why)
@@ -438,7 +438,7 @@ CheckedFileWriter::Outcome CheckedFileWriter::write(const juce::File& requested,
         ::unlink(pathOf(temporary.file));
         ::close(temporary.fd);
         forgetTemporary(slot);
-        return failure(target, why);
+        return writeFailure(target, why);
     };
 
     if (destination.exists)
@@ -489,7 +489,7 @@ CheckedFileWriter::Outcome CheckedFileWriter::write(const juce::File& requested,
 
     // The rename reaches the disk only with the folder: until then a crash may undo it.
     if (const auto why = syncFolder(target.getParentDirectory()); why.isNotEmpty())
-        return failure(target, "the new file took its place, but a crash could still undo that: its folder "
+        return writeFailure(target, "the new file took its place, but a crash could still undo that: its folder "
                                "could not be flushed to the disk: " +
                                    why);
     return {juce::Result::ok(), {}};
@@ -590,7 +590,7 @@ CheckedFileWriter::Outcome CheckedFileWriter::write(const juce::File& target, co
     // limits that grew by a key would be set aside at the next start, with every key it
     // held. (The reader's own pass decides: its limits are counted on what it builds.)
     if (parseXmlBytesSafely(text.getData(), text.getDataSize()) == nullptr)
-        return failure(
+        return writeFailure(
             target,
             "it would be more than our programs read back (too large, too deep or too many entries).");
     return write(target, text.getData(), text.getDataSize());
