@@ -157,7 +157,7 @@ TEST(StateOutsideText, PastItsLimitAFieldIsDroppedAndTheStateStillApplies)
         EXPECT_EQ(processor.getParameterLockText(), keepsPreset ? juce::String() : fineLocks);
 
         RavoProcessor reopened;
-        ASSERT_TRUE(restore(reopened, stateOf(processor))) << "what was kept saves as a state read again";
+        EXPECT_TRUE(restore(reopened, stateOf(processor))) << "what was kept saves as a state read again";
         EXPECT_FLOAT_EQ(reopened.getRavoParameters().vcfFrequency->getValue(), 0.25f);
     }
 }
