@@ -263,9 +263,11 @@ juce::AlertWindow* shownMessage()
     return dynamic_cast<juce::AlertWindow*>(juce::ModalComponentManager::getInstance()->getModalComponent(0));
 }
 
-// Closes the message box and returns its title and text.
+// Waits for the message box, closes it and returns its title and text; empty when none
+// came.
 std::pair<juce::String, juce::String> closeMessage()
 {
+    ravo::test::dispatchMessagesUntil([] { return shownMessage() != nullptr; }, 60000);
     auto* box = shownMessage();
     if (box == nullptr)
         return {};
@@ -293,6 +295,7 @@ TEST_F(SettingsMenu, AChoiceThatCannotBeStoredIsToldOncePerFileInTheEditor)
     // Both files saved once while the disk has room, then the disk fills.
     choose({"Left-Handed Mouse"});
     choose({"Global Settings", "Background Noise", "Medium"});
+    ravo::test::dispatchPendingMessages();
     EXPECT_EQ(shownMessage(), nullptr);
     ASSERT_TRUE(disk.fillLeaving(0));
 
@@ -304,6 +307,7 @@ TEST_F(SettingsMenu, AChoiceThatCannotBeStoredIsToldOncePerFileInTheEditor)
     EXPECT_TRUE(text.contains("No space left on device")) << text;
 
     choose({"Left-Handed Mouse"});
+    ravo::test::dispatchPendingMessages();
     EXPECT_EQ(shownMessage(), nullptr) << "told once for this file";
 
     choose({"Global Settings", "Background Noise", "High"});
@@ -315,6 +319,7 @@ TEST_F(SettingsMenu, AChoiceThatCannotBeStoredIsToldOncePerFileInTheEditor)
     // A save that goes through, then a failure again: told again.
     disk.folder.getChildFile("filler").deleteFile();
     choose({"Left-Handed Mouse"});
+    ravo::test::dispatchPendingMessages();
     EXPECT_EQ(shownMessage(), nullptr);
     ASSERT_TRUE(disk.fillLeaving(0));
     choose({"Left-Handed Mouse"});
