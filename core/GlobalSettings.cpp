@@ -201,18 +201,21 @@ std::unique_ptr<juce::XmlElement> GlobalSettings::loadFile(const juce::File& fil
     return std::make_unique<juce::XmlElement>(rootTag);
 }
 
-bool GlobalSettings::saveFile(const juce::XmlElement& element, const juce::File& file, bool writable) const
+juce::Result GlobalSettings::saveFile(const juce::XmlElement& element, const juce::File& file,
+                                      bool writable) const
 {
     if (!writable)
     {
         std::cerr << productName << ": the settings were not saved: " << file.getFullPathName()
                   << " was not read, and is not written over\n";
-        return false;
+        return juce::Result::fail(
+            "\"" + file.getFullPathName() +
+            "\" could not be read when the settings were loaded, so it is not written over.");
     }
     const auto result = ravo::CheckedFileWriter::write(file, element, fileFormat());
     if (result.failed())
         std::cerr << productName << ": the settings were not saved: " << result.getErrorMessage() << "\n";
-    return result.wasOk();
+    return result;
 }
 
 juce::XmlElement* GlobalSettings::loadGlobal()
@@ -251,10 +254,10 @@ void GlobalSettings::setGlobalInt(const juce::String& key, int value)
     global().setAttribute(key, value);
 }
 
-void GlobalSettings::saveGlobal()
+juce::Result GlobalSettings::saveGlobal()
 {
     const auto& element = global();
-    saveFile(element, getGlobalSettingsFile(), globalWritable);
+    return saveFile(element, getGlobalSettingsFile(), globalWritable);
 }
 
 bool GlobalSettings::getProductBool(const juce::String& key)
@@ -282,7 +285,7 @@ void GlobalSettings::setProductDouble(const juce::String& key, double value)
     product().setAttribute(key, value);
 }
 
-bool GlobalSettings::saveProduct()
+juce::Result GlobalSettings::saveProduct()
 {
     const auto& element = product();
     return saveFile(element, getProductSettingsFile(), productWritable);

@@ -11,7 +11,8 @@
 // save wins. A file the reader refuses (damaged, or of a shape we do not take) is moved
 // aside as "<name>.damaged" before anything is written at its name, and said so on
 // standard error; a file that was not read is never written over. Every failed save is
-// said on standard error too. No lock: use a store on one thread at a time.
+// said on standard error too, and its result says it in words for the person, whom the
+// editor tells. No lock: use a store on one thread at a time.
 class GlobalSettings final
 {
 public:
@@ -26,8 +27,9 @@ public:
     bool getGlobalBool(const juce::String& key, bool defaultValue);
     // Held in memory until saveGlobal.
     void setGlobalInt(const juce::String& key, int value);
-    // Writes the held maker-wide element; a failure is told on standard error only.
-    void saveGlobal();
+    // Writes the held maker-wide element. A failure is said on standard error, and the
+    // result holds the file and the cause in words fit to show the person.
+    juce::Result saveGlobal();
 
     // False when absent.
     bool getProductBool(const juce::String& key);
@@ -36,9 +38,8 @@ public:
     // Held in memory until saveProduct.
     void setProductInt(const juce::String& key, int value);
     void setProductDouble(const juce::String& key, double value);
-    // Writes the held product element; true on success, a failure also told on standard
-    // error.
-    bool saveProduct();
+    // Writes the held product element; a failure as saveGlobal's.
+    juce::Result saveProduct();
 
     // Folders of the layout; each exists afterwards when it can be created.
     juce::File getBaseFolder() const;
@@ -88,7 +89,7 @@ private:
 
     std::unique_ptr<juce::XmlElement> loadFile(const juce::File& file, const juce::String& rootTag,
                                                bool& writable) const;
-    bool saveFile(const juce::XmlElement& element, const juce::File& file, bool writable) const;
+    juce::Result saveFile(const juce::XmlElement& element, const juce::File& file, bool writable) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GlobalSettings)
 };

@@ -54,7 +54,7 @@ bool loadProcessorSettings(RavoProcessor& processor)
     return processor.getBrightness() != 0.0f || processor.getContrast() != 0.0f;
 }
 
-bool saveWindowSettings(RavoProcessor& processor)
+juce::Result saveWindowSettings(RavoProcessor& processor)
 {
     auto& store = processor.getGlobalSettings();
 

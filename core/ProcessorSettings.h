@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 class RavoProcessor;
 
 // The processor's own use of the settings files: the load at construction and the save
@@ -12,5 +14,5 @@ namespace ravo::settings
 bool loadProcessorSettings(RavoProcessor& processor);
 
 // Writes the seven window keys to the product file and saves it; the save's result.
-bool saveWindowSettings(RavoProcessor& processor);
+juce::Result saveWindowSettings(RavoProcessor& processor);
 } // namespace ravo::settings

@@ -169,7 +169,7 @@ void RavoProcessor::loadGlobalSettings()
         sharedData->setBrightnessContrast(getBrightness(), getContrast());
 }
 
-bool RavoProcessor::saveWindowSettings()
+juce::Result RavoProcessor::saveWindowSettings()
 {
     return ravo::settings::saveWindowSettings(*this);
 }

@@ -69,8 +69,9 @@ public:
     void copyPresetToClipboard();
     bool pastePresetFromClipboard();
 
-    // Message thread: writes the window settings to the settings file; the save's result.
-    bool saveWindowSettings();
+    // Message thread: writes the window settings to the product settings file; the save's
+    // result, with the file and the cause when it failed.
+    juce::Result saveWindowSettings();
 
     // The settings store of this processor. Message thread.
     GlobalSettings& getGlobalSettings() noexcept { return globalSettings; }

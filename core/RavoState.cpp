@@ -21,9 +21,10 @@ const char* const initPresetFileName = "Init.qnp";
 constexpr char lockSeparator = '|';
 constexpr int presetLineWrap = 60;
 constexpr int highestPanelPage = 2;
-// Locks name parameters as getName gives them at this length.
-constexpr int maximumNameLength = 50;
 constexpr int highestEnvelopePage = 1;
+// Locks name parameters as getName gives them at this length.
+constexpr int maximumNameLength = maximumLockedNameLength;
+static_assert(maximumLockedNames == RavoParameters::count, "one lock per parameter at most");
 
 juce::String moduleAttribute(int slot)
 {
@@ -96,6 +97,26 @@ juce::StringArray splitLocks(const juce::String& text)
             return names;
         start = stop + 1;
     }
+}
+
+// The preset path a state or a paste names, or none when it is longer than any path.
+juce::String keptPresetPath(const juce::String& path)
+{
+    return path.getNumBytesAsUTF8() <= static_cast<size_t>(maximumPresetPathBytes) ? path : juce::String();
+}
+
+// The lock list a state names, or none when it holds more names, or longer ones, than
+// locks ever do. The length is looked at before the text is split.
+juce::StringArray keptLocks(const juce::String& text)
+{
+    constexpr int longestText = maximumLockedNames * (maximumLockedNameLength + 1) - 1;
+    if (text.length() > longestText)
+        return {};
+    auto names = splitLocks(text);
+    const auto tooLong = [](const juce::String& name) { return name.length() > maximumLockedNameLength; };
+    if (names.size() > maximumLockedNames || std::any_of(names.begin(), names.end(), tooLong))
+        return {};
+    return names;
 }
 
 // The "Init" sound becomes what hosts, double-clicks and resets return to.
@@ -295,9 +316,9 @@ bool setStateInformation(RavoProcessor& processor, const void* data, int sizeInB
     if (element == nullptr || !element->getTagName().equalsIgnoreCase(tagName()))
         return false;
 
-    processor.setCurrentPreset(element->getStringAttribute("Preset"));
+    processor.setCurrentPreset(keptPresetPath(element->getStringAttribute("Preset")));
     // Splitting at "|" and joining again gives back the stored text exactly.
-    processor.setLockedParameters(splitLocks(element->getStringAttribute("ParameterLock")));
+    processor.setLockedParameters(keptLocks(element->getStringAttribute("ParameterLock")));
 
     for (int i = 0; i < MidiLearnTable::size; ++i)
         if (auto* parameter = processor.getRavoParameters().all[static_cast<size_t>(i)])
@@ -394,7 +415,7 @@ bool loadPresetText(RavoProcessor& processor, const juce::String& text)
         return false;
     // The text names the preset it came from only when it is a whole state; a copied
     // sound names none, and then no preset file is current.
-    processor.setCurrentPreset(element->getStringAttribute("Preset"));
+    processor.setCurrentPreset(keptPresetPath(element->getStringAttribute("Preset")));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <climits>
 #include <memory>
 
 class RavoProcessor;
@@ -37,6 +38,16 @@ void loadStateXml(RavoProcessor& processor, const juce::XmlElement* element, boo
 // Host state: the element plus the preset path, the locks, the MIDI-learn table and the
 // two editor pages.
 void getStateInformation(RavoProcessor& processor, juce::MemoryBlock& destination);
+// The outside texts a host state or a paste keeps beside the sound are held to these
+// lengths, so that our own save of whatever was kept (every parameter beside them) is
+// always read again: a longer value is dropped, and the rest of the state applies. A
+// preset path is kept up to the system's longest path in UTF-8 bytes (PATH_MAX less its
+// zero), as no longer one names a file; a lock list up to one name per parameter, each as
+// long as a lock names it.
+constexpr int maximumPresetPathBytes = PATH_MAX - 1;
+constexpr int maximumLockedNames = 83;
+constexpr int maximumLockedNameLength = 50;
+
 // Applies a host state block. True when the block was a complete, readable state of
 // ours and was applied; anything else (bytes cut short, another element, no element at
 // all) changes nothing and gives false.

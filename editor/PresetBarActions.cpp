@@ -136,8 +136,7 @@ juce::String PresetBarActions::saveTo(const juce::File& file)
     const auto error = processor.savePreset(file);
     if (error.isNotEmpty())
     {
-        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::NoIcon,
-                                               ravo::presetTexts::saveErrorTitle, error, {}, &owner);
+        showMessage(ravo::presetTexts::saveErrorTitle, error);
         return error;
     }
 
@@ -162,9 +161,15 @@ juce::File PresetBarActions::currentPresetsFolder() const
     return presetsFolder != nullptr ? presetsFolder() : juce::File();
 }
 
-void PresetBarActions::showMessage(const char* title, const juce::String& message)
+void PresetBarActions::showMessageOver(juce::Component& owner, const juce::String& title,
+                                       const juce::String& message)
 {
     juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::NoIcon, title, message, {}, &owner);
+}
+
+void PresetBarActions::showMessage(const char* title, const juce::String& message)
+{
+    showMessageOver(owner, title, message);
 }
 
 void PresetBarActions::showNotDeleted(const juce::String& reason)

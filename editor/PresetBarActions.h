@@ -101,6 +101,11 @@ public:
     void copyPreset();
     void pastePreset();
 
+    // A message over `owner` in the program's own box, the way every preset message is
+    // shown; the window's other messages (a settings save that failed) use it too.
+    static void showMessageOver(juce::Component& owner, const juce::String& title,
+                                const juce::String& message);
+
     // The save dialog while it is open (tests drive it).
     juce::FileChooser* getFileChooser() const noexcept { return fileChooser.get(); }
 

@@ -80,6 +80,6 @@ void RavoEditor::timerCallback()
         repaint();
         pluginWindow->repaint();
     }
-    ravoProcessor->saveWindowSettings();
+    pluginWindow->saveProductSettings();
     stopTimer();
 }

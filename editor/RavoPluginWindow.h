@@ -143,6 +143,11 @@ public:
     PresetBarActions& getPresetActions() noexcept { return *presetActions; }
     void randomizePatch();
 
+    // Saves the processor's window settings to the product settings file after a choice
+    // (SettingsMenu.cpp) or a resize. A save that failed is told in a message over the
+    // window, once per file until a save of it goes through (ravo::SettingsSaveNotices).
+    void saveProductSettings();
+
 private:
     // One scale-label set (the numbers beside a continuous control) or option-label set
     // (the labels of a switch's options), with the value it was last coloured for.
@@ -255,6 +260,9 @@ private:
     juce::PopupMenu pictureMenu();
     juce::PopupMenu pictureStepMenu(float current, void (*set)(RavoProcessor&, float));
     juce::PopupMenu windowSizeMenu();
+    // The save of the maker-wide settings file after a choice, told as saveProductSettings'.
+    void saveMakerWideSettings();
+    void tellIfNotSaved(const juce::Result& saved, const juce::File& file);
 
     // The panel's click actions (PanelClickActions.cpp).
     void installClickActions();

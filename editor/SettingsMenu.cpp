@@ -6,6 +6,7 @@
 #include "base/EmbeddedResources.h"
 #include "core/RavoProcessor.h"
 #include "core/SettingsKeys.h"
+#include "core/SettingsSaveNotices.h"
 #include "core/StandaloneHost.h"
 #include "editor/RavoEditor.h"
 #include "editor/RavoPluginWindow.h"
@@ -133,7 +134,7 @@ juce::PopupMenu RavoPluginWindow::globalSettingsMenu()
                                     [choice](RavoPluginWindow& w)
                                     {
                                         w.processor->setBackgroundNoise(choice.level);
-                                        w.processor->saveWindowSettings();
+                                        w.saveProductSettings();
                                     })));
         if (i == 0)
             noise.addSeparator();
@@ -146,7 +147,7 @@ juce::PopupMenu RavoPluginWindow::globalSettingsMenu()
                                  [](RavoPluginWindow& w)
                                  {
                                      w.processor->setSoftClip(!w.processor->isSoftClipOn());
-                                     w.processor->saveWindowSettings();
+                                     w.saveProductSettings();
                                  })));
     global.addSeparator();
     return global;
@@ -173,7 +174,7 @@ juce::PopupMenu RavoPluginWindow::midiChannelMenu()
                              [channel](RavoPluginWindow& w)
                              {
                                  w.processor->setMidiChannel(channel);
-                                 w.processor->saveWindowSettings();
+                                 w.saveProductSettings();
                              }));
     };
     juce::PopupMenu channels;
@@ -216,7 +217,7 @@ juce::PopupMenu::Item RavoPluginWindow::notificationsItem()
                          {
                              w.globalSettings.loadGlobal();
                              w.globalSettings.setGlobalInt(keys::notifications, notificationsOn ? 0 : 1);
-                             w.globalSettings.saveGlobal();
+                             w.saveMakerWideSettings();
                          }));
 }
 
@@ -231,7 +232,7 @@ juce::PopupMenu::Item RavoPluginWindow::leftHandedMouseItem()
                              const bool on = !w.processor->isLeftHandedMouse();
                              w.processor->setLeftHandedMouse(on);
                              w.globalSettings.setGlobalInt(keys::leftHandedMouse, on ? 1 : 0);
-                             w.globalSettings.saveGlobal();
+                             w.saveMakerWideSettings();
                              for (auto* knob : w.knobList)
                                  knob->setLeftHanded(on);
                              for (auto* button : w.buttonList)
@@ -252,7 +253,7 @@ juce::PopupMenu::Item RavoPluginWindow::accelerationItem()
                              w.processor->setGuiAccelerated(on);
                              w.globalSettings.loadGlobal();
                              w.globalSettings.setGlobalInt(keys::accelerateGui, on ? 1 : 0);
-                             w.globalSettings.saveGlobal();
+                             w.saveMakerWideSettings();
                              if (on)
                                  w.openGLContext.attachTo(*w.getTopLevelComponent());
                              else
@@ -276,7 +277,7 @@ juce::PopupMenu RavoPluginWindow::pictureMenu()
                                   {
                                       w.processor->setBrightness(0.0f);
                                       w.processor->setContrast(0.0f);
-                                      w.processor->saveWindowSettings();
+                                      w.saveProductSettings();
                                       w.applyBrightnessContrast();
                                   })));
     return picture;
@@ -294,7 +295,7 @@ juce::PopupMenu RavoPluginWindow::pictureStepMenu(float current, void (*set)(Rav
                                     [value, set](RavoPluginWindow& w)
                                     {
                                         set(*w.processor, value);
-                                        w.processor->saveWindowSettings();
+                                        w.saveProductSettings();
                                         w.applyBrightnessContrast();
                                     })));
     }
@@ -315,10 +316,32 @@ juce::PopupMenu RavoPluginWindow::windowSizeMenu()
                                         w.processor->setWindowSize(scale);
                                         w.editor->setSize(static_cast<int>(scale * designWidth),
                                                           static_cast<int>(scale * designHeight));
-                                        w.processor->saveWindowSettings();
+                                        w.saveProductSettings();
                                     })));
     }
     return sizes;
+}
+
+void RavoPluginWindow::saveMakerWideSettings()
+{
+    tellIfNotSaved(globalSettings.saveGlobal(), globalSettings.getGlobalSettingsFile());
+}
+
+void RavoPluginWindow::saveProductSettings()
+{
+    tellIfNotSaved(processor->saveWindowSettings(), processor->getGlobalSettings().getProductSettingsFile());
+}
+
+// A host shows nothing of standard error, where the store says the same: the person hears
+// of the lost choice only here.
+void RavoPluginWindow::tellIfNotSaved(const juce::Result& saved, const juce::File& file)
+{
+    if (!ravo::SettingsSaveNotices::shared().shouldTell(file, saved))
+        return;
+    PresetBarActions::showMessageOver(*this, "Settings Not Saved",
+                                      "The choice applies now but was not stored, so it is lost when the "
+                                      "program ends. " +
+                                          saved.getErrorMessage());
 }
 
 void RavoPluginWindow::showSettingsMenu()

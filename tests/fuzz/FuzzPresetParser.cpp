@@ -1,6 +1,7 @@
 // Preset files through the preset load (marker check, parse, locked and bypass skipping),
 // and the same bytes as clipboard text through the paste.
 #include "core/RavoState.h"
+#include "core/SafeXml.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -32,8 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ravo::state::loadPresetText(processor, bytes.toString());
     ravo::fuzz::checkProcessor(processor);
 
-    // Whatever was loaded saves as a preset that loads again.
+    // Whatever was loaded saves as a preset that loads again, and what a paste kept (the
+    // preset it names) as a host state that is read again.
     if (ravo::state::createPresetText(processor).isEmpty())
+        __builtin_trap();
+    juce::MemoryBlock state;
+    processor.getStateInformation(state);
+    if (ravo::xmlFromStateBinary(state.getData(), static_cast<int>(state.getSize())) == nullptr)
         __builtin_trap();
     return 0;
 }

@@ -1,13 +1,17 @@
 // The settings menu of an open editor: every item changes what it names and is saved,
 // the ticks follow the settings, the about panel opens from it, and a brightness change
-// remakes the pictures and rebuilds the panel once. Items are chosen by running their
-// actions, as the menu does when one is picked.
+// remakes the pictures and rebuilds the panel once, and a choice that cannot be stored
+// says so. Items are chosen by running their actions, as the menu does when one is picked.
 #include "core/PluginNotifications.h"
 #include "support/EditorTestSupport.h"
+#include "support/FileWriteFaults.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace
@@ -255,5 +259,73 @@ TEST_F(SettingsMenu, NotificationsButtonListsTheRecordsAndClearsTheBadge)
         mouse.click(panel, {100.0f, 500.0f});
         EXPECT_FALSE(panel.isVisible());
     }
+}
+// The message box the window shows, or null.
+juce::AlertWindow* shownMessage()
+{
+    return dynamic_cast<juce::AlertWindow*>(juce::ModalComponentManager::getInstance()->getModalComponent(0));
+}
+
+// Waits for the message box, closes it and returns its title and text; empty when none
+// came.
+std::pair<juce::String, juce::String> closeMessage()
+{
+    ravo::test::dispatchMessagesUntil([] { return shownMessage() != nullptr; }, 60000);
+    auto* box = shownMessage();
+    if (box == nullptr)
+        return {};
+    std::pair<juce::String, juce::String> shown{box->getName(), box->getDescription()};
+    box->exitModalState(0);
+    ravo::test::dispatchMessagesUntil([] { return shownMessage() == nullptr; });
+    return shown;
+}
+
+// On a full disk a choice still applies, and the person is told in the editor that it was
+// not stored, naming the file and the cause: once per file, and again after a save of that
+// file went through. Mounting the small file system needs root; elsewhere the test is
+// skipped, saying why.
+TEST_F(SettingsMenu, AChoiceThatCannotBeStoredIsToldOncePerFileInTheEditor)
+{
+    ravo::test::ScopedSmallFileSystem disk(
+        juce::File(ravo::test::testHome()).getChildFile("tmpfs-" + juce::Uuid().toDashedString()), 64);
+    if (!disk.mounted)
+        GTEST_SKIP() << "no small file system to fill: " << disk.why;
+    const ravo::test::ScopedDataHome home(disk.folder);
+    GlobalSettings store;
+    const auto makerWide = store.getGlobalSettingsFile();
+    const auto product = store.getProductSettingsFile();
+
+    // Both files saved once while the disk has room, then the disk fills.
+    choose({"Left-Handed Mouse"});
+    choose({"Global Settings", "Background Noise", "Medium"});
+    ravo::test::dispatchPendingMessages();
+    EXPECT_EQ(shownMessage(), nullptr);
+    ASSERT_TRUE(disk.fillLeaving(0));
+
+    choose({"Left-Handed Mouse"});
+    EXPECT_FALSE(open.processor.isLeftHandedMouse()) << "the choice applies";
+    const auto [title, text] = closeMessage();
+    EXPECT_EQ(title, "Settings Not Saved");
+    EXPECT_TRUE(text.contains(makerWide.getFullPathName())) << text;
+    EXPECT_TRUE(text.contains("No space left on device")) << text;
+
+    choose({"Left-Handed Mouse"});
+    ravo::test::dispatchPendingMessages();
+    EXPECT_EQ(shownMessage(), nullptr) << "told once for this file";
+
+    choose({"Global Settings", "Background Noise", "High"});
+    EXPECT_EQ(open.processor.getBackgroundNoise(), 6);
+    const auto productMessage = closeMessage();
+    EXPECT_EQ(productMessage.first, "Settings Not Saved");
+    EXPECT_TRUE(productMessage.second.contains(product.getFullPathName())) << productMessage.second;
+
+    // A save that goes through, then a failure again: told again.
+    disk.folder.getChildFile("filler").deleteFile();
+    choose({"Left-Handed Mouse"});
+    ravo::test::dispatchPendingMessages();
+    EXPECT_EQ(shownMessage(), nullptr);
+    ASSERT_TRUE(disk.fillLeaving(0));
+    choose({"Left-Handed Mouse"});
+    EXPECT_TRUE(closeMessage().second.contains(makerWide.getFullPathName()));
 }
 } // namespace

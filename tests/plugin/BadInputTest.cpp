@@ -234,7 +234,8 @@ TEST_F(BadInput, HostileValuesFallBackOrAreHeldInRange)
     EXPECT_EQ(processor.getPanelPage(), 2);
     EXPECT_EQ(processor.getEnvelopePage(), 0);
     EXPECT_EQ(processor.getLockedParameters(), juce::StringArray({"", "", "", "Volume", ""}));
-    EXPECT_EQ(processor.getCurrentPreset().length(), 100000);
+    // Longer than any path: dropped, so that the state saves as one that is read again.
+    EXPECT_EQ(processor.getCurrentPreset(), "");
 }
 
 // A lock list of empty names as long as the reader takes is split in one walk along it

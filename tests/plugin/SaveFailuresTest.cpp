@@ -23,6 +23,7 @@ namespace
 using ravo::CheckedFileWriter;
 using ravo::test::CapturedStandardError;
 using ravo::test::namesIn;
+using ravo::test::ScopedDataHome;
 using ravo::test::ScopedSmallFileSystem;
 using Fault = CheckedFileWriter::Fault;
 
@@ -30,24 +31,6 @@ using Fault = CheckedFileWriter::Fault;
 // cuts them short rather than refusing them at the first byte; a preset is smaller.
 constexpr int paddingKeys = 200;
 constexpr size_t pageBytes = 4096;
-
-// Points XDG_DATA_HOME at a folder for its lifetime, where the maker folder is made.
-class ScopedDataHome final
-{
-public:
-    explicit ScopedDataHome(const juce::File& folderToUse) : folder(folderToUse)
-    {
-        if (const auto* current = std::getenv("XDG_DATA_HOME"))
-            previous = current;
-        setenv("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-    ~ScopedDataHome() { setenv("XDG_DATA_HOME", previous.toRawUTF8(), 1); }
-
-    const juce::File folder;
-
-private:
-    juce::String previous;
-};
 
 // One way the product saves a file: `save` writes the file with contents that differ by
 // `variant`, and returns what the person is told (empty when the save went through).

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -156,5 +157,24 @@ public:
     const juce::File folder;
     bool mounted = false;
     juce::String why;
+};
+
+// Points XDG_DATA_HOME at a folder for its lifetime (a small file system's), where the
+// maker folder is made.
+class ScopedDataHome final
+{
+public:
+    explicit ScopedDataHome(const juce::File& folderToUse) : folder(folderToUse)
+    {
+        if (const auto* current = std::getenv("XDG_DATA_HOME"))
+            previous = current;
+        setenv("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~ScopedDataHome() { setenv("XDG_DATA_HOME", previous.toRawUTF8(), 1); }
+
+    const juce::File folder;
+
+private:
+    juce::String previous;
 };
 } // namespace ravo::test
