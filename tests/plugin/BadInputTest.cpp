@@ -238,14 +238,15 @@ TEST_F(BadInput, HostileValuesFallBackOrAreHeldInRange)
     EXPECT_EQ(processor.getCurrentPreset(), "");
 }
 
-// A lock list of empty names as long as the reader takes is split in one walk along it
-// (finding each "|" from the text's start took minutes), and one of names outside ASCII
-// is split at its separators only.
+// A lock list is split at its separators only, names outside ASCII whole; the longest
+// list a state keeps (one name a parameter) comes back name for name, and a run of
+// separators as long as the reader takes, split in one walk (finding each "|" from the
+// text's start took minutes), holds more names than locks ever do and is dropped.
 TEST_F(BadInput, LockListsAreSplitWholeAtEveryLength)
 {
-    const auto longest = std::string(1000000, '|');
+    const auto longestKept = std::string(ravo::state::maximumLockedNames - 1, '|');
     juce::StringArray emptyNames;
-    for (size_t i = 0; i <= longest.size(); ++i)
+    for (size_t i = 0; i <= longestKept.size(); ++i)
         emptyNames.add({});
     const auto u = [](const char* text) { return juce::String::fromUTF8(text); };
 
@@ -256,14 +257,15 @@ TEST_F(BadInput, LockListsAreSplitWholeAtEveryLength)
     } cases[] = {
         {u("\xc3\xa9|Volume||\xe2\x82\xac\xf0\x9f\x8e\xb9|"),
          {u("\xc3\xa9"), "Volume", "", u("\xe2\x82\xac\xf0\x9f\x8e\xb9"), ""}},
-        {longest, emptyNames},
+        {longestKept, emptyNames},
+        {juce::String(std::string(1000000, '|')), {}},
     };
     for (const auto& c : cases)
     {
         const auto block = stateBlockOf("<RAVO_SETTINGS ParameterLock=\"" + c.text + "\"/>");
         ASSERT_TRUE(processor.loadStateInformation(block.getData(), static_cast<int>(block.getSize())));
         EXPECT_TRUE(processor.getLockedParameters() == c.names);
-        EXPECT_EQ(processor.getParameterLockText(), c.text);
+        EXPECT_EQ(processor.getParameterLockText(), c.names.joinIntoString("|"));
     }
 }
 
