@@ -489,9 +489,10 @@ CheckedFileWriter::Outcome CheckedFileWriter::write(const juce::File& requested,
 
     // The rename reaches the disk only with the folder: until then a crash may undo it.
     if (const auto why = syncFolder(target.getParentDirectory()); why.isNotEmpty())
-        return writeFailure(target, "the new file took its place, but a crash could still undo that: its folder "
-                               "could not be flushed to the disk: " +
-                                   why);
+        return writeFailure(target,
+                            "the new file took its place, but a crash could still undo that: its folder "
+                            "could not be flushed to the disk: " +
+                                why);
     return {juce::Result::ok(), {}};
 }
 
