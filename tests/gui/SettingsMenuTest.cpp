@@ -266,19 +266,51 @@ juce::AlertWindow* shownMessage()
     return dynamic_cast<juce::AlertWindow*>(juce::ModalComponentManager::getInstance()->getModalComponent(0));
 }
 
-// Waits for the message box, closes it and returns its title and text; empty when none
-// came.
-std::pair<juce::String, juce::String> closeMessage()
+// The message boxes the window showed, each closed as it came, counted by the file each
+// names. A save the editor makes in its own time (the window size, a while after a
+// change) may tell of its file between two choices: the rule is once per file, whatever
+// the order.
+struct ToldMessages
 {
-    ravo::test::dispatchMessagesUntil([] { return shownMessage() != nullptr; }, 60000);
-    auto* box = shownMessage();
-    if (box == nullptr)
-        return {};
-    std::pair<juce::String, juce::String> shown{box->getName(), box->getDescription()};
-    box->exitModalState(0);
-    ravo::test::dispatchMessagesUntil([] { return shownMessage() == nullptr; });
-    return shown;
-}
+    // Closes every box showing now; false when one was not a settings message.
+    bool closeShown()
+    {
+        while (auto* box = shownMessage())
+        {
+            if (box->getName() != "Settings Not Saved")
+                return false;
+            texts.add(box->getDescription());
+            box->exitModalState(0);
+            ravo::test::dispatchPendingMessages();
+        }
+        return true;
+    }
+
+    int naming(const juce::File& file) const
+    {
+        int count = 0;
+        for (const auto& text : texts)
+            count += text.contains(file.getFullPathName()) ? 1 : 0;
+        return count;
+    }
+
+    // Runs the message loop, closing boxes, until `count` messages name the file.
+    bool waitFor(const juce::File& file, int count)
+    {
+        return ravo::test::dispatchMessagesUntil([&] { return !closeShown() || naming(file) >= count; },
+                                                 ravo::test::hungTestLimitMs) &&
+               naming(file) >= count;
+    }
+
+    // Closes what the messages already queued bring.
+    void settle()
+    {
+        ravo::test::dispatchPendingMessages();
+        EXPECT_TRUE(closeShown());
+    }
+
+    juce::StringArray texts;
+};
 
 // On a full disk a choice still applies, and the person is told in the editor that it was
 // not stored, naming the file and the cause: once per file, and again after a save of that
@@ -294,38 +326,39 @@ TEST_F(SettingsMenu, AChoiceThatCannotBeStoredIsToldOncePerFileInTheEditor)
     GlobalSettings store;
     const auto makerWide = store.getGlobalSettingsFile();
     const auto product = store.getProductSettingsFile();
+    ToldMessages told;
 
     // Both files saved once while the disk has room, then the disk fills.
     choose({"Left-Handed Mouse"});
     choose({"Global Settings", "Background Noise", "Medium"});
-    ravo::test::dispatchPendingMessages();
-    EXPECT_EQ(shownMessage(), nullptr);
+    told.settle();
+    EXPECT_TRUE(told.texts.isEmpty()) << told.texts.joinIntoString("\n");
     ASSERT_TRUE(disk.fillLeaving(0));
 
     choose({"Left-Handed Mouse"});
     EXPECT_FALSE(open.processor.isLeftHandedMouse()) << "the choice applies";
-    const auto [title, text] = closeMessage();
-    EXPECT_EQ(title, "Settings Not Saved");
-    EXPECT_TRUE(text.contains(makerWide.getFullPathName())) << text;
-    EXPECT_TRUE(text.contains("No space left on device")) << text;
+    ASSERT_TRUE(told.waitFor(makerWide, 1)) << told.texts.joinIntoString("\n");
+    EXPECT_TRUE(told.texts[told.texts.size() - 1].contains("No space left on device"))
+        << told.texts.joinIntoString("\n");
 
     choose({"Left-Handed Mouse"});
-    ravo::test::dispatchPendingMessages();
-    EXPECT_EQ(shownMessage(), nullptr) << "told once for this file";
+    told.settle();
+    EXPECT_EQ(told.naming(makerWide), 1) << "told once for this file";
 
     choose({"Global Settings", "Background Noise", "High"});
     EXPECT_EQ(open.processor.getBackgroundNoise(), 6);
-    const auto productMessage = closeMessage();
-    EXPECT_EQ(productMessage.first, "Settings Not Saved");
-    EXPECT_TRUE(productMessage.second.contains(product.getFullPathName())) << productMessage.second;
+    ASSERT_TRUE(told.waitFor(product, 1)) << told.texts.joinIntoString("\n");
+    told.settle();
+    EXPECT_EQ(told.naming(product), 1) << "told once for this file";
+    EXPECT_EQ(told.naming(makerWide), 1);
 
     // A save that goes through, then a failure again: told again.
     disk.folder.getChildFile("filler").deleteFile();
     choose({"Left-Handed Mouse"});
-    ravo::test::dispatchPendingMessages();
-    EXPECT_EQ(shownMessage(), nullptr);
+    told.settle();
+    EXPECT_EQ(told.naming(makerWide), 1);
     ASSERT_TRUE(disk.fillLeaving(0));
     choose({"Left-Handed Mouse"});
-    EXPECT_TRUE(closeMessage().second.contains(makerWide.getFullPathName()));
+    EXPECT_TRUE(told.waitFor(makerWide, 2)) << told.texts.joinIntoString("\n");
 }
 } // namespace
