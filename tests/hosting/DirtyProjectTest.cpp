@@ -10,6 +10,7 @@
 #include "editor/MainPanelLayout.h"
 #include "editor/RoutingWindow.h"
 #include "support/MessagePump.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -44,10 +45,6 @@ bool showEffectsPageIn(juce::MemoryBlock& block)
     block.replaceAll(bytes.data(), bytes.size());
     return true;
 }
-
-// How long a test waits for something the plug-in does in its own time: only a hung test
-// waits this long, and a starved machine (one core at the idle scheduling class) less.
-constexpr int deadlineMs = 10 * 60 * 1000;
 
 // Runs a host's loop until `done` holds or the deadline passes; true when it held.
 using WaitUntil = std::function<bool(const std::function<bool()>& done)>;
@@ -146,7 +143,10 @@ TEST(HostedVst3, ReorderingTheEffectsMarksTheProjectDirty)
         Vst3HostWindow window(*view);
         const auto wait = [](int ms) { ravo::test::dispatchMessagesUntil([] { return false; }, ms); };
         const WaitUntil waitUntil = [](const std::function<bool()>& done)
-        { return ravo::test::dispatchMessagesUntil(done, deadlineMs); };
+        {
+            return ravo::test::dispatchMessagesUntil(
+                done, static_cast<int>(std::chrono::milliseconds(ravo::test::hungTestLimit).count()));
+        };
         ASSERT_TRUE(waitUntil([&] { return view->getWidth() == 1200; }));
         wait(1000);
         EXPECT_EQ(dirty.count, 0) << "opening the editor changes nothing";
@@ -209,7 +209,7 @@ TEST(HostedClap, ReorderingTheEffectsMarksTheProjectDirty)
         const auto wait = [&host](int ms) { host.runLoop(std::chrono::milliseconds(ms)); };
         const WaitUntil waitUntil = [&wait](const std::function<bool()>& done)
         {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+            const auto deadline = std::chrono::steady_clock::now() + ravo::test::hungTestLimit;
             while (!done())
             {
                 if (std::chrono::steady_clock::now() >= deadline)
