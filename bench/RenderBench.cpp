@@ -5,6 +5,7 @@
 // Beside them, the memory a load takes at its limits: a file of as many events as the
 // tool plays, and one as large as it reads, all note-ons of one key at one tick.
 #include "BenchEnvironment.h"
+#include "boundary/CheckedFileReader.h"
 #include "tests/support/NoteOnMidiFile.h"
 #include "tools/render/MidiSong.h"
 #include "tools/render/OfflineRenderer.h"
@@ -121,7 +122,10 @@ juce::File noteOnFile(size_t noteOns)
 // Kilobytes of one line of /proc/self/status.
 double statusKilobytes(const char* field)
 {
-    const auto lines = juce::StringArray::fromLines(juce::File("/proc/self/status").loadFileAsString());
+    juce::MemoryBlock status;
+    if (vortel::CheckedFileReader::read(juce::File("/proc/self/status"), 1 << 16, status).failed())
+        return 0.0;
+    const auto lines = juce::StringArray::fromLines(status.toString());
     for (const auto& line : lines)
         if (line.startsWith(field))
             return line.fromFirstOccurrenceOf(":", false, false).trim().getDoubleValue();

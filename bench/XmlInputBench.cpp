@@ -7,6 +7,7 @@
 // took the document (taken: 1 in the counters) or refused it. Beside them, sixty documents
 // read one after another, each bringing as many new names as the reader takes.
 #include "BenchEnvironment.h"
+#include "boundary/CheckedFileReader.h"
 #include "tests/support/HostileXml.h"
 #include "tests/support/StandaloneXmlReader.h"
 
@@ -56,8 +57,8 @@ juce::String realDocument(const juce::String& reader)
         processor().getRavoParameters().volume->setValueNotifyingHost(0.25f);
         const auto block = ravo::test::largestState(processor());
         return juce::String::fromUTF8(static_cast<const char*>(block.getData()) +
-                                          ravo::stateBinaryHeaderBytes,
-                                      static_cast<int>(block.getSize()) - ravo::stateBinaryHeaderBytes - 1);
+                                          vortel::stateBinaryHeaderBytes,
+                                      static_cast<int>(block.getSize()) - vortel::stateBinaryHeaderBytes - 1);
     }
     if (reader == "preset file" || reader == "pasted preset")
     {
@@ -81,7 +82,10 @@ juce::String realDocument(const juce::String& reader)
 
     const auto file = scratchFolder().getChildFile("real.settings");
     ravo::test::writeLargestStandaloneSettings(processor(), file);
-    return file.loadFileAsString();
+    juce::MemoryBlock bytes;
+    if (vortel::CheckedFileReader::read(file, vortel::maximumXmlBytes, bytes).failed())
+        return {};
+    return bytes.toString();
 }
 
 // Args: the reader and the shape; the shape after the last is the reader's real document.
@@ -115,15 +119,15 @@ void readXmlAttributesAtTheLimits(benchmark::State& state)
             text += " a" + std::to_string(i) + "=\"v\"";
         return text;
     };
-    const auto perElement = ravo::maximumXmlAttributesPerElement;
+    const auto perElement = vortel::maximumXmlAttributesPerElement;
     std::string document = "<R" + attributes(0, perElement) + ">";
-    for (int element = 1; (element + 1) * perElement <= ravo::maximumXmlAttributes; ++element)
+    for (int element = 1; (element + 1) * perElement <= vortel::maximumXmlAttributes; ++element)
         document += "<e" + attributes(element * perElement, perElement) + "/>";
     document += "</R>";
 
     bool taken = false;
     for (auto _ : state)
-        taken = ravo::parseXmlBytesSafely(document.data(), document.size()) != nullptr;
+        taken = vortel::parseXmlBytesSafely(document.data(), document.size()) != nullptr;
     state.counters["taken"] = taken ? 1.0 : 0.0;
     state.counters["kB"] = static_cast<double>(document.size()) / 1024.0;
 }
@@ -157,7 +161,7 @@ void readXmlField(benchmark::State& state)
     const auto all = readers();
     const auto& reader = all[static_cast<size_t>(state.range(0))];
     const char filler = state.range(1) == 0 ? '|' : '9';
-    const auto real = ravo::parseXmlSafely(realDocument(reader.name));
+    const auto real = vortel::parseXmlSafely(realDocument(reader.name));
     if (real == nullptr)
     {
         state.SkipWithError("the real document is not read");
@@ -234,8 +238,8 @@ void readXmlField(benchmark::State& state)
 void readXmlNewNames(benchmark::State& state)
 {
     constexpr int documents = 60;
-    constexpr int perElement = ravo::maximumXmlAttributesPerElement;
-    constexpr int elements = ravo::maximumXmlAttributes / perElement;
+    constexpr int perElement = vortel::maximumXmlAttributesPerElement;
+    constexpr int elements = vortel::maximumXmlAttributes / perElement;
     static int firstUnused = 0;
 
     std::vector<std::string> texts;
@@ -262,7 +266,7 @@ void readXmlNewNames(benchmark::State& state)
     {
         const auto& text = texts[next++ % texts.size()];
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(ravo::parseXmlBytesSafely(text.data(), text.size()));
+        benchmark::DoNotOptimize(vortel::parseXmlBytesSafely(text.data(), text.size()));
         last = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         slowest = std::max(slowest, last);
     }

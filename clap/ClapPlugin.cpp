@@ -2,8 +2,8 @@
 
 #include "ClapEditorHost.h"
 #include "ClapParameters.h"
+#include "boundary/SafeXml.h"
 #include "core/RavoProcessor.h"
-#include "core/SafeXml.h"
 
 #include <cmath>
 #include <cstring>
@@ -579,14 +579,15 @@ bool ClapPlugin::loadState(const clap_istream_t& stream)
     std::vector<char> chunk(stateChunkBytes);
     for (;;)
     {
-        const auto wanted = std::min(chunk.size(), maximumStateBinaryBytes + 1 - collected.getDataSize());
+        const auto wanted =
+            std::min(chunk.size(), vortel::maximumStateBinaryBytes + 1 - collected.getDataSize());
         const auto read = stream.read(&stream, chunk.data(), wanted);
         if (read < 0 || static_cast<std::uint64_t>(read) > wanted)
             return false;
         if (read == 0)
             break;
         collected.write(chunk.data(), static_cast<size_t>(read));
-        if (collected.getDataSize() > maximumStateBinaryBytes)
+        if (collected.getDataSize() > vortel::maximumStateBinaryBytes)
             return false;
     }
     if (collected.getDataSize() == 0 || collected.getDataSize() > static_cast<size_t>(INT32_MAX))

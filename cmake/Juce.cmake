@@ -5,7 +5,7 @@ find_package(JUCE CONFIG REQUIRED)
 # expects the system libraries instead.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(RAVO_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg libpng libjpeg zlib)
-# The network library is opened when first used, never linked (core/CancellableFetch.cpp):
+# The network library is opened when first used, never linked (boundary/CancellableFetch.cpp):
 # only its headers are needed to build.
 pkg_check_modules(RAVO_CURL REQUIRED IMPORTED_TARGET libcurl)
 

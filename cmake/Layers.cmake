@@ -1,11 +1,14 @@
 # The code is built in layers, one target each, and a target can include a layer's headers
 # only by linking that layer:
 #
+#   ravo_boundary boundary/  the one way in and out: checked file reader and writer,
+#                            outside XML, the network fetch
 #   ravo_engine   engine/    the voice engine; no JUCE, nothing of ours
 #   ravo_base     base/      parameter classes, texts and smoothers
 #   ravo_effects  effects/   chorus, hiss and the four effects       (base)
 #   ravo_gui      gui/       the GUI toolkit                          (base)
-#   ravo_core     core/      processor, state, settings, image store  (engine, base, effects, gui)
+#   ravo_core     core/      processor, state, settings, image store  (boundary, engine, base,
+#                                                                      effects, gui)
 #   ravo_editor   editor/    the editor                               (core, gui)
 #   ravo_plugin   the plug-in entry that joins processor and editor   (editor)
 #   ravo_standalone standalone/ the standalone program's classes      (editor)

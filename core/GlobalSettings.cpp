@@ -1,8 +1,8 @@
 #include "core/GlobalSettings.h"
 
-#include "core/CheckedFileReader.h"
-#include "core/CheckedFileWriter.h"
-#include "core/SafeXml.h"
+#include "boundary/CheckedFileReader.h"
+#include "boundary/CheckedFileWriter.h"
+#include "boundary/SafeXml.h"
 #include "core/SettingsKeys.h"
 #include "core/UserFolders.h"
 
@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace vortel
+{
 namespace
 {
 // The part of the presets path between the maker folder and the product name.
@@ -28,10 +30,10 @@ constexpr int settingsLineWrap = 60;
 // case; children and text are dropped. The reader takes no name twice.
 std::unique_ptr<juce::XmlElement> sortedCopy(const juce::XmlElement& source)
 {
-    auto attributes = ravo::attributesOf(source);
+    auto attributes = attributesOf(source);
     std::stable_sort(attributes.begin(), attributes.end(),
                      [](const auto& a, const auto& b) { return a.first.compareIgnoreCase(b.first) < 0; });
-    return ravo::elementWithAttributes(source.getTagName(), attributes);
+    return elementWithAttributes(source.getTagName(), attributes);
 }
 
 struct stat statusOf(const juce::File& file, bool& exists)
@@ -70,7 +72,7 @@ juce::XmlElement::TextFormat GlobalSettings::fileFormat()
 juce::File GlobalSettings::getBaseFolder() const
 {
     // Without a documents folder the path starts from an empty text, as the layout says.
-    const auto documents = ravo::commonDocumentsFolder().getFullPathName();
+    const auto documents = commonDocumentsFolder().getFullPathName();
     return resolveFolder(juce::File(documents + "/" + makerName));
 }
 
@@ -111,7 +113,7 @@ juce::File GlobalSettings::getNotificationsCacheFile() const
 
 juce::String GlobalSettings::getNotificationsServer()
 {
-    const auto stored = global().getStringAttribute(ravo::settingsKeys::notificationsServer).trim();
+    const auto stored = global().getStringAttribute(makerSettingsKeys::notificationsServer).trim();
     if (stored.isNotEmpty())
         return stored;
 
@@ -126,9 +128,9 @@ juce::String GlobalSettings::getNotificationsServer()
 void GlobalSettings::setNotificationsServer(const juce::String& address)
 {
     if (address.trim().isEmpty())
-        global().removeAttribute(ravo::settingsKeys::notificationsServer);
+        global().removeAttribute(makerSettingsKeys::notificationsServer);
     else
-        global().setAttribute(ravo::settingsKeys::notificationsServer, address.trim());
+        global().setAttribute(makerSettingsKeys::notificationsServer, address.trim());
 }
 
 juce::String GlobalSettings::globalTag() const
@@ -147,18 +149,18 @@ std::unique_ptr<juce::XmlElement> GlobalSettings::loadFile(const juce::File& fil
     // The first load on a machine leaves an empty file; its content comes with the first save.
     // Only at a free name: through a link to nothing, it would create the file the link
     // names, wherever that is.
-    ravo::CheckedFileWriter::createEmptyIfFree(file);
+    CheckedFileWriter::createEmptyIfFree(file);
 
     // The file is shared with the maker's other products: what is not read is not replaced.
     writable = false;
     juce::MemoryBlock bytes;
-    const auto read = ravo::CheckedFileReader::read(file, ravo::maximumXmlBytes, bytes);
+    const auto read = CheckedFileReader::read(file, maximumXmlBytes, bytes);
     if (read.wasOk())
     {
         writable = true;
         if (bytes.isEmpty())
             return std::make_unique<juce::XmlElement>(rootTag);
-        if (auto parsed = ravo::parseXmlBytesSafely(bytes.getData(), bytes.getSize()))
+        if (auto parsed = parseXmlBytesSafely(bytes.getData(), bytes.getSize()))
             return sortedCopy(*parsed);
         writable = false;
     }
@@ -171,18 +173,17 @@ std::unique_ptr<juce::XmlElement> GlobalSettings::loadFile(const juce::File& fil
         // Gone since it was created: nothing is there to lose.
         writable = true;
     }
-    else if (read.wasOk() ||
-             (S_ISREG(info.st_mode) && info.st_size > static_cast<off_t>(ravo::maximumXmlBytes)))
+    else if (read.wasOk() || (S_ISREG(info.st_mode) && info.st_size > static_cast<off_t>(maximumXmlBytes)))
     {
         // Damaged, or larger than any settings file: moved aside, its values not used. The
         // maker's other products may be setting the same file aside at the same time.
-        const auto aside = ravo::CheckedFileWriter::setAside(file, setAsideExtension);
+        const auto aside = CheckedFileWriter::setAside(file, setAsideExtension);
         if (aside != juce::File())
         {
             std::cerr << productName << ": the settings file " << name
                       << " could not be used; it was moved to " << aside.getFullPathName().toStdString()
                       << "; these settings start from their defaults\n";
-            ravo::CheckedFileWriter::createEmptyIfFree(file);
+            CheckedFileWriter::createEmptyIfFree(file);
             writable = true;
         }
         else
@@ -212,7 +213,7 @@ juce::Result GlobalSettings::saveFile(const juce::XmlElement& element, const juc
             "\"" + file.getFullPathName() +
             "\" could not be read when the settings were loaded, so it is not written over.");
     }
-    const auto result = ravo::CheckedFileWriter::write(file, element, fileFormat());
+    const auto result = CheckedFileWriter::write(file, element, fileFormat());
     if (result.failed())
         std::cerr << productName << ": the settings were not saved: " << result.getErrorMessage() << "\n";
     return result;
@@ -267,7 +268,7 @@ bool GlobalSettings::getProductBool(const juce::String& key)
 
 int GlobalSettings::getProductInt(const juce::String& key, int defaultValue)
 {
-    return ravo::intAttribute(product(), key, defaultValue);
+    return intAttribute(product(), key, defaultValue);
 }
 
 double GlobalSettings::getProductDouble(const juce::String& key, double defaultValue)
@@ -290,3 +291,4 @@ juce::Result GlobalSettings::saveProduct()
     const auto& element = product();
     return saveFile(element, getProductSettingsFile(), productWritable);
 }
+} // namespace vortel

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace vortel
+{
 // The store of the persistent settings and of the maker's folder layout on disk. It keeps
 // two XML settings files in the maker folder's "Settings" folder: one shared by all of
 // the maker's products and one for this product. Every owner of settings holds its own
@@ -93,3 +95,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GlobalSettings)
 };
+} // namespace vortel

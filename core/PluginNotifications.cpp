@@ -1,7 +1,7 @@
 #include "core/PluginNotifications.h"
 
-#include "core/CheckedFileWriter.h"
-#include "core/SafeXml.h"
+#include "boundary/CheckedFileWriter.h"
+#include "boundary/SafeXml.h"
 #include "core/SettingsKeys.h"
 
 #include <atomic>
@@ -79,7 +79,7 @@ void PluginNotifications::startNotifications()
     if (switchedOffInThisProcess.load())
         return;
     globalSettings.loadGlobal();
-    if (!globalSettings.getGlobalBool(ravo::settingsKeys::notifications, true))
+    if (!globalSettings.getGlobalBool(makerSettingsKeys::notifications, true))
         return;
 
     address = addressFor(globalSettings.getNotificationsServer(), remoteName);
@@ -91,7 +91,7 @@ void PluginNotifications::startNotifications()
     {
         // Only at a free name: through a link to nothing it would create the file the link
         // names, wherever that is.
-        ravo::CheckedFileWriter::createEmptyIfFree(cacheFile);
+        CheckedFileWriter::createEmptyIfFree(cacheFile);
     }
     else
     {
@@ -116,7 +116,7 @@ void PluginNotifications::acceptReply(const void* data, size_t size)
     // another encoding and cached and shown as such, and one holding a zero byte would be
     // taken and cached cut short at it.
     if (data == nullptr || size == 0 || std::memchr(data, 0, size) != nullptr ||
-        !ravo::isWellFormedUtf8(data, size))
+        !isWellFormedUtf8(data, size))
         return;
     // A byte-order mark is taken, as the shared reader takes it, and not kept. (The
     // framework's own conversion, which used to drop it, reads past a reply that holds
@@ -171,7 +171,7 @@ void PluginNotifications::writeCache(const juce::String& reply) const
     // failure is told on standard error.
     juce::MemoryOutputStream text;
     text.writeText(reply, false, false, "\r\n");
-    if (const auto written = ravo::CheckedFileWriter::write(cacheFile, text.getData(), text.getDataSize());
+    if (const auto written = CheckedFileWriter::write(cacheFile, text.getData(), text.getDataSize());
         written.failed())
         std::cerr << globalSettings.getProductName()
                   << ": the notifications were not cached: " << written.getErrorMessage() << "\n";
@@ -181,7 +181,7 @@ void PluginNotifications::parseNotificationsCache()
 {
     std::vector<NotificationRecord> parsed;
 
-    auto xml = ravo::parseXmlFileSafely(cacheFile);
+    auto xml = parseXmlFileSafely(cacheFile);
     if (xml != nullptr && xml->getTagName().equalsIgnoreCase(rootTag))
     {
         const auto version = xml->getStringAttribute(versionAttribute);
@@ -229,7 +229,7 @@ bool PluginNotifications::isVersionText(const juce::String& text)
 
 bool PluginNotifications::isNotificationsDocument(const juce::String& reply)
 {
-    const auto xml = ravo::parseXmlSafely(reply);
+    const auto xml = parseXmlSafely(reply);
     return xml != nullptr && xml->getTagName().equalsIgnoreCase(rootTag);
 }
 

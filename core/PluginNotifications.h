@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/CancellableFetch.h"
+#include "boundary/CancellableFetch.h"
 #include "core/GlobalSettings.h"
 #include "gui/NotificationRecord.h"
 

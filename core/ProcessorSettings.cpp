@@ -10,6 +10,7 @@ namespace ravo::settings
 namespace
 {
 namespace keys = ravo::settingsKeys;
+namespace makerKeys = vortel::makerSettingsKeys;
 
 constexpr double smallestWindowSize = 0.5;
 constexpr double largestWindowSize = 2.0;
@@ -29,8 +30,8 @@ bool loadProcessorSettings(RavoProcessor& processor)
     auto& store = processor.getGlobalSettings();
 
     store.loadGlobal();
-    processor.setLeftHandedMouse(store.getGlobalBool(keys::leftHandedMouse, false));
-    processor.setGuiAccelerated(store.getGlobalBool(keys::accelerateGui, false));
+    processor.setLeftHandedMouse(store.getGlobalBool(makerKeys::leftHandedMouse, false));
+    processor.setGuiAccelerated(store.getGlobalBool(makerKeys::accelerateGui, false));
 
     store.loadProduct();
     processor.setWindowSize(

@@ -74,7 +74,7 @@ public:
     juce::Result saveWindowSettings();
 
     // The settings store of this processor. Message thread.
-    GlobalSettings& getGlobalSettings() noexcept { return globalSettings; }
+    vortel::GlobalSettings& getGlobalSettings() noexcept { return globalSettings; }
 
     // The 83 host parameters, by name and in host order. The pointers never change after
     // construction; the parameters themselves may be read and set from any thread.
@@ -181,7 +181,7 @@ private:
     RavoParameters parameters;
 
     // The settings store of this processor.
-    GlobalSettings globalSettings;
+    vortel::GlobalSettings globalSettings;
 
     ModuleOrder moduleOrder;
 

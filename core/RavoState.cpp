@@ -1,10 +1,10 @@
 #include "core/RavoState.h"
 
-#include "core/CheckedFileReader.h"
-#include "core/CheckedFileWriter.h"
-#include "core/FileKind.h"
+#include "boundary/CheckedFileReader.h"
+#include "boundary/CheckedFileWriter.h"
+#include "boundary/FileKind.h"
+#include "boundary/SafeXml.h"
 #include "core/RavoProcessor.h"
-#include "core/SafeXml.h"
 
 #include <algorithm>
 #include <cctype>
@@ -177,7 +177,7 @@ bool applyStateXml(RavoProcessor& processor, const juce::XmlElement* element, bo
     }
 
     for (int slot = 0; slot < ModuleOrder::numSlots; ++slot)
-        processor.getModuleOrder().set(slot, intAttribute(*element, moduleAttribute(slot), slot));
+        processor.getModuleOrder().set(slot, vortel::intAttribute(*element, moduleAttribute(slot), slot));
 
     // The loaded sound starts its echo afresh: delay line and feedback memory cleared,
     // the next delay time taken without a glide.
@@ -227,7 +227,8 @@ juce::Result applyPresetFile(RavoProcessor& processor, const juce::File& file)
     }
 
     juce::MemoryBlock bytes;
-    if (const auto read = CheckedFileReader::read(file, maximumXmlBytes, bytes); read.failed())
+    if (const auto read = vortel::CheckedFileReader::read(file, vortel::maximumXmlBytes, bytes);
+        read.failed())
         return read;
     if (bytes.isEmpty())
         return presetRefusal(file, "is empty.");
@@ -236,7 +237,7 @@ juce::Result applyPresetFile(RavoProcessor& processor, const juce::File& file)
     if (!startHolds(bytes, presetMarker(), true))
         return presetRefusal(file, "is not a preset of this program.");
 
-    const auto element = parseXmlBytesSafely(bytes.getData(), bytes.getSize());
+    const auto element = vortel::parseXmlBytesSafely(bytes.getData(), bytes.getSize());
     if (!applyStateXml(processor, element.get(), true))
         return presetRefusal(file, "holds no preset that can be read: it is cut short, damaged or not "
                                    "in UTF-8.");
@@ -312,7 +313,7 @@ bool setStateInformation(RavoProcessor& processor, const void* data, int sizeInB
 {
     // A block that holds no state element of ours is left unapplied as a whole, so the
     // pages, locks and bindings never change without the parameters.
-    const auto element = xmlFromStateBinary(data, sizeInBytes);
+    const auto element = vortel::xmlFromStateBinary(data, sizeInBytes);
     if (element == nullptr || !element->getTagName().equalsIgnoreCase(tagName()))
         return false;
 
@@ -322,11 +323,13 @@ bool setStateInformation(RavoProcessor& processor, const void* data, int sizeInB
 
     for (int i = 0; i < MidiLearnTable::size; ++i)
         if (auto* parameter = processor.getRavoParameters().all[static_cast<size_t>(i)])
-            processor.setMidiLearnController(i, intAttribute(*element, midiLearnAttribute(*parameter), -1));
+            processor.setMidiLearnController(
+                i, vortel::intAttribute(*element, midiLearnAttribute(*parameter), -1));
 
     // The editor indexes its pages with these, so they are held to the pages it has.
-    processor.setEnvelopePage(juce::jlimit(0, highestEnvelopePage, intAttribute(*element, "Envelope", 0)));
-    processor.setPanelPage(juce::jlimit(0, highestPanelPage, intAttribute(*element, "Page", 0)));
+    processor.setEnvelopePage(
+        juce::jlimit(0, highestEnvelopePage, vortel::intAttribute(*element, "Envelope", 0)));
+    processor.setPanelPage(juce::jlimit(0, highestPanelPage, vortel::intAttribute(*element, "Page", 0)));
 
     return applyStateXml(processor, element.get(), false);
 }
@@ -337,16 +340,16 @@ juce::String presetSaveRefusal(const juce::File& file)
     // delete whatever holds the name: an empty folder, or a link instead of what it leads to.
     const auto name = "\"" + file.getFileName() + "\"";
     const juce::String notSaved = ", so the preset was not saved. Choose another name.";
-    switch (fileKindOf(file.getFullPathName()))
+    switch (vortel::fileKindOf(file.getFullPathName()))
     {
-    case FileKind::missing:
-    case FileKind::regularFile:
+    case vortel::FileKind::missing:
+    case vortel::FileKind::regularFile:
         return {};
-    case FileKind::folder:
+    case vortel::FileKind::folder:
         return name + " is a folder, not a preset file" + notSaved;
-    case FileKind::link:
+    case vortel::FileKind::link:
         return name + " is a link, not a preset file" + notSaved;
-    case FileKind::other:
+    case vortel::FileKind::other:
         break;
     }
     return name + " is not a preset file" + notSaved;
@@ -369,9 +372,9 @@ juce::String savePreset(RavoProcessor& processor, const juce::File& file)
     const juce::MemoryBlock start(text.getData(),
                                   std::min(text.getDataSize(), static_cast<size_t>(presetCheckBytes)));
     const auto written = startHolds(start, saveCheckText(), false) && startHolds(start, presetMarker(), true)
-                             ? CheckedFileWriter::write(file, *element, presetFormat())
-                             : CheckedFileWriter::Outcome(juce::Result::fail("unreadable"),
-                                                          "it would not read back as a preset.");
+                             ? vortel::CheckedFileWriter::write(file, *element, presetFormat())
+                             : vortel::CheckedFileWriter::Outcome(juce::Result::fail("unreadable"),
+                                                                  "it would not read back as a preset.");
     if (written.wasOk())
         return {};
     return "The preset could not be written to " + file.getFullPathName() + " (" +
@@ -410,7 +413,7 @@ juce::String createPresetText(RavoProcessor& processor)
 
 bool loadPresetText(RavoProcessor& processor, const juce::String& text)
 {
-    const auto element = parseXmlSafely(text);
+    const auto element = vortel::parseXmlSafely(text);
     if (!applyStateXml(processor, element.get(), false))
         return false;
     // The text names the preset it came from only when it is a whole state; a copied

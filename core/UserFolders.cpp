@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace ravo
+namespace vortel
 {
 juce::File commonDocumentsFolder()
 {
@@ -21,4 +21,4 @@ juce::File commonDocumentsFolder()
     return juce::File::getSpecialLocation(juce::File::commonDocumentsDirectory);
 #endif
 }
-} // namespace ravo
+} // namespace vortel

@@ -12,7 +12,7 @@
 
 vortel::ComboboxSubmenu::FolderSource RavoPluginWindow::presetsFolderSource()
 {
-    return [settings = std::make_shared<GlobalSettings>()] { return settings->getPresetsFolder(); };
+    return [settings = std::make_shared<vortel::GlobalSettings>()] { return settings->getPresetsFolder(); };
 }
 
 void RavoPluginWindow::wirePresetBar()

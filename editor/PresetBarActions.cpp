@@ -1,6 +1,6 @@
 #include "editor/PresetBarActions.h"
 
-#include "core/FileKind.h"
+#include "boundary/FileKind.h"
 #include "core/RavoState.h"
 
 #include <climits>
@@ -216,16 +216,16 @@ juce::String PresetBarActions::deleteRefusal(const juce::String& path, const juc
     if (!juce::File::isAbsolutePath(path))
         return name + " is not a file in the presets folder" + notDeleted;
 
-    switch (ravo::fileKindOf(path))
+    switch (vortel::fileKindOf(path))
     {
-    case ravo::FileKind::missing:
+    case vortel::FileKind::missing:
         return name + " no longer exists" + notDeleted;
-    case ravo::FileKind::link:
+    case vortel::FileKind::link:
         return name + " is a link, not a preset file" + notDeleted;
-    case ravo::FileKind::folder:
-    case ravo::FileKind::other:
+    case vortel::FileKind::folder:
+    case vortel::FileKind::other:
         return name + " is not a preset file" + notDeleted;
-    case ravo::FileKind::regularFile:
+    case vortel::FileKind::regularFile:
         break;
     }
     if (!juce::File(path).hasFileExtension("qnp"))

@@ -33,7 +33,7 @@ RavoPluginWindow::RavoPluginWindow(RavoProcessor* owner, RavoEditor* parentEdito
 
     openGLContext.setRenderer(this);
     openGLContext.setMultisamplingEnabled(true);
-    if (globalSettings.getGlobalBool(ravo::settingsKeys::accelerateGui, false))
+    if (globalSettings.getGlobalBool(vortel::makerSettingsKeys::accelerateGui, false))
         openGLContext.attachTo(*getTopLevelComponent());
 
     setSize(designWidth, designHeight);

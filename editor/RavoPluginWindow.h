@@ -335,7 +335,7 @@ private:
     juce::TooltipWindow tooltipWindow{nullptr, 700};
     juce::ImageComponent bendWheelFrame, modWheelFrame;
     juce::Random random;
-    GlobalSettings globalSettings;
+    vortel::GlobalSettings globalSettings;
     // The preset bar's actions; they own the save dialog while it is open.
     std::unique_ptr<PresetBarActions> presetActions;
     RavoProcessor* processor;

@@ -16,6 +16,7 @@
 namespace
 {
 namespace keys = ravo::settingsKeys;
+namespace makerKeys = vortel::makerSettingsKeys;
 
 struct Step
 {
@@ -210,13 +211,13 @@ juce::PopupMenu RavoPluginWindow::clipboardMenu()
 // Ticked after the store as last loaded; the choice flips that state, as the user saw it.
 juce::PopupMenu::Item RavoPluginWindow::notificationsItem()
 {
-    const bool notificationsOn = globalSettings.getGlobalBool(keys::notifications, true);
+    const bool notificationsOn = globalSettings.getGlobalBool(makerKeys::notifications, true);
     return item("Notifications", notificationsOn,
                 onWindow(*this,
                          [notificationsOn](RavoPluginWindow& w)
                          {
                              w.globalSettings.loadGlobal();
-                             w.globalSettings.setGlobalInt(keys::notifications, notificationsOn ? 0 : 1);
+                             w.globalSettings.setGlobalInt(makerKeys::notifications, notificationsOn ? 0 : 1);
                              w.saveMakerWideSettings();
                          }));
 }
@@ -231,7 +232,7 @@ juce::PopupMenu::Item RavoPluginWindow::leftHandedMouseItem()
                              w.globalSettings.loadGlobal();
                              const bool on = !w.processor->isLeftHandedMouse();
                              w.processor->setLeftHandedMouse(on);
-                             w.globalSettings.setGlobalInt(keys::leftHandedMouse, on ? 1 : 0);
+                             w.globalSettings.setGlobalInt(makerKeys::leftHandedMouse, on ? 1 : 0);
                              w.saveMakerWideSettings();
                              for (auto* knob : w.knobList)
                                  knob->setLeftHanded(on);
@@ -244,7 +245,7 @@ juce::PopupMenu::Item RavoPluginWindow::leftHandedMouseItem()
 // choice attaches or detaches the context at once.
 juce::PopupMenu::Item RavoPluginWindow::accelerationItem()
 {
-    processor->setGuiAccelerated(globalSettings.getGlobalBool(keys::accelerateGui, false));
+    processor->setGuiAccelerated(globalSettings.getGlobalBool(makerKeys::accelerateGui, false));
     return item("Accelerate GUI (OpenGL)", processor->isGuiAccelerated(),
                 onWindow(*this,
                          [](RavoPluginWindow& w)
@@ -252,7 +253,7 @@ juce::PopupMenu::Item RavoPluginWindow::accelerationItem()
                              const bool on = !w.processor->isGuiAccelerated();
                              w.processor->setGuiAccelerated(on);
                              w.globalSettings.loadGlobal();
-                             w.globalSettings.setGlobalInt(keys::accelerateGui, on ? 1 : 0);
+                             w.globalSettings.setGlobalInt(makerKeys::accelerateGui, on ? 1 : 0);
                              w.saveMakerWideSettings();
                              if (on)
                                  w.openGLContext.attachTo(*w.getTopLevelComponent());
@@ -376,7 +377,7 @@ void RavoPluginWindow::showNotifications()
 {
     auto& notifications = processor->getNotifications();
     globalSettings.loadGlobal();
-    const bool on = globalSettings.getGlobalBool(keys::notifications, true);
+    const bool on = globalSettings.getGlobalBool(makerKeys::notifications, true);
     if (notificationWindow.showRecords(notifications.getEntries(), on))
     {
         notificationBadge.setAmount(0);

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Fails, naming file and line, when product or tool code (everything but tests/ and the
-# framework patches) goes around the boundary: parses XML with the framework's parser
-# (outside text is read by core/SafeXml only), stops or waits for a thread with a time
-# limit (a thread stopped by force takes the host with it), or writes a file by any way
-# but core/CheckedFileWriter. Comments are not read. The few places allowed are listed
-# below, each with its reason; one that no longer needs its entry is named, so that the
-# list only shrinks.
+# framework patches) goes around the boundary. The boundary is the folder boundary/: the
+# checked file reader, the checked writer, the reader of outside XML and the network fetch.
+# Outside it, nothing reads or writes a file or reaches the network but through it; and
+# nowhere does code parse XML with the framework's parser (which expands entities and
+# recurses) or stop or wait for a thread with a time limit (a thread stopped by force takes
+# the host with it). Comments are not read. The few places allowed are listed below, each
+# with its reason; one that no longer needs its entry is named, so that the list only
+# shrinks.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$ROOT"
@@ -14,7 +16,7 @@ python3 - <<'PY'
 import re, subprocess, sys
 
 RULES = {
-    "xml-parse": ("parses with the framework's XML parser; read outside XML with core/SafeXml", [
+    "xml-parse": ("parses with the framework's XML parser; read outside XML with boundary/SafeXml", [
         r"\bgetXmlValue\b", r"\bXmlDocument\b", r"\bparseXML(IfTagMatches)?\b",
         r"\bgetXmlFromBinary\b", r"\bfromXml\s*\(", r"\bPropertiesFile\b(?!::Options)"]),
     "thread-limit": ("stops or waits for a thread with a time limit; pass -1, or keep the class off the path", [
@@ -22,7 +24,14 @@ RULES = {
         # Framework classes that stop their own threads with a limit.
         r"\b(ThreadPool|TimeSliceThread|ThreadWithProgressWindow|InterprocessConnection(Server)?|"
         r"NetworkServiceDiscovery|ChildProcessCoordinator|ChildProcessWorker|OSCReceiver|NamedPipe)\b"]),
-    "file-write": ("writes a file around core/CheckedFileWriter", [
+    "file-read": ("reads a file around boundary/CheckedFileReader", [
+        r"\bFileInputStream\b", r"\bcreateInputStream\b", r"\bloadFileAs(String|Data)\b",
+        r"\breadLines\s*\(", r"\b(std::)?(basic_)?w?ifstream\b", r"\bfopen\s*\(", r"\bMemoryMappedFile\b",
+        r"\bopen(at)?\s*\([^;]*\bO_RDONLY\b"]),
+    "network": ("reaches the network around boundary/CancellableFetch", [
+        r"\bcurl_\w+\s*\(", r"\b(StreamingSocket|DatagramSocket|WebInputStream)\b", r"\bdownloadToFile\b",
+        r"\breadEntire(Text|Binary)Stream\b", r"\bsocket\s*\(", r"\bgetaddrinfo\b"]),
+    "file-write": ("writes a file around boundary/CheckedFileWriter", [
         r"\breplaceWith(Data|Text)\b", r"\bFileOutputStream\b", r"\bcreateOutputStream\b",
         r"\b(std::)?(basic_)?w?o?fstream\b", r"\bf(re)?open\s*\((?![^;]*,\s*\"rb?\"\s*[,)])",
         # File::create, named by its object: a name holding "file", or a chain after one.
@@ -32,17 +41,25 @@ RULES = {
         r"\bcreat\s*\(", r"\bopen(at)?\s*\([^;]*\bO_(WRONLY|RDWR|CREAT|TRUNC|APPEND)\b"]),
 }
 
+# The boundary itself: the one reader, the one writer and the fetch.
+BOUNDARY = "boundary/"
+BOUNDARY_RULES = {"file-read", "file-write", "network"}
+
 # path, rule, reason.
 ALLOWED = [
-    ("core/CheckedFileWriter.cpp", "file-write", "the checked writer itself"),
     ("bench/peers/PeerBench.cpp", "xml-parse",
      "run by hand beside other synthesizers: reads the Init preset of the source tree and the "
      "plug-in descriptions it wrote itself"),
+    ("bench/peers/PeerBench.cpp", "file-read", "reads its own memory figures in /proc/self/status"),
     ("bench/peers/PeerBench.cpp", "file-write", "writes only into a temporary folder of its own"),
-    ("bench/RenderBench.cpp", "file-write", "writes the MIDI file it times into a temporary file"),
+    ("bench/RenderBench.cpp", "file-write",
+     "writes the MIDI file it times into a temporary file, and clears its own memory high-water mark "
+     "in /proc/self/clear_refs"),
     ("bench/PresetMenuBench.cpp", "file-write", "fills a temporary folder with empty presets to list"),
+    ("tools/pack_pictures/pack_pictures.cpp", "file-read",
+     "build-time generator without the framework: reads the pictures of the source tree"),
     ("tools/pack_pictures/pack_pictures.cpp", "file-write",
-     "build-time generator whose output is compiled into the library that holds the writer"),
+     "build-time generator without the framework: writes the pack compiled into the product"),
 ]
 
 def without_comments(text):
@@ -83,6 +100,8 @@ for path in filter(None, files):
     for number, line in enumerate(without_comments(text).split("\n"), 1):
         for rule, patterns in compiled.items():
             if any(p.search(line) for p in patterns):
+                if path.startswith(BOUNDARY) and rule in BOUNDARY_RULES:
+                    continue
                 if (path, rule) in allowed:
                     used.add((path, rule))
                     continue
@@ -95,5 +114,6 @@ for path, rule, reason in ALLOWED:
 if failures:
     print(f"boundary check: {failures} place(s) above go around the boundary", file=sys.stderr)
     sys.exit(1)
-print("boundary check: no code goes around the XML reader, the file writer or the thread rule")
+print("boundary check: nothing outside boundary/ reads or writes a file or the network, parses XML "
+      "with the framework's parser or stops a thread with a time limit")
 PY

@@ -14,7 +14,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
 FUZZ_BUILD="${FUZZ_BUILD:-$ROOT/build/fuzz}"
 TARGETS=(state preset settings notifications standalone-settings)
-# The longest input each target's reader takes (core/SafeXml.h, core/PluginNotifications.h):
+# The longest input each target's reader takes (boundary/SafeXml.h, core/PluginNotifications.h):
 # a document of maximumXmlBytes, a host state block of maximumStateBinaryBytes, a
 # notifications reply of maximumReplyBytes.
 declare -A MAX_LEN=([state]=1048585 [preset]=1048576 [settings]=1048576 [notifications]=65536

@@ -1,7 +1,7 @@
 // ravo-make-icon: draws the program's desktop icon, the title lettering in the panel's lit
 // orange on a dark rounded tile, and writes it as a PNG (256 by 256 pixels).
 #include "base/EmbeddedResources.h"
-#include "core/CheckedFileWriter.h"
+#include "boundary/CheckedFileWriter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -59,13 +59,13 @@ int main(int argc, char* argv[])
     // Through the one checked writer: an icon cut short never takes the place of a whole one.
     juce::PNGImageFormat png;
     const auto written =
-        ravo::CheckedFileWriter::write(out,
-                                       [&](juce::OutputStream& stream)
-                                       {
-                                           return png.writeImageToStream(drawIcon(), stream)
-                                                      ? juce::Result::ok()
-                                                      : juce::Result::fail("the PNG encoder failed.");
-                                       });
+        vortel::CheckedFileWriter::write(out,
+                                         [&](juce::OutputStream& stream)
+                                         {
+                                             return png.writeImageToStream(drawIcon(), stream)
+                                                        ? juce::Result::ok()
+                                                        : juce::Result::fail("the PNG encoder failed.");
+                                         });
     if (written.failed())
     {
         std::cerr << "ravo-make-icon: " << written.getErrorMessage() << "\n";

@@ -1,6 +1,6 @@
 #include "standalone/StandaloneSettings.h"
 
-#include "core/CheckedFileWriter.h"
+#include "boundary/CheckedFileWriter.h"
 #include "standalone/StandaloneSettingsFile.h"
 
 namespace vortel
@@ -81,7 +81,7 @@ juce::Result StandaloneSettings::saveIfNeeded()
 
     // The folder is made on the first save, as the framework's properties file makes it.
     file.getParentDirectory().createDirectory();
-    const auto written = ravo::CheckedFileWriter::write(file, document, {});
+    const auto written = CheckedFileWriter::write(file, document, {});
     if (written.wasOk())
         unsaved = false;
     return written;

@@ -1,8 +1,8 @@
 #include "standalone/StandaloneSettingsFile.h"
 
-#include "core/CheckedFileReader.h"
-#include "core/CheckedFileWriter.h"
-#include "core/SafeXml.h"
+#include "boundary/CheckedFileReader.h"
+#include "boundary/CheckedFileWriter.h"
+#include "boundary/SafeXml.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -42,7 +42,7 @@ juce::File StandaloneSettingsFile::defaultFile(const juce::String& applicationNa
 
 std::unique_ptr<juce::XmlElement> StandaloneSettingsFile::usableContent(const void* data, size_t sizeInBytes)
 {
-    auto root = ravo::parseXmlBytesSafely(data, sizeInBytes);
+    auto root = parseXmlBytesSafely(data, sizeInBytes);
     if (root == nullptr || !root->hasTagName("PROPERTIES"))
         return nullptr;
 
@@ -58,7 +58,7 @@ std::unique_ptr<juce::XmlElement> StandaloneSettingsFile::usableContent(const vo
 std::unique_ptr<juce::XmlElement> StandaloneSettingsFile::readUsable(const juce::File& settingsFile)
 {
     juce::MemoryBlock bytes;
-    if (ravo::CheckedFileReader::read(settingsFile, ravo::maximumXmlBytes, bytes).failed())
+    if (CheckedFileReader::read(settingsFile, maximumXmlBytes, bytes).failed())
         return nullptr;
     return usableContent(bytes.getData(), bytes.getSize());
 }
@@ -74,7 +74,7 @@ std::unique_ptr<juce::XmlElement> StandaloneSettingsFile::valueAsElement(const j
     // used to decide, reads nothing from other text either.
     if (!value.trimStart().startsWithChar('<'))
         return nullptr;
-    return ravo::parseXmlSafely(value);
+    return parseXmlSafely(value);
 }
 
 StandaloneSettingsFile::Outcome StandaloneSettingsFile::setAsideIfUnusable(const juce::File& settingsFile)
@@ -86,7 +86,7 @@ StandaloneSettingsFile::Outcome StandaloneSettingsFile::setAsideIfUnusable(const
 
     // Never over anything at a name, a link to nothing included: the same set-aside as the
     // maker-wide settings files'.
-    const auto aside = ravo::CheckedFileWriter::setAside(settingsFile, ".damaged");
+    const auto aside = CheckedFileWriter::setAside(settingsFile, ".damaged");
     if (aside != juce::File())
         return {aside, false, nullptr};
     return {{}, true, nullptr};

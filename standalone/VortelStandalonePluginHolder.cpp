@@ -1,9 +1,9 @@
 #include "standalone/VortelStandalonePluginHolder.h"
 
-#include "core/CheckedFileReader.h"
-#include "core/CheckedFileWriter.h"
+#include "boundary/CheckedFileReader.h"
+#include "boundary/CheckedFileWriter.h"
+#include "boundary/SafeXml.h"
 #include "core/RavoProcessor.h"
-#include "core/SafeXml.h"
 #include "standalone/SettingsComponent.h"
 #include "standalone/StandaloneSettingsFile.h"
 #include "standalone/VortelStandaloneFilterWindow.h"
@@ -266,7 +266,7 @@ bool VortelStandalonePluginHolder::saveStateFile(const juce::File& file)
     if (processor != nullptr)
         processor->getStateInformation(state);
 
-    if (ravo::CheckedFileWriter::write(file, state).failed())
+    if (CheckedFileWriter::write(file, state).failed())
     {
         showWarning("Error whilst saving", "Couldn't write to the specified file!");
         return false;
@@ -280,7 +280,7 @@ bool VortelStandalonePluginHolder::loadStateFile(const juce::File& file)
     // thread for ever) and only up to the largest state, so that a device or a huge file is
     // refused at once.
     juce::MemoryBlock data;
-    if (ravo::CheckedFileReader::read(file, ravo::maximumStateBinaryBytes, data).failed())
+    if (CheckedFileReader::read(file, maximumStateBinaryBytes, data).failed())
     {
         showWarning("Error whilst loading", "Couldn't read from the specified file!");
         return false;

@@ -1,7 +1,7 @@
 // Preset files through the preset load (marker check, parse, locked and bypass skipping),
 // and the same bytes as clipboard text through the paste.
+#include "boundary/SafeXml.h"
 #include "core/RavoState.h"
-#include "core/SafeXml.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     juce::MemoryBlock state;
     processor.getStateInformation(state);
-    if (ravo::xmlFromStateBinary(state.getData(), static_cast<int>(state.getSize())) == nullptr)
+    if (vortel::xmlFromStateBinary(state.getData(), static_cast<int>(state.getSize())) == nullptr)
         __builtin_trap();
     return 0;
 }

@@ -1,7 +1,7 @@
 // Settings files: both files hold the input, then the store and the processor's settings
 // load read them, and a save writes a file that parses again.
+#include "boundary/SafeXml.h"
 #include "core/GlobalSettings.h"
-#include "core/SafeXml.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/support/RavoProcessorTestAccess.h"
 
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static GlobalSettings store;
+    static vortel::GlobalSettings store;
     auto& processor = ravo::fuzz::processor();
 
     ravo::fuzz::checkXmlReader(data, size);
@@ -53,22 +53,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (processor.saveWindowSettings())
     {
-        if (ravo::parseXmlFileSafely(store.getProductSettingsFile()) == nullptr)
+        if (vortel::parseXmlFileSafely(store.getProductSettingsFile()) == nullptr)
             __builtin_trap();
         return 0;
     }
     // The one save that may fail: the file was taken, and with the window's keys the
     // reader would refuse it (too large, or too many attributes). It is then kept as it was.
-    auto grown = ravo::parseXmlBytesSafely(data, size);
+    auto grown = vortel::parseXmlBytesSafely(data, size);
     if (grown == nullptr)
         __builtin_trap();
     for (int key = 0; key < windowKeys; ++key)
         grown->setAttribute("WindowKeyRoom" + juce::String(key),
                             juce::String::repeatedString("w", windowKeyBytes));
     juce::MemoryOutputStream written;
-    grown->writeTo(written, GlobalSettings::fileFormat());
+    grown->writeTo(written, vortel::GlobalSettings::fileFormat());
     juce::MemoryBlock kept;
-    if (ravo::parseXmlBytesSafely(written.getData(), written.getDataSize()) != nullptr ||
+    if (vortel::parseXmlBytesSafely(written.getData(), written.getDataSize()) != nullptr ||
         !store.getProductSettingsFile().loadFileAsData(kept) || kept != juce::MemoryBlock(data, size))
         __builtin_trap();
     return 0;

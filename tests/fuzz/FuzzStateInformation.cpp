@@ -1,6 +1,6 @@
 // Host state blocks: the raw bytes, and the same bytes behind a valid header so that the
 // fuzzer spends its time in the XML and in the state code rather than on the magic number.
-#include "core/SafeXml.h"
+#include "boundary/SafeXml.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Whatever was restored saves again.
     juce::MemoryBlock saved;
     processor.getStateInformation(saved);
-    if (ravo::xmlFromStateBinary(saved.getData(), static_cast<int>(saved.getSize())) == nullptr)
+    if (vortel::xmlFromStateBinary(saved.getData(), static_cast<int>(saved.getSize())) == nullptr)
         __builtin_trap();
     return 0;
 }

@@ -1,8 +1,8 @@
 #include "tests/fuzz/FuzzSupport.h"
 
+#include "boundary/SafeXml.h"
 #include "core/GlobalSettings.h"
 #include "core/RavoState.h"
-#include "core/SafeXml.h"
 
 #include <juce_events/juce_events.h>
 
@@ -58,7 +58,7 @@ void copyReference(const char*& p, const char* end, std::string& out)
 }
 
 // A document our reader took, spelt so that the framework's parser reads it as ours did
-// where the difference lies only in the spelling (the list above core/SafeXml.cpp's
+// where the difference lies only in the spelling (the list above boundary/SafeXml.cpp's
 // Reader): without a byte-order mark, each character data section written as text (its
 // line ends LF, its markup escaped), each line end in text LF, each numeric reference
 // without leading zeros. Comments, instructions and values are copied as they are.
@@ -150,7 +150,7 @@ bool frameworkTakesEveryName(const juce::XmlElement& element)
         return true;
     if (!takes(element.getTagName()))
         return false;
-    for (const auto& attribute : attributesOf(element))
+    for (const auto& attribute : vortel::attributesOf(element))
         if (!takes(attribute.first))
             return false;
     for (const auto* child : element.getChildIterator())
@@ -174,7 +174,8 @@ bool sameButForBlankText(const juce::XmlElement& ours, const juce::XmlElement& t
 {
     if (ours.isTextElement() || theirs.isTextElement())
         return ours.isTextElement() && theirs.isTextElement() && ours.getText() == theirs.getText();
-    if (ours.getTagName() != theirs.getTagName() || attributesOf(ours) != attributesOf(theirs))
+    if (ours.getTagName() != theirs.getTagName() ||
+        vortel::attributesOf(ours) != vortel::attributesOf(theirs))
         return false;
 
     const auto* their = theirs.getFirstChildElement();
@@ -189,7 +190,7 @@ bool sameButForBlankText(const juce::XmlElement& ours, const juce::XmlElement& t
 }
 
 // Stops the run when the framework's parser reads the text our reader took as another
-// element than ours, but for the differences listed above core/SafeXml.cpp's Reader.
+// element than ours, but for the differences listed above boundary/SafeXml.cpp's Reader.
 // Every document our reader takes is one the framework's parser reads safely: no document
 // type, at most 32 levels, no instruction inside the element.
 void checkReadAsTheFrameworkReadsIt(const char* text, size_t size, const juce::XmlElement& ours)
@@ -235,15 +236,15 @@ RavoProcessor& processor()
 
 void checkXmlReader(const void* data, size_t size, bool isStateBlock)
 {
-    const auto element = isStateBlock
-                             ? xmlFromStateBinary(data, static_cast<int>(juce::jmin(size, size_t{1} << 24)))
-                             : parseXmlBytesSafely(data, size);
+    const auto element =
+        isStateBlock ? vortel::xmlFromStateBinary(data, static_cast<int>(juce::jmin(size, size_t{1} << 24)))
+                     : vortel::parseXmlBytesSafely(data, size);
     if (element == nullptr)
         return;
 
     const auto* text = static_cast<const char*>(data);
     if (isStateBlock)
-        checkReadAsTheFrameworkReadsIt(text + stateBinaryHeaderBytes,
+        checkReadAsTheFrameworkReadsIt(text + vortel::stateBinaryHeaderBytes,
                                        static_cast<size_t>(juce::ByteOrder::littleEndianInt(text + 4)),
                                        *element);
     else
@@ -257,7 +258,7 @@ void checkXmlReader(const void* data, size_t size, bool isStateBlock)
     // host state block below holds.
     std::vector<juce::XmlElement::TextFormat> formats;
     for (const auto& format :
-         {juce::XmlElement::TextFormat(), state::presetFormat(), GlobalSettings::fileFormat()})
+         {juce::XmlElement::TextFormat(), state::presetFormat(), vortel::GlobalSettings::fileFormat()})
     {
         const auto isSame = [&format](const juce::XmlElement::TextFormat& other)
         {
@@ -274,12 +275,12 @@ void checkXmlReader(const void* data, size_t size, bool isStateBlock)
     {
         juce::MemoryOutputStream out;
         element->writeTo(out, format);
-        if (!same(parseXmlBytesSafely(out.getData(), out.getDataSize())))
+        if (!same(vortel::parseXmlBytesSafely(out.getData(), out.getDataSize())))
             __builtin_trap();
     }
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary(*element, block);
-    if (!same(xmlFromStateBinary(block.getData(), static_cast<int>(block.getSize()))))
+    if (!same(vortel::xmlFromStateBinary(block.getData(), static_cast<int>(block.getSize()))))
         __builtin_trap();
 }
 

@@ -23,7 +23,7 @@ TEST(EditorSnapshot, ThePanelMatchesItsReferencesAtScaleOneAndTwo)
 
 void setAcceleratedPainting(bool on)
 {
-    GlobalSettings settings;
+    vortel::GlobalSettings settings;
     settings.loadGlobal();
     settings.setGlobalInt("QN-AccelerateGUI", on ? 1 : 0);
     settings.saveGlobal();

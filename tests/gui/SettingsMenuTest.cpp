@@ -114,7 +114,7 @@ TEST_F(SettingsMenu, MakerWideSwitchesAreStoredForTheNextWindow)
 {
     const auto stored = [](const char* key, bool fallback)
     {
-        GlobalSettings store;
+        vortel::GlobalSettings store;
         store.loadGlobal();
         return store.getGlobalBool(key, fallback);
     };
@@ -226,7 +226,7 @@ TEST_F(SettingsMenu, NotificationsButtonListsTheRecordsAndClearsTheBadge)
     for (const auto& c : {Case{false, vortel::NotificationWindow::switchedOffRecord, 1},
                           Case{true, vortel::NotificationWindow::nothingNewRecord, 0}})
     {
-        GlobalSettings store;
+        vortel::GlobalSettings store;
         store.loadGlobal();
         store.setGlobalInt("QN-pn1", c.on ? 1 : 0);
         store.saveGlobal();
@@ -323,7 +323,7 @@ TEST_F(SettingsMenu, AChoiceThatCannotBeStoredIsToldOncePerFileInTheEditor)
     if (!disk.mounted)
         GTEST_SKIP() << "no small file system to fill: " << disk.why;
     const ravo::test::ScopedDataHome home(disk.folder);
-    GlobalSettings store;
+    vortel::GlobalSettings store;
     const auto makerWide = store.getGlobalSettingsFile();
     const auto product = store.getProductSettingsFile();
     ToldMessages told;

@@ -271,7 +271,7 @@ TEST_F(BadInput, LockListsAreSplitWholeAtEveryLength)
 
 TEST_F(BadInput, UnreadableSettingsFilesGiveEveryDefault)
 {
-    GlobalSettings store;
+    vortel::GlobalSettings store;
     auto documents = unreadableDocuments();
     documents.push_back("<RAVO_GLOBAL_SETTINGS WindowSize=\"nan\" MIDIchannel=\"-99999999999\" "
                         "BackgroundNoise=\"2147483648\" SoftClip=\"\"/>");
@@ -330,7 +330,7 @@ TEST_F(BadInput, TheLargestDocumentsOfOursAreStillRead)
     wide << " qn-lhmouse=\"2\"/>";
     ASSERT_TRUE(data.globalFile().getParentDirectory().createDirectory());
     ASSERT_TRUE(data.globalFile().replaceWithData(wide.toRawUTF8(), wide.getNumBytesAsUTF8()));
-    GlobalSettings store;
+    vortel::GlobalSettings store;
     const auto* global = store.loadGlobal();
     ASSERT_EQ(global->getNumAttributes(), 1002);
     EXPECT_EQ(global->getAttributeName(0), "Other-0");

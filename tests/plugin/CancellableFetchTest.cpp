@@ -4,7 +4,7 @@
 // trickles in just fast enough for the speed rule; only http and https are fetched or
 // followed, also where the network library is too old to take the protocols by name.
 // The fetch runs beside the server's thread (and a cancelling one), hence "Threads".
-#include "core/CancellableFetch.h"
+#include "boundary/CancellableFetch.h"
 #include "support/BlockedCall.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"

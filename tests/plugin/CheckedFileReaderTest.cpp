@@ -1,4 +1,4 @@
-#include "core/CheckedFileReader.h"
+#include "boundary/CheckedFileReader.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,7 @@ TEST(CheckedFileReader, RefusesAnythingButARegularFileWithinItsCap)
         Folder folder;
         const auto file = make(folder.folder, kind);
         juce::MemoryBlock bytes("old", 3);
-        const auto result = ravo::CheckedFileReader::read(file, 1024, bytes);
+        const auto result = vortel::CheckedFileReader::read(file, 1024, bytes);
         EXPECT_TRUE(result.failed());
         EXPECT_TRUE(result.getErrorMessage().contains(file.getFullPathName()));
         EXPECT_EQ(bytes.getSize(), 0u);
@@ -86,14 +86,14 @@ TEST(CheckedFileReader, ReadsARegularFileWholeUpToItsCapAndThroughALink)
     for (const auto& path : {file, link})
     {
         juce::MemoryBlock bytes;
-        ASSERT_TRUE(ravo::CheckedFileReader::read(path, 1024, bytes).wasOk());
+        ASSERT_TRUE(vortel::CheckedFileReader::read(path, 1024, bytes).wasOk());
         EXPECT_EQ(bytes.toString(), text);
     }
 
     juce::MemoryBlock bytes;
-    EXPECT_TRUE(ravo::CheckedFileReader::read(folder.folder.getChildFile("missing"), 1024, bytes).failed());
+    EXPECT_TRUE(vortel::CheckedFileReader::read(folder.folder.getChildFile("missing"), 1024, bytes).failed());
     const auto empty = folder.folder.getChildFile("empty");
     ASSERT_TRUE(empty.create().wasOk());
-    EXPECT_TRUE(ravo::CheckedFileReader::read(empty, 1024, bytes).wasOk());
+    EXPECT_TRUE(vortel::CheckedFileReader::read(empty, 1024, bytes).wasOk());
     EXPECT_EQ(bytes.getSize(), 0u);
 }

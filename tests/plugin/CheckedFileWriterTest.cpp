@@ -1,7 +1,7 @@
 // The one checked writer: a failure at any byte keeps the old file and says why, only a
 // regular file or a free name is replaced, the old file's permissions and owner carry over,
 // and temporary files left by a killed save are cleared without touching a live one.
-#include "core/CheckedFileWriter.h"
+#include "boundary/CheckedFileWriter.h"
 #include "support/FileWriteFaults.h"
 #include "support/TestEnvironment.h"
 
@@ -18,7 +18,7 @@
 
 namespace
 {
-using ravo::CheckedFileWriter;
+using vortel::CheckedFileWriter;
 using Fault = CheckedFileWriter::Fault;
 
 // Makes the checked writer fail from a chosen byte for the life of the object.

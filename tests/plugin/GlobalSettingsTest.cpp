@@ -1,8 +1,8 @@
 // The settings files: folder layout, defaults and limits, the file format, the sorted
 // attributes and the folder rule.
 #include "core/GlobalSettings.h"
+#include "boundary/SafeXml.h"
 #include "core/RavoProcessor.h"
-#include "core/SafeXml.h"
 #include "plugin/StateTestSupport.h"
 #include "support/FileWriteFaults.h"
 
@@ -51,7 +51,7 @@ TEST(GlobalSettings, FreshMachineGetsBothFilesEmptyAndEveryDefault)
     EXPECT_FALSE(processor.isLeftHandedMouse());
     EXPECT_FALSE(processor.isGuiAccelerated());
 
-    GlobalSettings store;
+    vortel::GlobalSettings store;
     EXPECT_TRUE(store.getGlobalBool("QN-pn1", true));
     EXPECT_EQ(store.getSettingsFolder(), data.settingsFolder());
     EXPECT_EQ(store.getPresetsFolder(), data.presetsFolder());
@@ -126,7 +126,7 @@ TEST(GlobalSettings, MakerWideSwitchesReadAsBooleans)
     RavoProcessor processor;
     EXPECT_TRUE(processor.isLeftHandedMouse());
     EXPECT_TRUE(processor.isGuiAccelerated());
-    GlobalSettings store;
+    vortel::GlobalSettings store;
     EXPECT_FALSE(store.getGlobalBool("QN-pn1", true));
 }
 
@@ -154,7 +154,7 @@ TEST(GlobalSettings, SaveWindowSettingsWritesTheSevenKeysSortedInTheFileFormat)
               juce::StringArray({"BackgroundNoise", "Brightness", "Contrast", "GainBoost", "MIDIchannel",
                                  "SoftClip", "WindowSize"}));
 
-    GlobalSettings store;
+    vortel::GlobalSettings store;
     EXPECT_EQ(store.getProductDouble("WindowSize", 0.0), 2.0);
     EXPECT_EQ(store.getProductInt("MIDIchannel", 0), 4);
     EXPECT_EQ(store.getProductInt("GainBoost", 0), 2);
@@ -169,7 +169,7 @@ TEST(GlobalSettings, LoadSortsAttributesIgnoringCaseKeepsTheTagAndDropsChildren)
     ScopedDataFolder data;
     writeText(data.productFile(), R"(<SOMEONE_ELSES b="2" A="1" C="3"><child x="1"/>text</SOMEONE_ELSES>)");
 
-    GlobalSettings store;
+    vortel::GlobalSettings store;
     store.setProductInt("a2", 7);
     ASSERT_TRUE(store.saveProduct());
 
@@ -188,7 +188,7 @@ TEST(GlobalSettings, LoadSortsAttributesIgnoringCaseKeepsTheTagAndDropsChildren)
 TEST(GlobalSettings, EachLoadReadsTheDiskSoTheLastSaveWins)
 {
     ScopedDataFolder data;
-    GlobalSettings first, second;
+    vortel::GlobalSettings first, second;
     first.setGlobalInt("QN-LHMouse", 1);
     first.saveGlobal();
 
@@ -211,7 +211,7 @@ TEST(GlobalSettings, MakerFolderThatIsASymbolicLinkIsFollowed)
     ASSERT_EQ(symlink(target.getFullPathName().toRawUTF8(), data.makerFolder().getFullPathName().toRawUTF8()),
               0);
 
-    GlobalSettings store;
+    vortel::GlobalSettings store;
     EXPECT_EQ(store.getBaseFolder(), target);
     store.setProductInt("GainBoost", 1);
     ASSERT_TRUE(store.saveProduct());
@@ -229,7 +229,7 @@ TEST(GlobalSettings, ALinkToNothingAtItsNameCreatesNothingWhereItPoints)
     for (const auto& file : {data.globalFile(), data.productFile()})
         ASSERT_TRUE(elsewhere.getChildFile(file.getFileName()).createSymbolicLink(file, true));
 
-    GlobalSettings store;
+    vortel::GlobalSettings store;
     store.loadGlobal();
     store.loadProduct();
     store.setGlobalInt("QN-LHMouse", 1);
@@ -245,7 +245,7 @@ TEST(GlobalSettings, ALinkToNothingAtItsNameCreatesNothingWhereItPoints)
 TEST(GlobalSettings, UnwritableFileKeepsTheValueInMemoryAndReportsFailure)
 {
     ScopedDataFolder data;
-    GlobalSettings store;
+    vortel::GlobalSettings store;
     // A folder where the product file should be: it can be neither read nor replaced.
     ASSERT_TRUE(data.productFile().getChildFile("occupied").create());
     store.setProductInt("GainBoost", 5);
@@ -260,8 +260,8 @@ TEST(GlobalSettings, UnwritableFileKeepsTheValueInMemoryAndReportsFailure)
 // defaults, and the next save writes a new file at the name.
 TEST(GlobalSettings, RefusedFileIsMovedAsideBeforeAnythingIsWrittenAtItsName)
 {
-    const auto oversized =
-        "<QUENLOR_GLOBAL_SETTINGS QN-LHMouse=\"1\" Pad=\"" + std::string(ravo::maximumXmlBytes, 'p') + "\"/>";
+    const auto oversized = "<QUENLOR_GLOBAL_SETTINGS QN-LHMouse=\"1\" Pad=\"" +
+                           std::string(vortel::maximumXmlBytes, 'p') + "\"/>";
     const struct
     {
         const char* name;
@@ -303,7 +303,7 @@ TEST(GlobalSettings, RefusedFileIsMovedAsideBeforeAnythingIsWrittenAtItsName)
                 else
                     EXPECT_EQ(processor.getWindowSize(), 1.0);
 
-                GlobalSettings store;
+                vortel::GlobalSettings store;
                 store.setGlobalInt("QN-LHMouse", 1);
                 store.setProductInt("GainBoost", 2);
                 store.saveGlobal();
@@ -337,13 +337,13 @@ TEST(GlobalSettings, AFileASaveWouldTakeOverTheLimitIsKeptAsItWas)
         {
             element.setAttribute("Pad", juce::String::repeatedString("p", length));
             juce::MemoryOutputStream text;
-            element.writeTo(text, GlobalSettings::fileFormat());
+            element.writeTo(text, vortel::GlobalSettings::fileFormat());
             return text.getMemoryBlock();
         };
         const auto taken = [](const juce::MemoryBlock& text)
-        { return ravo::parseXmlBytesSafely(text.getData(), text.getSize()) != nullptr; };
-        int longest = static_cast<int>(ravo::maximumXmlBytes) - 1024,
-            tooLong = static_cast<int>(ravo::maximumXmlBytes);
+        { return vortel::parseXmlBytesSafely(text.getData(), text.getSize()) != nullptr; };
+        int longest = static_cast<int>(vortel::maximumXmlBytes) - 1024,
+            tooLong = static_cast<int>(vortel::maximumXmlBytes);
         ASSERT_TRUE(taken(textWithPad(longest)));
         while (tooLong - longest > 1)
         {
@@ -358,7 +358,7 @@ TEST(GlobalSettings, AFileASaveWouldTakeOverTheLimitIsKeptAsItWas)
         bool saved = false;
         if (makerWide)
         {
-            GlobalSettings store;
+            vortel::GlobalSettings store;
             store.setGlobalInt("QN-LHMouse", 1);
             store.saveGlobal();
         }
@@ -374,7 +374,7 @@ TEST(GlobalSettings, AFileASaveWouldTakeOverTheLimitIsKeptAsItWas)
         juce::MemoryBlock kept;
         ASSERT_TRUE(file.loadFileAsData(kept));
         EXPECT_TRUE(kept == text);
-        const auto again = ravo::parseXmlFileSafely(file);
+        const auto again = vortel::parseXmlFileSafely(file);
         ASSERT_NE(again, nullptr);
         EXPECT_TRUE(again->isEquivalentTo(&element, false));
     }
@@ -388,7 +388,7 @@ TEST(GlobalSettings, FileThatWasNotReadIsNotWrittenOver)
     ASSERT_TRUE(data.settingsFolder().createDirectory());
     ASSERT_EQ(::mkfifo(data.productFile().getFullPathName().toRawUTF8(), 0600), 0);
 
-    GlobalSettings store;
+    vortel::GlobalSettings store;
     ravo::test::CapturedStandardError captured;
     store.loadProduct();
     store.setProductInt("GainBoost", 5);

@@ -77,7 +77,7 @@ TEST(InitPreset, InstallPutsItWhereTheProcessorLooksAndKeepsTheUsersOwn)
 {
     ScopedDataFolder data;
     ASSERT_TRUE(runPresetInstall());
-    const auto installed = GlobalSettings().getPresetsFolder().getChildFile("Init.qnp");
+    const auto installed = vortel::GlobalSettings().getPresetsFolder().getChildFile("Init.qnp");
     ASSERT_TRUE(installed.existsAsFile());
     EXPECT_TRUE(installed.hasIdenticalContentTo(factoryInit));
 

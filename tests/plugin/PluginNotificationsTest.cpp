@@ -47,7 +47,7 @@ TEST(PluginNotifications, FetchesOnlyWebAddresses)
         EXPECT_TRUE(PluginNotifications::addressFor(refused, "ravo").isEmpty()) << refused;
 
     // Nothing configured: the maker's own server, over HTTPS.
-    EXPECT_TRUE(juce::String(GlobalSettings::defaultNotificationsServer).startsWith("https://"));
+    EXPECT_TRUE(juce::String(vortel::GlobalSettings::defaultNotificationsServer).startsWith("https://"));
 }
 
 juce::String newsFile(const juce::String& version, const juce::String& id)
@@ -59,7 +59,7 @@ class PluginNotificationsThreads : public ::testing::Test
 {
 protected:
     ScopedDataFolder data;
-    GlobalSettings store;
+    vortel::GlobalSettings store;
 
     void pointAt(const LoopbackHttpServer& server)
     {

@@ -1,7 +1,7 @@
 // State blocks, preset files and clipboard text: what they keep, what a preset leaves
 // alone, how missing or unusable attributes fall back, and the files a preset save writes.
 #include "core/RavoState.h"
-#include "core/FileKind.h"
+#include "boundary/FileKind.h"
 #include "core/RavoProcessor.h"
 #include "plugin/StateTestSupport.h"
 #include "support/FileWriteFaults.h"
@@ -201,7 +201,7 @@ TEST_F(PresetFiles, SaveFailureMessageKeepsAFolderNameHoldingAColon)
 // the save fails with a message naming it; nothing is written beside it.
 TEST_F(PresetFiles, SaveReplacesOnlyARegularFile)
 {
-    using ravo::FileKind;
+    using vortel::FileKind;
     const auto folder = data.presetsFolder();
     ASSERT_TRUE(folder.createDirectory());
     const auto elsewhere = data.folder.getChildFile("elsewhere");
@@ -242,13 +242,13 @@ TEST_F(PresetFiles, SaveReplacesOnlyARegularFile)
         SCOPED_TRACE(c.name);
         const auto file = folder.getChildFile(c.name);
         ASSERT_TRUE(c.make(file));
-        const auto existed = ravo::fileKindOf(file.getFullPathName()) != FileKind::missing;
+        const auto existed = vortel::fileKindOf(file.getFullPathName()) != FileKind::missing;
         const auto before = folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*");
 
         const auto result = processor.savePreset(file);
         EXPECT_EQ(result.isEmpty(), juce::String(c.message).isEmpty()) << result;
         EXPECT_TRUE(result.contains(c.message)) << result;
-        EXPECT_EQ(ravo::fileKindOf(file.getFullPathName()), c.kindAfter);
+        EXPECT_EQ(vortel::fileKindOf(file.getFullPathName()), c.kindAfter);
         if (result.isEmpty())
             EXPECT_TRUE(file.loadFileAsString().contains(ravo::state::saveCheckText()));
         EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"),

@@ -841,7 +841,7 @@ TEST(RenderToolProgram, WritesA24BitStereoWavOfTheRequestedLength)
 TEST(RenderToolProgram, FetchesNoNotificationsWhateverTheSettingsName)
 {
     ravo::test::LoopbackHttpServer server("<QN_NEWS latest=\"2.0.0\" id=\"ravo-update-20\"/>");
-    GlobalSettings store;
+    vortel::GlobalSettings store;
     store.loadGlobal();
     store.setNotificationsServer(server.address());
     store.saveGlobal();

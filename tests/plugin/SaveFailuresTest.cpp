@@ -3,7 +3,7 @@
 // file stays byte for byte as it was, nothing is left beside it, and the person is told:
 // by the save's own message where they asked for it (a preset, a render), on standard
 // error where nobody did (the settings files, the notifications cache).
-#include "core/CheckedFileWriter.h"
+#include "boundary/CheckedFileWriter.h"
 #include "core/GlobalSettings.h"
 #include "core/PluginNotifications.h"
 #include "core/RavoProcessor.h"
@@ -20,11 +20,11 @@
 
 namespace
 {
-using ravo::CheckedFileWriter;
 using ravo::test::CapturedStandardError;
 using ravo::test::namesIn;
 using ravo::test::ScopedDataHome;
 using ravo::test::ScopedSmallFileSystem;
+using vortel::CheckedFileWriter;
 using Fault = CheckedFileWriter::Fault;
 
 // The settings saves below write more than a page, so that a full disk with one page left
@@ -58,20 +58,20 @@ void padSettings(const std::function<void(const juce::String&, int)>& set, int v
 std::vector<SavePath> savePaths()
 {
     return {
-        {"MakerWideSettings", true, [] { return GlobalSettings().getGlobalSettingsFile(); },
+        {"MakerWideSettings", true, [] { return vortel::GlobalSettings().getGlobalSettingsFile(); },
          [](int variant)
          {
-             GlobalSettings store;
+             vortel::GlobalSettings store;
              store.loadGlobal();
              padSettings([&](const juce::String& key, int value) { store.setGlobalInt(key, value); },
                          variant);
              store.setGlobalInt("QN-LHMouse", variant % 2);
              return stderrOf([&] { store.saveGlobal(); });
          }},
-        {"ProductSettings", true, [] { return GlobalSettings().getProductSettingsFile(); },
+        {"ProductSettings", true, [] { return vortel::GlobalSettings().getProductSettingsFile(); },
          [](int variant)
          {
-             GlobalSettings store;
+             vortel::GlobalSettings store;
              store.loadProduct();
              padSettings([&](const juce::String& key, int value) { store.setProductInt(key, value); },
                          variant);
@@ -81,14 +81,15 @@ std::vector<SavePath> savePaths()
                         ? said
                         : "saveProduct returned " + juce::String(saved ? "true" : "false");
          }},
-        {"Preset", false, [] { return GlobalSettings().getPresetsFolder().getChildFile("Lead.qnp"); },
+        {"Preset", false, [] { return vortel::GlobalSettings().getPresetsFolder().getChildFile("Lead.qnp"); },
          [](int variant)
          {
              RavoProcessor processor;
              processor.getRavoParameters().volume->setValueNotifyingHost(0.1f * static_cast<float>(variant));
-             return processor.savePreset(GlobalSettings().getPresetsFolder().getChildFile("Lead.qnp"));
+             return processor.savePreset(
+                 vortel::GlobalSettings().getPresetsFolder().getChildFile("Lead.qnp"));
          }},
-        {"NotificationsCache", true, [] { return GlobalSettings().getNotificationsCacheFile(); },
+        {"NotificationsCache", true, [] { return vortel::GlobalSettings().getNotificationsCacheFile(); },
          [](int variant)
          {
              const auto reply = "<?xml version=\"1.0\"?>\n<QN_NEWS latest=\"1.0." + juce::String(variant) +
@@ -99,7 +100,8 @@ std::vector<SavePath> savePaths()
                              { notifications.acceptReply(reply.toRawUTF8(), reply.getNumBytesAsUTF8()); });
          }},
 #ifdef RAVO_RENDER_EXE
-        {"RenderOutput", true, [] { return GlobalSettings().getBaseFolder().getChildFile("take.wav"); },
+        {"RenderOutput", true,
+         [] { return vortel::GlobalSettings().getBaseFolder().getChildFile("take.wav"); },
          [](int variant)
          {
              juce::AudioBuffer<float> audio(2, 1000);
@@ -107,7 +109,7 @@ std::vector<SavePath> savePaths()
                  for (int i = 0; i < audio.getNumSamples(); ++i)
                      audio.setSample(channel, i, 0.001f * static_cast<float>((i * variant) % 700));
              return ravo::render::OfflineRenderer::writeWav(
-                 audio, 48000.0, GlobalSettings().getBaseFolder().getChildFile("take.wav"));
+                 audio, 48000.0, vortel::GlobalSettings().getBaseFolder().getChildFile("take.wav"));
          }},
 #endif
     };

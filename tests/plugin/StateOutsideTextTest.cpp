@@ -2,9 +2,9 @@
 // path, the lock list): at their longest they survive our own save and the next restore,
 // and past it they are dropped while the rest of the state still applies, so that a state
 // we take never becomes, once saved, one we refuse.
+#include "boundary/SafeXml.h"
 #include "core/RavoProcessor.h"
 #include "core/RavoState.h"
-#include "core/SafeXml.h"
 #include "plugin/StateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -147,7 +147,7 @@ TEST(StateOutsideText, PastItsLimitAFieldIsDroppedAndTheStateStillApplies)
         SCOPED_TRACE(c.name);
         const auto keepsPreset = c.preset == fine;
         const auto block = blockOf(*stateWith(c.preset, c.locks));
-        ASSERT_NE(ravo::xmlFromStateBinary(block.getData(), static_cast<int>(block.getSize())), nullptr)
+        ASSERT_NE(vortel::xmlFromStateBinary(block.getData(), static_cast<int>(block.getSize())), nullptr)
             << "the reader takes the state";
 
         RavoProcessor processor;

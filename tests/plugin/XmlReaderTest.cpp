@@ -1,11 +1,11 @@
-// The one reader of XML from outside (core/SafeXml.h): every reader refuses what it must
+// The one reader of XML from outside (boundary/SafeXml.h): every reader refuses what it must
 // without reading past its bytes, takes a byte-order mark, reads every document the
 // product writes as the framework's parser does, and takes again, equal, whatever it took
 // once it is saved by our writers.
+#include "boundary/SafeXml.h"
 #include "core/GlobalSettings.h"
 #include "core/RavoProcessor.h"
 #include "core/RavoState.h"
-#include "core/SafeXml.h"
 #include "plugin/StateTestSupport.h"
 #include "support/XmlReaders.h"
 
@@ -36,7 +36,7 @@ juce::String fromUtf8(const std::string& bytes)
 
 std::unique_ptr<juce::XmlElement> read(const std::string& bytes)
 {
-    return ravo::parseXmlBytesSafely(bytes.data(), bytes.size());
+    return vortel::parseXmlBytesSafely(bytes.data(), bytes.size());
 }
 
 // The element written as each of our writers writes it, and read again: a description of
@@ -45,7 +45,7 @@ std::string failedRoundTrip(const juce::XmlElement& element)
 {
     const std::pair<const char*, juce::XmlElement::TextFormat> formats[] = {
         {"preset", ravo::state::presetFormat()},
-        {"settings file", GlobalSettings::fileFormat()},
+        {"settings file", vortel::GlobalSettings::fileFormat()},
         {"standalone properties", {}},
         {"one line", juce::XmlElement::TextFormat().singleLine()},
     };
@@ -53,14 +53,14 @@ std::string failedRoundTrip(const juce::XmlElement& element)
     {
         juce::MemoryOutputStream out;
         element.writeTo(out, format);
-        const auto again = ravo::parseXmlBytesSafely(out.getData(), out.getDataSize());
+        const auto again = vortel::parseXmlBytesSafely(out.getData(), out.getDataSize());
         if (again == nullptr || !again->isEquivalentTo(&element, false))
             return std::string(name) + (again == nullptr ? " text refused" : " text read otherwise");
     }
 
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary(element, block);
-    const auto again = ravo::xmlFromStateBinary(block.getData(), static_cast<int>(block.getSize()));
+    const auto again = vortel::xmlFromStateBinary(block.getData(), static_cast<int>(block.getSize()));
     if (again == nullptr || !again->isEquivalentTo(&element, false))
         return "host state block";
     return {};
@@ -132,16 +132,16 @@ TEST_F(XmlReader, EveryEntryPointReadsTheTrueLengthOfItsBytes)
     ASSERT_NE(read(preset), nullptr);
     const auto cut = preset + "\xe0\x3e";
     EXPECT_EQ(read(cut), nullptr);
-    EXPECT_EQ(ravo::parseXmlSafely(fromUtf8(cut)), nullptr);
+    EXPECT_EQ(vortel::parseXmlSafely(fromUtf8(cut)), nullptr);
     const auto block = stateBlockOf(fromUtf8(cut));
-    EXPECT_EQ(ravo::xmlFromStateBinary(block.getData(), static_cast<int>(block.getSize())), nullptr);
+    EXPECT_EQ(vortel::xmlFromStateBinary(block.getData(), static_cast<int>(block.getSize())), nullptr);
     const auto file = data.folder.getChildFile("cut.qnp");
     ASSERT_TRUE(data.folder.createDirectory());
     ASSERT_TRUE(file.replaceWithData(cut.data(), cut.size()));
-    EXPECT_EQ(ravo::parseXmlFileSafely(file), nullptr);
+    EXPECT_EQ(vortel::parseXmlFileSafely(file), nullptr);
     // A cut copy of the bytes, with nothing after them, as a fuzzer gives them.
     std::vector<char> exact(cut.begin(), cut.end());
-    EXPECT_EQ(ravo::parseXmlBytesSafely(exact.data(), exact.size()), nullptr);
+    EXPECT_EQ(vortel::parseXmlBytesSafely(exact.data(), exact.size()), nullptr);
 }
 
 // Every limit is counted on what is built: the document at each limit, spelt in the way
@@ -167,7 +167,7 @@ TEST_F(XmlReader, WhatIsTakenAtEachLimitIsTakenAgainOnceSaved)
     };
     const Case cases[] = {
         {"attributes of one element", [&](size_t n) { return "<R" + attributes(n, "&lt;&#233;\t") + "/>"; },
-         static_cast<size_t>(ravo::maximumXmlAttributesPerElement)},
+         static_cast<size_t>(vortel::maximumXmlAttributesPerElement)},
         {"attributes in all",
          [&](size_t n)
          {
@@ -175,12 +175,12 @@ TEST_F(XmlReader, WhatIsTakenAtEachLimitIsTakenAgainOnceSaved)
              return "<R" + attributes(n - 3 * each, "&quot;") + ">" +
                     repeated("<e" + attributes(each, ">") + "/>", 3) + "</R>";
          },
-         static_cast<size_t>(ravo::maximumXmlAttributes)},
+         static_cast<size_t>(vortel::maximumXmlAttributes)},
         {"elements", [](size_t n) { return "<R>" + repeated("<e>&#xE9;</e>", n - 1) + "</R>"; },
-         static_cast<size_t>(ravo::maximumXmlTags)},
-        {"depth", nested, static_cast<size_t>(ravo::maximumXmlDepth)},
+         static_cast<size_t>(vortel::maximumXmlTags)},
+        {"depth", nested, static_cast<size_t>(vortel::maximumXmlDepth)},
         {"name length", [](size_t n) { return "<R " + std::string(n, 'n') + "=\"\"/>"; },
-         static_cast<size_t>(ravo::maximumXmlNameLength)},
+         static_cast<size_t>(vortel::maximumXmlNameLength)},
         {"a value of \"\xc3\xa9\"",
          [](size_t n) { return "<R Preset=\"" + repeated("\xc3\xa9", n) + "\"/>"; }, 0},
         {"a value of \">\"", [](size_t n) { return "<R Preset=\"" + std::string(n, '>') + "\"/>"; }, 0},
@@ -206,7 +206,7 @@ TEST_F(XmlReader, WhatIsTakenAtEachLimitIsTakenAgainOnceSaved)
         // The size limit holds what the writer writes, not the spelling: a document of
         // its size is far larger than those we write.
         if (c.limit == 0)
-            EXPECT_GT(c.document(limit).size() * 10, ravo::maximumXmlBytes);
+            EXPECT_GT(c.document(limit).size() * 10, vortel::maximumXmlBytes);
     }
 }
 
@@ -270,13 +270,13 @@ TEST_F(XmlReader, TheMakerWideFileKeepsLongValuesOfOtherProductsThroughASave)
 
     for (int save = 0; save < 2; ++save)
     {
-        GlobalSettings store;
+        vortel::GlobalSettings store;
         ASSERT_TRUE(store.getGlobalBool("QN-LHMouse", false) == (save == 0));
         store.setGlobalInt("QN-LHMouse", save == 0 ? 0 : 1);
         store.saveGlobal();
     }
 
-    GlobalSettings store;
+    vortel::GlobalSettings store;
     const auto* global = store.loadGlobal();
     EXPECT_EQ(global->getStringAttribute("Other-A"), fromUtf8(accents));
     EXPECT_EQ(global->getStringAttribute("Other-B"), fromUtf8(brackets));
@@ -333,7 +333,7 @@ TEST_F(XmlReader, ReadsEveryDocumentOfOursAsTheFrameworkDoes)
 
     // Both settings files as the store writes them.
     {
-        GlobalSettings store;
+        vortel::GlobalSettings store;
         store.setGlobalInt("QN-LHMouse", 1);
         store.setNotificationsServer("https://example.invalid/news?a=1&b=\"2\"");
         store.saveGlobal();
@@ -363,7 +363,7 @@ TEST_F(XmlReader, ReadsEveryDocumentOfOursAsTheFrameworkDoes)
     for (const auto& [what, text] : documents)
     {
         SCOPED_TRACE(what);
-        const auto ours = ravo::parseXmlSafely(text);
+        const auto ours = vortel::parseXmlSafely(text);
         const auto framework = juce::XmlDocument::parse(text);
         ASSERT_NE(framework, nullptr);
         ASSERT_NE(ours, nullptr);
@@ -371,7 +371,7 @@ TEST_F(XmlReader, ReadsEveryDocumentOfOursAsTheFrameworkDoes)
     }
     for (const auto& state : states)
     {
-        const auto ours = ravo::xmlFromStateBinary(state.getData(), static_cast<int>(state.getSize()));
+        const auto ours = vortel::xmlFromStateBinary(state.getData(), static_cast<int>(state.getSize()));
         const auto framework =
             juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
         ASSERT_NE(framework, nullptr);

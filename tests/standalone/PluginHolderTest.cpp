@@ -1,7 +1,7 @@
 // The plug-in holder's pieces that need no device: the settings file's state text, the
 // callback that cuts device blocks to the prepared size, and what a state file the user
 // chose does.
-#include "core/CheckedFileWriter.h"
+#include "boundary/CheckedFileWriter.h"
 #include "core/RavoProcessor.h"
 #include "standalone/FakeAudioDevice.h"
 #include "standalone/VortelStandalonePluginHolder.h"
@@ -203,7 +203,7 @@ TEST(StandaloneStateFile, ASaveThatFailsKeepsTheOldFileAndShowsAnError)
     const juce::MemoryBlock old(std::string(1732, 'o').data(), 1732);
     ASSERT_TRUE(file.replaceWithData(old.getData(), old.getSize()));
 
-    using Fault = ravo::CheckedFileWriter::Fault;
+    using Fault = vortel::CheckedFileWriter::Fault;
     // The switch fails a write() that starts at or after the byte given; a short write stops
     // part way at it.
     const std::pair<Fault, juce::int64> failures[] = {
@@ -211,9 +211,9 @@ TEST(StandaloneStateFile, ASaveThatFailsKeepsTheOldFileAndShowsAnError)
     for (const auto& [fault, failAt] : failures)
     {
         SCOPED_TRACE(static_cast<int>(fault));
-        ravo::CheckedFileWriter::forTestsFailAfter(failAt, fault);
+        vortel::CheckedFileWriter::forTestsFailAfter(failAt, fault);
         const bool saved = holder.saveStateFile(file);
-        ravo::CheckedFileWriter::forTestsFailAfter(-1);
+        vortel::CheckedFileWriter::forTestsFailAfter(-1);
         EXPECT_FALSE(saved);
         const auto [title, text] = readAndCloseAlert();
         EXPECT_EQ(title, "Error whilst saving");

@@ -2,7 +2,7 @@
 // read and written by our own code only, each save whole or not at all, and a save that
 // fails at quit said on standard error with the old file kept as it was.
 #include "standalone/StandaloneSettings.h"
-#include "core/CheckedFileWriter.h"
+#include "boundary/CheckedFileWriter.h"
 #include "standalone/StandaloneSettingsFile.h"
 #include "standalone/VortelStandaloneFilterApp.h"
 #include "support/GuiTestSupport.h"
@@ -16,7 +16,7 @@
 
 using vortel::StandaloneSettings;
 using vortel::StandaloneSettingsFile;
-using Fault = ravo::CheckedFileWriter::Fault;
+using Fault = vortel::CheckedFileWriter::Fault;
 
 namespace
 {
@@ -53,9 +53,9 @@ struct FailingWrites
 {
     FailingWrites(juce::int64 bytes, Fault fault)
     {
-        ravo::CheckedFileWriter::forTestsFailAfter(bytes, fault);
+        vortel::CheckedFileWriter::forTestsFailAfter(bytes, fault);
     }
-    ~FailingWrites() { ravo::CheckedFileWriter::forTestsFailAfter(-1); }
+    ~FailingWrites() { vortel::CheckedFileWriter::forTestsFailAfter(-1); }
 };
 
 // What the code run while it lives writes to standard error.
@@ -236,7 +236,7 @@ TEST(StandaloneSettings, ASaveRemovesTheTemporaryFileOfAKilledOne)
     const auto folder = freshFolder("settings-killed");
     const auto file = folder.getChildFile("RAVO.settings");
     const auto left = folder.getChildFile(
-        ".RAVO.settings" + juce::String(ravo::CheckedFileWriter::temporaryMarker) + "3f2a9c0d11e4b7a5");
+        ".RAVO.settings" + juce::String(vortel::CheckedFileWriter::temporaryMarker) + "3f2a9c0d11e4b7a5");
     ASSERT_TRUE(left.replaceWithText("<PROPERTIES><VALUE name=\"windowX\" va"));
 
     StandaloneSettings settings(file);

@@ -199,7 +199,7 @@ TEST(StandaloneWindow, TheEditorsCornerStopsAtTheEdgeOfTheUserArea)
 
 TEST(StandaloneWindow, ARestoredLargeWindowIsPlacedInsideTheUserArea)
 {
-    GlobalSettings stored;
+    vortel::GlobalSettings stored;
     stored.loadProduct();
     stored.setProductDouble("WindowSize", 2.0);
     ASSERT_TRUE(stored.saveProduct());

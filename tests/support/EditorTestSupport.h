@@ -32,14 +32,14 @@ struct OpenEditor
 // The window size stored in the product settings file, or -1 when none is stored.
 inline double storedWindowSize()
 {
-    GlobalSettings settings;
+    vortel::GlobalSettings settings;
     settings.loadProduct();
     return settings.getProductDouble("WindowSize", -1.0);
 }
 
 inline void forgetStoredSettings()
 {
-    GlobalSettings settings;
+    vortel::GlobalSettings settings;
     settings.getProductSettingsFile().deleteFile();
 }
 
@@ -54,7 +54,7 @@ struct NoStoredSettings
 
     static void forget()
     {
-        GlobalSettings settings;
+        vortel::GlobalSettings settings;
         settings.getProductSettingsFile().deleteFile();
         settings.getGlobalSettingsFile().deleteFile();
     }

@@ -12,7 +12,7 @@ namespace ravo::test
 // file, its opening as the program does next. Taken: usable.
 inline XmlReader standaloneXmlReader(const juce::File& folder)
 {
-    return {"standalone settings file", "PROPERTIES", "", maximumXmlBytes,
+    return {"standalone settings file", "PROPERTIES", "", vortel::maximumXmlBytes,
             [folder](const juce::String& document) -> XmlRead
             {
                 const auto file = folder.getChildFile("hostile.settings");

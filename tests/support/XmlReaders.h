@@ -1,10 +1,10 @@
 #pragma once
 
+#include "boundary/SafeXml.h"
 #include "core/GlobalSettings.h"
 #include "core/PluginNotifications.h"
 #include "core/RavoProcessor.h"
 #include "core/RavoState.h"
-#include "core/SafeXml.h"
 
 #include <cmath>
 #include <cstring>
@@ -95,19 +95,19 @@ inline std::vector<XmlReader> pluginXmlReaders(RavoProcessor& processor, const j
 
     // A settings file of a fresh store: the document is written where the store keeps
     // it, and each read loads it anew and tells whether the marker's value arrived.
-    const auto settingsReader = [write](std::function<juce::File(GlobalSettings&)> fileOf,
-                                        std::function<bool(GlobalSettings&)> loadMarker)
+    const auto settingsReader = [write](std::function<juce::File(vortel::GlobalSettings&)> fileOf,
+                                        std::function<bool(vortel::GlobalSettings&)> loadMarker)
     {
         return [write, fileOf, loadMarker](const juce::String& document) -> XmlRead
         {
-            auto store = std::make_shared<GlobalSettings>();
+            auto store = std::make_shared<vortel::GlobalSettings>();
             write(fileOf(*store), document);
             return [store, loadMarker] { return loadMarker(*store); };
         };
     };
 
     return {
-        {"host state", "RAVO_SETTINGS", volumeMarker, maximumXmlBytes,
+        {"host state", "RAVO_SETTINGS", volumeMarker, vortel::maximumXmlBytes,
          [&processor](const juce::String& document) -> XmlRead
          {
              auto block = std::make_shared<juce::MemoryBlock>(stateBlockOf(document));
@@ -116,7 +116,7 @@ inline std::vector<XmlReader> pluginXmlReaders(RavoProcessor& processor, const j
                                                    static_cast<int>(block->getSize()));
              };
          }},
-        {"preset file", "RAVO_SETTINGS", volumeMarker, maximumXmlBytes,
+        {"preset file", "RAVO_SETTINGS", volumeMarker, vortel::maximumXmlBytes,
          [&processor, folder, write, volume, volumeRead](const juce::String& document) -> XmlRead
          {
              const auto file = folder.getChildFile("hostile.qnp");
@@ -130,7 +130,7 @@ inline std::vector<XmlReader> pluginXmlReaders(RavoProcessor& processor, const j
                  return volumeRead();
              };
          }},
-        {"pasted preset", "RAVO_SETTINGS", volumeMarker, maximumXmlBytes,
+        {"pasted preset", "RAVO_SETTINGS", volumeMarker, vortel::maximumXmlBytes,
          [&processor, volume, volumeRead](const juce::String& document) -> XmlRead
          {
              return [&processor, document, volume, volumeRead]
@@ -140,16 +140,16 @@ inline std::vector<XmlReader> pluginXmlReaders(RavoProcessor& processor, const j
                  return volumeRead();
              };
          }},
-        {"maker-wide settings file", "QUENLOR_GLOBAL_SETTINGS", " QN-LHMouse=\"1\"", maximumXmlBytes,
-         settingsReader([](GlobalSettings& store) { return store.getGlobalSettingsFile(); },
-                        [](GlobalSettings& store)
+        {"maker-wide settings file", "QUENLOR_GLOBAL_SETTINGS", " QN-LHMouse=\"1\"", vortel::maximumXmlBytes,
+         settingsReader([](vortel::GlobalSettings& store) { return store.getGlobalSettingsFile(); },
+                        [](vortel::GlobalSettings& store)
                         {
                             store.loadGlobal();
                             return store.getGlobalBool("QN-LHMouse", false);
                         })},
-        {"product settings file", "RAVO_GLOBAL_SETTINGS", " WindowSize=\"1.5\"", maximumXmlBytes,
-         settingsReader([](GlobalSettings& store) { return store.getProductSettingsFile(); },
-                        [](GlobalSettings& store)
+        {"product settings file", "RAVO_GLOBAL_SETTINGS", " WindowSize=\"1.5\"", vortel::maximumXmlBytes,
+         settingsReader([](vortel::GlobalSettings& store) { return store.getProductSettingsFile(); },
+                        [](vortel::GlobalSettings& store)
                         {
                             store.loadProduct();
                             return store.getProductDouble("WindowSize", 1.0) == 1.5;

@@ -1,17 +1,24 @@
 #include "ArtKit.h"
+#include "boundary/CheckedFileReader.h"
 
 #include <cmath>
 #include <vector>
 
 namespace ravoassets
 {
+namespace
+{
+// Far above the two faces the art is drawn with (a few hundred kilobytes each).
+constexpr size_t maximumFontBytes = 16 * 1024 * 1024;
+} // namespace
 
 bool loadFonts(const juce::File& folder, Fonts& fonts)
 {
     auto load = [&folder](const char* name) -> juce::Typeface::Ptr
     {
         juce::MemoryBlock data;
-        if (!folder.getChildFile(name).loadFileAsData(data) || data.getSize() == 0)
+        if (vortel::CheckedFileReader::read(folder.getChildFile(name), maximumFontBytes, data).failed() ||
+            data.getSize() == 0)
             return nullptr;
         return juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
     };

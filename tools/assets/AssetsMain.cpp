@@ -9,8 +9,8 @@
 // (resources/fonts, made by tools/assets/make_fonts.sh).
 
 #include "Assets.h"
-#include "core/CheckedFileReader.h"
-#include "core/CheckedFileWriter.h"
+#include "boundary/CheckedFileReader.h"
+#include "boundary/CheckedFileWriter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,9 +25,9 @@ juce::String writeIfChanged(const juce::File& file, const juce::MemoryBlock& byt
     // Read through the checked reader, which refuses a FIFO at once instead of waiting for a
     // writer; a file larger than the new bytes differs from them anyway.
     juce::MemoryBlock existing;
-    if (ravo::CheckedFileReader::read(file, bytes.getSize(), existing).wasOk() && existing == bytes)
+    if (vortel::CheckedFileReader::read(file, bytes.getSize(), existing).wasOk() && existing == bytes)
         return {};
-    return ravo::CheckedFileWriter::write(file, bytes).getErrorMessage();
+    return vortel::CheckedFileWriter::write(file, bytes).getErrorMessage();
 }
 
 int fail(const juce::String& message)

@@ -1,6 +1,6 @@
 #include "tools/render/MidiSong.h"
 
-#include "core/CheckedFileReader.h"
+#include "boundary/CheckedFileReader.h"
 
 #include <algorithm>
 #include <array>
@@ -251,7 +251,7 @@ juce::String MidiSong::load(const juce::File& file, double tempoOverrideBpm, Mid
 
     // A FIFO, a device or a file larger than any song is refused at once, unread.
     juce::MemoryBlock bytes;
-    if (const auto read = ravo::CheckedFileReader::read(file, maximumFileBytes, bytes); read.failed())
+    if (const auto read = vortel::CheckedFileReader::read(file, maximumFileBytes, bytes); read.failed())
         return "cannot read the MIDI file: " + read.getErrorMessage();
     if (messagesInFile(static_cast<const juce::uint8*>(bytes.getData()), bytes.getSize(), maximumEvents) >
         maximumEvents)

@@ -1,10 +1,10 @@
 #include "tools/render/OfflineRenderer.h"
 
-#include "core/CheckedFileReader.h"
-#include "core/CheckedFileWriter.h"
+#include "boundary/CheckedFileReader.h"
+#include "boundary/CheckedFileWriter.h"
+#include "boundary/SafeXml.h"
 #include "core/RavoProcessor.h"
 #include "core/RavoState.h"
-#include "core/SafeXml.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -238,17 +238,17 @@ juce::String writeWavFile(const juce::File& file, double sampleRate, juce::int64
         if (header.audioBytes > largestPipedAudioBytes)
             return "a pipe takes at most " + juce::String(largestPipedAudioBytes / (1024 * 1024)) +
                    " MB of audio; write this one to a file.";
-        return CheckedFileWriter::writeToPipe(STDOUT_FILENO, "the standard output",
-                                              [&](juce::OutputStream& out)
-                                              { return writeWav(out, sampleRate, fill, &header); })
+        return vortel::CheckedFileWriter::writeToPipe(STDOUT_FILENO, "the standard output",
+                                                      [&](juce::OutputStream& out)
+                                                      { return writeWav(out, sampleRate, fill, &header); })
             .getErrorMessage();
     }
 
     if (!file.getParentDirectory().createDirectory())
         return "cannot create the folder for " + file.getFullPathName();
 
-    return CheckedFileWriter::write(file, [&](juce::OutputStream& out)
-                                    { return writeWav(out, sampleRate, fill, nullptr); })
+    return vortel::CheckedFileWriter::write(file, [&](juce::OutputStream& out)
+                                            { return writeWav(out, sampleRate, fill, nullptr); })
         .getErrorMessage();
 }
 } // namespace
@@ -278,7 +278,8 @@ juce::String OfflineRenderer::loadStateFile(const juce::File& file)
 
     // A FIFO, a device or a file larger than any state is refused at once, unread.
     juce::MemoryBlock data;
-    if (const auto read = CheckedFileReader::read(file, maximumStateBinaryBytes, data); read.failed())
+    if (const auto read = vortel::CheckedFileReader::read(file, vortel::maximumStateBinaryBytes, data);
+        read.failed())
         return "cannot read the state file: " + read.getErrorMessage();
     if (data.isEmpty())
         return "the state file is empty: " + name;
@@ -287,7 +288,7 @@ juce::String OfflineRenderer::loadStateFile(const juce::File& file)
     {
         // The same reader as the processor's own presets and states, which takes a
         // byte-order mark as they do.
-        const auto xml = parseXmlBytesSafely(data.getData(), data.getSize());
+        const auto xml = vortel::parseXmlBytesSafely(data.getData(), data.getSize());
         if (xml == nullptr)
             return "malformed XML in the state file " + name;
         if (const auto error = loadStateXml(*xml); error.isNotEmpty())

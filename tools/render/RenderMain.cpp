@@ -1,6 +1,6 @@
 // ravo-render: plays a MIDI file, or the built-in demo phrase, through Ravo's processor
 // offline and writes a 24-bit stereo WAV file.
-#include "core/CheckedFileWriter.h"
+#include "boundary/CheckedFileWriter.h"
 #include "core/PluginNotifications.h"
 #include "tools/render/DemoPhrase.h"
 #include "tools/render/MidiSong.h"
@@ -102,7 +102,7 @@ int main(int argc, char* argv[])
     // Stopped by Ctrl-C or SIGTERM, a render leaves no hidden temporary file as large as the
     // audio so far; a pipe closed by its reader is a failed write, said and given exit code 1.
     // (Set after the framework starts, which may set its own.)
-    ravo::CheckedFileWriter::removeTemporariesOnQuitSignals();
+    vortel::CheckedFileWriter::removeTemporariesOnQuitSignals();
     std::signal(SIGPIPE, SIG_IGN);
 
     juce::StringArray arguments;

@@ -1,7 +1,7 @@
 // ravo-snapshot --out DIR [--page N] [--envelope N]: opens the editor of a fresh
 // processor and writes it at scale 1 (1200 x 625) and scale 2 (2400 x 1250) to
 // DIR/editor-scale1.png and DIR/editor-scale2.png.
-#include "core/CheckedFileWriter.h"
+#include "boundary/CheckedFileWriter.h"
 #include "core/PluginNotifications.h"
 #include "core/RavoProcessor.h"
 #include "editor/RavoEditor.h"
@@ -17,7 +17,7 @@ juce::String writePng(const juce::Image& image, const juce::File& file)
     juce::MemoryOutputStream png;
     if (!juce::PNGImageFormat().writeImageToStream(image, png))
         return "cannot encode " + file.getFullPathName();
-    return ravo::CheckedFileWriter::write(file, png.getData(), png.getDataSize()).getErrorMessage();
+    return vortel::CheckedFileWriter::write(file, png.getData(), png.getDataSize()).getErrorMessage();
 }
 
 int run(const juce::StringArray& args)

@@ -13,7 +13,7 @@
 // Built as ravo-make-spring-ir; run from the repository root:
 //   build/<dir>/tools/spring_ir/ravo-make-spring-ir resources/Coilvane_stereo.wav
 
-#include "core/CheckedFileWriter.h"
+#include "boundary/CheckedFileWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -305,7 +305,7 @@ int main(int argc, char** argv)
     }
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(path));
-    if (const auto written = ravo::CheckedFileWriter::write(file, f.data(), f.size()); written.failed())
+    if (const auto written = vortel::CheckedFileWriter::write(file, f.data(), f.size()); written.failed())
     {
         std::fprintf(stderr, "ravo-make-spring-ir: %s\n", written.getErrorMessage().toRawUTF8());
         return 1;

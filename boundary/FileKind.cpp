@@ -1,8 +1,8 @@
-#include "core/FileKind.h"
+#include "boundary/FileKind.h"
 
 #include <sys/stat.h>
 
-namespace ravo
+namespace vortel
 {
 FileKind fileKindOf(const juce::String& path)
 {
@@ -17,4 +17,4 @@ FileKind fileKindOf(const juce::String& path)
         return FileKind::regularFile;
     return S_ISDIR(info.st_mode) ? FileKind::folder : FileKind::other;
 }
-} // namespace ravo
+} // namespace vortel

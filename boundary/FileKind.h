@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace ravo
+namespace vortel
 {
 // What a path names, its last part not followed when it is a link: a link is a link
 // whatever it leads to (or when it leads nowhere). Any thread.
@@ -16,4 +16,4 @@ enum class FileKind
 };
 
 FileKind fileKindOf(const juce::String& path);
-} // namespace ravo
+} // namespace vortel

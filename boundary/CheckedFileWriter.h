@@ -5,7 +5,7 @@
 #include <atomic>
 #include <functional>
 
-namespace ravo
+namespace vortel
 {
 // The one way a file is written: into a temporary file beside the target, every byte
 // checked (a short write is a failure), flushed to the disk, then renamed over the target
@@ -85,4 +85,4 @@ struct CheckedFileWriter final
     // runs nothing.
     static void forTestsBeforeRename(std::function<void()> action);
 };
-} // namespace ravo
+} // namespace vortel

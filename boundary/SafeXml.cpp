@@ -1,6 +1,6 @@
-#include "core/SafeXml.h"
+#include "boundary/SafeXml.h"
 
-#include "core/CheckedFileReader.h"
+#include "boundary/CheckedFileReader.h"
 
 #include <array>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <unordered_set>
 
-namespace ravo
+namespace vortel
 {
 namespace
 {
@@ -658,4 +658,4 @@ int intAttribute(const juce::XmlElement& element, juce::StringRef name, int defa
     return static_cast<int>(juce::jlimit(juce::int64{std::numeric_limits<int>::min()},
                                          juce::int64{std::numeric_limits<int>::max()}, value));
 }
-} // namespace ravo
+} // namespace vortel

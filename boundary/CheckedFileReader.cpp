@@ -1,4 +1,4 @@
-#include "core/CheckedFileReader.h"
+#include "boundary/CheckedFileReader.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace ravo
+namespace vortel
 {
 namespace
 {
@@ -85,4 +85,4 @@ juce::Result CheckedFileReader::read(const juce::File& file, size_t maximumBytes
     bytes.swapWith(read);
     return juce::Result::ok();
 }
-} // namespace ravo
+} // namespace vortel

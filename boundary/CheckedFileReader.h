@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace ravo
+namespace vortel
 {
 // The one way a file from outside is read: the path is opened without blocking (a FIFO or
 // a device answers at once instead of holding the thread), and only a regular file of at
@@ -14,4 +14,4 @@ struct CheckedFileReader final
     // The bytes of the file, or why it could not be read.
     static juce::Result read(const juce::File& file, size_t maximumBytes, juce::MemoryBlock& bytes);
 };
-} // namespace ravo
+} // namespace vortel

@@ -1,4 +1,4 @@
-#include "core/CancellableFetch.h"
+#include "boundary/CancellableFetch.h"
 
 // The protocol mask that libraries before 7.85 need is marked deprecated in newer headers;
 // it is used only where the library at hand reports the newer form unknown.

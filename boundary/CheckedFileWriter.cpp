@@ -1,6 +1,6 @@
-#include "core/CheckedFileWriter.h"
+#include "boundary/CheckedFileWriter.h"
 
-#include "core/SafeXml.h"
+#include "boundary/SafeXml.h"
 
 #include <cerrno>
 #include <climits>
@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace ravo
+namespace vortel
 {
 namespace
 {
@@ -596,4 +596,4 @@ CheckedFileWriter::Outcome CheckedFileWriter::write(const juce::File& target, co
             "it would be more than our programs read back (too large, too deep or too many entries).");
     return write(target, text.getData(), text.getDataSize());
 }
-} // namespace ravo
+} // namespace vortel

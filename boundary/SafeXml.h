@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace ravo
+namespace vortel
 {
 // Readers of the XML that reaches the program from outside: host state blocks, preset
 // files, clipboard text and settings files. Each reads the document in one pass of its
@@ -75,4 +75,4 @@ elementWithAttributes(const juce::String& tagName,
 // An integer attribute read like the framework's getter (blanks, a sign, the digits at
 // the start of the text), but held to the range of int instead of wrapping around.
 int intAttribute(const juce::XmlElement& element, juce::StringRef name, int defaultValue);
-} // namespace ravo
+} // namespace vortel
