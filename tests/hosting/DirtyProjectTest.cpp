@@ -4,6 +4,12 @@
 // "mark dirty" request into a non-parameter state change; the CLAP module through our own
 // host, which counts the plug-in's state.mark_dirty calls. The drag is real input on the
 // virtual display, so it takes the editor's own path from the mouse to the host.
+//
+// That opening the editor marks nothing is shown without waiting for time to pass: the
+// count is still zero just before the drag, and once the new order is saved and a mark
+// has arrived and the editor is closed (which ends every timer it ran), the host has heard
+// of exactly one mark in all. A mark from opening, whether made at once or by a timer
+// while the editor was open, would make that two.
 #include "ClapTestHost.h"
 #include "ClapTestWindow.h"
 #include "ServerPointer.h"
@@ -32,6 +38,14 @@ juce::Point<int> echoGripInEditor()
 }
 constexpr int dragDistance = 400;
 
+// Whether a saved state holds the order the drag makes: the echo second, the drive first.
+// Read as bytes: a block's header holds zero bytes, where a text would end.
+bool holdsTheNewOrder(const void* data, std::size_t size)
+{
+    return std::string(static_cast<const char*>(data), size).find("Module0=\"1\" Module1=\"0\"") !=
+           std::string::npos;
+}
+
 // Shows the effects page when the editor opens: the saved page of a state is part of its
 // text, and "0" and "2" have the same length, so the block keeps its size.
 bool showEffectsPageIn(juce::MemoryBlock& block)
@@ -52,7 +66,9 @@ using WaitUntil = std::function<bool(const std::function<bool()>& done)>;
 // Presses at `from` (screen pixels), drags sideways in steps and lets go, once the
 // plug-in's own window lies under the pointer: `nesting` windows deep inside the host's
 // window `host` (the server sends the press to whichever window is there). `wait` runs
-// the host's loop between the steps, as time passes between a hand's moves.
+// the host's loop between the steps, as time passes between a hand's moves: it only paces
+// the input, since the server keeps the events in order and the release alone decides
+// where the effect lands.
 void dragOnScreen(juce::Point<int> from, int distance, unsigned long host, int nesting,
                   const std::function<void(int)>& wait, const WaitUntil& waitUntil)
 {
@@ -123,6 +139,18 @@ bool showEffectsPageInVst3State(juce::MemoryBlock& hostState)
     return true;
 }
 
+bool vst3SavesTheNewOrder(juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation(hostState);
+    auto xml =
+        juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
+    auto* component = xml != nullptr ? xml->getChildByName("IComponent") : nullptr;
+    juce::MemoryBlock own;
+    return component != nullptr && own.fromBase64Encoding(component->getAllSubText()) &&
+           holdsTheNewOrder(own.getData(), own.getSize());
+}
+
 TEST(HostedVst3, ReorderingTheEffectsMarksTheProjectDirty)
 {
     auto plugin = loadVst3();
@@ -148,7 +176,6 @@ TEST(HostedVst3, ReorderingTheEffectsMarksTheProjectDirty)
                 done, static_cast<int>(std::chrono::milliseconds(ravo::test::hungTestLimit).count()));
         };
         ASSERT_TRUE(waitUntil([&] { return view->getWidth() == 1200; }));
-        wait(1000);
         EXPECT_EQ(dirty.count, 0) << "opening the editor changes nothing";
 
         auto* peer = window.getPeer();
@@ -162,23 +189,17 @@ TEST(HostedVst3, ReorderingTheEffectsMarksTheProjectDirty)
         dragOnScreen(juce::Point<int>(x, y) + viewInWindow + echoGripInEditor(), dragDistance, hostWindow, 2,
                      wait, waitUntil);
 
-        EXPECT_TRUE(waitUntil([&] { return dirty.count > 0; }))
-            << "the host never heard of the new effect order";
+        // Both: a stray mark may come before the drag has landed.
+        EXPECT_TRUE(waitUntil([&] { return dirty.count > 0 && vst3SavesTheNewOrder(*plugin); }))
+            << "the host never heard of the new effect order (" << dirty.count << " marks)";
     }
     view.reset();
+    // Whatever closing left queued still reaches the host.
+    ravo::test::dispatchPendingMessages();
     plugin->removeListener(&dirty);
-    ravo::test::dispatchMessagesUntil([] { return false; }, 200);
-
-    // The order the host was told of is the one it saves.
-    juce::MemoryBlock after;
-    plugin->getStateInformation(after);
-    auto xml = juce::AudioProcessor::getXmlFromBinary(after.getData(), static_cast<int>(after.getSize()));
-    ASSERT_NE(xml, nullptr);
-    juce::MemoryBlock own;
-    ASSERT_TRUE(own.fromBase64Encoding(xml->getChildByName("IComponent")->getAllSubText()));
-    // Read as bytes: the block's header holds zero bytes, where a text would end.
-    const std::string ownBytes(static_cast<const char*>(own.getData()), own.getSize());
-    EXPECT_NE(ownBytes.find("Module0=\"1\" Module1=\"0\""), std::string::npos);
+    EXPECT_EQ(dirty.count, 1) << "opening, the drag and closing mark the project once in all";
+    // The order the host was told of is the one it saves once the editor is gone.
+    EXPECT_TRUE(vst3SavesTheNewOrder(*plugin));
     plugin->releaseResources();
 }
 
@@ -206,6 +227,9 @@ TEST(HostedClap, ReorderingTheEffectsMarksTheProjectDirty)
         ravo::test::ClapTestWindow parent(static_cast<int>(width), static_cast<int>(height));
         ASSERT_TRUE(parent.isOpen());
         ASSERT_TRUE(host.showEditorIn(parent.getId()));
+        // A mark made while opening reaches the host only on its next turn: give it that.
+        host.runMainThreadCallback();
+        EXPECT_EQ(host.dirtyMarks, 0) << "loading a state and opening the editor change nothing";
         const auto wait = [&host](int ms) { host.runLoop(std::chrono::milliseconds(ms)); };
         const WaitUntil waitUntil = [&wait](const std::function<bool()>& done)
         {
@@ -218,8 +242,6 @@ TEST(HostedClap, ReorderingTheEffectsMarksTheProjectDirty)
             }
             return true;
         };
-        wait(1500);
-        EXPECT_EQ(host.dirtyMarks, 0) << "loading a state and opening the editor change nothing";
 
         int x = 0, y = 0;
         ASSERT_TRUE(ravo::test::windowScreenPosition(parent.getId(), x, y));
@@ -227,14 +249,22 @@ TEST(HostedClap, ReorderingTheEffectsMarksTheProjectDirty)
         dragOnScreen(juce::Point<int>(x, y) + echoGripInEditor(), dragDistance, parent.getId(), 1, wait,
                      waitUntil);
 
-        EXPECT_TRUE(waitUntil([&] { return host.dirtyMarks > 0; }));
-        EXPECT_EQ(host.dirtyMarks, 1) << "the host hears of the new effect order once";
+        // Both: a stray mark may come before the drag has landed.
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return host.dirtyMarks > 0 && host.saveState(bytes) &&
+                       holdsTheNewOrder(bytes.data(), bytes.size());
+            }))
+            << "the host never heard of the new effect order (" << host.dirtyMarks << " marks)";
 
         gui->destroy(host.plugin);
-        wait(100);
+        // A mark the plug-in asked to pass on before closing still reaches the host.
+        host.runMainThreadCallback();
+        EXPECT_EQ(host.dirtyMarks, 1) << "opening, the drag and closing mark the project once in all";
     }
 
+    // The order the host was told of is the one it saves once the editor is gone.
     ASSERT_TRUE(host.saveState(bytes));
-    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("Module0=\"1\" Module1=\"0\""), std::string::npos);
+    EXPECT_TRUE(holdsTheNewOrder(bytes.data(), bytes.size()));
 }
 } // namespace

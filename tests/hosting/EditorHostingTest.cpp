@@ -75,8 +75,8 @@ bool showsThePanel(const HostWindow& window, int width)
 class HostedEditor : public ::testing::TestWithParam<ModuleCase>
 {
 protected:
-    // Opens the editor in a window, waits for the panel on the screen, resizes it and
-    // closes it again.
+    // Opens the editor in a window, waits for the panel on the screen, resizes it, waits
+    // for it on the screen at each size and closes it again.
     static void openResizeAndClose(juce::AudioPluginInstance& plugin, bool hostResizes)
     {
         std::unique_ptr<juce::AudioProcessorEditor> view(plugin.createEditorIfNeeded());
@@ -95,11 +95,13 @@ protected:
                                                               ravo::test::hungTestLimitMs))
                     << "after the resize the view is " << view->getWidth() << " x " << view->getHeight();
                 view->setSize(1200, 625);
-                ravo::test::dispatchMessagesUntil([] { return false; }, 200);
+                EXPECT_TRUE(ravo::test::dispatchMessagesUntil([&] { return showsThePanel(window, 1200); },
+                                                              ravo::test::hungTestLimitMs))
+                    << "back at its first size the view is " << view->getWidth() << " x "
+                    << view->getHeight();
             }
         }
         view.reset();
-        ravo::test::dispatchMessagesUntil([] { return false; }, 200);
     }
 
     static bool hostResizes() { return juce::String(GetParam().formatName) == "VST3"; }
@@ -141,7 +143,6 @@ TEST_P(HostedEditor, TwoInstancesShowTheirEditorsAtOnce)
     }
     firstView.reset();
     secondView.reset();
-    ravo::test::dispatchMessagesUntil([] { return false; }, 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, HostedEditor,
