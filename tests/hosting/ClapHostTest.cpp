@@ -6,6 +6,7 @@
 #include "QuietSettings.h"
 #include "support/ExpectedParameters.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitUntil.h"
 #include "support/WindowManagerAtoms.h"
 
 #include <gtest/gtest.h>
@@ -790,17 +791,10 @@ TEST_F(ClapPlugin, EditorOpensInTheHostWindowAndCloses)
         showAndCloseEditor(offerRunLoop);
     }
 }
-// Waits for a condition another thread makes true, with a generous deadline.
+// Waits for a condition another thread makes true.
 template <typename Condition> bool waitFor(Condition&& condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
+    return ravo::test::waitUntil(std::forward<Condition>(condition));
 }
 
 TEST(ClapPluginThreads, ResetOnTheAudioThreadDoesNotRaceAStateLoad)

@@ -4,6 +4,7 @@
 // entry and factory, and runs one plug-in through the calls and extensions a host uses,
 // with its own run loop for the plug-in's descriptors and timers.
 #include "ravo_clap_abi.h"
+#include "support/WaitUntil.h"
 
 #include <chrono>
 #include <cstdint>
@@ -112,7 +113,7 @@ public:
     // whether it held. Without a deadline given, waits as long as only a hung test would:
     // a window mapped or painted by a starved machine may take minutes.
     template <typename Condition>
-    bool runLoopUntil(Condition&& condition, std::chrono::milliseconds deadline = std::chrono::minutes(10))
+    bool runLoopUntil(Condition&& condition, std::chrono::milliseconds deadline = hungTestLimit)
     {
         const auto end = std::chrono::steady_clock::now() + deadline;
         while (!condition())

@@ -331,6 +331,6 @@ TEST(CancellableFetchThreads, ThreadEndingAfterTheProgramsCleanUpLosesNothing)
         });
 
     std::unique_lock<std::mutex> guard(held.lock);
-    EXPECT_TRUE(held.changed.wait_for(guard, std::chrono::seconds(60), [] { return held.fetched; }));
+    EXPECT_TRUE(held.changed.wait_for(guard, ravo::test::hungTestLimit, [] { return held.fetched; }));
 }
 } // namespace

@@ -475,7 +475,7 @@ public:
     bool waitUntilHeld()
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(60), [this] { return held; });
+        return changed.wait_for(lock, ravo::test::hungTestLimit, [this] { return held; });
     }
 
     void release()

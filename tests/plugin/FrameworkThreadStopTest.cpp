@@ -9,6 +9,8 @@
 // with a limit would have given up. A stop that gave up would have cancelled the held
 // thread: the cancel signal stays pending on a thread held this way, so it is seen the
 // moment it is sent.
+#include "support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -141,7 +143,7 @@ public:
 
     // A limit that only ends a hung test: starved (one core at the idle scheduling class
     // beside busy loops), the probe takes over two minutes only to start its framework.
-    static constexpr int generousMs = 600000;
+    static constexpr int generousMs = ravo::test::hungTestLimitMs;
 
     pid_t pid = -1;
     pid_t traced = -1; // the thread of it this test holds, if any

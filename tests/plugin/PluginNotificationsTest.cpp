@@ -86,13 +86,9 @@ protected:
         return titles;
     }
 
-    // How long a wait for something that comes by itself may take before the test gives
-    // up: far beyond any time it takes, however busy the machine.
-    static constexpr int patienceMs = 60 * 1000;
-
     static bool fetchEnds(PluginNotifications& notifications)
     {
-        return notifications.waitForThreadToExit(patienceMs);
+        return notifications.waitForThreadToExit(ravo::test::hungTestLimitMs);
     }
 };
 
@@ -257,7 +253,7 @@ TEST_F(PluginNotificationsThreads, SilentServerIsAbandonedAfterTheTimeout)
     PluginNotifications notifications("ravo");
     const auto start = std::chrono::steady_clock::now();
     notifications.startNotifications();
-    ASSERT_TRUE(server.waitForConnection(patienceMs));
+    ASSERT_TRUE(server.waitForConnection(ravo::test::hungTestLimitMs));
     ASSERT_TRUE(fetchEnds(notifications)) << "the fetch waited for the silent server";
     EXPECT_GE(std::chrono::steady_clock::now() - start,
               std::chrono::milliseconds(PluginNotifications::connectionTimeoutMs));
@@ -279,7 +275,7 @@ TEST_F(PluginNotificationsThreads, ProcessorIsDestroyedWithoutWaitingForItsFetch
 
     const auto made = std::chrono::steady_clock::now();
     auto processor = std::make_unique<RavoProcessor>();
-    ASSERT_TRUE(server.waitForConnection(patienceMs));
+    ASSERT_TRUE(server.waitForConnection(ravo::test::hungTestLimitMs));
     EXPECT_TRUE(processor->getNotifications().isThreadRunning());
 
     processor.reset();
@@ -299,7 +295,7 @@ TEST_F(PluginNotificationsThreads, ProcessorIsDestroyedWhileItsNameLookupIsStill
     store.saveGlobal();
 
     auto processor = std::make_unique<RavoProcessor>();
-    ASSERT_TRUE(lookup.waitUntilHeld(std::chrono::seconds(60)));
+    ASSERT_TRUE(lookup.waitUntilHeld(ravo::test::hungTestLimit));
 
     ravo::test::CallOnItsOwnThread destroying([&] { processor.reset(); });
     EXPECT_TRUE(destroying.endsWithin(ravo::test::hungTestLimit))

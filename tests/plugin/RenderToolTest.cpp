@@ -752,7 +752,7 @@ ToolRun runTool(const juce::StringArray& arguments)
         return {-1, "could not start " RAVO_RENDER_EXE};
     ToolRun run;
     run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish(120000);
+    process.waitForProcessToFinish(ravo::test::hungTestLimitMs);
     run.exitCode = static_cast<int>(process.getExitCode());
     return run;
 }
@@ -942,7 +942,7 @@ TEST(RenderToolProgram, WritesIntoAPipeOnItsStandardOutputAsItWouldToAFile)
     char buffer[65536];
     for (int got; (got = process.readProcessOutput(buffer, sizeof(buffer))) > 0;)
         piped.write(buffer, static_cast<size_t>(got));
-    ASSERT_TRUE(process.waitForProcessToFinish(120000));
+    ASSERT_TRUE(process.waitForProcessToFinish(ravo::test::hungTestLimitMs));
     EXPECT_EQ(process.getExitCode(), 0u);
 
     juce::MemoryBlock expected;

@@ -10,6 +10,7 @@
 #include "plugin/StateTestSupport.h"
 #include "support/MessagePump.h"
 #include "support/StoredPixels.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -293,7 +294,7 @@ TEST(SharedData, RegenerationCompletesOnTheMessageThreadWithTheNewPictures)
             *seen = store.getImage(vortel::GuiImage::logoEmbossed).getPixelAt(0, 0).getRed();
         });
 
-    ASSERT_TRUE(store.waitForThreadToExit(5000));
+    ASSERT_TRUE(store.waitForThreadToExit(ravo::test::hungTestLimitMs));
     EXPECT_EQ(seen->load(), -1) << "nothing of the requester runs on the image thread";
     ASSERT_TRUE(dispatchMessagesUntil([&] { return seen->load() >= 0; }));
     EXPECT_TRUE(onMessageThread->load());
@@ -314,7 +315,7 @@ TEST(SharedData, CompletionForAClosedEditorIsDropped)
 
     editor.reset(); // the window closes while the pictures are being made
     pictures.release();
-    ASSERT_TRUE(store.waitForThreadToExit(5000));
+    ASSERT_TRUE(store.waitForThreadToExit(ravo::test::hungTestLimitMs));
     dispatchPendingMessages();
 
     EXPECT_EQ(calls->load(), 0);

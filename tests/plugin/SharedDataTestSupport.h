@@ -4,6 +4,7 @@
 // every picture is a small opaque grey square, and the store's own thread can be held at
 // its next picture while a test arranges what happens meanwhile.
 #include "core/SharedData.h"
+#include "support/WaitUntil.h"
 
 #include <juce_events/juce_events.h>
 
@@ -33,7 +34,7 @@ public:
         holding = true;
     }
 
-    bool waitUntilImageThreadIsHeld(int timeoutMs = 60000) { return reachedGate.wait(timeoutMs); }
+    bool waitUntilImageThreadIsHeld() { return reachedGate.wait(ravo::test::hungTestLimitMs); }
 
     void release()
     {

@@ -5,6 +5,7 @@
 #include "core/SharedData.h"
 #include "plugin/SharedDataTestSupport.h"
 #include "support/MessagePump.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ TEST(SharedDataThreads, ReadersSeeWholeSetsWhileRegenerationsRunAndClosedEditors
     editor.reset();
     pictures.release();
 
-    ASSERT_TRUE(store->waitForThreadToExit(10000));
+    ASSERT_TRUE(store->waitForThreadToExit(ravo::test::hungTestLimitMs));
     dispatchPendingMessages();
     stop = true;
     reader.join();
@@ -106,7 +107,7 @@ TEST(SharedDataThreads, RequestsDuringARunMergeIntoOneMoreRunWithTheLastValues)
                                 });
     pictures.release();
 
-    ASSERT_TRUE(store.waitForThreadToExit(10000));
+    ASSERT_TRUE(store.waitForThreadToExit(ravo::test::hungTestLimitMs));
     ASSERT_TRUE(dispatchMessagesUntil([&] { return firstCalls->load() == 2 && secondCalls->load() == 1; }));
     dispatchPendingMessages();
 

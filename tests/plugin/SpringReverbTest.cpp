@@ -4,6 +4,7 @@
 #include "effects/dsp/EffectRamp.h"
 #include "plugin/EffectTestSupport.h"
 #include "support/AllocationCounter.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ std::set<std::string> threadIds()
 }
 
 // How many of these threads still run once the kernel has removed the ones just joined,
-// waiting for none with a generous deadline.
+// waiting for none past the limit of a hung test.
 size_t threadsStillRunning(const std::set<std::string>& ids)
 {
     const auto running = [&ids]
@@ -44,7 +45,7 @@ size_t threadsStillRunning(const std::set<std::string>& ids)
         return static_cast<size_t>(
             std::count_if(ids.begin(), ids.end(), [&now](const auto& id) { return now.count(id) != 0; }));
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + ravo::test::hungTestLimit;
     auto count = running();
     while (count != 0 && std::chrono::steady_clock::now() < deadline)
     {

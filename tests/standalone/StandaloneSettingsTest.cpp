@@ -20,8 +20,6 @@ using Fault = vortel::CheckedFileWriter::Fault;
 
 namespace
 {
-constexpr int delayedSaveWaitMs = 60000;
-
 juce::File freshFolder(const char* name)
 {
     const auto folder =
@@ -182,7 +180,7 @@ TEST(StandaloneSettings, SavesAChangeAfterADelay)
     settings.setValue("windowX", 321);
     EXPECT_FALSE(file.exists()) << "saved at once";
     EXPECT_TRUE(ravo::test::dispatchMessagesUntil(
-        [&] { return StandaloneSettings(file).getIntValue("windowX") == 321; }, delayedSaveWaitMs));
+        [&] { return StandaloneSettings(file).getIntValue("windowX") == 321; }, ravo::test::hungTestLimitMs));
     EXPECT_FALSE(settings.needsToBeSaved());
 }
 

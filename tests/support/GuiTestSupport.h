@@ -15,10 +15,6 @@
 
 namespace ravo::test
 {
-// The limit of a wait for something the window system, a server or a timer brings, in the
-// framework's milliseconds: only a hung test waits this long.
-constexpr int hungTestLimitMs = static_cast<int>(std::chrono::milliseconds(hungTestLimit).count());
-
 // Puts a component on the desktop in a window of its own and shows it.
 void showOnDesktop(juce::Component& component);
 

@@ -1,4 +1,5 @@
 #include "support/PresetInstall.h"
+#include "support/WaitUntil.h"
 
 #include <juce_core/juce_core.h>
 
@@ -11,6 +12,6 @@ bool runPresetInstall()
     if (!cmake.start(juce::StringArray{"cmake", "-P", script}))
         return false;
     cmake.readAllProcessOutput();
-    return cmake.waitForProcessToFinish(60000) && cmake.getExitCode() == 0;
+    return cmake.waitForProcessToFinish(hungTestLimitMs) && cmake.getExitCode() == 0;
 }
 } // namespace ravo::test

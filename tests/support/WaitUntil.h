@@ -10,6 +10,8 @@ namespace ravo::test
 // One limit for every wait in the tests: ctest's own limit on a whole test (scripts/test.sh)
 // is longer, so that a hung wait reports its cause.
 constexpr std::chrono::minutes hungTestLimit{10};
+// The same in the framework's milliseconds, for its waits on threads, events and processes.
+constexpr int hungTestLimitMs = static_cast<int>(std::chrono::milliseconds(hungTestLimit).count());
 
 // Whether the condition held within the limit; returns as soon as it holds.
 template <typename Condition>
