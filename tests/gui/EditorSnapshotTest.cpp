@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 using ravo::test::OpenEditor;
@@ -48,9 +50,12 @@ TEST_P(EditorPainting, TheWindowPaintsThePanelOnTheScreen)
         // The red section headers show once the first frame is on the screen. Mesa's
         // software renderer paints that frame on this program's own threads, and its
         // context waits for this thread to hand over the message loop's lock: the loop
-        // keeps running, and the screen is read only a few times a second, so that on a
-        // starved machine the core goes to the frame rather than to looking for it. How
-        // long the frame takes is the machine's load, not the editor's.
+        // keeps running, and the screen is read rarely, so that on a starved machine the
+        // core goes to the frame rather than to looking for it. A reading (the display
+        // server copying the window, this thread scanning it) takes the same core, and
+        // starved it takes seconds: the next one comes only after nine times as long as
+        // the last took, so looking never takes more than a tenth of what the core gives.
+        // How long the frame takes is the machine's load, not the editor's.
         ravo::test::ScreenPicture screen;
         const auto handle = reinterpret_cast<unsigned long>(open.view().getPeer()->getNativeHandle());
         auto nextLook = juce::Time::getMillisecondCounter();
@@ -58,11 +63,14 @@ TEST_P(EditorPainting, TheWindowPaintsThePanelOnTheScreen)
         const auto shown = ravo::test::dispatchMessagesUntil(
             [&]
             {
-                if (seen || juce::Time::getMillisecondCounter() < nextLook)
+                const auto now = juce::Time::getMillisecondCounter();
+                if (seen || now < nextLook)
                     return seen;
                 screen = ravo::test::captureWindow(handle);
-                nextLook = juce::Time::getMillisecondCounter() + 250;
-                return seen = screen.shareNear(0x8f3233, 12) > 0.01;
+                seen = screen.shareNear(0x8f3233, 12) > 0.01;
+                const auto took = juce::Time::getMillisecondCounter() - now;
+                nextLook = juce::Time::getMillisecondCounter() + std::max<juce::uint32>(250, 9 * took);
+                return seen;
             },
             ravo::test::hungTestLimitMs);
         EXPECT_TRUE(shown) << "red share " << screen.shareNear(0x8f3233, 12);
