@@ -73,11 +73,10 @@ float valueFromElement(const juce::XmlElement& element, const juce::RangedAudioP
     return static_cast<float>(juce::jlimit(0.0, 1.0, value));
 }
 
-// One walk along the text's bytes ("|" is one byte in UTF-8, and no part of another
-// character): finding each separator by its index in the text, which is counted from the
-// text's start, took time growing with the square of the pieces. The list is made whole
-// at once, of empty names sharing the one empty text, and only names with characters are
-// written into it.
+// Splits the lock list in one walk along the text's bytes ("|" is one byte in UTF-8, and no
+// part of another character). keptLocks holds the text to at most maximumLockedNames names
+// before it comes here. The list is made whole at once, of empty names sharing the one
+// empty text, and only names with characters are written into it.
 juce::StringArray splitLocks(const juce::String& text)
 {
     juce::StringArray names;
@@ -156,8 +155,8 @@ bool applyStateXml(RavoProcessor& processor, const juce::XmlElement* element, bo
     juce::ignoreUnused(version);
 
     const auto& parameters = processor.getRavoParameters();
-    // The names the lock list holds, each once: a list read from a state may hold a million,
-    // and looking for every parameter's name along it took that many steps per parameter.
+    // The names the lock list holds (at most maximumLockedNames), each once, so that every
+    // parameter finds its own name in one look-up rather than a walk along the list.
     std::unordered_set<juce::String> locked;
     if (isPreset)
         for (const auto& name : processor.getLockedParameters())

@@ -15,7 +15,6 @@
 
 namespace
 {
-namespace keys = ravo::settingsKeys;
 namespace makerKeys = vortel::makerSettingsKeys;
 
 struct Step
