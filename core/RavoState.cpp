@@ -354,31 +354,38 @@ juce::String presetSaveRefusal(const juce::File& file)
     return name + " is not a preset file" + notSaved;
 }
 
-juce::String savePreset(RavoProcessor& processor, const juce::File& file)
+PresetSave savePreset(RavoProcessor& processor, const juce::File& file)
 {
     if (auto refusal = presetSaveRefusal(file); refusal.isNotEmpty())
-        return refusal;
+        return {false, refusal};
 
     const auto element = createStateXml(processor);
     file.getParentDirectory().createDirectory();
 
-    // The writer checks every byte, refuses text our reader would not take back, and
-    // reports a failure only while the old file is still in place: its word is the
-    // outcome. What the preset menu looks for at a file's start is checked before
-    // anything is written, for no file read back after the rename could undo the rename.
+    // What the preset menu looks for at a file's start is checked before anything is
+    // written, for no file read back after the rename could undo the rename. A text that
+    // lacks it is the program's fault, which no folder, permission or disk space mends.
     juce::MemoryOutputStream text;
     element->writeTo(text, presetFormat());
     const juce::MemoryBlock start(text.getData(),
                                   std::min(text.getDataSize(), static_cast<size_t>(presetCheckBytes)));
-    const auto written = startHolds(start, saveCheckText(), false) && startHolds(start, presetMarker(), true)
-                             ? vortel::CheckedFileWriter::write(file, *element, presetFormat())
-                             : vortel::CheckedFileWriter::Outcome(juce::Result::fail("unreadable"),
-                                                                  "it would not read back as a preset.");
+    if (!startHolds(start, saveCheckText(), false) || !startHolds(start, presetMarker(), true))
+        return {false, "The preset could not be written to " + file.getFullPathName() +
+                           ": it would not read back as a preset."};
+
+    // The writer checks every byte and refuses text our reader would not take back. On a
+    // failure the old file is in place, unless the outcome is inPlace: the new file took
+    // its place and only its folder could not be flushed to the disk.
+    const auto written = vortel::CheckedFileWriter::write(file, *element, presetFormat());
     if (written.wasOk())
-        return {};
-    return "The preset could not be written to " + file.getFullPathName() + " (" +
-           written.cause.trimCharactersAtEnd(".") +
-           "). Check that the folder exists, that you may write to it and that the disk has room.";
+        return {true, {}};
+    if (written.inPlace)
+        return {true, "The preset was saved to " + file.getFullPathName() + ". " +
+                          written.cause.substring(0, 1).toUpperCase() + written.cause.substring(1)};
+    return {false,
+            "The preset could not be written to " + file.getFullPathName() + " (" +
+                written.cause.trimCharactersAtEnd(".") +
+                "). Check that the folder exists, that you may write to it and that the disk has room."};
 }
 
 juce::Result loadPreset(RavoProcessor& processor, const juce::File& file)

@@ -262,7 +262,7 @@ private:
     juce::PopupMenu windowSizeMenu();
     // The save of the maker-wide settings file after a choice, told as saveProductSettings'.
     void saveMakerWideSettings();
-    void tellIfNotSaved(const juce::Result& saved, const juce::File& file);
+    void tellIfNotSaved(const vortel::CheckedFileWriter::Outcome& saved, const juce::File& file);
 
     // The panel's click actions (PanelClickActions.cpp).
     void installClickActions();

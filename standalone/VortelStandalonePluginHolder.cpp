@@ -266,7 +266,14 @@ bool VortelStandalonePluginHolder::saveStateFile(const juce::File& file)
     if (processor != nullptr)
         processor->getStateInformation(state);
 
-    if (CheckedFileWriter::write(file, state).failed())
+    const auto written = CheckedFileWriter::write(file, state);
+    if (written.inPlace)
+    {
+        // The file holds the state; only its folder could not be flushed to the disk.
+        showWarning("State Saved Unsafely", written.getErrorMessage());
+        return true;
+    }
+    if (written.failed())
     {
         showWarning("Error whilst saving", "Couldn't write to the specified file!");
         return false;
