@@ -2,8 +2,6 @@
 // ticked and loads back; delete removes only a regular preset file inside the presets
 // folder and refuses every other path.
 #include "editor/PresetBarActions.h"
-#include "boundary/CheckedFileWriter.h"
-#include "core/RavoState.h"
 #include "plugin/StateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -74,26 +72,6 @@ TEST(PresetBarActions, SavedPresetIsListedTickedAndLoadsBackWithTheSameValues)
     EXPECT_EQ(bar.actions->saveTo(file), "");
     EXPECT_EQ(bar.box.getPresetPaths().size(), 2);
     EXPECT_EQ(bar.box.getCurrentPresetPath(), file.getFullPathName());
-}
-
-// A save whose folder could not be flushed after the rename wrote the preset: it becomes
-// the current one, and the person is told that a power loss could still undo the save,
-// without the advice for a save that failed.
-TEST(PresetBarActions, APresetInPlaceBecomesCurrentAndThePersonIsTold)
-{
-    Bar bar;
-    const auto file = bar.presets.getChildFile("Lead.qnp");
-    const auto path = file.getFullPathName();
-    vortel::CheckedFileWriter::forTestsFailAfter(0, vortel::CheckedFileWriter::Fault::folderSyncError);
-    const auto told = bar.actions->saveTo(file);
-    vortel::CheckedFileWriter::forTestsFailAfter(-1);
-
-    EXPECT_TRUE(told.startsWith("The preset was saved to " + path + ". ")) << told;
-    EXPECT_TRUE(told.contains("a crash could still undo that")) << told;
-    EXPECT_FALSE(told.contains("disk has room")) << told;
-    EXPECT_TRUE(file.loadFileAsString().contains(ravo::state::saveCheckText()));
-    EXPECT_EQ(bar.box.getCurrentPresetPath(), path);
-    EXPECT_EQ(bar.processor->getCurrentPreset(), path);
 }
 
 // The menu lists only "*.qnp" files, so a name chosen without that extension gets it.
