@@ -50,10 +50,10 @@ struct Curl
     void (*releaseTlsThreadState)() = nullptr;
 };
 
-// The library's functions, or null when it cannot be opened or set up (a fetch then
-// fails). Opened and set up once and kept for the life of the process. Any thread. Debian and Ubuntu ship it
-// in flavours with the same interface under different names; a desktop often has only the GnuTLS one, which
-// git and many programs use.
+// The library's functions, or null when it cannot be opened or set up (a fetch then fails).
+// Opened and set up once and kept for the life of the process. Any thread. Debian and Ubuntu
+// ship it in flavours with the same interface under different names; a desktop often has only
+// the GnuTLS one, which git and many programs use.
 const Curl* curlLibrary()
 {
     static const Curl* const library = []() -> const Curl*

@@ -34,8 +34,12 @@ constexpr int temporaryNameAttempts = 100;
 constexpr int setAsideNames = 1000;
 
 // The temporary files being written now, by name, for the quit signals' handler: a slot is
-// claimed (busy), filled, then made ready; the handler reads only ready ones. Fixed storage
-// and lock-free atomics, so that the handler allocates nothing and waits for nothing.
+// claimed (busy), filled, then made ready; the handler reads only ready ones. A slot may be
+// freed and claimed again by another save while the handler reads it, so each filling is
+// bracketed by a generation count, odd while the path is being written: the handler uses a
+// path only when the count was even before its copy and is unchanged after it, and never
+// unlinks a mixture of two paths. Fixed storage and lock-free atomics, so that the handler
+// allocates nothing and waits for nothing.
 constexpr int temporarySlots = 16;
 enum SlotState : int
 {
@@ -46,10 +50,13 @@ enum SlotState : int
 struct TemporarySlot
 {
     std::atomic<int> state{slotFree};
-    char path[PATH_MAX]{};
+    std::atomic<unsigned> generation{0};
+    std::atomic<char> path[PATH_MAX]{};
 };
 TemporarySlot temporaries[temporarySlots];
 static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<unsigned>::is_always_lock_free);
+static_assert(std::atomic<char>::is_always_lock_free);
 
 // Names a temporary file for the signal handler; the slot, or -1 when all are taken (the
 // next save's clean-up then removes what a signal leaves).
@@ -60,11 +67,16 @@ int announceTemporary(const juce::File& file)
         return -1;
     for (int slot = 0; slot < temporarySlots; ++slot)
     {
+        auto& claimed = temporaries[slot];
         int expected = slotFree;
-        if (temporaries[slot].state.compare_exchange_strong(expected, slotBusy))
+        if (claimed.state.compare_exchange_strong(expected, slotBusy))
         {
-            std::memcpy(temporaries[slot].path, path.c_str(), path.size() + 1);
-            temporaries[slot].state.store(slotReady);
+            claimed.generation.fetch_add(1);
+            std::atomic_thread_fence(std::memory_order_release);
+            for (size_t i = 0; i <= path.size(); ++i)
+                claimed.path[i].store(path[i], std::memory_order_relaxed);
+            claimed.generation.fetch_add(1, std::memory_order_release);
+            claimed.state.store(slotReady);
             return slot;
         }
     }
@@ -77,12 +89,23 @@ void forgetTemporary(int slot)
         temporaries[slot].state.store(slotFree);
 }
 
-// Async-signal-safe: unlink, sigaction and raise only, on names written before.
+// Async-signal-safe: atomics, unlink, sigaction and raise only, on names written before.
 void removeTemporariesAndQuit(int signalNumber)
 {
     for (auto& slot : temporaries)
-        if (slot.state.load() == slotReady)
-            ::unlink(slot.path);
+    {
+        const auto before = slot.generation.load(std::memory_order_acquire);
+        if ((before & 1u) != 0 || slot.state.load() != slotReady)
+            continue;
+        char path[PATH_MAX];
+        for (size_t i = 0; i < PATH_MAX; ++i)
+            if ((path[i] = slot.path[i].load(std::memory_order_relaxed)) == '\0')
+                break;
+        path[PATH_MAX - 1] = '\0';
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (slot.generation.load(std::memory_order_relaxed) == before)
+            ::unlink(path);
+    }
     struct sigaction standard
     {
     };
@@ -110,6 +133,16 @@ const char* pathOf(const juce::File& file)
 bool sameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the two files' folders are one folder, however their paths name it.
+bool sameFolder(const juce::File& a, const juce::File& b)
+{
+    struct stat first
+    {
+    }, second{};
+    return ::stat(pathOf(a.getParentDirectory()), &first) == 0 &&
+           ::stat(pathOf(b.getParentDirectory()), &second) == 0 && sameFile(first, second);
 }
 
 // Whether the name still holds the file open at fd: another writer's clean-up may have
@@ -476,23 +509,33 @@ CheckedFileWriter::Outcome CheckedFileWriter::write(const juce::File& requested,
     bool renamed = !now.exists && renameToAFreeName(temporary.file, target);
     if (!renamed && !now.exists && errno != EEXIST)
         return abandon(describe(errno));
+    if (!renamed && !now.exists)
+        if (now = destinationOf(target); now.refusal.isNotEmpty())
+            return abandon(now.refusal);
+    // What is replaced is what the last check found: a link is followed to its file, which
+    // lends the new file its permissions when it is not the file found at the start.
+    const auto& placed = now.file;
     if (!renamed)
     {
-        if (!now.exists)
-            if (now = destinationOf(target); now.refusal.isNotEmpty())
-                return abandon(now.refusal);
-        if (::rename(pathOf(temporary.file), pathOf(target)) != 0)
+        if (!sameFolder(placed, temporary.file))
+            return abandon("a link to another folder came to its name while it was written.");
+        if (!destination.exists || !sameFile(now.old, destination.old))
+            if (const auto why = keepPermissions(temporary.fd, now.old); why.isNotEmpty())
+                return abandon(why);
+        if (::rename(pathOf(temporary.file), pathOf(placed)) != 0)
             return abandon(describe(errno));
     }
     ::close(temporary.fd);
     forgetTemporary(slot);
 
     // The rename reaches the disk only with the folder: until then a crash may undo it.
-    if (const auto why = syncFolder(target.getParentDirectory()); why.isNotEmpty())
-        return writeFailure(target,
-                            "the new file took its place, but a crash could still undo that: its folder "
-                            "could not be flushed to the disk: " +
-                                why);
+    if (const auto why = syncFolder(placed.getParentDirectory()); why.isNotEmpty())
+    {
+        const auto inPlace = "the new file took its place, but a crash could still undo that: its folder "
+                             "could not be flushed to the disk: " +
+                             why;
+        return {saveFailure(placed, inPlace), inPlace, true};
+    }
     return {juce::Result::ok(), {}};
 }
 

@@ -15,9 +15,10 @@ namespace vortel
 // replacement keeps the old file's permissions. On any failure before the rename the old
 // file stays byte-identical, the temporary file is removed, and the result says why in
 // words fit to show the person; a folder that could not be flushed after the rename is a
-// failure too, whose words say that the new file is in place. Temporary files that an earlier writer left
-// behind (a process killed during a save) are removed by the next save of the same file; those of a writer
-// still at work are left alone. The folder must exist. Any thread.
+// failure too, marked inPlace, whose words say that the new file is in place. Temporary
+// files that an earlier writer left behind (a process killed during a save) are removed
+// by the next save of the same file; those of a writer still at work are left alone. The
+// folder must exist. Any thread.
 struct CheckedFileWriter final
 {
     // A save's result. The message names the file and says why; `cause` is the why alone
@@ -26,8 +27,14 @@ struct CheckedFileWriter final
     class Outcome final : public juce::Result
     {
     public:
-        Outcome(const juce::Result& result, const juce::String& why) : juce::Result(result), cause(why) {}
+        Outcome(const juce::Result& result, const juce::String& why, bool replaced = false)
+            : juce::Result(result), cause(why), inPlace(replaced)
+        {
+        }
         juce::String cause;
+        // A failure after the rename: the new file is at the name and reads whole, but a
+        // power loss may still bring the old one back, as its folder was not flushed.
+        bool inPlace = false;
     };
 
     static Outcome write(const juce::File& target, const void* data, size_t sizeInBytes);

@@ -15,8 +15,8 @@ namespace vortel
 // write it or that goes past a limit below: bytes that are not well-formed UTF-8
 // (isWellFormedUtf8) or hold a zero, a document type declaration or entity of its own, a
 // reference to no Unicode character, an attribute given twice in one element, a document
-// cut short or with anything but comments and processing instructions around its element. A UTF-8 byte-order
-// mark at the start is taken, as text editors write one. Any thread.
+// cut short or with anything but comments and processing instructions around its element. A
+// UTF-8 byte-order mark at the start is taken, as text editors write one. Any thread.
 //
 // The limits are counted on what is built, never on how it was spelt: whatever a reader
 // takes, written again by the framework's writer in any of our formats, is taken again and

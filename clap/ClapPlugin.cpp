@@ -428,7 +428,7 @@ clap_process_status ClapPlugin::process(const clap_process_t& block)
     playHead.setTransport(block.transport, sampleRate, 0);
 
     // Notes wait in the MIDI buffer at their sample; a parameter or transport change ends
-    // the piece before it, so it takes effect at its own sample.
+    // the slice before it, so it takes effect at its own sample.
     const auto* in = block.in_events;
     const std::uint32_t count = in != nullptr && in->size != nullptr ? in->size(in) : 0;
     for (std::uint32_t i = 0; i < count; ++i)
@@ -484,15 +484,15 @@ void ClapPlugin::renderUntil(std::uint32_t end)
         return;
 
     float* channels[2] = {outputs[0] + blockPosition, outputs[1] + blockPosition};
-    juce::AudioBuffer<float> piece(channels, 2, static_cast<int>(end - blockPosition));
+    juce::AudioBuffer<float> slice(channels, 2, static_cast<int>(end - blockPosition));
     if (processor->isSuspended())
     {
-        piece.clear();
+        slice.clear();
     }
     else
     {
         playHead.moveTo(blockPosition);
-        processor->processBlock(piece, midi);
+        processor->processBlock(slice, midi);
     }
     midi.clear();
     blockPosition = end;

@@ -46,7 +46,7 @@ private:
     // Lets this instance's host drive the framework's message loop (main thread, after init).
     void allowHostRunLoop();
 
-    // Pieces of process.
+    // Slices of process.
     void renderUntil(std::uint32_t end);
     void addNoteEvent(const clap_event_note_t& note, std::uint32_t sample);
     void addMidiEvent(const clap_event_midi_t& midi, std::uint32_t sample);

@@ -202,19 +202,23 @@ std::unique_ptr<juce::XmlElement> GlobalSettings::loadFile(const juce::File& fil
     return std::make_unique<juce::XmlElement>(rootTag);
 }
 
-juce::Result GlobalSettings::saveFile(const juce::XmlElement& element, const juce::File& file,
-                                      bool writable) const
+CheckedFileWriter::Outcome GlobalSettings::saveFile(const juce::XmlElement& element, const juce::File& file,
+                                                    bool writable) const
 {
     if (!writable)
     {
         std::cerr << productName << ": the settings were not saved: " << file.getFullPathName()
                   << " was not read, and is not written over\n";
-        return juce::Result::fail(
-            "\"" + file.getFullPathName() +
-            "\" could not be read when the settings were loaded, so it is not written over.");
+        return {juce::Result::fail(
+                    "\"" + file.getFullPathName() +
+                    "\" could not be read when the settings were loaded, so it is not written over."),
+                "it could not be read when the settings were loaded, so it is not written over."};
     }
     const auto result = CheckedFileWriter::write(file, element, fileFormat());
-    if (result.failed())
+    if (result.inPlace)
+        std::cerr << productName << ": the settings were saved, but a power loss could still undo the save: "
+                  << result.getErrorMessage() << "\n";
+    else if (result.failed())
         std::cerr << productName << ": the settings were not saved: " << result.getErrorMessage() << "\n";
     return result;
 }
@@ -255,7 +259,7 @@ void GlobalSettings::setGlobalInt(const juce::String& key, int value)
     global().setAttribute(key, value);
 }
 
-juce::Result GlobalSettings::saveGlobal()
+CheckedFileWriter::Outcome GlobalSettings::saveGlobal()
 {
     const auto& element = global();
     return saveFile(element, getGlobalSettingsFile(), globalWritable);
@@ -286,7 +290,7 @@ void GlobalSettings::setProductDouble(const juce::String& key, double value)
     product().setAttribute(key, value);
 }
 
-juce::Result GlobalSettings::saveProduct()
+CheckedFileWriter::Outcome GlobalSettings::saveProduct()
 {
     const auto& element = product();
     return saveFile(element, getProductSettingsFile(), productWritable);

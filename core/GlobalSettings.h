@@ -1,5 +1,7 @@
 #pragma once
 
+#include "boundary/CheckedFileWriter.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -30,8 +32,9 @@ public:
     // Held in memory until saveGlobal.
     void setGlobalInt(const juce::String& key, int value);
     // Writes the held maker-wide element. A failure is said on standard error, and the
-    // result holds the file and the cause in words fit to show the person.
-    juce::Result saveGlobal();
+    // result holds the file and the cause in words fit to show the person; an inPlace one
+    // wrote the file, which a power loss may still undo.
+    CheckedFileWriter::Outcome saveGlobal();
 
     // False when absent.
     bool getProductBool(const juce::String& key);
@@ -41,7 +44,7 @@ public:
     void setProductInt(const juce::String& key, int value);
     void setProductDouble(const juce::String& key, double value);
     // Writes the held product element; a failure as saveGlobal's.
-    juce::Result saveProduct();
+    CheckedFileWriter::Outcome saveProduct();
 
     // Folders of the layout; each exists afterwards when it can be created.
     juce::File getBaseFolder() const;
@@ -91,7 +94,8 @@ private:
 
     std::unique_ptr<juce::XmlElement> loadFile(const juce::File& file, const juce::String& rootTag,
                                                bool& writable) const;
-    juce::Result saveFile(const juce::XmlElement& element, const juce::File& file, bool writable) const;
+    CheckedFileWriter::Outcome saveFile(const juce::XmlElement& element, const juce::File& file,
+                                        bool writable) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GlobalSettings)
 };

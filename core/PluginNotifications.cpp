@@ -167,12 +167,16 @@ bool PluginNotifications::fetchReply(juce::MemoryBlock& reply)
 
 void PluginNotifications::writeCache(const juce::String& reply) const
 {
-    // A failed write leaves the previous cache whole; nobody asked for this save, so the
-    // failure is told on standard error.
+    // A failed write leaves the previous cache whole, unless it failed after the new file
+    // took its place; nobody asked for this save, so the failure is told on standard error.
     juce::MemoryOutputStream text;
     text.writeText(reply, false, false, "\r\n");
-    if (const auto written = CheckedFileWriter::write(cacheFile, text.getData(), text.getDataSize());
-        written.failed())
+    const auto written = CheckedFileWriter::write(cacheFile, text.getData(), text.getDataSize());
+    if (written.inPlace)
+        std::cerr << globalSettings.getProductName()
+                  << ": the notifications were cached, but a power loss could still undo that: "
+                  << written.getErrorMessage() << "\n";
+    else if (written.failed())
         std::cerr << globalSettings.getProductName()
                   << ": the notifications were not cached: " << written.getErrorMessage() << "\n";
 }

@@ -55,7 +55,7 @@ bool loadProcessorSettings(RavoProcessor& processor)
     return processor.getBrightness() != 0.0f || processor.getContrast() != 0.0f;
 }
 
-juce::Result saveWindowSettings(RavoProcessor& processor)
+vortel::CheckedFileWriter::Outcome saveWindowSettings(RavoProcessor& processor)
 {
     auto& store = processor.getGlobalSettings();
 

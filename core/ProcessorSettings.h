@@ -1,5 +1,7 @@
 #pragma once
 
+#include "boundary/CheckedFileWriter.h"
+
 #include <juce_core/juce_core.h>
 
 class RavoProcessor;
@@ -14,5 +16,5 @@ namespace ravo::settings
 bool loadProcessorSettings(RavoProcessor& processor);
 
 // Writes the seven window keys to the product file and saves it; the save's result.
-juce::Result saveWindowSettings(RavoProcessor& processor);
+vortel::CheckedFileWriter::Outcome saveWindowSettings(RavoProcessor& processor);
 } // namespace ravo::settings

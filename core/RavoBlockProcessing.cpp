@@ -164,11 +164,11 @@ void RavoProcessor::addHiss(float* left, int numSamples) noexcept
     auto& age = parameters.age->valueSmoother;
     auto& volume = parameters.volume->valueSmoother;
     const auto scale = static_cast<float>(level);
-    constexpr int piece = BbdChorus::blockPiece;
-    float noise[piece];
-    for (int start = 0; start < numSamples; start += piece)
+    constexpr int slice = BbdChorus::blockSlice;
+    float noise[slice];
+    for (int start = 0; start < numSamples; start += slice)
     {
-        const int count = std::min(piece, numSamples - start);
+        const int count = std::min(slice, numSamples - start);
         float* const l = left + start;
         hissNoise.fill(noise, count);
 
@@ -198,20 +198,20 @@ void RavoProcessor::runChorus(float* left, float* right, int numSamples) noexcep
 {
     // Per sample: the wet amount, the noise into the chorus input (never into the dry
     // path), the chorus, then the mix. Each smoother and generator advances once per
-    // sample as before; the chorus takes a piece at a time, which is cheaper.
+    // sample as before; the chorus takes a slice at a time, which is cheaper.
     auto& noise = parameters.chorusNoise->valueSmoother;
-    constexpr int piece = BbdChorus::blockPiece;
-    for (int start = 0; start < numSamples; start += piece)
+    constexpr int slice = BbdChorus::blockSlice;
+    for (int start = 0; start < numSamples; start += slice)
     {
-        const int count = std::min(piece, numSamples - start);
+        const int count = std::min(slice, numSamples - start);
         float* const l = left + start;
         float* const r = right + start;
-        float wetAmount[piece], inLeft[piece], inRight[piece], wetLeft[piece], wetRight[piece];
-        float noiseSamples[piece];
+        float wetAmount[slice], inLeft[slice], inRight[slice], wetLeft[slice], wetRight[slice];
+        float noiseSamples[slice];
         chorusNoise.fill(noiseSamples, count);
 
         // Smoothers at rest return the same values at every step: one wet amount and one
-        // noise level serve the whole piece.
+        // noise level serve the whole slice.
         if (chorusWet.countdown <= 0 && noise.countdown <= 0)
         {
             const float c0 = noise.current;

@@ -135,7 +135,7 @@ void RavoProcessor::loadStateXml(const juce::XmlElement* element, bool isPreset)
     ravo::state::loadStateXml(*this, element, isPreset);
 }
 
-juce::String RavoProcessor::savePreset(const juce::File& file)
+ravo::state::PresetSave RavoProcessor::savePreset(const juce::File& file)
 {
     return ravo::state::savePreset(*this, file);
 }
@@ -169,7 +169,7 @@ void RavoProcessor::loadGlobalSettings()
         sharedData->setBrightnessContrast(getBrightness(), getContrast());
 }
 
-juce::Result RavoProcessor::saveWindowSettings()
+vortel::CheckedFileWriter::Outcome RavoProcessor::saveWindowSettings()
 {
     return ravo::settings::saveWindowSettings(*this);
 }

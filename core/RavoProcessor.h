@@ -6,6 +6,7 @@
 #include "core/MidiLearnTable.h"
 #include "core/PluginNotifications.h"
 #include "core/RavoParameters.h"
+#include "core/RavoState.h"
 #include "core/SharedData.h"
 #include "core/SynthEngineAdapter.h"
 #include "core/VortelProcessor.h"
@@ -63,7 +64,7 @@ public:
     // State, presets and clipboard (message thread unless noted; see core/RavoState.h).
     std::unique_ptr<juce::XmlElement> createStateXml();
     void loadStateXml(const juce::XmlElement* element, bool isPreset);
-    juce::String savePreset(const juce::File& file);
+    ravo::state::PresetSave savePreset(const juce::File& file);
     juce::Result loadPreset(const juce::File& file);
     void loadInitPreset();
     void copyPresetToClipboard();
@@ -71,7 +72,7 @@ public:
 
     // Message thread: writes the window settings to the product settings file; the save's
     // result, with the file and the cause when it failed.
-    juce::Result saveWindowSettings();
+    vortel::CheckedFileWriter::Outcome saveWindowSettings();
 
     // The settings store of this processor. Message thread.
     vortel::GlobalSettings& getGlobalSettings() noexcept { return globalSettings; }

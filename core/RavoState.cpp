@@ -73,11 +73,10 @@ float valueFromElement(const juce::XmlElement& element, const juce::RangedAudioP
     return static_cast<float>(juce::jlimit(0.0, 1.0, value));
 }
 
-// One walk along the text's bytes ("|" is one byte in UTF-8, and no part of another
-// character): finding each separator by its index in the text, which is counted from the
-// text's start, took time growing with the square of the pieces. The list is made whole
-// at once, of empty names sharing the one empty text, and only names with characters are
-// written into it.
+// Splits the lock list in one walk along the text's bytes ("|" is one byte in UTF-8, and no
+// part of another character). keptLocks holds the text to at most maximumLockedNames names
+// before it comes here. The list is made whole at once, of empty names sharing the one
+// empty text, and only names with characters are written into it.
 juce::StringArray splitLocks(const juce::String& text)
 {
     juce::StringArray names;
@@ -156,8 +155,8 @@ bool applyStateXml(RavoProcessor& processor, const juce::XmlElement* element, bo
     juce::ignoreUnused(version);
 
     const auto& parameters = processor.getRavoParameters();
-    // The names the lock list holds, each once: a list read from a state may hold a million,
-    // and looking for every parameter's name along it took that many steps per parameter.
+    // The names the lock list holds (at most maximumLockedNames), each once, so that every
+    // parameter finds its own name in one look-up rather than a walk along the list.
     std::unordered_set<juce::String> locked;
     if (isPreset)
         for (const auto& name : processor.getLockedParameters())
@@ -355,31 +354,38 @@ juce::String presetSaveRefusal(const juce::File& file)
     return name + " is not a preset file" + notSaved;
 }
 
-juce::String savePreset(RavoProcessor& processor, const juce::File& file)
+PresetSave savePreset(RavoProcessor& processor, const juce::File& file)
 {
     if (auto refusal = presetSaveRefusal(file); refusal.isNotEmpty())
-        return refusal;
+        return {false, refusal};
 
     const auto element = createStateXml(processor);
     file.getParentDirectory().createDirectory();
 
-    // The writer checks every byte, refuses text our reader would not take back, and
-    // reports a failure only while the old file is still in place: its word is the
-    // outcome. What the preset menu looks for at a file's start is checked before
-    // anything is written, for no file read back after the rename could undo the rename.
+    // What the preset menu looks for at a file's start is checked before anything is
+    // written, for no file read back after the rename could undo the rename. A text that
+    // lacks it is the program's fault, which no folder, permission or disk space mends.
     juce::MemoryOutputStream text;
     element->writeTo(text, presetFormat());
     const juce::MemoryBlock start(text.getData(),
                                   std::min(text.getDataSize(), static_cast<size_t>(presetCheckBytes)));
-    const auto written = startHolds(start, saveCheckText(), false) && startHolds(start, presetMarker(), true)
-                             ? vortel::CheckedFileWriter::write(file, *element, presetFormat())
-                             : vortel::CheckedFileWriter::Outcome(juce::Result::fail("unreadable"),
-                                                                  "it would not read back as a preset.");
+    if (!startHolds(start, saveCheckText(), false) || !startHolds(start, presetMarker(), true))
+        return {false, "The preset could not be written to " + file.getFullPathName() +
+                           ": it would not read back as a preset."};
+
+    // The writer checks every byte and refuses text our reader would not take back. On a
+    // failure the old file is in place, unless the outcome is inPlace: the new file took
+    // its place and only its folder could not be flushed to the disk.
+    const auto written = vortel::CheckedFileWriter::write(file, *element, presetFormat());
     if (written.wasOk())
-        return {};
-    return "The preset could not be written to " + file.getFullPathName() + " (" +
-           written.cause.trimCharactersAtEnd(".") +
-           "). Check that the folder exists, that you may write to it and that the disk has room.";
+        return {true, {}};
+    if (written.inPlace)
+        return {true, "The preset was saved to " + file.getFullPathName() + ". " +
+                          written.cause.substring(0, 1).toUpperCase() + written.cause.substring(1)};
+    return {false,
+            "The preset could not be written to " + file.getFullPathName() + " (" +
+                written.cause.trimCharactersAtEnd(".") +
+                "). Check that the folder exists, that you may write to it and that the disk has room."};
 }
 
 juce::Result loadPreset(RavoProcessor& processor, const juce::File& file)

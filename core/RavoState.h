@@ -53,8 +53,17 @@ constexpr int maximumLockedNameLength = 50;
 // all) changes nothing and gives false.
 bool setStateInformation(RavoProcessor& processor, const void* data, int sizeInBytes);
 
-// Message thread. Empty on success, else a text for the user.
-juce::String savePreset(RavoProcessor& processor, const juce::File& file);
+// A preset save's outcome. `saved` when the new file is at its name, which then becomes
+// the current preset; `message` is empty when all went well, else a text for the user:
+// why nothing was saved, or, beside `saved`, that a power loss could still undo the save.
+struct PresetSave
+{
+    bool saved = false;
+    juce::String message;
+};
+
+// Message thread.
+PresetSave savePreset(RavoProcessor& processor, const juce::File& file);
 // Why a preset may not be saved at `file`, or an empty text when nothing is there or a
 // regular file is, which the save replaces. Anything else at that name (a folder, a
 // link, a device) is kept and the save refused.

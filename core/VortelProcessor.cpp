@@ -33,8 +33,8 @@ juce::String VortelProcessor::getParameterLockText() const
 
 void VortelProcessor::setLockedParameters(juce::StringArray names)
 {
-    // Taken over, not copied: a list read from a state may hold a million names. The old
-    // one goes once the lock is free.
+    // Taken over rather than copied, so that the lock is held only for two swaps; the old
+    // list is freed once the lock is free.
     auto text = names.joinIntoString("|");
     {
         const std::lock_guard<std::mutex> guard(textLock);

@@ -25,12 +25,12 @@ struct LabelLook
     bool ignoresClicks;
 };
 
-LabelLook lookOf(const L::LabelSpec& spec)
+LabelLook lookOf(const L::LabelLayout& entry)
 {
     using S = L::LabelStyle;
     const auto centred = juce::Justification::centred;
     LabelLook look{13.0f, true, centred, colours::panelText, true};
-    switch (spec.style)
+    switch (entry.style)
     {
     case S::caption:
         break;
@@ -47,7 +47,7 @@ LabelLook lookOf(const L::LabelSpec& spec)
         look = {14.0f, false, centred, colours::pageLabelText, true};
         break;
     case S::effectsLabel:
-        look = juce::String(spec.text) == "FX"
+        look = juce::String(entry.text) == "FX"
                    ? LabelLook{14.0f, true, centred, colours::effectsLabelText, true}
                    : LabelLook{12.5f, false, centred, colours::effectsLabelText, true};
         break;
@@ -55,11 +55,11 @@ LabelLook lookOf(const L::LabelSpec& spec)
         look = {12.5f, true, centred, colours::echoModuleLabel, true};
         break;
     }
-    if (spec.align == L::Align::left)
+    if (entry.align == L::Align::left)
         look.justification = juce::Justification::left;
-    else if (spec.align == L::Align::right)
+    else if (entry.align == L::Align::right)
         look.justification = juce::Justification::right;
-    else if (spec.align == L::Align::centred)
+    else if (entry.align == L::Align::centred)
         look.justification = centred;
     return look;
 }
@@ -90,10 +90,10 @@ juce::Image RavoPluginWindow::imageNamed(const char* name) const
     return {};
 }
 
-juce::Component* RavoPluginWindow::controlFor(const L::ControlSpec& spec) const
+juce::Component* RavoPluginWindow::controlFor(const L::ControlLayout& entry) const
 {
     for (const auto& [built, component] : builtControls)
-        if (built == &spec)
+        if (built == &entry)
             return component;
     return nullptr;
 }
@@ -109,16 +109,16 @@ void RavoPluginWindow::buildMainPanel()
     for (std::size_t s = 0; s < upper.size(); ++s)
         addSection(sections.at(s), upper[s]);
     addPageButtons();
-    for (const auto& spec : L::wheelArea())
-        addControl(spec, *this, &wheelAreaList);
-    for (const auto& spec : L::extraPageControls())
-        addControl(spec, *this, &extraPageList);
+    for (const auto& entry : L::wheelArea())
+        addControl(entry, *this, &wheelAreaList);
+    for (const auto& entry : L::extraPageControls())
+        addControl(entry, *this, &extraPageList);
     const auto& extra = L::extraPageSections();
     for (std::size_t s = 0; s < extra.size(); ++s)
         addSection(sections.at(upper.size() + s), extra[s]);
     addEffectsMaster();
-    for (const auto& spec : L::effectControls())
-        addControl(spec, routingWindow.getModule(static_cast<int>(spec.module)), nullptr);
+    for (const auto& entry : L::effectControls())
+        addControl(entry, routingWindow.getModule(static_cast<int>(entry.module)), nullptr);
     addEffectsArea();
 
     // Every parameter control's display, listeners and stored lock.
@@ -151,10 +151,10 @@ void RavoPluginWindow::addPageButtons()
     {
         auto& button = buttons.at(buttonsUsed++);
         pageButtons.at(page) = &button;
-        const auto& spec = L::pageButtons()[page];
+        const auto& entry = L::pageButtons()[page];
         addAndMakeVisible(button);
-        button.setupImageButton(imageNamed("keys_off.png"), imageNamed("keys_on.png"), spec.position.x,
-                                spec.position.y, &controlBindings);
+        button.setupImageButton(imageNamed("keys_off.png"), imageNamed("keys_on.png"), entry.position.x,
+                                entry.position.y, &controlBindings);
         button.setImageScale(2);
         button.setClickingTogglesState(true);
         button.onClick = [this, page]
@@ -212,21 +212,21 @@ void RavoPluginWindow::removeLabels()
 void RavoPluginWindow::addAllLabels()
 {
     for (const auto& section : L::upperSections())
-        for (const auto& spec : section.controls)
-            addLabels(spec, *this, nullptr);
+        for (const auto& entry : section.controls)
+            addLabels(entry, *this, nullptr);
     for (const auto& pageButton : L::pageButtons())
         makeLabel(pageButton.label, *this, nullptr);
-    for (const auto& spec : L::wheelArea())
-        addLabels(spec, *this, &wheelAreaList);
-    for (const auto& spec : L::extraPageControls())
-        addLabels(spec, *this, &extraPageList);
+    for (const auto& entry : L::wheelArea())
+        addLabels(entry, *this, &wheelAreaList);
+    for (const auto& entry : L::extraPageControls())
+        addLabels(entry, *this, &extraPageList);
     for (const auto& section : L::extraPageSections())
-        for (const auto& spec : section.controls)
-            addLabels(spec, *this, &extraPageList);
+        for (const auto& entry : section.controls)
+            addLabels(entry, *this, &extraPageList);
     for (const auto& label : L::effectsLabels())
         makeLabel(label, *this, nullptr);
-    for (const auto& spec : L::effectControls())
-        addLabels(spec, routingWindow.getModule(static_cast<int>(spec.module)), nullptr);
+    for (const auto& entry : L::effectControls())
+        addLabels(entry, routingWindow.getModule(static_cast<int>(entry.module)), nullptr);
 }
 
 // The click areas over the key buttons and their captions, and over the envelope
@@ -234,13 +234,13 @@ void RavoPluginWindow::addAllLabels()
 void RavoPluginWindow::addClickAreas()
 {
     std::size_t area = 0;
-    for (const auto* spec : L::allControls())
-        if (!spec->clickArea.isEmpty())
-            if (auto* button = controlFor(*spec))
+    for (const auto* entry : L::allControls())
+        if (!entry->clickArea.isEmpty())
+            if (auto* button = controlFor(*entry))
             {
                 auto& clickArea = clickAreas.at(area++);
                 addAndMakeVisible(clickArea);
-                clickArea.setBounds(spec->clickArea);
+                clickArea.setBounds(entry->clickArea);
                 clickArea.addMouseListener(button, true);
             }
     auto& headerArea = clickAreas.at(area);
@@ -264,19 +264,19 @@ void RavoPluginWindow::addKeyboard()
     keyboard.setLowestVisibleKey(36);
 }
 
-void RavoPluginWindow::addSection(vortel::SectionBox& section, const L::SectionSpec& spec)
+void RavoPluginWindow::addSection(vortel::SectionBox& section, const L::SectionLayout& entry)
 {
     addAndMakeVisible(section);
-    section.setBounds(spec.bounds);
-    section.setTitle(spec.title);
-    section.setStyle(static_cast<int>(spec.style));
-    if (spec.rightEdge)
+    section.setBounds(entry.bounds);
+    section.setTitle(entry.title);
+    section.setStyle(static_cast<int>(entry.style));
+    if (entry.rightEdge)
         section.setRightEdge();
-    auto* pageList = spec.page == L::PageGroup::extraPage ? &extraPageList : nullptr;
+    auto* pageList = entry.page == L::PageGroup::extraPage ? &extraPageList : nullptr;
     if (pageList != nullptr)
         pageList->addIfNotAlreadyThere(&section);
 
-    const bool isEnvelope = spec.switchesEnvelopes;
+    const bool isEnvelope = entry.switchesEnvelopes;
     if (isEnvelope)
     {
         envelopeSection = &section;
@@ -290,7 +290,7 @@ void RavoPluginWindow::addSection(vortel::SectionBox& section, const L::SectionS
     }
 
     // The waveform symbols over the DCO's key buttons come right after the buttons.
-    std::vector<const L::ControlSpec*> iconsPending;
+    std::vector<const L::ControlLayout*> iconsPending;
     auto addPendingIcons = [this, &iconsPending]
     {
         std::size_t icon = 0;
@@ -305,7 +305,7 @@ void RavoPluginWindow::addSection(vortel::SectionBox& section, const L::SectionS
                 }
         iconsPending.clear();
     };
-    for (const auto& control : spec.controls)
+    for (const auto& control : entry.controls)
     {
         const bool hasIcon = std::any_of(
             control.decorations.begin(), control.decorations.end(),
@@ -316,7 +316,7 @@ void RavoPluginWindow::addSection(vortel::SectionBox& section, const L::SectionS
         if (hasIcon)
             iconsPending.push_back(&control);
         if (isEnvelope)
-            envelopeFaders.at(static_cast<std::size_t>(&control - spec.controls.data())) =
+            envelopeFaders.at(static_cast<std::size_t>(&control - entry.controls.data())) =
                 dynamic_cast<vortel::VortelKnob*>(controlFor(control));
     }
     addPendingIcons();
@@ -325,16 +325,16 @@ void RavoPluginWindow::addSection(vortel::SectionBox& section, const L::SectionS
         updateEnvelopeCaption();
 }
 
-void RavoPluginWindow::addControl(const L::ControlSpec& spec, juce::Component& parent,
+void RavoPluginWindow::addControl(const L::ControlLayout& entry, juce::Component& parent,
                                   juce::Array<juce::Component*>* pageList)
 {
     auto* parameter =
-        spec.parameter != nullptr ? processor->getRavoParameters().find(spec.parameter) : nullptr;
-    jassert(spec.parameter == nullptr || parameter != nullptr);
-    const auto pictures = L::picturesOf(spec.kind);
+        entry.parameter != nullptr ? processor->getRavoParameters().find(entry.parameter) : nullptr;
+    jassert(entry.parameter == nullptr || parameter != nullptr);
+    const auto pictures = L::picturesOf(entry.kind);
     juce::Component* made = nullptr;
 
-    if (spec.kind == L::ControlKind::lever)
+    if (entry.kind == L::ControlKind::lever)
     {
         auto& lever = knobs.at(knobsUsed++);
         (bendLever == nullptr || bendLever == &lever ? bendLever : modLever) = &lever;
@@ -342,12 +342,12 @@ void RavoPluginWindow::addControl(const L::ControlSpec& spec, juce::Component& p
         if (pageList != nullptr)
             pageList->addIfNotAlreadyThere(&lever);
         parent.addChildComponent(lever);
-        lever.attachParameter(nullptr, imageNamed(pictures.normal), pictures.frames, spec.position.x,
-                              spec.position.y);
+        lever.attachParameter(nullptr, imageNamed(pictures.normal), pictures.frames, entry.position.x,
+                              entry.position.y);
         lever.setImageScale(2);
         lever.addListeners(this, this);
         lever.setBubbleMode(vortel::VortelKnob::noDisplayMode, this);
-        for (const auto& decoration : spec.decorations)
+        for (const auto& decoration : entry.decorations)
             if (decoration.kind == L::DecorationKind::wheelFrame)
             {
                 if (pageList != nullptr)
@@ -358,15 +358,15 @@ void RavoPluginWindow::addControl(const L::ControlSpec& spec, juce::Component& p
             }
         made = &lever;
     }
-    else if (L::isKnob(spec.kind))
+    else if (L::isKnob(entry.kind))
     {
         auto& knob = knobs.at(knobsUsed++);
         knobList.add(&knob);
         if (pageList != nullptr)
             pageList->addIfNotAlreadyThere(&knob);
         parent.addAndMakeVisible(knob);
-        knob.attachParameter(parameter, imageNamed(pictures.normal), pictures.frames, spec.position.x,
-                             spec.position.y);
+        knob.attachParameter(parameter, imageNamed(pictures.normal), pictures.frames, entry.position.x,
+                             entry.position.y);
         if (pictures.frames < 129)
             knob.setFrameSourceParameter(parameter);
         made = &knob;
@@ -381,7 +381,7 @@ void RavoPluginWindow::addControl(const L::ControlSpec& spec, juce::Component& p
             }
         }
     }
-    else if (L::isButton(spec.kind))
+    else if (L::isButton(entry.kind))
     {
         auto& button = buttons.at(buttonsUsed++);
         buttonList.add(&button);
@@ -389,7 +389,7 @@ void RavoPluginWindow::addControl(const L::ControlSpec& spec, juce::Component& p
             pageList->addIfNotAlreadyThere(&button);
         parent.addAndMakeVisible(button);
         button.attachParameter(parameter, imageNamed(pictures.normal), imageNamed(pictures.on),
-                               spec.position.x, spec.position.y);
+                               entry.position.x, entry.position.y);
         made = &button;
     }
     else
@@ -400,7 +400,7 @@ void RavoPluginWindow::addControl(const L::ControlSpec& spec, juce::Component& p
         if (pageList != nullptr)
             pageList->addIfNotAlreadyThere(&frame);
         parent.addAndMakeVisible(frame);
-        frame.setBounds(spec.boxFrame);
+        frame.setBounds(entry.boxFrame);
         frame.setColours(juce::Colour(colours::boxFrameOutline), juce::Colour(colours::frameLowerOutline),
                          juce::Colour(colours::boxFrameFill));
         frame.setCornerRadius(2);
@@ -409,19 +409,19 @@ void RavoPluginWindow::addControl(const L::ControlSpec& spec, juce::Component& p
             pageList->addIfNotAlreadyThere(&box);
         parent.addAndMakeVisible(box);
         box.clearItems();
-        for (const auto& item : spec.items)
+        for (const auto& item : entry.items)
             if (item.id == 0)
                 box.addSeparator();
             else
                 box.addItemWithImage(item.text, item.id, {});
-        box.attachParameter(parameter, spec.position.x, spec.position.y, spec.boxWidth);
+        box.attachParameter(parameter, entry.position.x, entry.position.y, entry.boxWidth);
         box.addListeners(&controlBindings, this);
         made = &box;
     }
-    builtControls.push_back({&spec, made});
+    builtControls.push_back({&entry, made});
 
     // The brackets of the wheels follow their frames and knobs.
-    for (const auto& decoration : spec.decorations)
+    for (const auto& decoration : entry.decorations)
     {
         juce::Component* bracket = nullptr;
         if (decoration.kind == L::DecorationKind::pitchBracket)
@@ -444,16 +444,16 @@ void RavoPluginWindow::knobPass()
     const auto locked = processor->getLockedParameters();
     for (auto* knob : knobList)
     {
-        const auto* spec = [this, knob]() -> const L::ControlSpec*
+        const auto* entry = [this, knob]() -> const L::ControlLayout*
         {
             for (const auto& [built, component] : builtControls)
                 if (component == knob)
                     return built;
             return nullptr;
         }();
-        jassert(spec != nullptr);
-        const bool inModule = L::isEffectKnob(spec->kind);
-        if (spec->bubbleMode == vortel::VortelKnob::noDisplayMode)
+        jassert(entry != nullptr);
+        const bool inModule = L::isEffectKnob(entry->kind);
+        if (entry->bubbleMode == vortel::VortelKnob::noDisplayMode)
             knob->setBubbleMode(vortel::VortelKnob::noDisplayMode, this);
         else if (inModule)
         {
@@ -466,7 +466,7 @@ void RavoPluginWindow::knobPass()
         knob->setPopupPlacement(2);
         knob->setBubbleAlpha(0.95f);
         knob->setImageScale(2);
-        knob->setBubbleOffset(0.0f, static_cast<float>(spec->bubbleOffsetY));
+        knob->setBubbleOffset(0.0f, static_cast<float>(entry->bubbleOffsetY));
         knob->setLeftHanded(leftHanded);
         knob->enableMidiLearn();
         if (auto* parameter = knob->getParameter();
@@ -495,16 +495,16 @@ void RavoPluginWindow::buttonPass()
     }
 }
 
-void RavoPluginWindow::addLabels(const L::ControlSpec& spec, juce::Component& parent,
+void RavoPluginWindow::addLabels(const L::ControlLayout& entry, juce::Component& parent,
                                  juce::Array<juce::Component*>* pageList)
 {
-    auto* control = controlFor(spec);
+    auto* control = controlFor(entry);
     const auto& parameters = processor->getRavoParameters();
-    auto* parameter = spec.parameter != nullptr ? parameters.find(spec.parameter) : nullptr;
-    const auto x = spec.position.x, y = spec.position.y;
-    const auto when = spec.labelRefresh == L::LabelRefresh::never       ? LabelSet::When::never
-                      : spec.labelRefresh == L::LabelRefresh::extraPage ? LabelSet::When::extraPageOnly
-                                                                        : LabelSet::When::always;
+    auto* parameter = entry.parameter != nullptr ? parameters.find(entry.parameter) : nullptr;
+    const auto x = entry.position.x, y = entry.position.y;
+    const auto when = entry.labelRefresh == L::LabelRefresh::never       ? LabelSet::When::never
+                      : entry.labelRefresh == L::LabelRefresh::extraPage ? LabelSet::When::extraPageOnly
+                                                                         : LabelSet::When::always;
     // A set of the row's scale numbers or option labels, with the row's rules.
     auto setOf = [&](bool options)
     {
@@ -513,20 +513,20 @@ void RavoPluginWindow::addLabels(const L::ControlSpec& spec, juce::Component& pa
         if (options)
         {
             set.lastIndex = LabelSet::neverColoured;
-            set.reversed = spec.reversedOptions;
-            set.recolourWhenForced = spec.recolourWhenForced;
-            set.clickIsGesture = spec.labelClickIsGesture;
+            set.reversed = entry.reversedOptions;
+            set.recolourWhenForced = entry.recolourWhenForced;
+            set.clickIsGesture = entry.labelClickIsGesture;
         }
-        else if (spec.secondEnvelopeParameter != nullptr)
+        else if (entry.secondEnvelopeParameter != nullptr)
         {
-            set.secondParameter = parameters.find(spec.secondEnvelopeParameter);
+            set.secondParameter = parameters.find(entry.secondEnvelopeParameter);
         }
         return set;
     };
 
     // A fader's caption and its scale of "0", "5" and "10", bottom first.
-    if (spec.faderCaption != nullptr)
-        makeLabel({L::LabelStyle::caption, spec.faderCaption, {x - 10, y - 17, 72, 20}}, parent, pageList);
+    if (entry.faderCaption != nullptr)
+        makeLabel({L::LabelStyle::caption, entry.faderCaption, {x - 10, y - 17, 72, 20}}, parent, pageList);
     auto addScale = [&](int labelX, L::Align align)
     {
         auto set = setOf(false);
@@ -537,19 +537,19 @@ void RavoPluginWindow::addLabels(const L::ControlSpec& spec, juce::Component& pa
                 {L::LabelStyle::scaleNumber, texts[i], {labelX, rows[i], 20, 24}, align}, parent, pageList));
         labelSets.push_back(std::move(set));
     };
-    if (spec.scale == L::ScaleSide::left || spec.scale == L::ScaleSide::both)
+    if (entry.scale == L::ScaleSide::left || entry.scale == L::ScaleSide::both)
         addScale(x - 6, L::Align::left);
-    if (spec.scale == L::ScaleSide::right || spec.scale == L::ScaleSide::both)
+    if (entry.scale == L::ScaleSide::right || entry.scale == L::ScaleSide::both)
         addScale(x + 38, L::Align::right);
 
     // Captions, knob numbers and option labels as listed.
     auto numbers = setOf(false);
     auto options = setOf(true);
-    for (const auto& label : spec.labels)
+    for (const auto& label : entry.labels)
     {
         auto& made = makeLabel(label, parent, pageList);
         if (label.style == L::LabelStyle::moduleLabel)
-            made.setColour(juce::Label::textColourId, juce::Colour(moduleLabelColour(spec.module)));
+            made.setColour(juce::Label::textColourId, juce::Colour(moduleLabelColour(entry.module)));
         if (label.style == L::LabelStyle::scaleNumber)
             numbers.labels.push_back(&made);
         else if (label.clickable)
@@ -569,7 +569,7 @@ void RavoPluginWindow::addLabels(const L::ControlSpec& spec, juce::Component& pa
     using D = L::DecorationKind;
     // The switch's clickable symbols, first the one that selects 0.
     std::vector<vortel::WaveformIcon*> switchIcons;
-    for (const auto& decoration : spec.decorations)
+    for (const auto& decoration : entry.decorations)
     {
         juce::Component* drawn = nullptr;
         switch (decoration.kind)
@@ -626,12 +626,12 @@ void RavoPluginWindow::addLabels(const L::ControlSpec& spec, juce::Component& pa
     if (!options.labels.empty())
         labelSets.push_back(std::move(options));
     if (switchIcons.size() == 2)
-        iconPairs.push_back({parameter, switchIcons[0], switchIcons[1], spec.recolourWhenForced});
+        iconPairs.push_back({parameter, switchIcons[0], switchIcons[1], entry.recolourWhenForced});
 
     // Scale marks under the faders they span and around knobs.
-    if (spec.sliderMarks > 0 && control != nullptr)
+    if (entry.sliderMarks > 0 && control != nullptr)
     {
-        addSliderIncrements(*control, spec.sliderMarks);
+        addSliderIncrements(*control, entry.sliderMarks);
         const auto span = sliderMarks.getLast()->getBounds();
         for (const auto* other : L::allControls())
             if (other->kind == L::ControlKind::fader && other->position.y == y &&
@@ -639,7 +639,7 @@ void RavoPluginWindow::addLabels(const L::ControlSpec& spec, juce::Component& pa
                 if (auto* fader = controlFor(*other))
                     fader->toFront(false);
     }
-    if (spec.knobMarks && control != nullptr)
+    if (entry.knobMarks && control != nullptr)
     {
         addKnobIncrements(*control);
         if (pageList != nullptr)
@@ -647,22 +647,22 @@ void RavoPluginWindow::addLabels(const L::ControlSpec& spec, juce::Component& pa
     }
 }
 
-vortel::VortelLabel& RavoPluginWindow::makeLabel(const L::LabelSpec& spec, juce::Component& parent,
+vortel::VortelLabel& RavoPluginWindow::makeLabel(const L::LabelLayout& entry, juce::Component& parent,
                                                  juce::Array<juce::Component*>* pageList)
 {
     using S = L::LabelStyle;
-    auto& list = spec.style == S::caption        ? captionLabels
-                 : spec.style == S::scaleNumber  ? scaleLabels
-                 : spec.style == S::optionLabel  ? optionLabels
-                 : spec.style == S::smallCaption ? smallCaptionLabels
-                 : spec.style == S::pageLabel    ? pageLabels
-                 : spec.style == S::effectsLabel ? effectsLabelList
-                                                 : moduleLabels;
-    auto* label = list.add(new vortel::VortelLabel({}, spec.text));
-    label->setBounds(spec.bounds);
+    auto& list = entry.style == S::caption        ? captionLabels
+                 : entry.style == S::scaleNumber  ? scaleLabels
+                 : entry.style == S::optionLabel  ? optionLabels
+                 : entry.style == S::smallCaption ? smallCaptionLabels
+                 : entry.style == S::pageLabel    ? pageLabels
+                 : entry.style == S::effectsLabel ? effectsLabelList
+                                                  : moduleLabels;
+    auto* label = list.add(new vortel::VortelLabel({}, entry.text));
+    label->setBounds(entry.bounds);
     if (pageList != nullptr)
         pageList->addIfNotAlreadyThere(label);
-    pendingLabels.push_back({label, spec, &parent});
+    pendingLabels.push_back({label, entry, &parent});
     return *label;
 }
 
@@ -671,18 +671,18 @@ void RavoPluginWindow::styleLabels()
     for (const auto& pending : pendingLabels)
     {
         auto& label = *pending.label;
-        const auto look = lookOf(pending.spec);
+        const auto look = lookOf(pending.entry);
         pending.parent->addAndMakeVisible(label);
         label.setJustificationType(look.justification);
         label.setFont(vortel::VortelLookAndFeel::fontFor({look.bold, look.height, 0.0f}));
-        if (pending.spec.style != L::LabelStyle::moduleLabel)
+        if (pending.entry.style != L::LabelStyle::moduleLabel)
             label.setColour(juce::Label::textColourId, juce::Colour(look.colour));
         if (look.ignoresClicks)
             label.setInterceptsMouseClicks(false, false);
-        if (pending.spec.style == L::LabelStyle::pageLabel)
+        if (pending.entry.style == L::LabelStyle::pageLabel)
             label.setTransform(juce::AffineTransform::rotation(
-                -juce::MathConstants<float>::halfPi, static_cast<float>(pending.spec.bounds.getCentreX()),
-                static_cast<float>(pending.spec.bounds.getCentreY())));
+                -juce::MathConstants<float>::halfPi, static_cast<float>(pending.entry.bounds.getCentreX()),
+                static_cast<float>(pending.entry.bounds.getCentreY())));
     }
     pendingLabels.clear();
 }

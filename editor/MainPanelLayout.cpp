@@ -9,136 +9,138 @@ using S = LabelStyle;
 using D = DecorationKind;
 
 // An option label that selects its option when clicked.
-LabelSpec option(const char* text, Rect bounds, Align align = Align::byStyle)
+LabelLayout option(const char* text, Rect bounds, Align align = Align::byStyle)
 {
     return {S::optionLabel, text, bounds, align, true};
 }
 
-LabelSpec caption(const char* text, Rect bounds)
+LabelLayout caption(const char* text, Rect bounds)
 {
     return {S::caption, text, bounds};
 }
 
-LabelSpec smallCaption(const char* text, Rect bounds)
+LabelLayout smallCaption(const char* text, Rect bounds)
 {
     return {S::smallCaption, text, bounds};
 }
 
-LabelSpec leftNumber(const char* text, Rect bounds)
+LabelLayout leftNumber(const char* text, Rect bounds)
 {
     return {S::scaleNumber, text, bounds, Align::left};
 }
 
-LabelSpec rightNumber(const char* text, Rect bounds)
+LabelLayout rightNumber(const char* text, Rect bounds)
 {
     return {S::scaleNumber, text, bounds, Align::right};
 }
 
-LabelSpec moduleLabel(const char* text, Rect bounds)
+LabelLayout moduleLabel(const char* text, Rect bounds)
 {
     return {S::moduleLabel, text, bounds};
 }
 
-DecorationSpec icon(int type, Rect bounds, bool clickable)
+DecorationLayout icon(int type, Rect bounds, bool clickable)
 {
     return {D::waveformIcon, bounds, type, clickable};
 }
 
 // A fader with its caption, scale and marks.
-ControlSpec fader(const char* parameter, int x, int y, const char* captionText,
-                  ScaleSide scale = ScaleSide::none, int sliderMarks = 0, int bubbleOffsetY = -164)
+ControlLayout fader(const char* parameter, int x, int y, const char* captionText,
+                    ScaleSide scale = ScaleSide::none, int sliderMarks = 0, int bubbleOffsetY = -164)
 {
-    ControlSpec spec{parameter, K::fader, {x, y}, 2, bubbleOffsetY};
-    spec.faderCaption = captionText;
-    spec.scale = scale;
-    spec.sliderMarks = sliderMarks;
-    return spec;
+    ControlLayout entry{parameter, K::fader, {x, y}, 2, bubbleOffsetY};
+    entry.faderCaption = captionText;
+    entry.scale = scale;
+    entry.sliderMarks = sliderMarks;
+    return entry;
 }
 
 // A small or large knob with its caption, two scale numbers and its marks.
-ControlSpec knob(const char* parameter, ControlKind kind, int x, int y, std::vector<LabelSpec> labels)
+ControlLayout knob(const char* parameter, ControlKind kind, int x, int y, std::vector<LabelLayout> labels)
 {
-    ControlSpec spec{parameter, kind, {x, y}, 2, kind == K::largeKnob ? -102 : -94};
-    spec.knobMarks = true;
-    spec.labels = std::move(labels);
-    return spec;
+    ControlLayout entry{parameter, kind, {x, y}, 2, kind == K::largeKnob ? -102 : -94};
+    entry.knobMarks = true;
+    entry.labels = std::move(labels);
+    return entry;
 }
 
-ControlSpec selector(const char* parameter, ControlKind kind, int x, int y, int bubbleMode,
-                     std::vector<LabelSpec> labels, std::vector<DecorationSpec> decorations = {})
+ControlLayout selector(const char* parameter, ControlKind kind, int x, int y, int bubbleMode,
+                       std::vector<LabelLayout> labels, std::vector<DecorationLayout> decorations = {})
 {
-    ControlSpec spec{parameter, kind, {x, y}, bubbleMode, kind == K::horizontalSelector ? -73 : -124};
+    ControlLayout entry{parameter, kind, {x, y}, bubbleMode, kind == K::horizontalSelector ? -73 : -124};
     // The upright selectors list their options from the top, the highest value first.
-    spec.reversedOptions = kind != K::horizontalSelector;
-    spec.labels = std::move(labels);
-    spec.decorations = std::move(decorations);
-    return spec;
+    entry.reversedOptions = kind != K::horizontalSelector;
+    entry.labels = std::move(labels);
+    entry.decorations = std::move(decorations);
+    return entry;
 }
 
-ControlSpec button(const char* parameter, ControlKind kind, int x, int y, std::vector<LabelSpec> labels = {},
-                   std::vector<DecorationSpec> decorations = {}, Rect clickArea = {})
+ControlLayout button(const char* parameter, ControlKind kind, int x, int y,
+                     std::vector<LabelLayout> labels = {}, std::vector<DecorationLayout> decorations = {},
+                     Rect clickArea = {})
 {
-    ControlSpec spec{parameter, kind, {x, y}};
-    spec.labels = std::move(labels);
-    spec.decorations = std::move(decorations);
-    spec.clickArea = clickArea;
-    return spec;
+    ControlLayout entry{parameter, kind, {x, y}};
+    entry.labels = std::move(labels);
+    entry.decorations = std::move(decorations);
+    entry.clickArea = clickArea;
+    return entry;
 }
 
-ControlSpec box(const char* parameter, int x, int y, int width, Rect frame, std::vector<BoxItem> items,
-                std::vector<LabelSpec> labels)
+ControlLayout box(const char* parameter, int x, int y, int width, Rect frame, std::vector<BoxItem> items,
+                  std::vector<LabelLayout> labels)
 {
-    ControlSpec spec{parameter, K::selectorBox, {x, y}};
-    spec.boxWidth = width;
-    spec.boxFrame = frame;
-    spec.items = std::move(items);
-    spec.labels = std::move(labels);
-    return spec;
+    ControlLayout entry{parameter, K::selectorBox, {x, y}};
+    entry.boxWidth = width;
+    entry.boxFrame = frame;
+    entry.items = std::move(items);
+    entry.labels = std::move(labels);
+    return entry;
 }
 
-ControlSpec lever(int x, int y, Rect frame, LabelSpec captionLabel, std::vector<DecorationSpec> more = {})
+ControlLayout lever(int x, int y, Rect frame, LabelLayout captionLabel,
+                    std::vector<DecorationLayout> more = {})
 {
-    ControlSpec spec{nullptr, K::lever, {x, y}, 4, 0};
-    spec.labels = {captionLabel};
-    spec.decorations = {{D::wheelFrame, frame}};
+    ControlLayout entry{nullptr, K::lever, {x, y}, 4, 0};
+    entry.labels = {captionLabel};
+    entry.decorations = {{D::wheelFrame, frame}};
     for (auto& d : more)
-        spec.decorations.push_back(d);
-    return spec;
+        entry.decorations.push_back(d);
+    return entry;
 }
 
-ControlSpec effectKnob(const char* parameter, ControlKind kind, EffectModule module, int x, int y,
-                       int bubbleOffsetY, LabelSpec label)
+ControlLayout effectKnob(const char* parameter, ControlKind kind, EffectModule module, int x, int y,
+                         int bubbleOffsetY, LabelLayout label)
 {
-    ControlSpec spec{parameter, kind, {x, y}, 2, bubbleOffsetY};
-    spec.labels = {label};
-    spec.module = module;
-    return spec;
+    ControlLayout entry{parameter, kind, {x, y}, 2, bubbleOffsetY};
+    entry.labels = {label};
+    entry.module = module;
+    return entry;
 }
 
-ControlSpec effectButton(const char* parameter, ControlKind kind, EffectModule module, int x, int y)
+ControlLayout effectButton(const char* parameter, ControlKind kind, EffectModule module, int x, int y)
 {
-    ControlSpec spec{parameter, kind, {x, y}};
-    spec.module = module;
-    return spec;
+    ControlLayout entry{parameter, kind, {x, y}};
+    entry.module = module;
+    return entry;
 }
 
 // A row with a column set after its other columns.
-ControlSpec withLabelRefresh(ControlSpec spec, LabelRefresh refresh)
+ControlLayout withLabelRefresh(ControlLayout entry, LabelRefresh refresh)
 {
-    spec.labelRefresh = refresh;
-    return spec;
+    entry.labelRefresh = refresh;
+    return entry;
 }
 
-ControlSpec withGestureClicks(ControlSpec spec)
+ControlLayout withGestureClicks(ControlLayout entry)
 {
-    spec.labelClickIsGesture = true;
-    return spec;
+    entry.labelClickIsGesture = true;
+    return entry;
 }
 
-ControlSpec withSecondEnvelope(ControlSpec spec, const char* parameter)
+ControlLayout withSecondEnvelope(ControlLayout entry, const char* parameter)
 {
-    spec.secondEnvelopeParameter = parameter;
-    return spec;
+    entry.secondEnvelopeParameter = parameter;
+    return entry;
 }
 
 constexpr auto red = SectionStyle::redHeader;
@@ -291,9 +293,9 @@ juce::Point<int> sizeOf(ControlKind kind) noexcept
 }
 
 // clang-format off
-const std::vector<SectionSpec>& upperSections()
+const std::vector<SectionLayout>& upperSections()
 {
-    static const std::vector<SectionSpec> sections = {
+    static const std::vector<SectionLayout> sections = {
         {"DCO", {52, 54, 468, 190}, red, false, PageGroup::always, {
             fader("DCO LFO", 65, 110, "LFO", ScaleSide::left, 2),
             fader("DCO PWM", 119, 110, "PWM", ScaleSide::right),
@@ -404,9 +406,9 @@ const std::vector<SectionSpec>& upperSections()
     return sections;
 }
 
-const std::vector<PageButtonSpec>& pageButtons()
+const std::vector<PageButtonLayout>& pageButtons()
 {
-    static const std::vector<PageButtonSpec> buttons = {
+    static const std::vector<PageButtonLayout> buttons = {
         {{43, 448}, {S::pageLabel, "KEYS", {19, 460, 80, 30}}, {59, 475}},
         {{43, 504}, {S::pageLabel, "EXTRA", {19, 516, 80, 30}}, {59, 531}},
         {{43, 560}, {S::pageLabel, "FX", {19, 572, 80, 30}}, {59, 587}},
@@ -414,9 +416,9 @@ const std::vector<PageButtonSpec>& pageButtons()
     return buttons;
 }
 
-const std::vector<ControlSpec>& wheelArea()
+const std::vector<ControlLayout>& wheelArea()
 {
-    static const std::vector<ControlSpec> controls = {
+    static const std::vector<ControlLayout> controls = {
         button("Hold", K::yellowKey, 78, 456, {caption("HOLD", {68, 445, 70, 20})}),
         button("LFO Trigger", K::wideButton, 148, 491, {{S::caption, "LFO TRIG", {148, 470, 66, 20}, Align::byStyle, false, true}}),
         knob("Volume", K::largeKnob, 240, 471,
@@ -435,9 +437,9 @@ const std::vector<ControlSpec>& wheelArea()
     return controls;
 }
 
-const std::vector<ControlSpec>& extraPageControls()
+const std::vector<ControlLayout>& extraPageControls()
 {
-    static const std::vector<ControlSpec> controls = {
+    static const std::vector<ControlLayout> controls = {
         // The modulation lever; its bracket comes after the "Mod VCF" knob.
         lever(317, 578, {325, 569, 106, 15}, caption("MOD", {317, 561, 123, 20})),
         withLabelRefresh(knob("Mod DCO", K::smallKnob, 447, 558,
@@ -468,9 +470,9 @@ const std::vector<ControlSpec>& extraPageControls()
     return controls;
 }
 
-const std::vector<SectionSpec>& extraPageSections()
+const std::vector<SectionLayout>& extraPageSections()
 {
-    static const std::vector<SectionSpec> sections = {
+    static const std::vector<SectionLayout> sections = {
         {"VOICE CONTROL", {570, 448, 372, 165}, light, false, PageGroup::extraPage, {
             button("Monophonic", K::whiteKey, 580, 496, {caption("MONO", {570, 485, 70, 20})}),
             withLabelRefresh(button("Legato", K::leverSwitch, 642, 521,
@@ -504,19 +506,19 @@ const std::vector<SectionSpec>& extraPageSections()
     return sections;
 }
 
-const std::vector<LabelSpec>& effectsLabels()
+const std::vector<LabelLayout>& effectsLabels()
 {
-    static const std::vector<LabelSpec> labels = {
+    static const std::vector<LabelLayout> labels = {
         {S::effectsLabel, "ON", {107, 483, 47, 20}},
         {S::effectsLabel, "FX", {87, 556, 87, 40}},
     };
     return labels;
 }
 
-const std::vector<ControlSpec>& effectControls()
+const std::vector<ControlLayout>& effectControls()
 {
     using M = EffectModule;
-    static const std::vector<ControlSpec> controls = {
+    static const std::vector<ControlLayout> controls = {
         effectButton("Drive Enable", K::effectSwitch, M::drive, 32, 24),
         effectKnob("Drive Amount", K::driveKnob, M::drive, 27, 52, -90, moduleLabel("DRIVE", {17, 112, 80, 20})),
         effectKnob("Drive Tone", K::toneKnob, M::drive, 95, 53, -78, moduleLabel("TONE", {85, 101, 73, 20})),
@@ -539,9 +541,9 @@ const std::vector<ControlSpec>& effectControls()
 }
 // clang-format on
 
-std::vector<const ControlSpec*> allControls()
+std::vector<const ControlLayout*> allControls()
 {
-    std::vector<const ControlSpec*> all;
+    std::vector<const ControlLayout*> all;
     for (const auto& section : upperSections())
         for (const auto& control : section.controls)
             all.push_back(&control);

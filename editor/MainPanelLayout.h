@@ -73,7 +73,7 @@ enum class Align
     centred
 };
 
-struct LabelSpec
+struct LabelLayout
 {
     LabelStyle style;
     const char* text;
@@ -99,7 +99,7 @@ enum class DecorationKind
     wheelFrame       // the screws' frame over a lever
 };
 
-struct DecorationSpec
+struct DecorationLayout
 {
     DecorationKind kind;
     Rect bounds;
@@ -150,7 +150,7 @@ enum class ScaleSide
     both
 };
 
-struct ControlSpec
+struct ControlLayout
 {
     const char* parameter; // nullptr for the two levers
     ControlKind kind;
@@ -161,8 +161,8 @@ struct ControlSpec
     ScaleSide scale = ScaleSide::none;  // "0", "5", "10" beside a fader
     int sliderMarks = 0;                // marks beside this fader and the next n - 1
     bool knobMarks = false;
-    std::vector<LabelSpec> labels = {};
-    std::vector<DecorationSpec> decorations = {};
+    std::vector<LabelLayout> labels = {};
+    std::vector<DecorationLayout> decorations = {};
     Rect clickArea = {};             // an area over the button that clicks it
     Rect boxFrame = {};              // selector boxes: their frame
     int boxWidth = 0;                // selector boxes
@@ -187,44 +187,44 @@ enum class SectionStyle
     lightHeader = 2
 };
 
-struct SectionSpec
+struct SectionLayout
 {
     const char* title;
     Rect bounds;
     SectionStyle style;
     bool rightEdge;
     PageGroup page;
-    std::vector<ControlSpec> controls;
+    std::vector<ControlLayout> controls;
     // The section shows one of the two envelopes at a time, switched in its header.
     bool switchesEnvelopes = false;
 };
 
 // The nine upper sections, in creation order.
-const std::vector<SectionSpec>& upperSections();
+const std::vector<SectionLayout>& upperSections();
 
-struct PageButtonSpec
+struct PageButtonLayout
 {
     juce::Point<int> position;
-    LabelSpec label;
+    LabelLayout label;
     juce::Point<int> rotationCentre;
 };
-const std::vector<PageButtonSpec>& pageButtons();
+const std::vector<PageButtonLayout>& pageButtons();
 
 // The wheel area (pages 0 and 1), in creation order.
-const std::vector<ControlSpec>& wheelArea();
+const std::vector<ControlLayout>& wheelArea();
 
 // Page 1: the controls before its two sections, then the two sections.
-const std::vector<ControlSpec>& extraPageControls();
-const std::vector<SectionSpec>& extraPageSections();
+const std::vector<ControlLayout>& extraPageControls();
+const std::vector<SectionLayout>& extraPageSections();
 
 // Page 2.
 inline const juce::Point<int> effectsRockerPosition{117, 501};
-const std::vector<LabelSpec>& effectsLabels();
+const std::vector<LabelLayout>& effectsLabels();
 inline const Rect effectsBackgroundBounds{180, 443, 932, 178};
 inline const Rect routingWindowBounds{186, 451, 919, 175};
 
 // The effect modules' controls, in the order drive, echo, spring, phaser.
-const std::vector<ControlSpec>& effectControls();
+const std::vector<ControlLayout>& effectControls();
 
 // The envelope section's switch and the click area over its header.
 inline const Rect envelopeSwitchBounds{495, 252, 16, 20};
@@ -240,23 +240,23 @@ inline const Rect rightBoxFrameBounds{1100, 8, 92, 29};
 inline const Rect presetBoxBounds{461, 9, 202, 25};
 
 // A top bar button: its top-left corner (its size is its picture's, halved) and its tip.
-struct TopBarButtonSpec
+struct TopBarButtonLayout
 {
     juce::Point<int> position;
     const char* tooltip;
 };
-inline const TopBarButtonSpec previousPresetButton{{440, 9}, "Prev Preset"};
-inline const TopBarButtonSpec nextPresetButton{{440, 23}, "Next Preset"};
-inline const TopBarButtonSpec savePresetButton{{664, 9}, "Save Preset"};
-inline const TopBarButtonSpec deletePresetButton{{696, 9}, "Delete Preset"};
-inline const TopBarButtonSpec randomButton{{728, 9}, "Randomizer"};
-inline const TopBarButtonSpec notificationsButton{{1105, 12}, "Notifications"};
-inline const TopBarButtonSpec optionsButton{{1135, 12}, "Options"};
-inline const TopBarButtonSpec powerButton{{1165, 12}, "Bypass"};
+inline const TopBarButtonLayout previousPresetButton{{440, 9}, "Prev Preset"};
+inline const TopBarButtonLayout nextPresetButton{{440, 23}, "Next Preset"};
+inline const TopBarButtonLayout savePresetButton{{664, 9}, "Save Preset"};
+inline const TopBarButtonLayout deletePresetButton{{696, 9}, "Delete Preset"};
+inline const TopBarButtonLayout randomButton{{728, 9}, "Randomizer"};
+inline const TopBarButtonLayout notificationsButton{{1105, 12}, "Notifications"};
+inline const TopBarButtonLayout optionsButton{{1135, 12}, "Options"};
+inline const TopBarButtonLayout powerButton{{1165, 12}, "Bypass"};
 
 // Every control of the panel in creation order (sections, wheel area, page 1, effects),
 // for code that walks all of them.
-std::vector<const ControlSpec*> allControls();
+std::vector<const ControlLayout*> allControls();
 
 // The window's fixed pools of controls: every knob kind and the two levers; every button
 // kind, the three page buttons and the effects master; the selector boxes. The layout

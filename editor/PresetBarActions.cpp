@@ -133,11 +133,11 @@ void PresetBarActions::saveChosenFile(const juce::File& chosen)
 
 juce::String PresetBarActions::saveTo(const juce::File& file)
 {
-    const auto error = processor.savePreset(file);
-    if (error.isNotEmpty())
+    const auto outcome = processor.savePreset(file);
+    if (!outcome.saved)
     {
-        showMessage(ravo::presetTexts::saveErrorTitle, error);
-        return error;
+        showMessage(ravo::presetTexts::saveErrorTitle, outcome.message);
+        return outcome.message;
     }
 
     const auto path = file.getFullPathName();
@@ -147,7 +147,9 @@ juce::String PresetBarActions::saveTo(const juce::File& file)
     presetBox.rebuildPresetMenu(false);
     processor.setCurrentPreset(path);
     followedPreset = path;
-    return {};
+    if (outcome.message.isNotEmpty())
+        showMessage(ravo::presetTexts::savedUnsafelyTitle, outcome.message);
+    return outcome.message;
 }
 
 juce::String PresetBarActions::currentPresetName() const

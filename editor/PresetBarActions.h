@@ -14,6 +14,7 @@ namespace ravo::presetTexts
 inline constexpr const char* saveDialogTitle = "Save Preset";
 inline constexpr const char* presetFilePattern = "*.qnp";
 inline constexpr const char* saveErrorTitle = "Preset Not Saved";
+inline constexpr const char* savedUnsafelyTitle = "Preset Saved Unsafely";
 inline constexpr const char* deleteTitle = "Delete Preset";
 inline constexpr const char* deleteLead = "Do you really want to delete the preset ";
 inline constexpr const char* deleteEnd = "?";
@@ -66,9 +67,9 @@ public:
     // file, first asking before it replaces an existing preset the dialog did not warn
     // about (a typed name that got its extension here).
     void saveChosenFile(const juce::File& chosen);
-    // Saves to `file`; an error shows a message box, success makes the file the box's
-    // ticked preset and the processor's current one. Returns the processor's error text
-    // (empty on success).
+    // Saves to `file`; an error shows a message box, a file saved makes it the box's ticked
+    // preset and the processor's current one, and a box says so when a power loss could
+    // still undo the save. Returns the processor's text (empty when all went well).
     juce::String saveTo(const juce::File& file);
 
     // The file a chosen save name stands for: the name itself when it ends in ".qnp",

@@ -103,7 +103,7 @@ public:
     static constexpr int lockTimer = 1;
 
     // The control a layout entry made, or null (tests and the refresh).
-    juce::Component* controlFor(const ravo::layout::ControlSpec& spec) const;
+    juce::Component* controlFor(const ravo::layout::ControlLayout& entry) const;
 
     // Whether accelerated painting is attached to the window, and whether its context
     // is running (it runs while the window is showing). Tests.
@@ -176,7 +176,7 @@ private:
         bool options;
         float lastValue = -1.0f;
         int lastIndex = -1;
-        // The row's rules (ControlSpec), or the rules of a set that follows something else.
+        // The row's rules (ControlLayout), or the rules of a set that follows something else.
         When when = When::always;
         bool reversed = false;
         bool recolourWhenForced = false;
@@ -204,7 +204,7 @@ private:
     struct PendingLabel
     {
         vortel::VortelLabel* label;
-        ravo::layout::LabelSpec spec;
+        ravo::layout::LabelLayout entry;
         juce::Component* parent;
     };
 
@@ -216,14 +216,14 @@ private:
     void addAllLabels();
     void addClickAreas();
     void addKeyboard();
-    void addSection(vortel::SectionBox& section, const ravo::layout::SectionSpec& spec);
-    void addControl(const ravo::layout::ControlSpec& spec, juce::Component& parent,
+    void addSection(vortel::SectionBox& section, const ravo::layout::SectionLayout& entry);
+    void addControl(const ravo::layout::ControlLayout& entry, juce::Component& parent,
                     juce::Array<juce::Component*>* pageList);
-    void addDecorations(const ravo::layout::ControlSpec& spec, juce::Array<juce::Component*>* pageList,
+    void addDecorations(const ravo::layout::ControlLayout& entry, juce::Array<juce::Component*>* pageList,
                         bool labelPass);
-    void addLabels(const ravo::layout::ControlSpec& spec, juce::Component& parent,
+    void addLabels(const ravo::layout::ControlLayout& entry, juce::Component& parent,
                    juce::Array<juce::Component*>* pageList);
-    vortel::VortelLabel& makeLabel(const ravo::layout::LabelSpec& spec, juce::Component& parent,
+    vortel::VortelLabel& makeLabel(const ravo::layout::LabelLayout& entry, juce::Component& parent,
                                    juce::Array<juce::Component*>* pageList);
     void knobPass();
     void buttonPass();
@@ -262,7 +262,7 @@ private:
     juce::PopupMenu windowSizeMenu();
     // The save of the maker-wide settings file after a choice, told as saveProductSettings'.
     void saveMakerWideSettings();
-    void tellIfNotSaved(const juce::Result& saved, const juce::File& file);
+    void tellIfNotSaved(const vortel::CheckedFileWriter::Outcome& saved, const juce::File& file);
 
     // The panel's click actions (PanelClickActions.cpp).
     void installClickActions();
@@ -354,7 +354,7 @@ private:
     vortel::VortelKnob* echoRateKnob = nullptr;
     // What the panel builder has used and made so far.
     std::size_t knobsUsed = 0, buttonsUsed = 0, boxesUsed = 0, optionIconsUsed = 0;
-    std::vector<std::pair<const ravo::layout::ControlSpec*, juce::Component*>> builtControls;
+    std::vector<std::pair<const ravo::layout::ControlLayout*, juce::Component*>> builtControls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RavoPluginWindow)
 };

@@ -15,7 +15,6 @@
 
 namespace
 {
-namespace keys = ravo::settingsKeys;
 namespace makerKeys = vortel::makerSettingsKeys;
 
 struct Step
@@ -335,10 +334,17 @@ void RavoPluginWindow::saveProductSettings()
 
 // A host shows nothing of standard error, where the store says the same: the person hears
 // of the lost choice only here.
-void RavoPluginWindow::tellIfNotSaved(const juce::Result& saved, const juce::File& file)
+void RavoPluginWindow::tellIfNotSaved(const vortel::CheckedFileWriter::Outcome& saved, const juce::File& file)
 {
     if (!ravo::SettingsSaveNotices::shared().shouldTell(file, saved))
         return;
+    if (saved.inPlace)
+    {
+        PresetBarActions::showMessageOver(*this, "Settings Saved Unsafely",
+                                          "The choice is stored, but a power loss could still undo that. " +
+                                              saved.getErrorMessage());
+        return;
+    }
     PresetBarActions::showMessageOver(*this, "Settings Not Saved",
                                       "The choice applies now but was not stored, so it is lost when the "
                                       "program ends. " +

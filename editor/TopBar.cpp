@@ -99,14 +99,14 @@ void RavoPluginWindow::buildTopBar()
     presetBoxFrame.setInterceptsMouseClicks(false, false);
     frameColours(presetBoxFrame);
 
-    auto iconButton = [this](vortel::VortelButton& button, int icon, const L::TopBarButtonSpec& spec)
+    auto iconButton = [this](vortel::VortelButton& button, int icon, const L::TopBarButtonLayout& entry)
     {
         addAndMakeVisible(button);
         const auto on = topBarIcons[static_cast<std::size_t>(icon * 2)];
         const auto off = topBarIcons[static_cast<std::size_t>(icon * 2 + 1)];
-        button.setupImageButton(off, on, spec.position.x, spec.position.y, &controlBindings);
+        button.setupImageButton(off, on, entry.position.x, entry.position.y, &controlBindings);
         button.setImageScale(2);
-        button.setTooltip(spec.tooltip);
+        button.setTooltip(entry.tooltip);
     };
     iconButton(prevButton, previousIcon, L::previousPresetButton);
     iconButton(nextButton, nextIcon, L::nextPresetButton);

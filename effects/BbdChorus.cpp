@@ -278,8 +278,8 @@ void BbdChorus::sweepControls(int count, BbdLine::Control* controls) noexcept
     // nextControl for each sample and channel in turn, taken apart into loops whose steps
     // do not wait for each other: the LFO and the sweep's ends, the logarithmic clocks,
     // the clocks, and the line's values.
-    constexpr int maxElements = blockPiece * numChannels;
-    static_assert(maxElements <= BbdLine::maxControls, "the line works out a whole piece");
+    constexpr int maxElements = blockSlice * numChannels;
+    static_assert(maxElements <= BbdLine::maxControls, "the line works out a whole slice");
     const int elements = count * numChannels;
     double m[maxElements], exponent[maxElements], clocks[maxElements];
     double dMin[maxElements], dTop[maxElements], cSlow[maxElements], cFast[maxElements];
@@ -537,11 +537,11 @@ void BbdChorus::processBlock(const float* inLeft, const float* inRight, float* o
     }
 
     // The LFO, the clock and all that follows from it do not depend on the audio, so a
-    // piece's worth is worked out first, in one tight loop, then the audio runs.
-    for (int start = 0; start < numSamples; start += blockPiece)
+    // slice's worth is worked out first, in one tight loop, then the audio runs.
+    for (int start = 0; start < numSamples; start += blockSlice)
     {
-        const int count = std::min(blockPiece, numSamples - start);
-        BbdLine::Control controls[blockPiece][numChannels];
+        const int count = std::min(blockSlice, numSamples - start);
+        BbdLine::Control controls[blockSlice][numChannels];
         sweepControls(count, &controls[0][0]);
 
 #if RAVO_STEREO_LANES

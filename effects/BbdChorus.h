@@ -73,9 +73,9 @@ public:
     // and then on channel 1 for each sample in turn. Inputs and outputs may be the same.
     void processBlock(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                       int numSamples) noexcept;
-    // The exact formulas work through a block in pieces of this many samples; the
-    // processor hands the chorus pieces of at most this length.
-    static constexpr int blockPiece = 64;
+    // The exact formulas work through a block in slices of this many samples; the
+    // processor hands the chorus slices of at most this length.
+    static constexpr int blockSlice = 64;
 
     // The chorus computes its sweep in one of two ways. The exact formulas evaluate the
     // clock's power of ten, the line's tangent and the arctangent limit with the library

@@ -81,16 +81,16 @@ void SpringReverb::process(float* left, float* right, int numSamples, vortel::Vo
                            vortel::VortelParameterBool& enable) noexcept
 {
     // The scratch buffer and the engine's work buffer hold one prepared block: a longer
-    // host block is taken in pieces of that size.
-    const int pieceSize = scratch.getNumSamples();
-    if (pieceSize <= 0)
+    // host block is taken in slices of that size.
+    const int sliceSize = scratch.getNumSamples();
+    if (sliceSize <= 0)
         return;
 
-    for (int start = 0; start < numSamples; start += pieceSize)
-        processPiece(left + start, right + start, std::min(pieceSize, numSamples - start), mix, enable);
+    for (int start = 0; start < numSamples; start += sliceSize)
+        processSlice(left + start, right + start, std::min(sliceSize, numSamples - start), mix, enable);
 }
 
-void SpringReverb::processPiece(float* left, float* right, int n, vortel::VortelParameterFloat& mix,
+void SpringReverb::processSlice(float* left, float* right, int n, vortel::VortelParameterFloat& mix,
                                 vortel::VortelParameterBool& enable) noexcept
 {
     if (!effectmix::isRunning(mix, enable))

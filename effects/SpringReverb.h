@@ -35,7 +35,7 @@ public:
     void setTone(float t) noexcept;
 
     // Audio thread: the effect on one block, in place. Blocks longer than the prepared
-    // block size are taken in pieces of that size.
+    // block size are taken in slices of that size.
     void process(float* left, float* right, int numSamples, vortel::VortelParameterFloat& mix,
                  vortel::VortelParameterBool& enable) noexcept;
 
@@ -57,6 +57,6 @@ public:
     static constexpr float highPassSlopeHz = 1960.0f;
 
 private:
-    void processPiece(float* left, float* right, int numSamples, vortel::VortelParameterFloat& mix,
+    void processSlice(float* left, float* right, int numSamples, vortel::VortelParameterFloat& mix,
                       vortel::VortelParameterBool& enable) noexcept;
 };

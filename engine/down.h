@@ -35,7 +35,7 @@ public:
     // Reads factor * 16 samples and writes 16.
     void process(const float* in, float* out) noexcept;
 
-    // process in steps, for a caller that makes the input piece by piece and filters it
+    // process in steps, for a caller that makes the input slice by slice and filters it
     // as it goes: start, then addOutput(m, in + m * factor) for m = 0..15 in turn, each
     // once its factor inputs are final, then finish with the whole input. The results are
     // the same, bit for bit, as process.

@@ -58,12 +58,12 @@ bool StandaloneSettings::needsToBeSaved() const
     return unsaved;
 }
 
-juce::Result StandaloneSettings::saveIfNeeded()
+CheckedFileWriter::Outcome StandaloneSettings::saveIfNeeded()
 {
     const juce::ScopedLock held(getLock());
     stopTimer();
     if (!unsaved || !writesFile)
-        return juce::Result::ok();
+        return {juce::Result::ok(), {}};
 
     juce::XmlElement document(rootTag);
     const auto& values = getAllProperties();

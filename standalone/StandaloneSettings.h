@@ -1,5 +1,7 @@
 #pragma once
 
+#include "boundary/CheckedFileWriter.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
@@ -46,11 +48,11 @@ public:
     // Whether a change has not reached the file yet.
     bool needsToBeSaved() const;
 
-    // Writes every value now when a change is unsaved. When the write fails the file keeps
-    // what the last save wrote, the changes stay unsaved, and the result says why in words
-    // fit to show the person. Settings held in memory only have nothing to save. Message
-    // thread.
-    juce::Result saveIfNeeded();
+    // Writes every value now when a change is unsaved. When the write fails the changes stay
+    // unsaved and the result says why in words fit to show the person; the file keeps what
+    // the last save wrote unless the result is inPlace (the new file is there, but its folder
+    // was not flushed). Settings held in memory only have nothing to save. Message thread.
+    CheckedFileWriter::Outcome saveIfNeeded();
 
 private:
     void propertyChanged() override;

@@ -63,11 +63,6 @@ std::unique_ptr<juce::XmlElement> StandaloneSettingsFile::readUsable(const juce:
     return usableContent(bytes.getData(), bytes.getSize());
 }
 
-bool StandaloneSettingsFile::isUsable(const juce::File& settingsFile)
-{
-    return readUsable(settingsFile) != nullptr;
-}
-
 std::unique_ptr<juce::XmlElement> StandaloneSettingsFile::valueAsElement(const juce::String& value)
 {
     // Only text that begins with markup can be an element: the framework's parser, which

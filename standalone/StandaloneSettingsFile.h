@@ -33,7 +33,6 @@ struct StandaloneSettingsFile
     // The same for a file on disk, read whole through the checked reader: a missing, empty
     // or oversized file, a folder, a FIFO or a device is not.
     static std::unique_ptr<juce::XmlElement> readUsable(const juce::File& settingsFile);
-    static bool isUsable(const juce::File& settingsFile);
 
     // The element a stored value holds, read by the guarded reader, or nullptr when the
     // value is no element the file can hold as one (most values: numbers, paths, the

@@ -68,8 +68,12 @@ void VortelStandaloneFilterApp::shutdown()
         return;
 
     // Written whole or not at all: a file that could not be written keeps the settings of
-    // the last save.
-    if (const auto saved = settings->saveIfNeeded(); saved.failed())
+    // the last save. A new file in place whose folder was not flushed holds these settings,
+    // which a power loss may still undo.
+    if (const auto saved = settings->saveIfNeeded(); saved.inPlace)
+        std::cerr << "RAVO: the settings were saved, but a power loss could still undo the save: "
+                  << saved.getErrorMessage().toStdString() << "\n";
+    else if (saved.failed())
         std::cerr << "RAVO: the settings could not be saved, and the settings file keeps those saved before: "
                   << saved.getErrorMessage().toStdString() << "\n";
 }

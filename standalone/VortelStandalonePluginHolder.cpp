@@ -45,20 +45,20 @@ void VortelStandalonePluginHolder::CallbackMaxSizeEnforcer::audioDeviceIOCallbac
 {
     const auto numIns = std::min(numInputChannels, static_cast<int>(storedInputChannels.size()));
     const auto numOuts = std::min(numOutputChannels, static_cast<int>(storedOutputChannels.size()));
-    // No buffer size at start would give pieces of no length: such blocks go whole.
-    const auto pieceLimit = maximumSize > 0 ? maximumSize : numSamples;
+    // No buffer size at start would give slices of no length: such blocks go whole.
+    const auto sliceLimit = maximumSize > 0 ? maximumSize : numSamples;
 
     for (int position = 0; position < numSamples;)
     {
-        const auto piece = std::min(pieceLimit, numSamples - position);
+        const auto slice = std::min(sliceLimit, numSamples - position);
         for (int channel = 0; channel < numIns; ++channel)
             storedInputChannels[static_cast<size_t>(channel)] = inputChannelData[channel] + position;
         for (int channel = 0; channel < numOuts; ++channel)
             storedOutputChannels[static_cast<size_t>(channel)] = outputChannelData[channel] + position;
 
         inner.audioDeviceIOCallbackWithContext(storedInputChannels.data(), numIns,
-                                               storedOutputChannels.data(), numOuts, piece, context);
-        position += piece;
+                                               storedOutputChannels.data(), numOuts, slice, context);
+        position += slice;
     }
 }
 
@@ -266,7 +266,14 @@ bool VortelStandalonePluginHolder::saveStateFile(const juce::File& file)
     if (processor != nullptr)
         processor->getStateInformation(state);
 
-    if (CheckedFileWriter::write(file, state).failed())
+    const auto written = CheckedFileWriter::write(file, state);
+    if (written.inPlace)
+    {
+        // The file holds the state; only its folder could not be flushed to the disk.
+        showWarning("State Saved Unsafely", written.getErrorMessage());
+        return true;
+    }
+    if (written.failed())
     {
         showWarning("Error whilst saving", "Couldn't write to the specified file!");
         return false;

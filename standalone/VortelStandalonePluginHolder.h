@@ -19,8 +19,8 @@ public:
     class SettingsComponent;
 
     // The callback registered with the device manager: it cuts a device block longer than
-    // the buffer size the device reported at start into pieces of at most that size, by
-    // pointer offsets, and hands each piece to the inner callback. A device that reported
+    // the buffer size the device reported at start into slices of at most that size, by
+    // pointer offsets, and hands each slice to the inner callback. A device that reported
     // no buffer size has its blocks passed whole.
     class CallbackMaxSizeEnforcer final : public juce::AudioIODeviceCallback
     {

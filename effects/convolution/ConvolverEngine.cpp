@@ -280,7 +280,7 @@ void ConvolverEngine::process(juce::AudioBuffer<float>& buffer, int numSamples) 
     if (!ready)
         return;
 
-    // A block never exceeds the work buffer; a longer call is taken in pieces.
+    // A block never exceeds the work buffer; a longer call is taken in slices.
     const int capacity = workBuffer.getNumSamples();
     if (capacity <= 0)
         return;

@@ -67,7 +67,7 @@ struct Bar
     {
         RavoProcessor maker;
         for (const auto* name : presets)
-            EXPECT_EQ(maker.savePreset(data.presetsFolder().getChildFile(name)), "");
+            EXPECT_EQ(maker.savePreset(data.presetsFolder().getChildFile(name)).message, "");
         open = std::make_unique<OpenEditor>();
         ravo::test::showOnDesktop(open->view());
         buttons = childrenByTooltip(open->window());
@@ -452,7 +452,7 @@ TEST(TopBar, AnUnreadablePresetIsReportedAndTheBoxStaysOnTheSoundingOne)
     {
         SCOPED_TRACE(shape);
         ASSERT_TRUE(b.deleteFile());
-        ASSERT_TRUE(bar.processor().savePreset(b).isEmpty());
+        ASSERT_TRUE(bar.processor().savePreset(b).message.isEmpty());
         make();
         bar.choose(a);
         bar.processor().getRavoParameters().vcfFrequency->setValueNotifyingHost(0.123f);

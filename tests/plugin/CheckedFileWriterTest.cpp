@@ -103,13 +103,14 @@ TEST_P(CheckedFileWriterFaults, KeepTheOldFileByteForByteAndSayWhy)
         ASSERT_TRUE(target.replaceWithData(oldBytes.getData(), oldBytes.getSize()));
     const auto before = namesInFolder();
 
-    juce::Result result = juce::Result::ok();
+    CheckedFileWriter::Outcome result{juce::Result::ok(), {}};
     {
         const ScopedWriteFault fault(c.afterBytes, c.fault);
         result = CheckedFileWriter::write(target, newBytes);
     }
 
     ASSERT_TRUE(result.failed());
+    EXPECT_FALSE(result.inPlace);
     EXPECT_TRUE(result.getErrorMessage().contains(target.getFullPathName())) << result.getErrorMessage();
     EXPECT_TRUE(result.getErrorMessage().contains(c.reason)) << result.getErrorMessage();
     EXPECT_EQ(namesInFolder(), before);
@@ -241,7 +242,19 @@ TEST_F(CheckedFileWriterFiles, TakesAFreeNameOnlyWhileItIsFree)
          S_IFLNK, "link to nothing"},
         {"folder", [](const juce::File& f) { return f.createDirectory().wasOk(); }, S_IFDIR,
          "it is a folder"},
-        {"anotherSave", [](const juce::File& f) { return f.replaceWithText("another save"); }, S_IFREG, ""},
+        {"anotherSave",
+         [&](const juce::File& f)
+         { return f.replaceWithText("another save") && ::chmod(path(f), 0640) == 0; },
+         S_IFREG, ""},
+        // The link stays, and the file it leads to takes the new bytes.
+        {"linkToAFile",
+         [&](const juce::File& f)
+         {
+             const auto linked = f.getSiblingFile("linked.data");
+             return linked.replaceWithText("linked") && ::chmod(path(linked), 0640) == 0 &&
+                    ::symlink(path(linked), path(f)) == 0;
+         },
+         S_IFLNK, ""},
     };
     for (const auto& c : cases)
     {
@@ -260,6 +273,11 @@ TEST_F(CheckedFileWriterFiles, TakesAFreeNameOnlyWhileItIsFree)
         {
             EXPECT_TRUE(result.wasOk()) << result.getErrorMessage();
             EXPECT_EQ(bytesOf(target), stringOf(newBytes));
+            struct stat replaced
+            {
+            };
+            ASSERT_EQ(::stat(path(target), &replaced), 0);
+            EXPECT_EQ(replaced.st_mode & 0777, 0640u) << "the file found there lends its permissions";
             continue;
         }
         EXPECT_TRUE(result.getErrorMessage().contains(c.refusal)) << result.getErrorMessage();
@@ -282,6 +300,7 @@ TEST_F(CheckedFileWriterFiles, ReportsAFolderThatCouldNotBeFlushedAfterTheRename
     EXPECT_TRUE(
         result.getErrorMessage().startsWith("\"" + target.getFullPathName() + "\" could not be written: "))
         << result.getErrorMessage();
+    EXPECT_TRUE(result.inPlace);
     EXPECT_TRUE(result.cause.contains("took its place")) << result.cause;
     EXPECT_TRUE(result.cause.contains("could not be flushed to the disk: Input/output error"))
         << result.cause;

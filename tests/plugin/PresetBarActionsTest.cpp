@@ -26,7 +26,7 @@ struct Bar
     {
         const auto file = presets.getChildFile(relativePath);
         file.getParentDirectory().createDirectory();
-        EXPECT_EQ(processor->savePreset(file), "");
+        EXPECT_EQ(processor->savePreset(file).message, "");
         return file;
     }
 

@@ -134,7 +134,7 @@ TEST_F(PresetFiles, PresetLoadSkipsBypassAndLockedParametersWhilePasteReplacesTh
     source.getRavoParameters().vcfResonance->setValueNotifyingHost(0.7f);
     source.getRavoParameters().bypass->setValueNotifyingHost(0.0f);
     source.getModuleOrder().setAll(2, 3, 0, 1);
-    ASSERT_EQ(source.savePreset(presetFile()), "");
+    ASSERT_EQ(source.savePreset(presetFile()).message, "");
 
     RavoProcessor target;
     target.getRavoParameters().volume->setValueNotifyingHost(0.2f);
@@ -155,7 +155,7 @@ TEST_F(PresetFiles, PresetLoadSkipsBypassAndLockedParametersWhilePasteReplacesTh
 TEST_F(PresetFiles, SavedPresetHasTheFileFormatAndItsMarkersEarly)
 {
     RavoProcessor processor;
-    ASSERT_EQ(processor.savePreset(presetFile()), "");
+    ASSERT_EQ(processor.savePreset(presetFile()).message, "");
 
     juce::MemoryBlock bytes;
     ASSERT_TRUE(presetFile().loadFileAsData(bytes));
@@ -175,7 +175,7 @@ TEST_F(PresetFiles, SaveIntoAFileThatCannotBeWrittenReturnsAnErrorText)
     const auto blocker = data.folder.getChildFile("not-a-folder");
     ASSERT_TRUE(data.folder.createDirectory());
     ASSERT_TRUE(blocker.replaceWithText("x"));
-    EXPECT_NE(processor.savePreset(blocker.getChildFile("Lead.qnp")), "");
+    EXPECT_NE(processor.savePreset(blocker.getChildFile("Lead.qnp")).message, "");
 }
 
 // The message names the file whole and gives the writer's cause whole, whatever the
@@ -189,7 +189,7 @@ TEST_F(PresetFiles, SaveFailureMessageKeepsAFolderNameHoldingAColon)
     ASSERT_TRUE(file.replaceWithText("old"));
     ASSERT_EQ(::chmod(file.getFullPathName().toRawUTF8(), 0444), 0);
 
-    EXPECT_EQ(processor.savePreset(file),
+    EXPECT_EQ(processor.savePreset(file).message,
               "The preset could not be written to " + file.getFullPathName() +
                   " (it is read-only). Check that the folder exists, that you may "
                   "write to it and that the disk has room.");
@@ -245,7 +245,7 @@ TEST_F(PresetFiles, SaveReplacesOnlyARegularFile)
         const auto existed = vortel::fileKindOf(file.getFullPathName()) != FileKind::missing;
         const auto before = folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*");
 
-        const auto result = processor.savePreset(file);
+        const auto result = processor.savePreset(file).message;
         EXPECT_EQ(result.isEmpty(), juce::String(c.message).isEmpty()) << result;
         EXPECT_TRUE(result.contains(c.message)) << result;
         EXPECT_EQ(vortel::fileKindOf(file.getFullPathName()), c.kindAfter);
@@ -269,7 +269,7 @@ protected:
     void SetUp() override
     {
         processor.getRavoParameters().volume->setValueNotifyingHost(0.3f);
-        ASSERT_EQ(processor.savePreset(presetFile()), "");
+        ASSERT_EQ(processor.savePreset(presetFile()).message, "");
         ASSERT_TRUE(presetFile().loadFileAsData(oldBytes));
         processor.getRavoParameters().volume->setValueNotifyingHost(0.9f);
     }
@@ -286,7 +286,7 @@ protected:
     // Once writing is possible again the same save goes through.
     void expectSaveSucceedsAgain()
     {
-        ASSERT_EQ(processor.savePreset(presetFile()), "");
+        ASSERT_EQ(processor.savePreset(presetFile()).message, "");
         RavoProcessor reader;
         reader.loadPreset(presetFile());
         EXPECT_FLOAT_EQ(reader.getRavoParameters().volume->getValue(), 0.9f);
@@ -303,7 +303,7 @@ TEST_F(PresetOverwrite, OnAFullDiskFailsAndKeepsTheOldPreset)
     {
         const ScopedFileSizeLimit limit(512);
         ASSERT_TRUE(limit.applied);
-        result = processor.savePreset(presetFile());
+        result = processor.savePreset(presetFile()).message;
     }
     expectOldPresetKept(result);
     expectSaveSucceedsAgain();
@@ -314,7 +314,7 @@ TEST_F(PresetOverwrite, OnAFullDiskFailsAndKeepsTheOldPreset)
 // its message, and the old preset is neither replaced nor joined by a half-written file.
 TEST_F(PresetOverwrite, InAFolderThatCannotBeWrittenFailsAndKeepsTheOldPreset)
 {
-    const auto result = processor.savePreset(presetFile().getChildFile("Bright Lead.qnp"));
+    const auto result = processor.savePreset(presetFile().getChildFile("Bright Lead.qnp")).message;
     EXPECT_TRUE(result.contains("could not be written")) << result;
     ASSERT_TRUE(presetFile().existsAsFile()) << "the file in the folder's place is still a file";
     expectOldPresetKept(result);
@@ -329,7 +329,7 @@ TEST_F(PresetFiles, RefusedFilesChangeNothingAndSayWhy)
 {
     RavoProcessor source;
     source.getRavoParameters().volume->setValueNotifyingHost(0.9f);
-    ASSERT_EQ(source.savePreset(presetFile()), "");
+    ASSERT_EQ(source.savePreset(presetFile()).message, "");
     juce::MemoryBlock good;
     ASSERT_TRUE(presetFile().loadFileAsData(good));
 

@@ -33,10 +33,13 @@ constexpr int paddingKeys = 200;
 constexpr size_t pageBytes = 4096;
 
 // One way the product saves a file: `save` writes the file with contents that differ by
-// `variant`, and returns what the person is told (empty when the save went through).
+// `variant`, and returns what the person is told (empty when the save went through);
+// `inPlaceSays` is what it tells when the new file took its place but its folder could not
+// be flushed.
 struct SavePath
 {
     const char* name;
+    const char* inPlaceSays;
     bool largerThanAPage;
     std::function<juce::File()> file;
     std::function<juce::String(int variant)> save;
@@ -58,7 +61,8 @@ void padSettings(const std::function<void(const juce::String&, int)>& set, int v
 std::vector<SavePath> savePaths()
 {
     return {
-        {"MakerWideSettings", true, [] { return vortel::GlobalSettings().getGlobalSettingsFile(); },
+        {"MakerWideSettings", "the settings were saved, but a power loss could still undo the save", true,
+         [] { return vortel::GlobalSettings().getGlobalSettingsFile(); },
          [](int variant)
          {
              vortel::GlobalSettings store;
@@ -68,7 +72,8 @@ std::vector<SavePath> savePaths()
              store.setGlobalInt("QN-LHMouse", variant % 2);
              return stderrOf([&] { store.saveGlobal(); });
          }},
-        {"ProductSettings", true, [] { return vortel::GlobalSettings().getProductSettingsFile(); },
+        {"ProductSettings", "the settings were saved, but a power loss could still undo the save", true,
+         [] { return vortel::GlobalSettings().getProductSettingsFile(); },
          [](int variant)
          {
              vortel::GlobalSettings store;
@@ -81,15 +86,17 @@ std::vector<SavePath> savePaths()
                         ? said
                         : "saveProduct returned " + juce::String(saved ? "true" : "false");
          }},
-        {"Preset", false, [] { return vortel::GlobalSettings().getPresetsFolder().getChildFile("Lead.qnp"); },
+        {"Preset", "The preset was saved to", false,
+         [] { return vortel::GlobalSettings().getPresetsFolder().getChildFile("Lead.qnp"); },
          [](int variant)
          {
              RavoProcessor processor;
              processor.getRavoParameters().volume->setValueNotifyingHost(0.1f * static_cast<float>(variant));
-             return processor.savePreset(
-                 vortel::GlobalSettings().getPresetsFolder().getChildFile("Lead.qnp"));
+             return processor.savePreset(vortel::GlobalSettings().getPresetsFolder().getChildFile("Lead.qnp"))
+                 .message;
          }},
-        {"NotificationsCache", true, [] { return vortel::GlobalSettings().getNotificationsCacheFile(); },
+        {"NotificationsCache", "the notifications were cached, but a power loss could still undo that", true,
+         [] { return vortel::GlobalSettings().getNotificationsCacheFile(); },
          [](int variant)
          {
              const auto reply = "<?xml version=\"1.0\"?>\n<QN_NEWS latest=\"1.0." + juce::String(variant) +
@@ -100,7 +107,7 @@ std::vector<SavePath> savePaths()
                              { notifications.acceptReply(reply.toRawUTF8(), reply.getNumBytesAsUTF8()); });
          }},
 #ifdef RAVO_RENDER_EXE
-        {"RenderOutput", true,
+        {"RenderOutput", "the new file took its place, but a crash could still undo that", true,
          [] { return vortel::GlobalSettings().getBaseFolder().getChildFile("take.wav"); },
          [](int variant)
          {
@@ -191,6 +198,34 @@ INSTANTIATE_TEST_SUITE_P(EveryPath, SaveFailures,
                                         savePaths()[static_cast<size_t>(std::get<0>(info.param))].name) +
                                     "_" + faultCases[std::get<1>(info.param)].name;
                          });
+
+// A folder that could not be flushed after the rename: the new file is in place, and the
+// person is told so, not that the old file stayed.
+TEST(SaveFailuresAfterTheRename, KeepTheNewFileAndSaySo)
+{
+    for (const auto& path : savePaths())
+    {
+        SCOPED_TRACE(path.name);
+        ravo::test::ScopedDataFolder data;
+        ASSERT_EQ(path.save(1), "") << "the first save";
+        const auto file = path.file();
+        const auto oldBytes = bytesOf(file);
+        const auto namesBefore = namesIn(file.getParentDirectory());
+
+        CheckedFileWriter::forTestsFailAfter(0, Fault::folderSyncError);
+        const auto told = path.save(2);
+        CheckedFileWriter::forTestsFailAfter(-1);
+
+        EXPECT_TRUE(told.contains(path.inPlaceSays)) << told;
+        EXPECT_TRUE(told.contains(file.getFullPathName())) << told;
+        EXPECT_TRUE(told.contains("could not be flushed to the disk: Input/output error")) << told;
+        const auto inPlace = bytesOf(file);
+        EXPECT_NE(inPlace, oldBytes);
+        EXPECT_EQ(namesIn(file.getParentDirectory()), namesBefore) << "nothing is left beside it";
+        ASSERT_EQ(path.save(2), "") << "the same save on a sound disk";
+        EXPECT_EQ(bytesOf(file), inPlace) << "the file in place is the one the save wrote";
+    }
+}
 
 // The same on a real file system that fills up: a small tmpfs holding the maker folder,
 // filled to its last page (the save is cut short) or to its last byte (the save fails at

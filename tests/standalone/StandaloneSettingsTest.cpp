@@ -244,34 +244,53 @@ TEST(StandaloneSettings, ASaveRemovesTheTemporaryFileOfAKilledOne)
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 1);
 }
 
-// The program quitting on a full disk: the window and the holder store their values, the
-// save of the settings fails, the settings file keeps the bytes it had, and the program
-// says so on standard error.
-TEST(StandaloneQuit, OnAFullDiskKeepsTheOldSettingsAndSaysSo)
+// The program quitting on a failing disk: the window and the holder store their values and
+// the save of the settings fails. Before the rename, the settings file keeps the bytes it
+// had; after it (the folder not flushed), the new file is in place. Either way the program
+// says what became of the file on standard error.
+TEST(StandaloneQuit, OnAFailingDiskSaysWhatTheSettingsFileHolds)
 {
-    const auto file = StandaloneSettingsFile::defaultFile("RAVO");
-    ASSERT_TRUE(file.getParentDirectory().createDirectory());
-    ASSERT_TRUE(
-        file.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE "
-                             "name=\"settingsFormat\" val=\"1\"/><VALUE name=\"windowX\" val=\"123\"/>"
-                             "<VALUE name=\"windowY\" val=\"77\"/></PROPERTIES>\n"));
-    const auto before = bytesOf(file);
-
-    FailingWrites failing(100, Fault::shortWrite);
-    CapturedStandardError standardError;
+    const struct
     {
-        vortel::VortelStandaloneFilterApp app;
-        app.initialise({});
-        ASSERT_NE(app.getMainWindow(), nullptr);
-        ravo::test::dispatchPendingMessages();
-        app.getMainWindow()->getPluginHolder()->savePluginState();
-        app.shutdown();
-    }
+        const char* name;
+        Fault fault;
+        juce::int64 failAt;
+        bool oldFileKept;
+        const char* said;
+    } cases[] = {
+        {"fullDisk", Fault::shortWrite, 100, true,
+         "the settings could not be saved, and the settings file keeps those saved before"},
+        {"folderNotFlushed", Fault::folderSyncError, 0, false,
+         "the settings were saved, but a power loss could still undo the save"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto file = StandaloneSettingsFile::defaultFile("RAVO");
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(
+            file.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE "
+                                 "name=\"settingsFormat\" val=\"1\"/><VALUE name=\"windowX\" val=\"123\"/>"
+                                 "<VALUE name=\"windowY\" val=\"77\"/></PROPERTIES>\n"));
+        const auto before = bytesOf(file);
 
-    EXPECT_TRUE(bytesOf(file) == before) << file.loadFileAsString();
-    EXPECT_EQ(file.getParentDirectory().getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 1);
-    const auto said = standardError.text.str();
-    EXPECT_NE(said.find("the settings could not be saved"), std::string::npos) << said;
-    EXPECT_NE(said.find(file.getFullPathName().toStdString()), std::string::npos) << said;
-    file.getParentDirectory().deleteRecursively();
+        CapturedStandardError standardError;
+        {
+            FailingWrites failing(c.failAt, c.fault);
+            vortel::VortelStandaloneFilterApp app;
+            app.initialise({});
+            ASSERT_NE(app.getMainWindow(), nullptr);
+            ravo::test::dispatchPendingMessages();
+            app.getMainWindow()->getPluginHolder()->savePluginState();
+            app.shutdown();
+        }
+
+        EXPECT_EQ(bytesOf(file) == before, c.oldFileKept) << file.loadFileAsString();
+        EXPECT_EQ(file.getParentDirectory().getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"),
+                  1);
+        const auto said = standardError.text.str();
+        const auto expected = std::string(c.said) + ": \"" + file.getFullPathName().toStdString() + "\"";
+        EXPECT_NE(said.find(expected), std::string::npos) << said;
+        file.getParentDirectory().deleteRecursively();
+    }
 }

@@ -225,8 +225,8 @@ TEST(StandaloneWindow, LoadingASavedStatePutsThePresetBoxOnThePresetItNames)
     const auto fatUnison = data.presetsFolder().getChildFile("Basses/Fat Unison.qnp");
     {
         RavoProcessor maker;
-        ASSERT_EQ(maker.savePreset(barPulse), "");
-        ASSERT_EQ(maker.savePreset(fatUnison), "");
+        ASSERT_EQ(maker.savePreset(barPulse).message, "");
+        ASSERT_EQ(maker.savePreset(fatUnison).message, "");
     }
     WindowFixture fixture;
     auto* editor = dynamic_cast<RavoEditor*>(fixture.editor());

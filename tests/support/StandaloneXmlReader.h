@@ -8,8 +8,8 @@
 // XmlReaders.h, for the tests and the benchmark that give it hostile documents.
 namespace ravo::test
 {
-// The program's check of its settings file written into the folder, then, for a usable
-// file, its opening as the program does next. Taken: usable.
+// The program's way into its settings file written into the folder: the file set aside
+// when unusable, else its content opened as the settings. Taken: opened, and saved to.
 inline XmlReader standaloneXmlReader(const juce::File& folder)
 {
     return {"standalone settings file", "PROPERTIES", "", vortel::maximumXmlBytes,
@@ -20,10 +20,15 @@ inline XmlReader standaloneXmlReader(const juce::File& folder)
                 file.replaceWithData(document.toRawUTF8(), byteCountOf(document));
                 return [file]
                 {
-                    if (!vortel::StandaloneSettingsFile::isUsable(file))
-                        return false;
-                    const vortel::StandaloneSettings settings(file);
-                    return settings.savesToFile();
+                    auto found = vortel::StandaloneSettingsFile::setAsideIfUnusable(file);
+                    // The next document is written at the same name: nothing is left to
+                    // take the set-aside names.
+                    if (found.movedTo != juce::File())
+                        found.movedTo.deleteFile();
+                    const bool usable = found.content != nullptr;
+                    const vortel::StandaloneSettings settings(found.leftInPlace ? juce::File() : file,
+                                                              std::move(found.content));
+                    return usable && settings.savesToFile();
                 };
             }};
 }

@@ -9,8 +9,8 @@ namespace ravoassets
 
 namespace
 {
+using layout::KnobDesign;
 using layout::KnobLook;
-using layout::KnobSpec;
 
 constexpr float pi = juce::MathConstants<float>::pi;
 // The light comes from the top left: 135 degrees counter-clockwise from straight up.
@@ -22,13 +22,13 @@ juce::Point<float> polar(juce::Point<float> centre, float radius, float clockwis
 }
 
 // Everything that does not turn: shadow, the skirt's body and rim, the cap.
-juce::Image drawStaticLayer(const KnobSpec& spec, int seed)
+juce::Image drawStaticLayer(const KnobDesign& design, int seed)
 {
-    auto layer = makeImage(spec.frameWidth, spec.frameHeight);
+    auto layer = makeImage(design.frameWidth, design.frameHeight);
     juce::Graphics g(layer);
-    const juce::Point<float> c(spec.cx, spec.cy);
-    const float r = spec.skirt;
-    const float depth = spec.look == KnobLook::tall ? r * 0.24f : r * 0.1f;
+    const juce::Point<float> c(design.cx, design.cy);
+    const float r = design.skirt;
+    const float depth = design.look == KnobLook::tall ? r * 0.24f : r * 0.1f;
 
     juce::Path body;
     body.addEllipse(juce::Rectangle<float>(2 * r, 2 * r).withCentre(c.translated(0, depth)));
@@ -38,16 +38,16 @@ juce::Image drawStaticLayer(const KnobSpec& spec, int seed)
 
     // The side of the cylinder, shaded as a curved surface lit from the left.
     {
-        juce::ColourGradient side(spec.skirtColour.brighter(0.5f), c.x - r, 0, spec.skirtColour.darker(0.7f),
-                                  c.x + r, 0, false);
-        side.addColour(0.3, spec.skirtColour.brighter(0.25f));
+        juce::ColourGradient side(design.skirtColour.brighter(0.5f), c.x - r, 0,
+                                  design.skirtColour.darker(0.7f), c.x + r, 0, false);
+        side.addColour(0.3, design.skirtColour.brighter(0.25f));
         g.setGradientFill(side);
         g.fillPath(body);
     }
 
     const auto top = juce::Rectangle<float>(2 * r, 2 * r).withCentre(c);
-    juce::ColourGradient face(spec.skirtColour.brighter(0.35f), top.getX(), top.getY(),
-                              spec.skirtColour.darker(0.4f), top.getRight(), top.getBottom(), false);
+    juce::ColourGradient face(design.skirtColour.brighter(0.35f), top.getX(), top.getY(),
+                              design.skirtColour.darker(0.4f), top.getRight(), top.getBottom(), false);
     g.setGradientFill(face);
     g.fillEllipse(top);
 
@@ -59,23 +59,23 @@ juce::Image drawStaticLayer(const KnobSpec& spec, int seed)
     g.drawEllipse(top.reduced(0.7f), 1.4f);
 
     // The step down from the cap to the skirt.
-    const float capR = spec.cap;
+    const float capR = design.cap;
     g.setColour(juce::Colours::black.withAlpha(0.55f));
     g.fillEllipse(juce::Rectangle<float>(2 * capR + 3, 2 * capR + 3).withCentre(c.translated(0.8f, 1.2f)));
     drawSpunCap(g, c, capR, seed);
     return layer;
 }
 
-void drawTurningParts(juce::Graphics& g, const KnobSpec& spec, float angle)
+void drawTurningParts(juce::Graphics& g, const KnobDesign& design, float angle)
 {
-    const juce::Point<float> c(spec.cx, spec.cy);
-    const float r = spec.skirt;
-    const float capR = spec.cap;
+    const juce::Point<float> c(design.cx, design.cy);
+    const float r = design.skirt;
+    const float capR = design.cap;
 
-    if (spec.look == KnobLook::panel || spec.look == KnobLook::tall)
+    if (design.look == KnobLook::panel || design.look == KnobLook::tall)
     {
         // Knurled grip: fine ridges across the skirt, bright where they face the light.
-        const int ridges = spec.look == KnobLook::panel ? 48 : 60;
+        const int ridges = design.look == KnobLook::panel ? 48 : 60;
         for (int i = 0; i < ridges; ++i)
         {
             const float a = angle + 2.0f * pi * static_cast<float>(i) / static_cast<float>(ridges);
@@ -87,7 +87,7 @@ void drawTurningParts(juce::Graphics& g, const KnobSpec& spec, float angle)
             g.drawLine(juce::Line<float>(from, to), 0.9f);
         }
     }
-    else if (spec.look == KnobLook::fluted)
+    else if (design.look == KnobLook::fluted)
     {
         // Broad flutes around the skirt, each a shallow groove shaded by its direction.
         const int flutes = 18;
@@ -116,7 +116,7 @@ void drawTurningParts(juce::Graphics& g, const KnobSpec& spec, float angle)
     const float width = std::max(2.2f, r * 0.085f);
     g.setColour(juce::Colours::black.withAlpha(0.5f));
     g.drawLine(juce::Line<float>(inner.translated(0.5f, 0.8f), outer.translated(0.5f, 0.8f)), width);
-    g.setColour(spec.pointer);
+    g.setColour(design.pointer);
     g.drawLine(juce::Line<float>(inner, outer), width);
 
     // Engraved index on the cap: a dark cut with a light lower edge.
@@ -138,13 +138,13 @@ float knobAngle(int frame, int frames)
 
 juce::Image makeKnob(const char* image)
 {
-    const auto& spec = layout::knobSpec(image);
-    const auto base = drawStaticLayer(spec, static_cast<int>(juce::String(image).hashCode() & 0x7fffffff));
-    return makeFilmstrip(spec.frameWidth, spec.frameHeight, 129,
+    const auto& design = layout::knobDesign(image);
+    const auto base = drawStaticLayer(design, static_cast<int>(juce::String(image).hashCode() & 0x7fffffff));
+    return makeFilmstrip(design.frameWidth, design.frameHeight, 129,
                          [&](juce::Graphics& g, int frame)
                          {
                              g.drawImageAt(base, 0, 0);
-                             drawTurningParts(g, spec, knobAngle(frame, 129));
+                             drawTurningParts(g, design, knobAngle(frame, 129));
                          });
 }
 

@@ -217,9 +217,10 @@ juce::Image makePlate(const layout::ModuleArt& module, const Fonts& fonts)
     const bool lightFace = module.face.getPerceivedBrightness() > 0.5f;
     for (const auto& knob : module.knobs)
     {
-        const auto& spec = layout::knobSpec(knob.image);
-        const juce::Point<float> c(knob.x + spec.cx * 0.5f - layout::plateOffsetX, knob.y + spec.cy * 0.5f);
-        const float r = spec.skirt * 0.5f;
+        const auto& design = layout::knobDesign(knob.image);
+        const juce::Point<float> c(knob.x + design.cx * 0.5f - layout::plateOffsetX,
+                                   knob.y + design.cy * 0.5f);
+        const float r = design.skirt * 0.5f;
         for (int i = 0; i < 11; ++i)
         {
             const float a = juce::degreesToRadians(-135.0f + 27.0f * static_cast<float>(i));

@@ -5,9 +5,9 @@
 namespace ravoassets::layout
 {
 
-const std::vector<KnobSpec>& knobSpecs()
+const std::vector<KnobDesign>& knobDesigns()
 {
-    static const std::vector<KnobSpec> specs = {
+    static const std::vector<KnobDesign> designs = {
         {"main_knob.png", 110, 110, 55.0f, 55.0f, 36.0f, 25.0f, KnobLook::panel, juce::Colour(0xff1d1e20),
          juce::Colour(0xfff3f0e6)},
         {"main_knob2.png", 94, 94, 47.0f, 47.0f, 30.0f, 21.0f, KnobLook::panel, juce::Colour(0xff1d1e20),
@@ -25,16 +25,16 @@ const std::vector<KnobSpec>& knobSpecs()
         {"spring_knob.png", 90, 88, 45.0f, 44.0f, 30.0f, 20.0f, KnobLook::smooth, juce::Colour(0xff26282b),
          juce::Colour(0xfff3f0e6)},
     };
-    return specs;
+    return designs;
 }
 
-const KnobSpec& knobSpec(const char* image)
+const KnobDesign& knobDesign(const char* image)
 {
-    for (const auto& spec : knobSpecs())
-        if (std::strcmp(spec.image, image) == 0)
-            return spec;
+    for (const auto& design : knobDesigns())
+        if (std::strcmp(design.image, image) == 0)
+            return design;
     jassertfalse;
-    return knobSpecs().front();
+    return knobDesigns().front();
 }
 
 const std::vector<ModuleArt>& modules()

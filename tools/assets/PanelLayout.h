@@ -42,7 +42,7 @@ enum class KnobLook
     smooth  // a plain skirt: tone and spring
 };
 
-struct KnobSpec
+struct KnobDesign
 {
     const char* image;
     int frameWidth, frameHeight;
@@ -53,8 +53,8 @@ struct KnobSpec
     juce::Colour pointer;
 };
 
-const std::vector<KnobSpec>& knobSpecs();
-const KnobSpec& knobSpec(const char* image);
+const std::vector<KnobDesign>& knobDesigns();
+const KnobDesign& knobDesign(const char* image);
 
 struct ModuleKnob
 {

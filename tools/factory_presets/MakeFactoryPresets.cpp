@@ -73,7 +73,7 @@ int main(int argc, char** argv)
             }
             const auto file =
                 output.getChildFile(sound.folder).getChildFile(juce::String(sound.name) + ".qnp");
-            const auto error = processor.savePreset(file);
+            const auto error = processor.savePreset(file).message;
             if (error.isNotEmpty())
             {
                 std::cerr << error << "\n";

@@ -78,7 +78,7 @@ int main(int argc, char** argv)
         }
 
         const auto error =
-            processor.savePreset(juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]));
+            processor.savePreset(juce::File::getCurrentWorkingDirectory().getChildFile(argv[1])).message;
         if (error.isNotEmpty())
         {
             std::cerr << error << "\n";

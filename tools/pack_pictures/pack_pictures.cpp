@@ -205,8 +205,9 @@ int main(int argc, char** argv)
         pack.insert(pack.end(), packed.begin(), packed.begin() + packedSize);
     }
 
-    // A build step, exempt from the one checked writer (which is compiled with the pack it
-    // makes): its bytes are checked up to the close, and a failure fails the build.
+    // A build-time generator built without the framework, which the checked writer needs,
+    // so it writes with the standard library's streams: its bytes are checked up to the
+    // close, only into the build folder, and a failure fails the build.
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(pack.data()), static_cast<std::streamsize>(pack.size()));
     out.close();
