@@ -8,8 +8,8 @@
 // machine whose every core is busy.
 #include "standalone/ChildProcess.h"
 #include "standalone/JackServer.h"
-#include "support/GuiTestSupport.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -27,7 +27,6 @@
 #include <memory>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
