@@ -2,12 +2,12 @@
 # Fails, naming file and line, when product or tool code (everything but tests/ and the
 # framework patches) goes around the boundary. The boundary is the folder boundary/: the
 # checked file reader, the checked writer, the reader of outside XML and the network fetch.
-# Outside it, nothing reads or writes a file or reaches the network but through it; and
-# nowhere does code parse XML with the framework's parser (which expands entities and
-# recurses) or stop or wait for a thread with a time limit (a thread stopped by force takes
-# the host with it). Comments are not read. The few places allowed are listed below, each
-# with its reason; one that no longer needs its entry is named, so that the list only
-# shrinks.
+# Outside it, nothing reads or writes a file or reaches the network but through it; and no
+# code outside tests/ parses XML with the framework's parser (which expands entities and
+# recurses) or stops or waits for a thread with a time limit (a thread stopped by force
+# takes the host with it). Comments are not read. The few places allowed are listed below,
+# each with its reason; an entry that no longer matches anything fails the check too, so
+# that the list only shrinks.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$ROOT"
@@ -26,8 +26,7 @@ RULES = {
         r"NetworkServiceDiscovery|ChildProcessCoordinator|ChildProcessWorker|OSCReceiver|NamedPipe)\b"]),
     "file-read": ("reads a file around boundary/CheckedFileReader", [
         r"\bFileInputStream\b", r"\bcreateInputStream\b", r"\bloadFileAs(String|Data)\b",
-        r"\breadLines\s*\(", r"\b(std::)?(basic_)?w?ifstream\b", r"\bfopen\s*\(", r"\bMemoryMappedFile\b",
-        r"\bopen(at)?\s*\([^;]*\bO_RDONLY\b"]),
+        r"\breadLines\s*\(", r"\b(std::)?(basic_)?w?ifstream\b", r"\bfopen\s*\(", r"\bMemoryMappedFile\b"]),
     "network": ("reaches the network around boundary/CancellableFetch", [
         r"\bcurl_\w+\s*\(", r"\b(StreamingSocket|DatagramSocket|WebInputStream)\b", r"\bdownloadToFile\b",
         r"\breadEntire(Text|Binary)Stream\b", r"\bsocket\s*\(", r"\bgetaddrinfo\b"]),
@@ -36,9 +35,18 @@ RULES = {
         r"\b(std::)?(basic_)?w?o?fstream\b", r"\bf(re)?open\s*\((?![^;]*,\s*\"rb?\"\s*[,)])",
         # File::create, named by its object: a name holding "file", or a chain after one.
         r"\w*[Ff]ile\w*\s*(\.|->)create\s*\(\s*\)|^\s*\.create\s*\(\s*\)",
+        # ... or a call that gives the file: folder.getChildFile("x").create().
+        r"\)\s*(\.|->)create\s*\(\s*\)",
         r"\bappend(Text|Data)\s*\(", r"\bcopyFileTo\b",
         r"\bwriteTo\s*\(\s*\w*[Ff]ile\b", r"\bwriteToFile\b", r"\boverwriteTargetFileWithTemporary\b",
-        r"\bcreat\s*\(", r"\bopen(at)?\s*\([^;]*\bO_(WRONLY|RDWR|CREAT|TRUNC|APPEND)\b"]),
+        r"\bcreat\s*\("]),
+}
+
+# Rules read over whole statements rather than lines: an open() whose flags wrap to the
+# next line. Each is matched on the comment-free text up to the next ";".
+STATEMENT_RULES = {
+    "file-read": [r"\bopen(at)?\s*\([^;]*\bO_RDONLY\b"],
+    "file-write": [r"\bopen(at)?\s*\([^;]*\bO_(WRONLY|RDWR|CREAT|TRUNC|APPEND)\b"],
 }
 
 # The boundary itself: the one reader, the one writer and the fetch.
@@ -87,8 +95,21 @@ def without_comments(text):
     return "".join(out)
 
 compiled = {rule: [re.compile(p) for p in patterns] for rule, (_, patterns) in RULES.items()}
+statements = {rule: [re.compile(p) for p in patterns] for rule, patterns in STATEMENT_RULES.items()}
 allowed = {(path, rule) for path, rule, _ in ALLOWED}
 used, failures = set(), 0
+
+def found(path, number, rule, text):
+    """Counts a place unless the boundary or an entry allows it."""
+    global failures
+    if path.startswith(BOUNDARY) and rule in BOUNDARY_RULES:
+        return
+    if (path, rule) in allowed:
+        used.add((path, rule))
+        return
+    failures += 1
+    print(f"{path}:{number}: {rule}: {RULES[rule][0]}:\n    {text.strip()}")
+
 files = subprocess.run(["git", "ls-files", "--cached", "--others", "--exclude-standard", "--",
                         "*.cpp", "*.h", "*.c", "*.cc", "*.hpp", ":!tests/"],
                        check=True, capture_output=True, text=True).stdout.split("\n")
@@ -97,22 +118,23 @@ for path in filter(None, files):
         text = open(path, encoding="utf-8", errors="replace").read()
     except FileNotFoundError:
         continue
-    for number, line in enumerate(without_comments(text).split("\n"), 1):
+    code = without_comments(text)
+    for number, line in enumerate(code.split("\n"), 1):
         for rule, patterns in compiled.items():
             if any(p.search(line) for p in patterns):
-                if path.startswith(BOUNDARY) and rule in BOUNDARY_RULES:
-                    continue
-                if (path, rule) in allowed:
-                    used.add((path, rule))
-                    continue
-                failures += 1
-                print(f"{path}:{number}: {rule}: {RULES[rule][0]}:\n    {line.strip()}")
+                found(path, number, rule, line)
+    for rule, patterns in statements.items():
+        for pattern in patterns:
+            for match in pattern.finditer(code):
+                found(path, code.count("\n", 0, match.start()) + 1, rule, " ".join(match.group().split()))
 
-for path, rule, reason in ALLOWED:
-    if (path, rule) not in used:
-        print(f"boundary check: {path} is allowed {rule} ({reason}) but no longer needs it: drop the entry")
+unused = [(path, rule, reason) for path, rule, reason in ALLOWED if (path, rule) not in used]
+for path, rule, reason in unused:
+    print(f"boundary check: {path} is allowed {rule} ({reason}) but no longer needs it: drop the entry")
+failures += len(unused)
 if failures:
-    print(f"boundary check: {failures} place(s) above go around the boundary", file=sys.stderr)
+    print(f"boundary check: {failures} place(s) above go around the boundary or allow what is not there",
+          file=sys.stderr)
     sys.exit(1)
 print("boundary check: nothing outside boundary/ reads or writes a file or the network, parses XML "
       "with the framework's parser or stops a thread with a time limit")

@@ -6,8 +6,8 @@
 #
 #   bash scripts/starved.sh COMMAND [ARGUMENT...]
 #
-# STARVED_REPEAT  how many times to run it (default 1); stops at the first failure
-# STARVED_LOOPS   busy loops beside it (default 2)
+# STARVED_REPEAT  how many times to run it (default 1, at least 1); stops at the first failure
+# STARVED_LOOPS   busy loops beside it (default 2, at least 1)
 # STARVED_CORE    the core (default 0)
 set -uo pipefail
 
@@ -22,6 +22,17 @@ fi
 for setting in "STARVED_REPEAT=$repeat" "STARVED_LOOPS=$loops" "STARVED_CORE=$core"; do
     if ! [[ "${setting#*=}" =~ ^[0-9]+$ ]]; then
         echo "$setting: not a whole number" >&2
+        exit 2
+    fi
+done
+# Read in base 10 (bash takes a leading zero for octal).
+repeat=$((10#$repeat))
+loops=$((10#$loops))
+core=$((10#$core))
+# Nothing run, or nothing beside it, would be no starved run at all.
+for setting in "STARVED_REPEAT=$repeat" "STARVED_LOOPS=$loops"; do
+    if [ "${setting#*=}" -lt 1 ]; then
+        echo "$setting: must be at least 1" >&2
         exit 2
     fi
 done

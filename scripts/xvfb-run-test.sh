@@ -21,6 +21,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+# A start that takes longer than the suite's limit for a hung test (tests/support/WaitUntil.h)
+# has hung.
+start_limit_seconds=600
 display=""
 first=$((20 + ($$ % 400)))
 for attempt in $(seq 0 399); do
@@ -33,7 +36,8 @@ for attempt in $(seq 0 399); do
     # when another server took the number first. The socket alone may be the other
     # server's, and on a busy machine the server that lost the race can take long to
     # notice and exit: two tests would then share one display (focus, held buttons).
-    for _ in $(seq 1 12000); do
+    deadline=$((SECONDS + start_limit_seconds))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         kill -0 "$xvfb_pid" 2>/dev/null || break
         owner=$(tr -d ' \n' 2>/dev/null < "/tmp/.X$n-lock" || true)
         if [ "$owner" = "$xvfb_pid" ] && [ -S "/tmp/.X11-unix/X$n" ]; then

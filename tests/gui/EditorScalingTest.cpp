@@ -144,12 +144,23 @@ TEST(EditorScaling, ADoubleClickOnTheCornerReturnsToTheDesignSizeAndSaves)
     ASSERT_EQ(view.getWidth(), 1800);
 
     ravo::test::SyntheticMouse mouse;
-    // A double-click inside the window does nothing. A corner reset would take the place
-    // of the save that opening started, and come sooner: once that save is done, no reset
-    // is left to come.
+    // A double-click inside the window does nothing. A corner reset it started would come
+    // due within the reset's period; the framework's timers come due in the order of their
+    // times, so once a timer of the test's own, started after the click and due later, has
+    // fired, no reset is left to come. The save that opening started is waited for too.
     mouse.doubleClick(open.window(), {600.0f, 20.0f});
-    ASSERT_TRUE(ravo::test::dispatchMessagesUntil([] { return ravo::test::storedWindowSize() > 0.0; },
-                                                  hungTestLimitMs));
+    struct LastTimer final : juce::Timer
+    {
+        void timerCallback() override
+        {
+            fired = true;
+            stopTimer();
+        }
+        bool fired = false;
+    } last;
+    last.startTimer(2 * RavoEditor::cornerResetDelayMs);
+    ASSERT_TRUE(ravo::test::dispatchMessagesUntil(
+        [&last] { return last.fired && ravo::test::storedWindowSize() > 0.0; }, hungTestLimitMs));
     EXPECT_EQ(view.getWidth(), 1800);
     EXPECT_DOUBLE_EQ(ravo::test::storedWindowSize(), 1.5);
 

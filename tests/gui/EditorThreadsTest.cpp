@@ -37,6 +37,18 @@ TEST(EditorThreads, ClosingTheEditorWhileThePluginPlaysIsClean)
                 ++n;
             }
         });
+    // Ends the audio thread however the test ends, a failed assertion included.
+    struct StopsAudio final
+    {
+        std::atomic<bool>& running;
+        std::thread& thread;
+        ~StopsAudio()
+        {
+            running.store(false);
+            if (thread.joinable())
+                thread.join();
+        }
+    } stopsAudio{running, audio};
 
     for (int round = 0; round < 4; ++round)
     {
@@ -55,8 +67,9 @@ TEST(EditorThreads, ClosingTheEditorWhileThePluginPlaysIsClean)
         window.getBendLever().setValue(0.9, juce::sendNotificationSync);
         processor.getKeyboardState().noteOn(1, 60, 0.8f);
         const int before = blocks.load();
-        ravo::test::dispatchMessagesUntil([&] { return blocks.load() > before + 20; },
-                                          ravo::test::hungTestLimitMs);
+        ASSERT_TRUE(ravo::test::dispatchMessagesUntil([&] { return blocks.load() > before + 20; },
+                                                      ravo::test::hungTestLimitMs))
+            << "the audio thread stopped rendering blocks while the editor was open";
         processor.getKeyboardState().noteOff(1, 60, 0.0f);
 
         editor->removeFromDesktop();

@@ -180,8 +180,8 @@ TEST(MainPanelLayout, ThePoolsHoldEveryControlOfTheTables)
 {
     namespace L = ravo::layout;
     std::size_t knobs = 0, buttons = 0, boxes = 0;
-    for (const auto* spec : L::allControls())
-        ++(L::isKnob(spec->kind) ? knobs : L::isButton(spec->kind) ? buttons : boxes);
+    for (const auto* control : L::allControls())
+        ++(L::isKnob(control->kind) ? knobs : L::isButton(control->kind) ? buttons : boxes);
     EXPECT_EQ(knobs, L::knobPoolSize);
     EXPECT_EQ(buttons + L::buttonsBesideTheTables, L::buttonPoolSize);
     EXPECT_EQ(boxes, L::boxPoolSize);

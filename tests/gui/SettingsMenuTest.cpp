@@ -294,6 +294,15 @@ struct ToldMessages
         return count;
     }
 
+    // The latest message that names the file; empty when none does.
+    juce::String latestNaming(const juce::File& file) const
+    {
+        for (int i = texts.size(); --i >= 0;)
+            if (texts[i].contains(file.getFullPathName()))
+                return texts[i];
+        return {};
+    }
+
     // Runs the message loop, closing boxes, until `count` messages name the file.
     bool waitFor(const juce::File& file, int count)
     {
@@ -338,7 +347,8 @@ TEST_F(SettingsMenu, AChoiceThatCannotBeStoredIsToldOncePerFileInTheEditor)
     choose({"Left-Handed Mouse"});
     EXPECT_FALSE(open.processor.isLeftHandedMouse()) << "the choice applies";
     ASSERT_TRUE(told.waitFor(makerWide, 1)) << told.texts.joinIntoString("\n");
-    EXPECT_TRUE(told.texts[told.texts.size() - 1].contains("No space left on device"))
+    // The product file's own box (the window-size save) may have come after it.
+    EXPECT_TRUE(told.latestNaming(makerWide).contains("No space left on device"))
         << told.texts.joinIntoString("\n");
 
     choose({"Left-Handed Mouse"});

@@ -9,8 +9,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "gui/X11EventWaker.h"
-#include "support/GuiTestSupport.h"
 #include "support/MessagePump.h"
+#include "support/WaitUntil.h"
 
 #include <memory>
 

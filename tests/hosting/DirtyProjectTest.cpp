@@ -5,13 +5,17 @@
 // host, which counts the plug-in's state.mark_dirty calls. The drag is real input on the
 // virtual display, so it takes the editor's own path from the mouse to the host.
 //
-// That opening the editor marks nothing is shown without waiting for time to pass: the
-// count is still zero just before the drag, and once the new order is saved and a mark
-// has arrived and the editor is closed (which ends every timer it ran), the host has heard
-// of exactly one mark in all. A mark from opening, whether made at once or by a timer
-// while the editor was open, would make that two.
+// That opening the editor marks nothing is shown without waiting for time to pass. The
+// editor's opening work runs on timers: the stored lock list is applied a second after it
+// opens, and the window size is saved to the product settings file half a second after
+// that, on the same timer queue, so the save comes last. The test deletes that file before
+// opening the editor and waits until it is written again: every opening timer has then
+// run, and the count must still be zero before the drag. Once the new order is saved, a
+// mark has arrived and the editor is closed (which ends every timer it ran), the host has
+// heard of exactly one mark in all.
 #include "ClapTestHost.h"
 #include "ClapTestWindow.h"
+#include "QuietSettings.h"
 #include "ServerPointer.h"
 #include "editor/MainPanelLayout.h"
 #include "editor/RoutingWindow.h"
@@ -22,6 +26,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,6 +63,13 @@ bool showEffectsPageIn(juce::MemoryBlock& block)
     bytes.replace(at, from.size(), to);
     block.replaceAll(bytes.data(), bytes.size());
     return true;
+}
+
+// Whether the editor's opening timers have all run: the last of them writes the product
+// settings file, which the test deleted before the editor opened.
+bool openingTimersHaveRun()
+{
+    return std::filesystem::exists(ravo::test::productSettingsFile());
 }
 
 // Runs a host's loop until `done` holds or the deadline passes; true when it held.
@@ -165,18 +177,17 @@ TEST(HostedVst3, ReorderingTheEffectsMarksTheProjectDirty)
 
     DirtyCounter dirty;
     plugin->addListener(&dirty);
+    std::filesystem::remove(ravo::test::productSettingsFile());
     std::unique_ptr<juce::AudioProcessorEditor> view(plugin->createEditorIfNeeded());
     ASSERT_NE(view, nullptr);
     {
         Vst3HostWindow window(*view);
         const auto wait = [](int ms) { ravo::test::dispatchMessagesUntil([] { return false; }, ms); };
         const WaitUntil waitUntil = [](const std::function<bool()>& done)
-        {
-            return ravo::test::dispatchMessagesUntil(
-                done, static_cast<int>(std::chrono::milliseconds(ravo::test::hungTestLimit).count()));
-        };
+        { return ravo::test::dispatchMessagesUntil(done, ravo::test::hungTestLimitMs); };
         ASSERT_TRUE(waitUntil([&] { return view->getWidth() == 1200; }));
-        EXPECT_EQ(dirty.count, 0) << "opening the editor changes nothing";
+        ASSERT_TRUE(waitUntil(openingTimersHaveRun)) << "the editor never saved its window size";
+        EXPECT_EQ(dirty.count, 0) << "opening the editor and its timers change nothing";
 
         auto* peer = window.getPeer();
         ASSERT_NE(peer, nullptr);
@@ -219,6 +230,7 @@ TEST(HostedClap, ReorderingTheEffectsMarksTheProjectDirty)
 
     const auto* gui = host.extension<clap_plugin_gui_t>(CLAP_EXT_GUI);
     ASSERT_NE(gui, nullptr);
+    std::filesystem::remove(ravo::test::productSettingsFile());
     ASSERT_TRUE(gui->create(host.plugin, CLAP_WINDOW_API_X11, false));
     std::uint32_t width = 0, height = 0;
     ASSERT_TRUE(gui->get_size(host.plugin, &width, &height));
@@ -227,21 +239,13 @@ TEST(HostedClap, ReorderingTheEffectsMarksTheProjectDirty)
         ravo::test::ClapTestWindow parent(static_cast<int>(width), static_cast<int>(height));
         ASSERT_TRUE(parent.isOpen());
         ASSERT_TRUE(host.showEditorIn(parent.getId()));
-        // A mark made while opening reaches the host only on its next turn: give it that.
-        host.runMainThreadCallback();
-        EXPECT_EQ(host.dirtyMarks, 0) << "loading a state and opening the editor change nothing";
         const auto wait = [&host](int ms) { host.runLoop(std::chrono::milliseconds(ms)); };
-        const WaitUntil waitUntil = [&wait](const std::function<bool()>& done)
-        {
-            const auto deadline = std::chrono::steady_clock::now() + ravo::test::hungTestLimit;
-            while (!done())
-            {
-                if (std::chrono::steady_clock::now() >= deadline)
-                    return false;
-                wait(20);
-            }
-            return true;
-        };
+        const WaitUntil waitUntil = [&host](const std::function<bool()>& done)
+        { return host.runLoopUntil(done); };
+        ASSERT_TRUE(waitUntil(openingTimersHaveRun)) << "the editor never saved its window size";
+        // A mark made by the last timer reaches the host only on its next turn: give it that.
+        host.runMainThreadCallback();
+        EXPECT_EQ(host.dirtyMarks, 0) << "loading a state, opening the editor and its timers change nothing";
 
         int x = 0, y = 0;
         ASSERT_TRUE(ravo::test::windowScreenPosition(parent.getId(), x, y));

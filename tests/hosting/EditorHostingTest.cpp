@@ -1,9 +1,9 @@
 // The editor as hosts show it: the built VST3 and VST2 modules loaded through JUCE's own
 // hosting code, the plug-in's view attached to a window of the host, resized, read back
 // from the screen and closed; twice in one process, and two instances side by side.
-#include "support/GuiTestSupport.h"
 #include "support/MessagePump.h"
 #include "support/ScreenCapture.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -9,7 +9,7 @@
 
 namespace ravo::test
 {
-struct FakeDeviceSpec
+struct FakeDeviceSetup
 {
     juce::Array<double> sampleRates{44100.0, 48000.0};
     juce::Array<int> bufferSizes{256, 512};
@@ -21,24 +21,24 @@ struct FakeDeviceSpec
 class FakeAudioIODevice final : public juce::AudioIODevice
 {
 public:
-    FakeAudioIODevice(const juce::String& name, FakeDeviceSpec deviceSpec)
-        : juce::AudioIODevice(name, "Fake"), spec(std::move(deviceSpec))
+    FakeAudioIODevice(const juce::String& name, FakeDeviceSetup deviceSetup)
+        : juce::AudioIODevice(name, "Fake"), setup(std::move(deviceSetup))
     {
     }
 
-    juce::StringArray getOutputChannelNames() override { return spec.outputNames; }
-    juce::StringArray getInputChannelNames() override { return spec.inputNames; }
-    juce::Array<double> getAvailableSampleRates() override { return spec.sampleRates; }
-    juce::Array<int> getAvailableBufferSizes() override { return spec.bufferSizes; }
-    int getDefaultBufferSize() override { return spec.defaultBufferSize; }
+    juce::StringArray getOutputChannelNames() override { return setup.outputNames; }
+    juce::StringArray getInputChannelNames() override { return setup.inputNames; }
+    juce::Array<double> getAvailableSampleRates() override { return setup.sampleRates; }
+    juce::Array<int> getAvailableBufferSizes() override { return setup.bufferSizes; }
+    int getDefaultBufferSize() override { return setup.defaultBufferSize; }
 
     juce::String open(const juce::BigInteger& inputs, const juce::BigInteger& outputs, double rate,
                       int bufferSize) override
     {
         activeInputs = inputs;
         activeOutputs = outputs;
-        currentRate = rate > 0.0 ? rate : spec.sampleRates[0];
-        currentSize = bufferSize > 0 ? bufferSize : spec.defaultBufferSize;
+        currentRate = rate > 0.0 ? rate : setup.sampleRates[0];
+        currentSize = bufferSize > 0 ? bufferSize : setup.defaultBufferSize;
         isOpenNow = true;
         return {};
     }
@@ -69,7 +69,7 @@ public:
     void forceCurrentBufferSize(int size) { currentSize = size; }
 
 private:
-    FakeDeviceSpec spec;
+    FakeDeviceSetup setup;
     juce::BigInteger activeInputs, activeOutputs;
     double currentRate = 0.0;
     int currentSize = 0;
@@ -80,15 +80,15 @@ private:
 class FakeAudioIODeviceType final : public juce::AudioIODeviceType
 {
 public:
-    explicit FakeAudioIODeviceType(FakeDeviceSpec deviceSpec)
-        : juce::AudioIODeviceType("Fake"), spec(std::move(deviceSpec))
+    explicit FakeAudioIODeviceType(FakeDeviceSetup deviceSetup)
+        : juce::AudioIODeviceType("Fake"), setup(std::move(deviceSetup))
     {
     }
 
     void scanForDevices() override {}
     juce::StringArray getDeviceNames(bool wantInputNames) const override
     {
-        if (wantInputNames && spec.inputNames.isEmpty())
+        if (wantInputNames && setup.inputNames.isEmpty())
             return {};
         return {"Fake device"};
     }
@@ -100,10 +100,10 @@ public:
     bool hasSeparateInputsAndOutputs() const override { return true; }
     juce::AudioIODevice* createDevice(const juce::String& outputName, const juce::String& inputName) override
     {
-        return new FakeAudioIODevice(outputName.isNotEmpty() ? outputName : inputName, spec);
+        return new FakeAudioIODevice(outputName.isNotEmpty() ? outputName : inputName, setup);
     }
 
 private:
-    FakeDeviceSpec spec;
+    FakeDeviceSetup setup;
 };
 } // namespace ravo::test

@@ -4,6 +4,7 @@
 // never meet), for the tests that play the program or the holder through JACK, and the
 // one place that tells the server's own refusals from the product's. Test thread only.
 #include "standalone/ChildProcess.h"
+#include "support/WaitUntil.h"
 
 #include <jack/jack.h>
 
@@ -27,9 +28,12 @@ public:
         start();
     }
 
-    ~JackServer() { stop(std::chrono::minutes(2)); }
+    ~JackServer() { stop(hungTestLimit); }
 
     const std::string& serverName() const { return name; }
+
+    // The rate the server runs at, in frames a second.
+    static constexpr int sampleRate = 48000;
 
     // The variables a client needs to find this server.
     std::vector<std::string> environment() const
@@ -42,17 +46,27 @@ public:
     // Waits until the server takes a client: clientOpens() opens one (a probe of this
     // helper's own by default) and says whether the server took it. JACK allows only a
     // few servers on one machine at a time, whoever runs them: a server that could not
-    // start for that reason is started again until it can.
+    // start for that reason is started again until it can. A server that ended for any
+    // other reason is not: the wait fails at once, and the log says why.
     bool waitUntilAnswering(std::chrono::milliseconds limit, const std::function<bool()>& clientOpens = {})
     {
-        return waitFor(
+        bool ended = false;
+        const bool answered = waitFor(
             [&]
             {
                 if (!server->isRunning())
+                {
+                    if (!refusedForTooManyServers())
+                    {
+                        ended = true;
+                        return true;
+                    }
                     start();
+                }
                 return clientOpens ? clientOpens() : probeOpens();
             },
             limit);
+        return answered && !ended;
     }
 
     // Opens what the test plays through (open()) until opened() holds, and opens it again
@@ -102,11 +116,21 @@ public:
 private:
     void start()
     {
+        // The log is appended to: what this start adds begins here.
+        startOfRun = log().size();
         // A client timeout far above the default half second: on a busy machine the
         // clients answer the server's calls late, and the server would give up on them.
         server = std::make_unique<ChildProcess>(
-            std::vector<std::string>{program, "-r", "-t", "10000", "-d", "dummy", "-r", "48000", "-p", "256"},
+            std::vector<std::string>{program, "-r", "-t", "10000", "-d", "dummy", "-r",
+                                     std::to_string(sampleRate), "-p", "256"},
             environment(), logPath);
+    }
+
+    // Whether the server of the latest start ended because the machine's registry of
+    // servers was full (jackd's own words); read once it has ended, so its output is whole.
+    bool refusedForTooManyServers() const
+    {
+        return log().find("too many servers already active", startOfRun) != std::string::npos;
     }
 
     bool probeOpens() const
@@ -122,6 +146,7 @@ private:
     }
 
     std::string program, name, logPath;
+    std::size_t startOfRun = 0;
     std::unique_ptr<ChildProcess> server;
 };
 } // namespace ravo::test

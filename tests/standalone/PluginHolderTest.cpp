@@ -69,9 +69,9 @@ class StandaloneBlockSplitter : public ::testing::TestWithParam<SplitCase>
 TEST_P(StandaloneBlockSplitter, CutsDeviceBlocksToTheReportedSize)
 {
     const auto& c = GetParam();
-    ravo::test::FakeDeviceSpec spec;
-    spec.bufferSizes = {c.reportedBufferSize};
-    ravo::test::FakeAudioIODevice device("Fake device", spec);
+    ravo::test::FakeDeviceSetup setup;
+    setup.bufferSizes = {c.reportedBufferSize};
+    ravo::test::FakeAudioIODevice device("Fake device", setup);
     device.open({}, juce::BigInteger(3), 48000.0, c.reportedBufferSize);
     device.forceCurrentBufferSize(c.reportedBufferSize);
 

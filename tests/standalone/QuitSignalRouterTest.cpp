@@ -1,8 +1,8 @@
 // SIGINT and SIGTERM reach the program's quit path on the message thread instead of
 // ending the process.
 #include "standalone/QuitSignalRouter.h"
-#include "support/GuiTestSupport.h"
 #include "support/MessagePump.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 

@@ -149,15 +149,6 @@ private:
     ::Display* display;
 };
 
-// Ends a process with a signal it can clean up after (a JACK server killed outright leaves
-// its name registered, and the machine takes only a few), whichever way the test ends.
-struct StopsWith final
-{
-    ChildProcess& process;
-    int signal;
-    ~StopsWith() { process.stop(signal, std::chrono::milliseconds(generousMs)); }
-};
-
 // The number of pixels that differ by more than a small step in any channel.
 int differingPixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<int>& where)
 {
@@ -229,7 +220,6 @@ TEST(StandaloneSettingsDialogRedraw, ShowsWhatItPaintsAfterTheDeviceTypeChanges)
     TestDisplay display;
     ASSERT_TRUE(display.isOpen());
     ChildProcess windowManager({openbox}, {"HOME=" + homePath}, homePath + "/openbox.log");
-    const StopsWith windowManagerStops{windowManager, SIGTERM};
     ASSERT_TRUE(ravo::test::waitFor([&] { return display.hasWindowManager(); },
                                     std::chrono::milliseconds(generousMs)))
         << "openbox did not start";

@@ -11,7 +11,7 @@
 #include <vector>
 
 using ravo::test::FakeAudioIODeviceType;
-using ravo::test::FakeDeviceSpec;
+using ravo::test::FakeDeviceSetup;
 using vortel::AudioDeviceSettingsPanel;
 using vortel::VortelAudioDeviceSelectorComponent;
 
@@ -40,9 +40,9 @@ std::vector<Item> itemsOf(const juce::ComboBox& box)
 // A device manager whose only device type is the fake one, opened with two outputs.
 struct FakeSetup
 {
-    explicit FakeSetup(const FakeDeviceSpec& spec, double rate = 0.0)
+    explicit FakeSetup(const FakeDeviceSetup& device, double rate = 0.0)
     {
-        manager.addAudioDeviceType(std::make_unique<FakeAudioIODeviceType>(spec));
+        manager.addAudioDeviceType(std::make_unique<FakeAudioIODeviceType>(device));
         juce::AudioDeviceManager::AudioDeviceSetup setup;
         setup.sampleRate = rate;
         manager.initialise(0, 2, nullptr, false, {}, rate > 0.0 ? &setup : nullptr);
@@ -78,11 +78,11 @@ class StandaloneBufferSizeBox : public ::testing::TestWithParam<BufferSizeCase>
 TEST_P(StandaloneBufferSizeBox, ListsOnlyThePowersOfTwoTheDeviceOffers)
 {
     const auto& c = GetParam();
-    FakeDeviceSpec spec;
-    spec.bufferSizes = c.offered;
-    spec.defaultBufferSize = c.current;
-    spec.sampleRates = {c.rate};
-    FakeSetup fake(spec);
+    FakeDeviceSetup setup;
+    setup.bufferSizes = c.offered;
+    setup.defaultBufferSize = c.current;
+    setup.sampleRates = {c.rate};
+    FakeSetup fake(setup);
     ASSERT_NE(fake.manager.getCurrentAudioDevice(), nullptr);
 
     const auto* box = fake.panel().getBufferSizeBox();
@@ -114,9 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StandaloneSettingsDialog, ListsEachSampleRateOnceInWholeHertz)
 {
-    FakeDeviceSpec spec;
-    spec.sampleRates = {44100.0, 48000.0, 96000.0};
-    FakeSetup fake(spec, 48000.0);
+    FakeDeviceSetup setup;
+    setup.sampleRates = {44100.0, 48000.0, 96000.0};
+    FakeSetup fake(setup, 48000.0);
 
     const auto* box = fake.panel().getSampleRateBox();
     ASSERT_NE(box, nullptr);
@@ -127,9 +127,9 @@ TEST(StandaloneSettingsDialog, ListsEachSampleRateOnceInWholeHertz)
 
 TEST(StandaloneSettingsDialog, ShowsNoInputControlsForAProcessorWithoutInputs)
 {
-    FakeDeviceSpec spec;
-    spec.inputNames = {"in 1", "in 2"};
-    FakeSetup fake(spec);
+    FakeDeviceSetup setup;
+    setup.inputNames = {"in 1", "in 2"};
+    FakeSetup fake(setup);
 
     auto& panel = fake.panel();
     ASSERT_NE(panel.getOutputDeviceBox(), nullptr);
@@ -146,7 +146,7 @@ TEST(StandaloneSettingsDialog, TheMidiListShowsItsEmptyTextAndStaysTwoRowsHigh)
     if (!juce::MidiInput::getAvailableDevices().isEmpty())
         GTEST_SKIP() << "this machine has MIDI inputs";
 
-    FakeSetup fake(FakeDeviceSpec{});
+    FakeSetup fake(FakeDeviceSetup{});
     auto& list = fake.selector->getMidiInputList();
     EXPECT_EQ(list.getHeight(), 2 * list.getRowHeight() + 2 * list.getOutlineThickness());
 
@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StandaloneChannelTicks,
 
 TEST(StandaloneSettingsDialog, LaysOutTheRowsOfAnOutputOnlyProcessor)
 {
-    FakeSetup fake(FakeDeviceSpec{});
+    FakeSetup fake(FakeDeviceSetup{});
     auto& selector = *fake.selector;
     EXPECT_EQ(selector.getWidth(), 500);
     EXPECT_EQ(selector.getSettingsPanel()->getX(), 0);

@@ -3,8 +3,8 @@
 // where the last one was closed, and the saved position does not move from run to run.
 // Every process started here is stopped by its id, and every wait is bounded.
 #include "standalone/ChildProcess.h"
-#include "support/GuiTestSupport.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 // machine whose every core is busy.
 #include "standalone/ChildProcess.h"
 #include "standalone/JackServer.h"
-#include "support/GuiTestSupport.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -27,7 +27,6 @@
 #include <memory>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -238,7 +237,8 @@ TEST(StandaloneRun, PlaysThroughJackAndSavesItsStateOnSigterm)
     // second of audio at the server's rate, twice: the first may hold what came before
     // the connection.
     constexpr float audibleLevel = 0.01f;
-    constexpr std::uint64_t halfASecond = 24000, aTenth = 4800;
+    constexpr std::uint64_t halfASecond = ravo::test::JackServer::sampleRate / 2,
+                            aTenth = ravo::test::JackServer::sampleRate / 10;
     ASSERT_TRUE(recorder->listenFor(halfASecond));
     ASSERT_TRUE(recorder->listenFor(halfASecond));
     EXPECT_LT(recorder->peak(), audibleLevel) << "silent before a key is played";

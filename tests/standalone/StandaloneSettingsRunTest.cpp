@@ -7,8 +7,8 @@
 #include "standalone/StandaloneSettings.h"
 #include "standalone/StandaloneSettingsFile.h"
 #include "support/FileWriteFaults.h"
-#include "support/GuiTestSupport.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // as it was. Every process started here is stopped by its id, and every wait is bounded.
 #include "standalone/ChildProcess.h"
 #include "standalone/ImmutableFolder.h"
-#include "support/GuiTestSupport.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
