@@ -193,9 +193,9 @@ TEST(DownsamplerTest, OutputIsThePolyphaseSumBitForBit)
 
 TEST(DownsamplerTest, StepwiseInputGivesWhatProcessGivesBitForBit)
 {
-    // The engine hands a chunk over piece by piece: each piece's outputs one at a time
-    // (addOutput) or together (addOutputs, which may leave silent pieces for finish).
-    // Pieces of zeros of either sign, between loud ones and alone, must not change a bit.
+    // The engine hands a chunk over slice by slice: each slice's outputs one at a time
+    // (addOutput) or together (addOutputs, which may leave silent slices for finish).
+    // Slices of zeros of either sign, between loud ones and alone, must not change a bit.
     const ScopedRowForm restore;
     for (const bool wide : rowForms())
         for (const int factor : {2, 4, 8})
@@ -206,13 +206,13 @@ TEST(DownsamplerTest, StepwiseInputGivesWhatProcessGivesBitForBit)
             Downsampler stepwise, whole;
             stepwise.setFactor(factor);
             whole.setFactor(factor);
-            const int pieces = factor; // each piece is one internal chunk of 16 inputs
-            const int outputsPerPiece = chunk / factor;
+            const int slices = factor; // each slice is one internal chunk of 16 inputs
+            const int outputsPerSlice = chunk / factor;
             std::vector<float> in(size_t(chunk * factor));
             unsigned state = 777u;
             for (int c = 0; c < 120; ++c)
             {
-                for (int p = 0; p < pieces; ++p)
+                for (int p = 0; p < slices; ++p)
                 {
                     const int pattern = (c + p * 3) % 5; // 0, 1: loud; 2: +0; 3: -0; 4: mixed zeros
                     for (int i = 0; i < chunk; ++i)
@@ -225,13 +225,13 @@ TEST(DownsamplerTest, StepwiseInputGivesWhatProcessGivesBitForBit)
                 }
                 float a[chunk], b[chunk];
                 stepwise.start();
-                for (int p = 0; p < pieces; ++p)
+                for (int p = 0; p < slices; ++p)
                 {
                     if ((c + p) % 2 == 0)
-                        for (int m = p * outputsPerPiece; m < (p + 1) * outputsPerPiece; ++m)
+                        for (int m = p * outputsPerSlice; m < (p + 1) * outputsPerSlice; ++m)
                             stepwise.addOutput(m, in.data() + m * factor);
                     else
-                        stepwise.addOutputs(p * outputsPerPiece, outputsPerPiece, in.data());
+                        stepwise.addOutputs(p * outputsPerSlice, outputsPerSlice, in.data());
                 }
                 stepwise.finish(in.data(), a);
                 whole.process(in.data(), b);

@@ -506,7 +506,7 @@ TEST(BbdChorus, ANewLineTouchesNoDelayMemoryAndAResetOneSoundsLikeANewOne)
 
 TEST(BbdChorus, BlockProcessingMatchesSampleBySampleBitForBit)
 {
-    // Block sizes around the internal piece size (and one shorter than the stages of the
+    // Block sizes around the internal slice size (and one shorter than the stages of the
     // pipelined path), every mode and model, a rate change between blocks, and the rates
     // where the line's cutoff and hold limits take turns.
     const int blockSizes[] = {1, 5, 63, 64, 65, 200, 1024};
@@ -676,7 +676,7 @@ TEST(BbdChorus, FastFormulasKeepTheirRecordedOutputBitForBit)
                         in[(size_t) i] =
                             in[(size_t) i] * 0.05f +
                             (float) ((b % 13 < 2 ? 2.5 : 0.3) * std::sin(0.037 * n + 1e-6 * n * n));
-                    // Uneven pieces, as a host may hand them.
+                    // Uneven slices, as a host may hand them.
                     const int split = 17 + 11 * (b % 5);
                     chorus.processBlock(in.data(), in.data(), outL.data(), outR.data(), split);
                     chorus.processBlock(in.data() + split, in.data() + split, outL.data() + split,

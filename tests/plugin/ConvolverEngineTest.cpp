@@ -171,7 +171,7 @@ TEST(ConvolverEngine, ProcessScalesByTheWetGainAndPassesThroughWithoutAResponse)
     EXPECT_FLOAT_EQ(passed.getSample(1, 0), 0.5f);
 }
 
-TEST(ConvolverEngine, ProcessAllocatesNothingAndTakesLongBlocksInPieces)
+TEST(ConvolverEngine, ProcessAllocatesNothingAndTakesLongBlocksInSlices)
 {
     vortel::ConvolverEngine engine;
     juce::AudioBuffer<float> response(2, 20000);
@@ -196,15 +196,15 @@ TEST(ConvolverEngine, ProcessAllocatesNothingAndTakesLongBlocksInPieces)
 
     vortel::ConvolverEngine twin;
     twin.loadImpulseResponse(response, 48000.0, 48000.0, 64, 1.0f);
-    juce::AudioBuffer<float> piece(2, 64);
+    juce::AudioBuffer<float> slice(2, 64);
     for (int start = 0; start < 1000; start += 64)
     {
         const int n = std::min(64, 1000 - start);
         for (int ch = 0; ch < 2; ++ch)
-            piece.copyFrom(ch, 0, input, ch, start, n);
-        twin.process(piece, n);
+            slice.copyFrom(ch, 0, input, ch, start, n);
+        twin.process(slice, n);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < n; ++i)
-                ASSERT_NEAR(whole.getSample(ch, start + i), piece.getSample(ch, i), 1e-6f) << start + i;
+                ASSERT_NEAR(whole.getSample(ch, start + i), slice.getSample(ch, i), 1e-6f) << start + i;
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared pieces of the drive, echo and phaser tests: the mix and enable parameters an
+// Shared helpers of the drive, echo and phaser tests: the mix and enable parameters an
 // effect is run with, block-wise rendering and simple measurements.
 #include "base/VortelParameterBool.h"
 #include "base/VortelParameterFloat.h"

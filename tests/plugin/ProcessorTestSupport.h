@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared pieces of the tests that drive the whole RavoProcessor: a processor with its
+// Shared helpers of the tests that drive the whole RavoProcessor: a processor with its
 // buffers, parameters set by name as a host would set them, a scripted play head, block
 // rendering with MIDI and the measurements the sound tests need.
 #include "core/RavoProcessor.h"

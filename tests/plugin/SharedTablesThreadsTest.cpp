@@ -29,15 +29,15 @@ juce::AudioBuffer<float> render(vortel::ConvolverEngine& engine, int block)
         for (int i = 0; i < renderedSamples; ++i)
             out.setSample(ch, i, i % 9000 < 300 ? random.nextFloat() - 0.5f : 0.0f);
 
-    juce::AudioBuffer<float> piece(2, block);
+    juce::AudioBuffer<float> slice(2, block);
     for (int start = 0; start < renderedSamples; start += block)
     {
         const int n = std::min(block, renderedSamples - start);
         for (int ch = 0; ch < 2; ++ch)
-            piece.copyFrom(ch, 0, out, ch, start, n);
-        engine.process(piece, n);
+            slice.copyFrom(ch, 0, out, ch, start, n);
+        engine.process(slice, n);
         for (int ch = 0; ch < 2; ++ch)
-            out.copyFrom(ch, start, piece, ch, 0, n);
+            out.copyFrom(ch, start, slice, ch, 0, n);
     }
     return out;
 }

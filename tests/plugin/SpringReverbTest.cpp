@@ -265,23 +265,23 @@ TEST(SpringReverb, SwitchedOffLeavesTheBlockAndStateAlone)
     EXPECT_EQ(spring.preDelay.writePosition, writePosition);
 }
 
-TEST(SpringReverb, HostBlockLongerThanPreparedIsTakenInPieces)
+TEST(SpringReverb, HostBlockLongerThanPreparedIsTakenInSlices)
 {
     // A host block beyond the prepared size used to overrun the scratch and work buffers.
     constexpr int length = 3000;
     const auto input = ravo::test::whiteNoise(0.5f, length, 9);
 
-    SpringReverb pieces, whole;
-    for (auto* spring : {&pieces, &whole})
+    SpringReverb slices, whole;
+    for (auto* spring : {&slices, &whole})
     {
         spring->prepare(48000.0, 64);
         spring->setTone(0.7f);
         settle(*spring);
     }
 
-    EffectControls piecesControls(0.8f), wholeControls(0.8f);
+    EffectControls slicesControls(0.8f), wholeControls(0.8f);
     StereoBuffer expected(input), actual(input);
-    ravo::test::renderBlocks(pieces, expected, piecesControls, 64);
+    ravo::test::renderBlocks(slices, expected, slicesControls, 64);
 
     ravo::test::AllocationCounter counter;
     counter.start();

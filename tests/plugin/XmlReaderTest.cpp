@@ -20,12 +20,12 @@ using ravo::test::ScopedDataFolder;
 using ravo::test::stateBlockOf;
 using ravo::test::valuesOf;
 
-std::string repeated(const std::string& piece, size_t times)
+std::string repeated(const std::string& slice, size_t times)
 {
     std::string text;
-    text.reserve(piece.size() * times);
+    text.reserve(slice.size() * times);
     for (size_t i = 0; i < times; ++i)
-        text += piece;
+        text += slice;
     return text;
 }
 

@@ -1,4 +1,4 @@
-// The plug-in holder's pieces that need no device: the settings file's state text, the
+// The plug-in holder's helpers that need no device: the settings file's state text, the
 // callback that cuts device blocks to the prepared size, and what a state file the user
 // chose does.
 #include "boundary/CheckedFileWriter.h"
@@ -32,9 +32,9 @@ TEST(StandaloneStateText, EncodesInTheFrameworksSixBitForm)
 
 namespace
 {
-// Records each piece the enforcer hands on: its length and where its first output channel
+// Records each slice the enforcer hands on: its length and where its first output channel
 // starts in the device's buffer.
-struct PieceRecorder final : juce::AudioIODeviceCallback
+struct SliceRecorder final : juce::AudioIODeviceCallback
 {
     void audioDeviceIOCallbackWithContext(const float* const*, int, float* const* outputs, int numOutputs,
                                           int numSamples, const juce::AudioIODeviceCallbackContext&) override
@@ -75,7 +75,7 @@ TEST_P(StandaloneBlockSplitter, CutsDeviceBlocksToTheReportedSize)
     device.open({}, juce::BigInteger(3), 48000.0, c.reportedBufferSize);
     device.forceCurrentBufferSize(c.reportedBufferSize);
 
-    PieceRecorder recorder;
+    SliceRecorder recorder;
     VortelStandalonePluginHolder::CallbackMaxSizeEnforcer enforcer(recorder);
     enforcer.audioDeviceAboutToStart(&device);
 
@@ -93,7 +93,7 @@ TEST_P(StandaloneBlockSplitter, CutsDeviceBlocksToTheReportedSize)
         position += size;
     }
     EXPECT_EQ(recorder.offsets, expectedOffsets)
-        << "each piece's output pointers advance by the pieces before it";
+        << "each slice's output pointers advance by the slices before it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StandaloneBlockSplitter,

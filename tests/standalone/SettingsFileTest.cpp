@@ -199,16 +199,16 @@ std::string deeplyNestedSettings(int levels)
     return text + "</VALUE></PROPERTIES>";
 }
 
-// A fingerprint of the file's bytes (FNV-1a), read in pieces so that a large file is not
+// A fingerprint of the file's bytes (FNV-1a), read in slices so that a large file is not
 // held whole.
 juce::uint64 digestOf(const juce::File& file)
 {
     juce::uint64 hash = 14695981039346656037ull;
     juce::FileInputStream in(file);
-    std::vector<juce::uint8> piece(1 << 20);
-    for (int got; in.openedOk() && (got = in.read(piece.data(), static_cast<int>(piece.size()))) > 0;)
+    std::vector<juce::uint8> slice(1 << 20);
+    for (int got; in.openedOk() && (got = in.read(slice.data(), static_cast<int>(slice.size()))) > 0;)
         for (int i = 0; i < got; ++i)
-            hash = (hash ^ piece[static_cast<size_t>(i)]) * 1099511628211ull;
+            hash = (hash ^ slice[static_cast<size_t>(i)]) * 1099511628211ull;
     return hash;
 }
 } // namespace

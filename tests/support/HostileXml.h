@@ -31,13 +31,13 @@ inline std::vector<XmlShape> hostileXmlShapes(const std::string& rootTag, const 
     const auto close = "</" + rootTag + ">";
     const auto room = sizeCap - open.size() - close.size() - 256;
 
-    // Repeats the piece (given its index) until the room is used.
-    const auto fill = [room](auto piece)
+    // Repeats the slice (given its index) until the room is used.
+    const auto fill = [room](auto slice)
     {
         std::string text;
         for (size_t i = 0;; ++i)
         {
-            const auto next = piece(i);
+            const auto next = slice(i);
             if (text.size() + next.size() > room)
                 return text;
             text += next;
