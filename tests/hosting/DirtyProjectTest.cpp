@@ -171,10 +171,7 @@ TEST(HostedVst3, ReorderingTheEffectsMarksTheProjectDirty)
         Vst3HostWindow window(*view);
         const auto wait = [](int ms) { ravo::test::dispatchMessagesUntil([] { return false; }, ms); };
         const WaitUntil waitUntil = [](const std::function<bool()>& done)
-        {
-            return ravo::test::dispatchMessagesUntil(
-                done, static_cast<int>(std::chrono::milliseconds(ravo::test::hungTestLimit).count()));
-        };
+        { return ravo::test::dispatchMessagesUntil(done); };
         ASSERT_TRUE(waitUntil([&] { return view->getWidth() == 1200; }));
         EXPECT_EQ(dirty.count, 0) << "opening the editor changes nothing";
 
