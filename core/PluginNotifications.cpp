@@ -32,11 +32,17 @@ bool startsWithScheme(const juce::String& address, const char* scheme)
 }
 
 std::atomic<bool> switchedOffInThisProcess{false};
+std::atomic<int> fetchDeadlineInThisProcessMs{PluginNotifications::fetchDeadlineMs};
 } // namespace
 
 void PluginNotifications::switchOffInThisProcess() noexcept
 {
     switchedOffInThisProcess.store(true);
+}
+
+void PluginNotifications::forTestsSetFetchDeadlineInThisProcess(int deadlineMs) noexcept
+{
+    fetchDeadlineInThisProcessMs.store(deadlineMs);
 }
 
 PluginNotifications::PluginNotifications(const juce::String& remote)
@@ -158,7 +164,7 @@ bool PluginNotifications::fetchReply(juce::MemoryBlock& reply)
     CancellableFetch::Limits limits;
     limits.connectionTimeoutMs = connectionTimeoutMs;
     limits.lowSpeedSeconds = connectionTimeoutMs / 1000;
-    limits.deadlineMs = fetchDeadlineMs;
+    limits.deadlineMs = fetchDeadlineInThisProcessMs.load();
     limits.maximumBytes = maximumReplyBytes;
     limits.redirectsToFollow = redirectsToFollow;
     return fetcher.fetch(address, true, limits, reply) == CancellableFetch::Outcome::fetched &&

@@ -33,6 +33,10 @@ public:
     // nothing and write no cache. Any thread.
     static void switchOffInThisProcess() noexcept;
 
+    // Tests only: fetches that start later in this process end at this deadline instead of
+    // fetchDeadlineMs; 0 gives them none. Any thread.
+    static void forTestsSetFetchDeadlineInThisProcess(int deadlineMs) noexcept;
+
     // Message thread, once at the end of the processor's construction: reads a fresh
     // cache at once and starts the fetch.
     void startNotifications();

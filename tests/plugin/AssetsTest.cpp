@@ -9,6 +9,7 @@
 #include "base/EmbeddedResources.h"
 #include "core/SharedData.h"
 #include "gui/AssetManifest.h"
+#include "support/ProcessOutput.h"
 #include "support/StoredPixels.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -366,7 +367,7 @@ TEST(Assets, GeneratorReproducesTheCommittedPictures)
     ASSERT_TRUE(scratch.createDirectory());
     juce::ChildProcess generator;
     ASSERT_TRUE(generator.start(juce::StringArray{RAVO_ASSETS_EXE, "--out", scratch.getFullPathName()}));
-    const auto output = generator.readAllProcessOutput();
+    const auto output = ravo::test::outputOnceEnded(generator, RAVO_ASSETS_EXE);
     ASSERT_EQ(generator.getExitCode(), 0u) << output;
 
     for (const auto& asset : vortel::assetManifest)
@@ -410,9 +411,7 @@ TEST(Assets, ContactSheetReplacesOnlyARegularFile)
     juce::ChildProcess generator;
     ASSERT_TRUE(
         generator.start(juce::StringArray{RAVO_ASSETS_EXE, "--contact-sheet", sheet.getFullPathName()}));
-    const auto output = generator.readAllProcessOutput();
-    // Its output ends before the process does; the exit code is there only once it has.
-    ASSERT_TRUE(generator.waitForProcessToFinish(10 * 60 * 1000));
+    const auto output = ravo::test::outputOnceEnded(generator, RAVO_ASSETS_EXE);
     EXPECT_EQ(generator.getExitCode(), 1u) << output;
     EXPECT_TRUE(output.contains("not a regular file")) << output;
     struct stat after

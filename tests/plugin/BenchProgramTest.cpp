@@ -2,12 +2,12 @@
 #include "standalone/ChildProcess.h"
 #include "support/FileWriteFaults.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitUntil.h"
 
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -30,7 +30,7 @@ TEST(BenchProgram, RemovesItsTemporaryHomeAtExit)
                                         "--benchmark_filter=^processorChord/notes:0/rate:44100/block:64$",
                                         "--benchmark_min_time=0.01"},
                                        {"TMPDIR=" + temporary.getFullPathName().toStdString()}, "/dev/null");
-        ASSERT_TRUE(ravo::test::waitFor([&] { return !bench.isRunning(); }, std::chrono::minutes(5)));
+        ASSERT_TRUE(ravo::test::waitFor([&] { return !bench.isRunning(); }, ravo::test::hungTestLimit));
         EXPECT_TRUE(bench.exitedNormally()) << "status " << bench.rawStatus();
     }
 

@@ -17,6 +17,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -40,23 +42,38 @@ using vortel::CancellableFetch;
 using Clock = std::chrono::steady_clock;
 
 // Waits until the thread is blocked in poll() with a timeout of more than a second, and
-// gives the earliest moment at which that poll can end by its own timeout: the timeout
-// after the last look that found the thread elsewhere (the poll began after it). Nothing
-// when the thread never got there.
-std::optional<Clock::time_point> longPollEndsNoSoonerThan(const std::atomic<pid_t>& thread)
+// gives the earliest moment at which that poll can end by its own timeout: its timeout
+// after the latest moment the poll is known to have begun after. That is at first the
+// thread's start (taken before it was started), and later a look at the thread made two
+// waits before the one it is in now, since the thread ran wholly after that look. A poll
+// whose own end would come in less than half its timeout is let pass (a starved look may
+// come late), and the next poll waited for. Nothing when the thread never got there.
+std::optional<Clock::time_point> longPollEndsNoSoonerThan(const std::atomic<pid_t>& thread,
+                                                          Clock::time_point threadStarted)
 {
     const auto end = Clock::now() + ravo::test::hungTestLimit;
-    auto elsewhere = Clock::now();
+    // The latest look made while the thread had given up the processor that many times.
+    std::map<long, Clock::time_point> lookAtSwitches;
     for (;;)
     {
         const auto lookedAt = Clock::now();
         if (const auto id = thread.load(); id != 0)
         {
+            const auto switches = ravo::test::voluntarySwitchesOf(id);
             const auto call = ravo::test::blockedCallOf(id);
             if (call.number == SYS_poll && call.arguments.size() >= 3 && call.arguments[2] > 1000)
-                return elsewhere + std::chrono::milliseconds(call.arguments[2]);
+            {
+                auto began = threadStarted;
+                if (const auto before = lookAtSwitches.upper_bound(switches - 2);
+                    before != lookAtSwitches.begin())
+                    began = std::max(began, std::prev(before)->second);
+                const auto timeout = std::chrono::milliseconds(call.arguments[2]);
+                if (began + timeout - Clock::now() > timeout / 2)
+                    return began + timeout;
+            }
+            if (switches >= 0)
+                lookAtSwitches[switches] = lookedAt;
         }
-        elsewhere = lookedAt;
         if (lookedAt > end)
             return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -79,6 +96,7 @@ TEST(CancellableFetchThreads, CancelEndsAWaitOnASilentServer)
     auto outcome = CancellableFetch::Outcome::fetched;
     std::atomic<bool> returned{false};
     std::atomic<pid_t> fetchingThread{0};
+    const auto started = Clock::now();
     std::thread fetching(
         [&]
         {
@@ -89,9 +107,8 @@ TEST(CancellableFetchThreads, CancelEndsAWaitOnASilentServer)
 
     // Once the request is out and the library's own short timers have run, the fetch
     // sits in the poll's long wait for a reply that never comes.
-    EXPECT_TRUE(server.waitForConnection(static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(ravo::test::hungTestLimit).count())));
-    const auto pollsOwnEnd = longPollEndsNoSoonerThan(fetchingThread);
+    EXPECT_TRUE(server.waitForConnection(ravo::test::hungTestLimitMs));
+    const auto pollsOwnEnd = longPollEndsNoSoonerThan(fetchingThread, started);
     EXPECT_TRUE(pollsOwnEnd.has_value()) << "the fetch never settled into the long wait";
     fetch.cancel();
     // Before the poll's own end, however starved: only the cancel's wake-up ends it then.
@@ -126,7 +143,7 @@ TEST(CancellableFetchThreads, CancelledFetcherNeverConnects)
 // so on a loaded machine it may come before the connection or before the reply's first
 // bytes: such a fetch, too, ends at its deadline with nothing kept, but shows nothing of a
 // trickle. So the fetch is made again, each time with a longer deadline, until the reply
-// had begun to trickle in before the fetch returned. The speed rule's time and the
+// had begun to trickle in before the deadline. The speed rule's time and the
 // connection limit stay longer than any deadline tried, so that however slowly a starved
 // machine runs the server, only the deadline ends a fetch.
 TEST(CancellableFetchThreads, DeadlineEndsAReplyTricklingInAboveTheSpeedRule)
@@ -149,12 +166,15 @@ TEST(CancellableFetchThreads, DeadlineEndsAReplyTricklingInAboveTheSpeedRule)
          ++tries, deadlineMs = std::min(2 * deadlineMs, longestDeadlineMs))
     {
         SCOPED_TRACE("try " + std::to_string(tries) + ", deadline of " + std::to_string(deadlineMs) + " ms");
-        const auto drippedBefore = server.bodyBytesDripped();
         limits.deadlineMs = deadlineMs;
+        // The fetch's deadline counts from a moment after this one.
+        server.countDripsBefore(std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs));
+        const auto drippedBefore = server.bodyBytesDripped();
         CancellableFetch fetch;
         juce::MemoryBlock body;
         const auto outcome = fetch.fetch(juce::String(server.address()) + "ravo.qnn", true, limits, body);
-        // Bytes the server sent while the connection was held reached a fetch still running.
+        // Bytes the server sent before the deadline, while the connection was held, were
+        // there for a fetch still running to read.
         trickled = server.bodyBytesDripped() > drippedBefore;
         EXPECT_EQ(outcome, CancellableFetch::Outcome::deadlinePassed);
         EXPECT_EQ(body.getSize(), 0u);

@@ -418,7 +418,12 @@ TEST(ConvolverThreads, DestructionStopsAnIdleOrBusyBackgroundThread)
     {
         SCOPED_TRACE(busy ? "busy" : "idle");
         RecordingLogger log;
-        std::atomic<bool> inJob{false}; // outlives the convolver, like the logger
+        // Outlives the convolver, like the logger.
+        struct Job
+        {
+            std::atomic<bool> entered{false};
+            std::atomic<bool> toldToExit{false};
+        } job;
 
         const auto before = threadIds();
         auto convolver = std::make_unique<vortel::Convolver>();
@@ -433,21 +438,29 @@ TEST(ConvolverThreads, DestructionStopsAnIdleOrBusyBackgroundThread)
         convolver->init(16, 64, h.data(), static_cast<int>(h.size()));
         if (busy)
         {
-            // The worker stays inside its job until the destructor asks it to exit.
-            convolver->forTestsJobDoneHookContext = &inJob;
+            // The worker stays inside its job until the destructor asks it to exit, or until
+            // only a hung test would still wait: a destruction that waited for the job
+            // before asking then ends, and fails below.
+            convolver->forTestsJobDoneHookContext = &job;
             convolver->forTestsJobDoneHook.store(
                 [](void* context)
                 {
-                    static_cast<std::atomic<bool>*>(context)->store(true);
-                    while (!juce::Thread::currentThreadShouldExit())
-                        juce::Thread::sleep(1);
+                    auto& held = *static_cast<Job*>(context);
+                    held.entered = true;
+                    held.toldToExit =
+                        ravo::test::waitUntil([] { return juce::Thread::currentThreadShouldExit(); });
                 });
             convolver->process(x.data(), y.data(), 64); // one tail block: begins a job
-            ASSERT_TRUE(ravo::test::waitUntil([&] { return inJob.load(); }))
+            ASSERT_TRUE(ravo::test::waitUntil([&] { return job.entered.load(); }))
                 << "the worker never took the job";
         }
 
-        convolver.reset();
+        {
+            ravo::test::CallOnItsOwnThread destroying([&] { convolver.reset(); });
+            EXPECT_TRUE(destroying.endsWithin(ravo::test::hungTestLimit)) << "the destruction never ended";
+        }
+        if (busy)
+            EXPECT_TRUE(job.toldToExit) << "the destruction did not ask the worker in its job to exit";
         // Had the thread not ended within the stop timeout, the framework would have
         // killed it and said so.
         EXPECT_FALSE(log.text().containsIgnoreCase("kill")) << log.text();

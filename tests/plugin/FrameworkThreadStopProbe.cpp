@@ -394,20 +394,25 @@ int main(int argc, char** argv)
         return 3;
     }
 
-    std::mutex lock;
-    std::condition_variable changed;
-    bool stopAsked = false;
+    // Shared with the command thread, which outlives main: never destroyed, like the clock.
+    struct StopRequest
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool asked = false;
+    };
+    auto& stop = *new StopRequest;
     std::thread commands(
-        [&]
+        [&stop]
         {
             std::string command;
             while (std::getline(std::cin, command))
             {
                 if (command == "stop")
                 {
-                    const std::lock_guard<std::mutex> guard(lock);
-                    stopAsked = true;
-                    changed.notify_all();
+                    const std::lock_guard<std::mutex> guard(stop.lock);
+                    stop.asked = true;
+                    stop.changed.notify_all();
                 }
                 else if (command == "jump")
                 {
@@ -435,8 +440,8 @@ int main(int argc, char** argv)
 
     say("thread " + std::to_string(thread));
     {
-        std::unique_lock<std::mutex> guard(lock);
-        changed.wait(guard, [&] { return stopAsked; });
+        std::unique_lock<std::mutex> guard(stop.lock);
+        stop.changed.wait(guard, [&stop] { return stop.asked; });
     }
     probe.stop();
     say("stopped");

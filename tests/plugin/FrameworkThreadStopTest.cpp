@@ -14,12 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
-#include <functional>
 #include <ostream>
 #include <poll.h>
 #include <set>
@@ -77,7 +76,7 @@ public:
 
     // The next line of its output that is not "stopped" or "ended" (those are kept, see
     // said()), or an empty string when none came within the limit or the output ended.
-    std::string nextLine(int limitMs = generousMs)
+    std::string nextLine(int limitMs = ravo::test::hungTestLimitMs)
     {
         for (;;)
         {
@@ -113,12 +112,34 @@ public:
     bool waitFor(const std::string& line)
     {
         while (!said(line))
-            if (!readSome(generousMs))
+            if (!readSome(ravo::test::hungTestLimitMs))
                 return said(line);
         return true;
     }
 
-    void say(const char* line) { EXPECT_GT(::write(input, line, std::strlen(line)), 0); }
+    // Writes a command; a probe that has ended is reported, without the broken pipe's signal
+    // (whose default action would end this test program): it is held back on this thread
+    // for the write, and taken if the write raised it.
+    void say(const char* line)
+    {
+        sigset_t brokenPipe, previous, pendingBefore;
+        ::sigemptyset(&brokenPipe);
+        ::sigaddset(&brokenPipe, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &brokenPipe, &previous);
+        ::sigpending(&pendingBefore);
+        const auto length = static_cast<ssize_t>(std::strlen(line));
+        const auto written = ::write(input, line, static_cast<size_t>(length));
+        const int error = errno;
+        if (written < 0 && error == EPIPE && ::sigismember(&pendingBefore, SIGPIPE) == 0)
+        {
+            const timespec atOnce{0, 0};
+            ::sigtimedwait(&brokenPipe, nullptr, &atOnce);
+        }
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        EXPECT_EQ(written, length) << "the probe was not told " << line
+                                   << (written < 0 ? std::strerror(error) : "the write was cut short") << "\n"
+                                   << errorText();
+    }
 
     // Everything it has written on standard error so far.
     const std::string& errorText()
@@ -140,10 +161,6 @@ public:
         errorText();
         return status;
     }
-
-    // A limit that only ends a hung test: starved (one core at the idle scheduling class
-    // beside busy loops), the probe takes over two minutes only to start its framework.
-    static constexpr int generousMs = ravo::test::hungTestLimitMs;
 
     pid_t pid = -1;
     pid_t traced = -1; // the thread of it this test holds, if any
@@ -212,19 +229,6 @@ unsigned long long pendingSignalsOf(pid_t process, pid_t thread)
     return 0;
 }
 
-// Polls a condition of another process until it holds or the limit ends a hung test.
-bool waitUntil(const std::function<bool()>& done)
-{
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(Probe::generousMs);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        ::poll(nullptr, 0, 1);
-    }
-    return true;
-}
-
 struct StopCase
 {
     const char* probeCase;
@@ -256,7 +260,7 @@ TEST_P(FrameworkThreadStopThreads, WaitsForAThreadHeldPastItsOldLimit)
     probe.traced = held;
     for (;;)
     {
-        ASSERT_TRUE(waitUntil([&] { return waitsIdle(callOf(probe.pid, held)); }));
+        ASSERT_TRUE(ravo::test::waitUntil([&] { return waitsIdle(callOf(probe.pid, held)); }));
         ASSERT_EQ(::ptrace(PTRACE_INTERRUPT, held, nullptr, nullptr), 0) << std::strerror(errno);
         int traceStatus = 0;
         ASSERT_EQ(::waitpid(held, &traceStatus, __WALL), held) << std::strerror(errno);
@@ -274,7 +278,7 @@ TEST_P(FrameworkThreadStopThreads, WaitsForAThreadHeldPastItsOldLimit)
     // close waits twice).
     for (int turn = 0; turn < 3; ++turn)
     {
-        ASSERT_TRUE(waitUntil(
+        ASSERT_TRUE(ravo::test::waitUntil(
             [&] { return sleeps(callOf(probe.pid, probe.pid)) || killed() || probe.said("stopped"); }));
         ASSERT_FALSE(killed()) << "the held thread was killed, turn " << turn;
         ASSERT_FALSE(probe.said("stopped")) << "the stop returned while its thread was held, turn " << turn;
@@ -289,10 +293,10 @@ TEST_P(FrameworkThreadStopThreads, WaitsForAThreadHeldPastItsOldLimit)
         {
             probe.say("sleeps\n");
             const auto sleeps = probe.nextLine();
-            // No answer: the probe has ended, which the checks below report.
+            // No answer: the probe has ended, which say() and the checks below report.
             return sleeps.empty() || (sleeps.rfind("sleeps ", 0) == 0 && std::stol(sleeps.substr(7)) >= 2);
         };
-        ASSERT_TRUE(waitUntil([&] { return sleptTwice() || killed(); }))
+        ASSERT_TRUE(ravo::test::waitUntil([&] { return sleptTwice() || killed(); }))
             << "turn " << turn << probe.errorText();
         EXPECT_FALSE(killed()) << "the stop gave up its wait and killed the held thread, turn " << turn;
         EXPECT_EQ(probe.errorText().find("killing thread"), std::string::npos) << probe.errorText();

@@ -219,7 +219,8 @@ TEST(GlobalSettings, MakerFolderThatIsASymbolicLinkIsFollowed)
 }
 
 // A link to nothing at a settings file's name: the first load's empty file is made only at
-// a free name, so nothing comes to be where the link points, and the save is refused.
+// a free name, so nothing comes to be where the link points, and the save is refused, on
+// standard error naming the file.
 TEST(GlobalSettings, ALinkToNothingAtItsNameCreatesNothingWhereItPoints)
 {
     ScopedDataFolder data;
@@ -230,12 +231,17 @@ TEST(GlobalSettings, ALinkToNothingAtItsNameCreatesNothingWhereItPoints)
         ASSERT_TRUE(elsewhere.getChildFile(file.getFileName()).createSymbolicLink(file, true));
 
     vortel::GlobalSettings store;
+    ravo::test::CapturedStandardError captured;
     store.loadGlobal();
     store.loadProduct();
     store.setGlobalInt("QN-LHMouse", 1);
     store.setProductInt("GainBoost", 1);
-    store.saveGlobal();
+    EXPECT_FALSE(store.saveGlobal());
     EXPECT_FALSE(store.saveProduct());
+    const auto said = captured.text();
+    for (const auto& file : {data.globalFile(), data.productFile()})
+        EXPECT_TRUE(said.contains(file.getFullPathName())) << file.getFullPathName() << "\n" << said;
+    EXPECT_TRUE(said.contains("not saved")) << said;
 
     EXPECT_EQ(ravo::test::namesIn(elsewhere), juce::StringArray());
     EXPECT_TRUE(data.globalFile().isSymbolicLink());

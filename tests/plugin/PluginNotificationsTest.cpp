@@ -262,25 +262,30 @@ TEST_F(PluginNotificationsThreads, SilentServerIsAbandonedAfterTheTimeout)
     EXPECT_EQ(cacheFile().getSize(), 0);
 }
 
-// The server keeps sending, slowly enough that the whole reply would take minutes and
-// fast enough that the speed rule never ends it; left alone, the fetch would end only at
-// its deadline, counted from its start. The fetch starts after the processor is made, so
-// a destruction that ends before the deadline could have passed since then did not wait
-// for it: whatever the load, the widest margin that still tells the cancel from the
-// deadline.
+// The server keeps sending, slowly enough that the whole reply takes minutes and fast
+// enough that the speed rule never ends it, and the fetch has no deadline: left alone, it
+// would end only with the reply. Destroying the processor cancels it, which the server sees
+// as a reply cut off; a destruction that waited for the fetch would end only after the
+// whole reply, however long either takes.
 TEST_F(PluginNotificationsThreads, ProcessorIsDestroyedWithoutWaitingForItsFetch)
 {
     LoopbackHttpServer server("", LoopbackHttpServer::Mode::trickle);
     pointAt(server);
+    struct NoFetchDeadline
+    {
+        NoFetchDeadline() { PluginNotifications::forTestsSetFetchDeadlineInThisProcess(0); }
+        ~NoFetchDeadline()
+        {
+            PluginNotifications::forTestsSetFetchDeadlineInThisProcess(PluginNotifications::fetchDeadlineMs);
+        }
+    } const noDeadline;
 
-    const auto made = std::chrono::steady_clock::now();
     auto processor = std::make_unique<RavoProcessor>();
     ASSERT_TRUE(server.waitForConnection(ravo::test::hungTestLimitMs));
     EXPECT_TRUE(processor->getNotifications().isThreadRunning());
 
     processor.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - made,
-              std::chrono::milliseconds(PluginNotifications::fetchDeadlineMs));
+    EXPECT_EQ(server.completeReplies(), 0) << "the destruction waited for the fetch to take the whole reply";
 }
 
 // A name server that never answers holds the lookup of the server's name, on the network

@@ -156,7 +156,7 @@ TEST_F(PresetSelector, EmptyOrMissingFolderGivesOnlyTheFolderItemAndNoPreset)
     EXPECT_EQ(describe(missing.getPresetMenu()), "- 99999:Open presets folder");
 }
 
-TEST_F(PresetSelector, LinkCyclesScanInBoundedTimeAndListEachPresetOnce)
+TEST_F(PresetSelector, LinkCyclesAreNotFollowedAndEachPresetIsListedOnce)
 {
     preset("Pads/soft.qnp");
     preset("Pads/Inner/deep.qnp");

@@ -10,6 +10,7 @@
 #include "support/FileWriteFaults.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/NoteOnMidiFile.h"
+#include "support/ProcessOutput.h"
 #include "support/TestEnvironment.h"
 #include "support/WaitUntil.h"
 #include "tools/render/DemoPhrase.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -33,6 +35,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -751,8 +754,7 @@ ToolRun runTool(const juce::StringArray& arguments)
     if (!process.start(command))
         return {-1, "could not start " RAVO_RENDER_EXE};
     ToolRun run;
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish(ravo::test::hungTestLimitMs);
+    run.output = ravo::test::outputOnceEnded(process, RAVO_RENDER_EXE);
     run.exitCode = static_cast<int>(process.getExitCode());
     return run;
 }
@@ -938,11 +940,25 @@ TEST(RenderToolProgram, WritesIntoAPipeOnItsStandardOutputAsItWouldToAFile)
     toPipe.addArray({"--out", "/dev/stdout"});
     juce::ChildProcess process;
     ASSERT_TRUE(process.start(toPipe, juce::ChildProcess::wantStdOut));
+    // The WAV file is larger than the pipe holds, so it is read while the tool runs, on a
+    // thread of its own: a tool that never ended would hold that read for ever, and is
+    // killed once the limit of a hung test has passed.
     juce::MemoryOutputStream piped;
-    char buffer[65536];
-    for (int got; (got = process.readProcessOutput(buffer, sizeof(buffer))) > 0;)
-        piped.write(buffer, static_cast<size_t>(got));
-    ASSERT_TRUE(process.waitForProcessToFinish(ravo::test::hungTestLimitMs));
+    std::atomic<bool> drained{false};
+    std::thread reading(
+        [&]
+        {
+            char buffer[65536];
+            for (int got; (got = process.readProcessOutput(buffer, sizeof(buffer))) > 0;)
+                piped.write(buffer, static_cast<size_t>(got));
+            drained = true;
+        });
+    const bool ended = ravo::test::waitUntil([&] { return drained.load(); }) &&
+                       process.waitForProcessToFinish(ravo::test::hungTestLimitMs);
+    if (!ended)
+        process.kill();
+    reading.join();
+    ASSERT_TRUE(ended) << "the tool had not ended after the limit of a hung test, and was killed";
     EXPECT_EQ(process.getExitCode(), 0u);
 
     juce::MemoryBlock expected;
@@ -979,9 +995,9 @@ TEST(RenderToolProgram, StoppedBySigintOrSigtermLeavesNoTemporaryFile)
                     return true;
             return false;
         };
-        ASSERT_TRUE(ravo::test::waitFor(temporaryHasAudio, std::chrono::minutes(2)))
+        ASSERT_TRUE(ravo::test::waitFor(temporaryHasAudio, ravo::test::hungTestLimit))
             << "the render never began";
-        ASSERT_TRUE(tool.stop(signal, std::chrono::minutes(2)));
+        ASSERT_TRUE(tool.stop(signal, ravo::test::hungTestLimit));
 
         EXPECT_TRUE(WIFSIGNALED(tool.rawStatus()) && WTERMSIG(tool.rawStatus()) == signal)
             << "status " << tool.rawStatus();

@@ -105,8 +105,16 @@ public:
     // Replies sent to their end.
     int completeReplies() const { return completed.load(); }
 
-    // Bytes of a dripping reply's body sent while the client still held the connection.
+    // Bytes of a dripping reply's body whose sending ended before the moment last given to
+    // countDripsBefore, and after which the client still held the connection.
     size_t bodyBytesDripped() const { return dripped.load(); }
+
+    // From now on, counts as dripped only bytes sent before that moment: one the test
+    // knows to come no later than the client's deadline.
+    void countDripsBefore(std::chrono::steady_clock::time_point moment)
+    {
+        dripsCountedBefore = moment.time_since_epoch().count();
+    }
 
     // Waits until a connection has arrived; false when none came in time.
     bool waitForConnection(int timeoutMs) const
@@ -218,7 +226,8 @@ private:
             {
                 if (!sendAll(connection, body.substr(sent, dripBytes)))
                     return;
-                if (clientStillConnected(connection))
+                const auto sentBy = std::chrono::steady_clock::now().time_since_epoch().count();
+                if (sentBy < dripsCountedBefore.load() && clientStillConnected(connection))
                     dripped += std::min(dripBytes, body.size() - sent);
                 std::unique_lock<std::mutex> pause(gateLock);
                 if (gateChanged.wait_for(pause, dripInterval, [this] { return stopping; }))
@@ -265,6 +274,8 @@ private:
     std::atomic<int> completed{0};
     std::atomic<int> looks{0};
     std::atomic<size_t> dripped{0};
+    std::atomic<std::chrono::steady_clock::rep> dripsCountedBefore{
+        std::chrono::steady_clock::time_point::max().time_since_epoch().count()};
 
     mutable std::mutex gateLock;
     std::condition_variable gateChanged;

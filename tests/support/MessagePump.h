@@ -29,9 +29,7 @@ inline int dispatchPendingMessages()
 
 // Delivers messages until done() holds or the time is up; returns done(). Without a
 // time given, waits as long as only a hung test would.
-inline bool
-dispatchMessagesUntil(const std::function<bool()>& done,
-                      int timeoutMs = static_cast<int>(std::chrono::milliseconds(hungTestLimit).count()))
+inline bool dispatchMessagesUntil(const std::function<bool()>& done, int timeoutMs = hungTestLimitMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
     while (!done() && juce::Time::getMillisecondCounter() < end)

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_set>
 
 namespace ravo::test
@@ -63,13 +65,17 @@ ScreenPicture captureWindow(unsigned long windowId)
                                     __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
                 for (int row = 0; row < height; ++row)
                 {
-                    const auto* line = reinterpret_cast<const std::uint32_t*>(
-                        image->data + static_cast<std::ptrdiff_t>(row) * image->bytes_per_line);
+                    const char* const line =
+                        image->data + static_cast<std::ptrdiff_t>(row) * image->bytes_per_line;
                     for (int column = 0; column < width; ++column)
-                        picture.rgb.push_back(
-                            (direct ? line[column]
-                                    : static_cast<std::uint32_t>(XGetPixel(image, column, row))) &
-                            0xffffffu);
+                    {
+                        std::uint32_t pixel = 0;
+                        if (direct)
+                            std::memcpy(&pixel, line + static_cast<std::ptrdiff_t>(column) * 4, sizeof pixel);
+                        else
+                            pixel = static_cast<std::uint32_t>(XGetPixel(image, column, row));
+                        picture.rgb.push_back(pixel & 0xffffffu);
+                    }
                 }
                 XDestroyImage(image);
             }
