@@ -202,14 +202,14 @@ private:
         {
             if (!sendAll(connection, header))
                 return;
-            const std::string piece(32, ' ');
-            for (int pieces = 0; pieces < 48 * 32; ++pieces)
+            const std::string slice(32, ' ');
+            for (int slices = 0; slices < 48 * 32; ++slices)
             {
                 std::unique_lock<std::mutex> pause(gateLock);
                 if (gateChanged.wait_for(pause, std::chrono::milliseconds(100), [this] { return stopping; }))
                     return;
                 pause.unlock();
-                if (!sendAll(connection, piece))
+                if (!sendAll(connection, slice))
                     return;
             }
         }
