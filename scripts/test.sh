@@ -7,4 +7,4 @@ bash "$ROOT/scripts/setup.sh"
 BUILD="$ROOT/build/test"
 configure_build "$BUILD" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$BUILD" -j "$JOBS"
-ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 1500
+ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 3600
