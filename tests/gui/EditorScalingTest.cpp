@@ -149,18 +149,8 @@ TEST(EditorScaling, ADoubleClickOnTheCornerReturnsToTheDesignSizeAndSaves)
     // times, so once a timer of the test's own, started after the click and due later, has
     // fired, no reset is left to come. The save that opening started is waited for too.
     mouse.doubleClick(open.window(), {600.0f, 20.0f});
-    struct LastTimer final : juce::Timer
-    {
-        void timerCallback() override
-        {
-            fired = true;
-            stopTimer();
-        }
-        bool fired = false;
-    } last;
-    last.startTimer(2 * RavoEditor::cornerResetDelayMs);
-    ASSERT_TRUE(ravo::test::dispatchMessagesUntil(
-        [&last] { return last.fired && ravo::test::storedWindowSize() > 0.0; }, hungTestLimitMs));
+    ASSERT_TRUE(ravo::test::dispatchMessagesPastTimersDueWithin(
+        2 * RavoEditor::cornerResetDelayMs, [] { return ravo::test::storedWindowSize() > 0.0; }));
     EXPECT_EQ(view.getWidth(), 1800);
     EXPECT_DOUBLE_EQ(ravo::test::storedWindowSize(), 1.5);
 

@@ -590,20 +590,8 @@ TEST_F(KnobTest, ClosingTheWindowWithPendingMenuAndBubblesIsSafe)
         [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; },
         ravo::test::hungTestLimitMs))
         << "the orphaned menu was closed with its knob";
-    // The timers that were pending when the window closed come due without a window. The
-    // framework's timers come due in the order of their times, so once a timer of the
-    // test's own, due after all of them, has fired, they have come due too.
-    struct LastTimer final : juce::Timer
-    {
-        void timerCallback() override
-        {
-            fired = true;
-            stopTimer();
-        }
-        bool fired = false;
-    } last;
-    last.startTimer(900);
-    ASSERT_TRUE(ravo::test::dispatchMessagesUntil([&] { return last.fired; }, ravo::test::hungTestLimitMs));
+    // The timers that were pending when the window closed come due without a window.
+    ASSERT_TRUE(ravo::test::dispatchMessagesPastTimersDueWithin(900));
     EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
 } // namespace

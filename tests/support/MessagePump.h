@@ -37,4 +37,24 @@ inline bool dispatchMessagesUntil(const std::function<bool()>& done, int timeout
             juce::Thread::sleep(1);
     return done();
 }
+
+// Delivers messages until every framework timer due within `ms` from now has come due and
+// done() holds. The framework's timers come due in the order of their times, so once a
+// timer of this helper's own, due after them, has fired, they have fired too: no sleep
+// stands in for "nothing else is left to come".
+inline bool dispatchMessagesPastTimersDueWithin(
+    int ms, const std::function<bool()>& done = [] { return true; })
+{
+    struct LastTimer final : juce::Timer
+    {
+        void timerCallback() override
+        {
+            fired = true;
+            stopTimer();
+        }
+        bool fired = false;
+    } last;
+    last.startTimer(ms);
+    return dispatchMessagesUntil([&] { return last.fired && done(); });
+}
 } // namespace ravo::test
