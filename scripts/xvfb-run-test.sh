@@ -23,7 +23,7 @@ trap 'exit 130' INT TERM
 
 # A start that takes longer than the suite's limit for a hung test (tests/support/WaitUntil.h)
 # has hung.
-start_limit_seconds=1800
+start_limit_seconds=2700
 display=""
 first=$((20 + ($$ % 400)))
 for attempt in $(seq 0 399); do

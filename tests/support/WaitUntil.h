@@ -10,8 +10,9 @@ namespace ravo::test
 // One limit for every wait in the tests: ctest's own limit on a whole test (scripts/test.sh)
 // is longer, so that a hung wait reports its cause. Starved (scripts/starved.sh), a test
 // gets about a thousandth of a core: the accelerated editor's first frame, which Mesa's
-// software renderer paints, then takes ten minutes and more of the clock.
-constexpr std::chrono::minutes hungTestLimit{30};
+// software renderer paints, then takes up to twenty-five minutes of the clock, and the
+// limit leaves it room to take nearly twice that.
+constexpr std::chrono::minutes hungTestLimit{45};
 // The same in the framework's milliseconds, for its waits on threads, events and processes.
 constexpr int hungTestLimitMs = static_cast<int>(std::chrono::milliseconds(hungTestLimit).count());
 
