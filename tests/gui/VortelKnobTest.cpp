@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -96,6 +97,44 @@ struct Editor final : juce::Component
 
     Panel panel;
     std::vector<std::unique_ptr<VortelKnob>> knobs;
+};
+
+// A bubble lives only until its hide timer, due half a second after the knob starts it,
+// and a busy machine may take longer than that over the synthetic input that follows.
+// This holds the timer off each time the knob starts it (a listener hears the pointer
+// after the knob's own handler) until released, so the test sees the bubble while it
+// needs to, whatever the machine's load.
+class HideTimerHold final : public juce::MouseListener
+{
+public:
+    HideTimerHold(VortelKnob& knobToHold, std::function<juce::Timer*(VortelKnob&)> timerToHold)
+        : knob(&knobToHold), timerOf(std::move(timerToHold))
+    {
+        knob->addMouseListener(this, false);
+    }
+    ~HideTimerHold() override { release(); }
+
+    void release()
+    {
+        if (knob != nullptr)
+            knob->removeMouseListener(this);
+        knob = nullptr;
+    }
+
+private:
+    void mouseUp(const juce::MouseEvent&) override { hold(); }
+    void mouseExit(const juce::MouseEvent&) override { hold(); }
+    void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override { hold(); }
+    void hold()
+    {
+        if (knob == nullptr)
+            return;
+        if (auto* timer = timerOf(*knob); timer != nullptr && timer->isTimerRunning())
+            timer->startTimer(ravo::test::hungTestLimitMs);
+    }
+
+    juce::Component::SafePointer<VortelKnob> knob;
+    std::function<juce::Timer*(VortelKnob&)> timerOf;
 };
 
 class KnobTest : public ::testing::Test
@@ -493,11 +532,12 @@ TEST_F(KnobTest, ValueBubbleSitsBelowTheKnobSizedToItsText)
         ravo::test::dispatchMessagesUntil([&] { return !bubble.isVisible(); }, ravo::test::hungTestLimitMs));
     EXPECT_GT(visibility.alphaWhenChanged, 0.0f)
         << "the picture fades, the bubble keeps its alpha until the end";
-    // The wheel starts the bubble's 600 ms hide timer, which a stall in the loop the
-    // synthetic wheel runs may already have reached: what counts is that it was shown.
+    // The wheel starts the bubble's 600 ms hide timer, held here until the fade in is seen.
     const int shownBefore = visibility.timesShown;
+    HideTimerHold hold(knob, [](VortelKnob& k) -> juce::Timer* { return k.bubble.get(); });
     mouse.wheel(knob, centreOf(knob), 0.5f);
     EXPECT_EQ(visibility.timesShown, shownBefore + 1);
+    EXPECT_TRUE(bubble.isTimerRunning()) << "the hide timer started";
     EXPECT_EQ(bubble.getText(), vcfFrequency()->getText(vcfFrequency()->getValue(), 4));
     EXPECT_TRUE(ravo::test::dispatchMessagesUntil([&] { return bubble.getAlpha() > 0.94f; },
                                                   ravo::test::hungTestLimitMs));
@@ -567,14 +607,18 @@ TEST_F(KnobTest, ClosingTheWindowWithPendingMenuAndBubblesIsSafe)
     auto& popupKnob = addKnob(processor.getRavoParameters().all[0], GuiImage::mainKnob, 129, 300, 300,
                               VortelKnob::popupMode, 0.0f);
 
-    mouse.click(popupKnob, centreOf(popupKnob)); // popup display, hide timer pending
+    // The popup display lives only until its hide timer, due half a second after the knob
+    // lets go of the pointer; a busy machine may take longer than that over the clicks that
+    // follow. Held until just before the window closes, then started as the knob starts it.
+    HideTimerHold popupHold(popupKnob, [](VortelKnob& k) -> juce::Timer* { return k.popupDisplay.get(); });
+
+    mouse.click(popupKnob, centreOf(popupKnob)); // popup display
     ASSERT_NE(popupKnob.popupDisplay, nullptr);
     mouse.click(fader, centreOf(fader)); // value bubble fading in, hide timer pending
     mouse.click(
         fader, centreOf(fader),
         juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier));
     ASSERT_NE(fader.editBubble, nullptr);
-    fader.editBubble->startTimer(100); // the window's click-away close, pending
     {
         // Held until the window has closed: a menu that sees the real button let go more
         // than a moment after it opened closes itself, and a busy machine may take that
@@ -584,6 +628,11 @@ TEST_F(KnobTest, ClosingTheWindowWithPendingMenuAndBubblesIsSafe)
         mouse.up(fader, centreOf(fader));
         ASSERT_TRUE(fader.menuShowing);
 
+        // No message is handled from here until the window has closed.
+        ASSERT_NE(popupKnob.popupDisplay, nullptr);
+        popupHold.release();
+        popupKnob.popupDisplay->startTimer(500); // the hide timer, pending
+        fader.editBubble->startTimer(100);       // the window's click-away close, pending
         editor.reset();
     }
     EXPECT_TRUE(ravo::test::dispatchMessagesUntil(
