@@ -222,30 +222,24 @@ TEST(VortelBubble, FadesOutWhenClickedAndTellsItsListenersEachTime)
     EXPECT_EQ(host.getNumChildComponents(), 1);
     EXPECT_TRUE(dispatchMessagesUntil([&] { return listener.messages == 1; }, ravo::test::hungTestLimitMs));
 
-    // Seen as the press is handled, after the bubble's own handler: the fade lasts 300 ms of
-    // the clock, which a busy machine may spend within the messages the click delivers.
-    struct AtPress final : juce::MouseListener
-    {
-        explicit AtPress(vortel::VortelBubble& b) : watched(b) { watched.addMouseListener(this, false); }
-        ~AtPress() override { watched.removeMouseListener(this); }
-        void mouseDown(const juce::MouseEvent&) override
-        {
-            visible = watched.isVisible();
-            fading = watched.isFading();
-            pictures = watched.getParentComponent()->getNumChildComponents() - 1;
-        }
-        vortel::VortelBubble& watched;
-        bool visible = true;
-        bool fading = false;
-        int pictures = 0;
-    } atPress(bubble);
+    // The fade lasts 300 ms of the clock: it is looked at as the press is handled.
+    bool visibleAtPress = true;
+    bool fadingAtPress = false;
+    int picturesAtPress = 0;
+    ravo::test::AfterPointerEvent atPress(bubble, ravo::test::AfterPointerEvent::down,
+                                          [&]
+                                          {
+                                              visibleAtPress = bubble.isVisible();
+                                              fadingAtPress = bubble.isFading();
+                                              picturesAtPress = host.getNumChildComponents() - 1;
+                                          });
 
     bubble.setVisible(true);
     ravo::test::SyntheticMouse mouse;
     mouse.click(bubble, {60.0f, 15.0f});
-    EXPECT_FALSE(atPress.visible);
-    EXPECT_TRUE(atPress.fading);
-    EXPECT_EQ(atPress.pictures, 1) << "a fading picture of the bubble stands in for it";
+    EXPECT_FALSE(visibleAtPress);
+    EXPECT_TRUE(fadingAtPress);
+    EXPECT_EQ(picturesAtPress, 1) << "a fading picture of the bubble stands in for it";
     EXPECT_TRUE(dispatchMessagesUntil([&] { return listener.messages == 2; }, ravo::test::hungTestLimitMs));
 
     // Once faded the bubble is transparent, and a fade-out has nothing more to do.

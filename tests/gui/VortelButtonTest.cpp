@@ -83,27 +83,20 @@ TEST_F(VortelButtonTest, UnboundButtonStaysLitFor80MsAfterRelease)
     EXPECT_TRUE(button.getToggleState());
     EXPECT_FALSE(button.isTimerRunning());
 
-    // Seen as the release is handled, after the button's own handler: a busy machine may
-    // reach the light's end in the messages the synthetic release goes on to deliver.
-    struct AtRelease final : juce::MouseListener
-    {
-        explicit AtRelease(vortel::VortelButton& b) : watched(b) { watched.addMouseListener(this, false); }
-        ~AtRelease() override { watched.removeMouseListener(this); }
-        void mouseUp(const juce::MouseEvent&) override
-        {
-            lit = watched.getToggleState();
-            timerRunning = watched.isTimerRunning();
-        }
-        vortel::VortelButton& watched;
-        bool lit = false;
-        bool timerRunning = false;
-    } atRelease(button);
+    bool litAtRelease = false;
+    bool timerRunningAtRelease = false;
+    AfterPointerEvent atRelease(button, AfterPointerEvent::up,
+                                [&]
+                                {
+                                    litAtRelease = button.getToggleState();
+                                    timerRunningAtRelease = button.isTimerRunning();
+                                });
 
     // Taken before the release, so the time measured is never longer than the light's.
     const auto releasedAt = juce::Time::getMillisecondCounterHiRes();
     mouse.up(button, {10.0f, 10.0f});
-    EXPECT_TRUE(atRelease.lit);
-    EXPECT_TRUE(atRelease.timerRunning);
+    EXPECT_TRUE(litAtRelease);
+    EXPECT_TRUE(timerRunningAtRelease);
     EXPECT_EQ(window.clicks, 1) << "the release does not click again";
 
     // How much later it goes dark depends on the machine's load; only the lower bound is

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -101,41 +100,13 @@ struct Editor final : juce::Component
 
 // A bubble lives only until its hide timer, due half a second after the knob starts it,
 // and a busy machine may take longer than that over the synthetic input that follows.
-// This holds the timer off each time the knob starts it (a listener hears the pointer
-// after the knob's own handler) until released, so the test sees the bubble while it
-// needs to, whatever the machine's load.
-class HideTimerHold final : public juce::MouseListener
+// Called after the knob's own handler, this pushes the timer it has just started out of
+// the test's way; it never starts one the knob did not.
+void holdHideTimer(juce::Timer* hideTimer)
 {
-public:
-    HideTimerHold(VortelKnob& knobToHold, std::function<juce::Timer*(VortelKnob&)> timerToHold)
-        : knob(&knobToHold), timerOf(std::move(timerToHold))
-    {
-        knob->addMouseListener(this, false);
-    }
-    ~HideTimerHold() override { release(); }
-
-    void release()
-    {
-        if (knob != nullptr)
-            knob->removeMouseListener(this);
-        knob = nullptr;
-    }
-
-private:
-    void mouseUp(const juce::MouseEvent&) override { hold(); }
-    void mouseExit(const juce::MouseEvent&) override { hold(); }
-    void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override { hold(); }
-    void hold()
-    {
-        if (knob == nullptr)
-            return;
-        if (auto* timer = timerOf(*knob); timer != nullptr && timer->isTimerRunning())
-            timer->startTimer(ravo::test::hungTestLimitMs);
-    }
-
-    juce::Component::SafePointer<VortelKnob> knob;
-    std::function<juce::Timer*(VortelKnob&)> timerOf;
-};
+    if (hideTimer != nullptr && hideTimer->isTimerRunning())
+        hideTimer->startTimer(ravo::test::hungTestLimitMs);
+}
 
 class KnobTest : public ::testing::Test
 {
@@ -534,7 +505,8 @@ TEST_F(KnobTest, ValueBubbleSitsBelowTheKnobSizedToItsText)
         << "the picture fades, the bubble keeps its alpha until the end";
     // The wheel starts the bubble's 600 ms hide timer, held here until the fade in is seen.
     const int shownBefore = visibility.timesShown;
-    HideTimerHold hold(knob, [](VortelKnob& k) -> juce::Timer* { return k.bubble.get(); });
+    ravo::test::AfterPointerEvent hold(knob, ravo::test::AfterPointerEvent::wheel,
+                                       [&] { holdHideTimer(knob.bubble.get()); });
     mouse.wheel(knob, centreOf(knob), 0.5f);
     EXPECT_EQ(visibility.timesShown, shownBefore + 1);
     EXPECT_TRUE(bubble.isTimerRunning()) << "the hide timer started";
@@ -610,7 +582,9 @@ TEST_F(KnobTest, ClosingTheWindowWithPendingMenuAndBubblesIsSafe)
     // The popup display lives only until its hide timer, due half a second after the knob
     // lets go of the pointer; a busy machine may take longer than that over the clicks that
     // follow. Held until just before the window closes, then started as the knob starts it.
-    HideTimerHold popupHold(popupKnob, [](VortelKnob& k) -> juce::Timer* { return k.popupDisplay.get(); });
+    using ravo::test::AfterPointerEvent;
+    AfterPointerEvent popupHold(popupKnob, AfterPointerEvent::up | AfterPointerEvent::exit,
+                                [&] { holdHideTimer(popupKnob.popupDisplay.get()); });
 
     mouse.click(popupKnob, centreOf(popupKnob)); // popup display
     ASSERT_NE(popupKnob.popupDisplay, nullptr);
@@ -630,7 +604,7 @@ TEST_F(KnobTest, ClosingTheWindowWithPendingMenuAndBubblesIsSafe)
 
         // No message is handled from here until the window has closed.
         ASSERT_NE(popupKnob.popupDisplay, nullptr);
-        popupHold.release();
+        popupHold.detach();
         popupKnob.popupDisplay->startTimer(500); // the hide timer, pending
         fader.editBubble->startTimer(100);       // the window's click-away close, pending
         editor.reset();

@@ -137,6 +137,30 @@ void SyntheticMouse::wheel(juce::Component& target, juce::Point<float> where, fl
     dispatchPendingMessages();
 }
 
+AfterPointerEvent::AfterPointerEvent(juce::Component& component, int kindsToSee, std::function<void()> onSeen)
+    : target(&component), kinds(kindsToSee), seen(std::move(onSeen))
+{
+    component.addMouseListener(this, false);
+}
+
+AfterPointerEvent::~AfterPointerEvent()
+{
+    detach();
+}
+
+void AfterPointerEvent::detach()
+{
+    if (target != nullptr)
+        target->removeMouseListener(this);
+    target = nullptr;
+}
+
+void AfterPointerEvent::after(Kind kind)
+{
+    if (target != nullptr && (kinds & kind) != 0)
+        seen();
+}
+
 void pressKey(juce::Component& target, const juce::KeyPress& key)
 {
     peerOf(target).handleKeyPress(key);

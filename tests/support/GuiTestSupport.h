@@ -11,6 +11,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <string>
 
 namespace ravo::test
@@ -41,6 +42,39 @@ private:
     void send(juce::Component& target, juce::Point<float> where, juce::ModifierKeys mods,
               bool dispatchAfter = true);
     juce::ModifierKeys held;
+};
+
+// Calls `seen` each time the component has handled a pointer event of the given kinds:
+// after its own handler, before any message that handler posts is delivered. What a test
+// looks at there is what the event left, however long a busy machine then takes over the
+// messages the synthetic input goes on to deliver (a short timer or fade may end in them).
+class AfterPointerEvent final : public juce::MouseListener
+{
+public:
+    enum Kind
+    {
+        down = 1,
+        up = 2,
+        exit = 4,
+        wheel = 8
+    };
+
+    AfterPointerEvent(juce::Component& component, int kinds, std::function<void()> seen);
+    ~AfterPointerEvent() override;
+
+    // No call after this.
+    void detach();
+
+private:
+    void mouseDown(const juce::MouseEvent&) override { after(down); }
+    void mouseUp(const juce::MouseEvent&) override { after(up); }
+    void mouseExit(const juce::MouseEvent&) override { after(exit); }
+    void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override { after(wheel); }
+    void after(Kind kind);
+
+    juce::Component::SafePointer<juce::Component> target;
+    int kinds;
+    std::function<void()> seen;
 };
 
 // Sends a key press to whichever component has the keyboard focus in target's window.
